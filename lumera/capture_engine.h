@@ -127,6 +127,7 @@ private:
     void broadcastFrame(platform::LParam lParam, bool afterStreamOut);
     bool resizeFor(int width, int height, std::uint32_t length, std::uint32_t dataLength);
     void failCaptureRequest();
+    std::int64_t bytesReadByConversion(int format) const;
     bool convert(std::uint8_t*& frame, std::size_t& available, int format);
     void adjust(std::uint8_t* m, int width, int height);
     void measureFrameRate();

@@ -93,10 +93,32 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     notifyHost(kHostFrameProcessed, processed);
 }
 
+std::int64_t CaptureEngine::bytesReadByConversion(int format) const
+{
+    const std::int64_t pixels = static_cast<std::int64_t>(width_.load()) * height_.load();
+    switch (format) {
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        return pixels * 2;
+    case 1:
+        return pixels;
+    default:
+        return 0;
+    }
+}
+
 bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int format)
 {
     const ViewerState& s = state_;
     std::uint8_t* m = buffers_.processed();
+    // A frame shorter than its format needs is refused, never read past its end.
+    if (static_cast<std::int64_t>(available) < bytesReadByConversion(format)) {
+        notifyHost(kHostBadDelivery);
+        return false;
+    }
     const std::size_t copyLimit = std::min<std::size_t>(
         {static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)), available, buffers_.capacity()});
     switch (format) {
