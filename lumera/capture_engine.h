@@ -15,6 +15,7 @@
 #include "lumera/postmill_binding.h"
 #include "lumera/viewer_state.h"
 #include "platform/core/messages.h"
+#include "plinth/plinth.h"
 
 namespace platform {
 class SharedBlock;
@@ -150,7 +151,7 @@ private:
     std::function<int()> readDriverCounter_;
     std::function<void(int, int)> denoiseReinit_;
     std::function<std::int64_t()> clock_;
-    std::uint32_t masterInitCode_ = 0;
+    std::uint32_t masterInitCode_ = MasterInitCode;
     unsigned ztDisplay_ = 0;
     std::uint32_t broadcastCounter_ = 0;
     std::int64_t lastRateTick_ = 0;

@@ -39,8 +39,8 @@ public:
 };
 
 // Replaces the source used by the next start (nullptr: the simulated sensor).
-PLATFORM_API void setFrameSource(std::unique_ptr<FrameSource> source);
-PLATFORM_API std::uint32_t resolutionCode();
-PLATFORM_API std::uint32_t lengthCheck();
+void setFrameSource(std::unique_ptr<FrameSource> source);
+std::uint32_t resolutionCode();
+std::uint32_t lengthCheck();
 
 }  // namespace grabline

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lumera/pipeline_routines.h"
+#include "platform/core/ui_hooks.h"
 #include "tests/lumera/engine_fixture.h"
 
 namespace lumera::test {
@@ -174,11 +175,11 @@ TEST_F(IntakeTest, HandOverModes)
     configure(103, 64, 8);
     const struct {
         std::int32_t mode;
-        bool copied;
+        bool shown;
         bool notice;
         bool processed;
     } cases[] = {{0x110, false, false, false}, {0x11, true, true, false}, {0x10, true, false, false},
-                 {0x1, false, true, true},     {0x0, false, false, true}};
+                 {0x1, true, true, true},      {0x0, true, false, true}};
     for (const auto& c : cases) {
         std::memset(buffers().display(), 0, 512);
         const std::int32_t processedBefore = word(vs::kProcessedFrames);
@@ -186,7 +187,7 @@ TEST_F(IntakeTest, HandOverModes)
         auto frame = ramp(512);
         frame[0] = 0x5A;
         deliver(frame);
-        EXPECT_EQ(buffers().display()[0] == 0x5A, c.copied) << std::hex << c.mode;
+        EXPECT_EQ(buffers().display()[0] == 0x5A, c.shown) << std::hex << c.mode;
         EXPECT_EQ(dialog.count(kFrameNotice, 0), c.notice ? 1 : 0) << std::hex << c.mode;
         EXPECT_EQ(word(vs::kProcessedFrames) - processedBefore, c.processed ? 1 : 0) << std::hex << c.mode;
         dialog.take();
