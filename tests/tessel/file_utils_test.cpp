@@ -91,18 +91,15 @@ TEST(FileUtils, DeleteWithShellAsksFirst)
     zt::test::TestEnv env;
     const fs::path f = env.root() / "f.txt";
     writeText(f, "x");
-    int answer = platform::IDNO;
-    const auto previous = platform::setMessageBoxHook(
-        [&](const std::string&, const std::string& caption, unsigned) {
-            EXPECT_EQ(caption, "File delete..");
-            return answer;
-        });
+    zt::test::MessageBoxRecorder messages;
+    messages.setAnswer(platform::IDNO);
     tessel::DeleteWithShell(f.string());
     EXPECT_TRUE(fs::exists(f));
-    answer = platform::IDYES;
+    messages.setAnswer(platform::IDYES);
     tessel::DeleteWithShell(f.string());
     EXPECT_FALSE(fs::exists(f));
-    platform::setMessageBoxHook(previous);
+    ASSERT_EQ(messages.boxes().size(), 2u);
+    EXPECT_EQ(messages.boxes()[0].caption, "File delete..");
 }
 
 TEST(RegValueFiles, TableFileListsEachRegisterOnce)

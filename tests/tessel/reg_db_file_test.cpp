@@ -144,7 +144,7 @@ TEST(RegDBFile, DamagedDatabaseIsRefusedAndTheLastGoodLoadStays)
     };
     const fs::path goodPath = env.root() / "good.ztd";
     writeBytes(goodPath, good);
-    MessageRecorder messages;
+    MessageBoxRecorder messages;
     tessel::RegDBLoader loader;
     ASSERT_EQ(loader.LoadRegDB(goodPath, 3, env.root() / "TempDB.ztx"), 1);
     for (const auto& c : cases) {
@@ -152,11 +152,11 @@ TEST(RegDBFile, DamagedDatabaseIsRefusedAndTheLastGoodLoadStays)
         c.apply(bytes);
         const fs::path bad = env.root() / "bad.ztd";
         writeBytes(bad, bytes);
-        messages.texts.clear();
+        messages.clear();
         EXPECT_EQ(loader.LoadRegDB(bad, 3, env.root() / "TempDB.ztx"), -1) << c.what;
         EXPECT_NE(loader.lastError().find(c.errorPart), std::string::npos) << c.what << ": " << loader.lastError();
-        ASSERT_EQ(messages.texts.size(), 1u) << c.what;
-        EXPECT_NE(messages.texts[0].find(bad.string()), std::string::npos) << messages.texts[0];
+        ASSERT_EQ(messages.texts().size(), 1u) << c.what;
+        EXPECT_NE(messages.texts()[0].find(bad.string()), std::string::npos) << messages.texts()[0];
         EXPECT_EQ(loader.data().header.name(), "Good") << c.what;
         EXPECT_EQ(blobText(loader, loader.data().functions[1].helpImages[0]), "help image of Good") << c.what;
         EXPECT_EQ(tessel::FindFunctionIndex(2), 1) << c.what;
@@ -186,7 +186,7 @@ TEST(RegDBFile, SmallerLimitsRefuseBigBlobs)
     db.functions[1].helpImages[1] = std::string(2000, 'j');
     const fs::path f = env.root() / "big.ztd";
     ASSERT_TRUE(tessel::WriteRegDB(f, db));
-    MessageRecorder messages;
+    MessageBoxRecorder messages;
     tessel::RegDBLoader small(tessel::RegDBLimits{1052, 1000});
     EXPECT_EQ(small.LoadRegDB(f, 3, env.root() / "TempDB.ztx"), -1);
     tessel::RegDBLoader normal;

@@ -74,17 +74,4 @@ void putInt32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::int32_t
         bytes.at(offset + i) = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
 }
 
-MessageRecorder::MessageRecorder()
-{
-    previous_ = platform::setMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
-        texts.push_back(text);
-        return platform::IDOK;
-    });
-}
-
-MessageRecorder::~MessageRecorder()
-{
-    platform::setMessageBoxHook(previous_);
-}
-
 }  // namespace zt::test

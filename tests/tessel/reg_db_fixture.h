@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/ui_hooks.h"
 #include "tessel/regcontrol/reg_db_writer.h"
 #include "tessel/regcontrol/sensor_id_script.h"
+#include "tests/support/message_box_recorder.h"
 
 namespace zt::test {
 
@@ -42,17 +42,6 @@ public:
     std::map<int, int> driver;
     std::vector<std::pair<int, int>> log;
     int reads = 0;
-};
-
-// Records message boxes instead of showing them, for its lifetime.
-class MessageRecorder {
-public:
-    MessageRecorder();
-    ~MessageRecorder();
-    std::vector<std::string> texts;
-
-private:
-    platform::MessageBoxHook previous_;
 };
 
 }  // namespace zt::test

@@ -103,7 +103,7 @@ TEST(SensorIdentification, LastNameWinsAndWidthIsSet)
     ASSERT_TRUE(tessel::WriteRegDB(f.db / "a.ztd", smallRegDB(3, "A")));
     ASSERT_TRUE(tessel::WriteRegDB(f.db / "b.ztd", smallRegDB(1, "B")));
     ASSERT_TRUE(tessel::WriteRegDB(f.db / "c.ztd", smallRegDB(3, "C", 0x99)));
-    MessageRecorder messages;
+    MessageBoxRecorder messages;
     auto id = f.identifier();
     ASSERT_EQ(id.FindSensorDB(), 1);
     EXPECT_EQ(id.selectedDatabase(), (f.db / "b.ztd").string());
@@ -111,7 +111,7 @@ TEST(SensorIdentification, LastNameWinsAndWidthIsSet)
     EXPECT_EQ(id.validDatabases(),
               (std::vector<std::string>{(f.db / "c.ztd").string(), (f.db / "b.ztd").string(), (f.db / "a.ztd").string()}));
     EXPECT_EQ(f.bus.driver[0x13], 2);
-    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_TRUE(messages.texts().empty());
 }
 
 TEST(SensorIdentification, DamagedAndForeignFilesDoNotStopTheScan)
@@ -123,15 +123,15 @@ TEST(SensorIdentification, DamagedAndForeignFilesDoNotStopTheScan)
     writeBytes(f.db / "z.ztd", bad);
     writeText(f.db / "m.ztd", "just notes\n");
     writeBytes(f.db / "n.ztd", {1, 2});
-    MessageRecorder messages;
+    MessageBoxRecorder messages;
     auto id = f.identifier();
     ASSERT_EQ(id.FindSensorDB(), 1);
     EXPECT_EQ(id.selectedDatabase(), (f.db / "a.ztd").string());
     EXPECT_EQ(id.foundFiles().size(), 4u);
     EXPECT_EQ(id.validDatabases().size(), 2u);
-    ASSERT_EQ(messages.texts.size(), 2u);
-    EXPECT_NE(messages.texts[0].find("z.ztd"), std::string::npos) << messages.texts[0];
-    EXPECT_EQ(messages.texts[1], "Something Wrong 1");
+    ASSERT_EQ(messages.texts().size(), 2u);
+    EXPECT_NE(messages.texts()[0].find("z.ztd"), std::string::npos) << messages.texts()[0];
+    EXPECT_EQ(messages.texts()[1], "Something Wrong 1");
 
     tessel::RegDBLoader loader;
     ASSERT_EQ(id.LoadSelectedDatabase(loader), 1);
@@ -151,7 +151,7 @@ TEST(SensorIdentification, NoStaleScriptDecidesTheMatch)
     std::vector<std::uint8_t> damaged = tessel::EncodeRegDB(smallRegDB(3, "Damaged"));
     damaged.resize(30);
     writeBytes(f.db / "damaged.ztd", damaged);
-    MessageRecorder messages;
+    MessageBoxRecorder messages;
     auto id = f.identifier();
     EXPECT_EQ(id.FindSensorDB(), 0);
     EXPECT_EQ(id.selectedDatabase(), "");
@@ -183,10 +183,10 @@ TEST(SensorIdentification, MoreFilesThanTheListsHold)
 TEST(SensorIdentification, EmptyFolderAndAddressWidthEight)
 {
     Folders f;
-    MessageRecorder messages;
+    MessageBoxRecorder messages;
     auto id = f.identifier();
     EXPECT_EQ(id.FindSensorDB(), 0);
-    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_TRUE(messages.texts().empty());
     tessel::RegDBLoader loader;
     EXPECT_EQ(id.LoadSelectedDatabase(loader), -1);
 
