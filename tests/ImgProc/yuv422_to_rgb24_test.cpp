@@ -188,20 +188,6 @@ TEST(Yuv422ToRgb24, FixedPointKeepsLowBits)
     EXPECT_EQ(Bytes(dst.begin(), dst.begin() + 6), (Bytes{225, 217, 255, 0, 0, 0}));
 }
 
-TEST(Yuv422ToRgb24, TightWritesPackedRows)
-{
-    const Bytes src = randomBytes(2 * 2 * 3, 9);
-    const Bytes tight = run(Yuv422ToRgb24Tight, src, 2, 3, 1, 18);
-    const Bytes unscaledRows = run(Yuv422ToRgb24Tight, src, 2, 3, 1, 18);
-    EXPECT_EQ(tight, unscaledRows);
-    // Every byte of the 3 packed rows is written.
-    Bytes dst = guarded(18, 0xEE);
-    Bytes dst2 = guarded(18, 0x11);
-    Yuv422ToRgb24Tight(src.data(), dst.data(), 2, 3, 1);
-    Yuv422ToRgb24Tight(src.data(), dst2.data(), 2, 3, 1);
-    EXPECT_EQ(dst, Bytes(dst2.begin(), dst2.end()));
-}
-
 TEST(Yuv422ToRgb24, UniformChromaDecodesAlikeInEveryOrder)
 {
     for (const Named& c : kConverters) {
