@@ -1,0 +1,294 @@
+// The read-back readers: registers of a chapter read back, compared and written to a result file.
+#include "plinth/register_files.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "plinth/plinth.h"
+#include "plinth/register_text_file.h"
+
+namespace {
+
+using plinth::LineVisitor;
+using plinth::RegisterLine;
+using plinth::WalkOptions;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using ResultFile = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr int kOptionMessages = 1;
+constexpr int kOptionList = 2;
+constexpr int kOptionOnlyDifferences = 4;
+
+// A value read back as it stands in a result line and as it is compared: some readers print a
+// negative read as "-" and its magnitude, and compare the magnitude.
+struct ReadValue {
+    std::uint32_t shown;
+    bool negative;
+};
+
+ReadValue readValue(int v, bool signedReads)
+{
+    const auto word = static_cast<std::uint32_t>(v);
+    if (signedReads && v < 0)
+        return {0u - word, true};
+    return {word, false};
+}
+
+// The shapes of result lines: e r v m, then a tail.
+void writeResult(std::FILE* out, int e, int r, ReadValue v, int m, const char* tail, int x = 0)
+{
+    if (!out)
+        return;
+    std::fprintf(out, "%x %x %s%x %x", static_cast<unsigned>(e), static_cast<unsigned>(r), v.negative ? "-" : "",
+                 v.shown, static_cast<unsigned>(m));
+    std::fprintf(out, tail, static_cast<unsigned>(x));
+    std::fputc('\n', out);
+}
+
+constexpr const char* kEqualTail = "   ";
+constexpr const char* kListTail = " ; %x  ";
+
+bool equalUnderMask(ReadValue v, int x, int m)
+{
+    return (static_cast<std::uint32_t>(x) & static_cast<std::uint32_t>(m)) == (v.shown & static_cast<std::uint32_t>(m));
+}
+
+// How the members of the read-compare family differ.
+struct CompareMember {
+    enum class Parser { Plain, Mode4 };
+    enum class Read { Bus, PseudoWhole, PseudoMasked };
+
+    plinth::Dialect dialect;
+    Parser parser;
+    Read read;
+    bool pseudoWrite;
+    WalkOptions::Sleeps sleeps;
+    const char* diffTail;
+    bool diffFails;  // a difference makes the result -1
+    bool signedReads;
+};
+
+class ReadCompare : public LineVisitor {
+public:
+    ReadCompare(const CompareMember& member, std::FILE* out, bool nullMode, int options)
+        : member_(member), out_(out), nullMode_(nullMode), options_(options)
+    {
+    }
+
+    int result() const { return result_; }
+
+    void textLine(std::string_view text) override
+    {
+        if (out_)
+            std::fwrite(text.data(), 1, text.size(), out_);
+    }
+
+    Action registerLine(const RegisterLine& line, bool inComment) override
+    {
+        const int consumed = member_.parser == CompareMember::Parser::Plain
+                                 ? SFormatParsing(line.id, line.reg, line.value, line.mask)
+                                 : SFormatParsing2(line.id, line.reg, line.value, line.mask, 4);
+        if (consumed != 0 || inComment)
+            return Action::Skipped;
+        if (line.id > 0 && (line.id & 1) != 0)
+            return readBack(line);
+        if (member_.pseudoWrite)
+            WriteRBUSMP(line.id, line.reg, line.value, line.mask);
+        else
+            WriteRBUSM(line.id, line.reg, line.value, line.mask);
+        return Action::Handled;
+    }
+
+private:
+    Action readBack(const RegisterLine& line)
+    {
+        const int e = line.id - 1;
+        const ReadValue v = readValue(readRegister(e, line), member_.signedReads);
+        const bool equal = equalUnderMask(v, line.value, line.mask);
+        if (nullMode_) {
+            if (!equal) {
+                result_ = -1;
+                return Action::Stop;
+            }
+        } else if (options_ & kOptionList) {
+            writeResult(out_, e, line.reg, v, line.mask, kListTail, line.value);
+        } else if (equal) {
+            writeResult(out_, e, line.reg, v, line.mask, kEqualTail);
+        } else {
+            writeResult(out_, e, line.reg, v, line.mask, member_.diffTail, line.value);
+            if (member_.diffFails)
+                result_ = -1;
+        }
+        return Action::Handled;
+    }
+
+    int readRegister(int e, const RegisterLine& line) const
+    {
+        switch (member_.read) {
+        case CompareMember::Read::Bus:
+            return ReadRBUS(e, line.reg);
+        case CompareMember::Read::PseudoWhole:
+            return ReadRBUSMP(e, line.reg, 0xFFFF);
+        case CompareMember::Read::PseudoMasked:
+            break;
+        }
+        const int v = ReadRBUSMP(e, line.reg, line.mask);
+        if (line.mask == 0xFF || line.mask == 0xFFFF || v < 0)
+            return v;
+        // A field read comes back shifted down to bit 0: put it back in place, so that the
+        // comparison and the result line both see the register's bits under the mask.
+        const auto mask = static_cast<std::uint32_t>(line.mask);
+        if (mask == 0)
+            return 0;
+        int shift = 0;
+        while (((mask >> shift) & 1u) == 0)
+            ++shift;
+        return static_cast<int>((static_cast<std::uint32_t>(v) << shift) & mask);
+    }
+
+    const CompareMember& member_;
+    std::FILE* out_;
+    bool nullMode_;
+    int options_;
+    int result_ = 1;
+};
+
+int readCompare(const CompareMember& member, const std::string& in, const std::string& out, int chapter,
+                int options)
+{
+    const bool nullMode = out == "NULL";
+    ResultFile result;
+    if (!nullMode) {
+        result.reset(out.empty() ? nullptr : std::fopen(out.c_str(), "w"));
+        if (!result) {
+            if (options & kOptionMessages)
+                plinth::showCantFind(out);
+            return -2;
+        }
+    }
+    auto reader = plinth::LineReader::open(in);
+    if (!reader) {
+        if (options & kOptionMessages)
+            plinth::showCantFind(in);
+        return -2;
+    }
+    WalkOptions walk;
+    walk.chapter = chapter;
+    walk.dialect = member.dialect;
+    walk.sleeps = member.sleeps;
+    ReadCompare visitor(member, result.get(), nullMode, options);
+    plinth::walkRegisterFile(*reader, walk, visitor);
+    return visitor.result();
+}
+
+constexpr CompareMember kVer4{plinth::kRegFileVer4,       CompareMember::Parser::Plain,
+                              CompareMember::Read::Bus,   false,
+                              WalkOptions::Sleeps::Anywhere, " ; %x :diff",
+                              false,                      false};
+constexpr CompareMember kVer5{plinth::kRegFileVer5,       CompareMember::Parser::Plain,
+                              CompareMember::Read::Bus,   false,
+                              WalkOptions::Sleeps::InChapter, " ; %x :DIFF",
+                              true,                       false};
+constexpr CompareMember kVer6{plinth::kRegFileVer5,       CompareMember::Parser::Mode4,
+                              CompareMember::Read::Bus,   false,
+                              WalkOptions::Sleeps::Anywhere, " ; %x :DIFF",
+                              true,                       false};
+constexpr CompareMember kVer7{plinth::kRegFileVer5,            CompareMember::Parser::Mode4,
+                              CompareMember::Read::PseudoWhole, false,
+                              WalkOptions::Sleeps::Anywhere,   " ; %x :DIFF",
+                              true,                            false};
+constexpr CompareMember kVer8{plinth::kRegFileVer5,             CompareMember::Parser::Mode4,
+                              CompareMember::Read::PseudoMasked, true,
+                              WalkOptions::Sleeps::Anywhere,    " ; %x :DIFF",
+                              true,                             true};
+
+// Reads every register of a chapter back with the line's own id; nothing is written to the bus.
+class ChapterReadBack : public LineVisitor {
+public:
+    ChapterReadBack(std::FILE* out, int options) : out_(out), options_(options) {}
+
+    Action registerLine(const RegisterLine& line, bool inComment) override
+    {
+        switch (line.id) {
+        case DriverCommandId:
+        case SizeCommandId:
+        case FormatCommandId:
+        case DriverDeviceId:
+            return Action::Skipped;
+        default:
+            break;
+        }
+        if (inComment)
+            return Action::Skipped;
+        const ReadValue v = readValue(ReadRBUS(line.id, line.reg), true);
+        const bool equal = equalUnderMask(v, line.value, line.mask);
+        if (options_ & kOptionList) {
+            if (equal)
+                writeResult(out_, line.id, line.reg, v, line.mask, kEqualTail);
+            else
+                writeResult(out_, line.id, line.reg, v, line.mask, kVer4.diffTail, line.value);
+        } else if (options_ & kOptionOnlyDifferences) {
+            if (!equal)
+                writeResult(out_, line.id, line.reg, v, line.mask, kVer4.diffTail, line.value);
+        } else {
+            writeResult(out_, line.id, line.reg, v, line.mask, kListTail, line.value);
+        }
+        return Action::Handled;
+    }
+
+private:
+    std::FILE* out_;
+    int options_;
+};
+
+}  // namespace
+
+ZT_EXPORT void ReadRegFileVer4(std::string in, std::string out, int chapter, int options)
+{
+    ResultFile result(out.empty() ? nullptr : std::fopen(out.c_str(), "w"));
+    if (!result) {
+        if (options & kOptionMessages)
+            plinth::showCantFind(out);
+        return;
+    }
+    auto reader = plinth::LineReader::open(in);
+    if (!reader) {
+        if (options & kOptionMessages)
+            plinth::showCantFind(in);
+        return;
+    }
+    WalkOptions walk;
+    walk.chapter = chapter;
+    walk.rule = plinth::ChapterWalk::Rule::LeadingBlock;
+    ChapterReadBack visitor(result.get(), options);
+    plinth::walkRegisterFile(*reader, walk, visitor);
+}
+
+ZT_EXPORT int RWRegFileVer4(std::string in, std::string out, int chapter, int options)
+{
+    return readCompare(kVer4, in, out, chapter, options);
+}
+
+ZT_EXPORT int RWRegFileVer5(std::string in, std::string out, int chapter, int options)
+{
+    return readCompare(kVer5, in, out, chapter, options);
+}
+
+ZT_EXPORT int RWRegFileVer6(std::string in, std::string out, int chapter, int options)
+{
+    return readCompare(kVer6, in, out, chapter, options);
+}
+
+ZT_EXPORT int RWRegFileVer7(std::string in, std::string out, int chapter, int options)
+{
+    return readCompare(kVer7, in, out, chapter, options);
+}
+
+ZT_EXPORT int RWRegFileVer8(std::string in, std::string out, int chapter, int options)
+{
+    return readCompare(kVer8, in, out, chapter, options);
+}
