@@ -133,11 +133,14 @@ int ExpressionEvaluator::ToPostfix(const std::string& infix, std::string& postfi
                     message_ = "[Syntax Error] the number of '(' ')' doen not match";
                     return 1;
                 }
-                std::string top = std::move(stack.back());
+                const bool open = stack.back() == "(";
+                if (!open) {
+                    postfix += ' ';
+                    postfix += stack.back();
+                }
                 stack.pop_back();
-                if (top == "(")
+                if (open)
                     break;
-                postfix += " " + top;
             }
             ++i;
         } else if (const int k = MatchOperator(rest); k > 0) {
@@ -145,7 +148,8 @@ int ExpressionEvaluator::ToPostfix(const std::string& infix, std::string& postfi
                 postfix += " 0";
             const int precedence = ScriptOperatorTable[k].precedence;
             while (!stack.empty() && stack.back() != "(" && precedenceOf(stack.back()) >= precedence) {
-                postfix += " " + stack.back();
+                postfix += ' ';
+                postfix += stack.back();
                 stack.pop_back();
             }
             stack.emplace_back(ScriptOperatorTable[k].text);
@@ -168,7 +172,8 @@ int ExpressionEvaluator::ToPostfix(const std::string& infix, std::string& postfi
             message_ = "[Syntax Error] the number of '(' ')' doen not match";
             return 1;
         }
-        postfix += " " + stack.back();
+        postfix += ' ';
+        postfix += stack.back();
         stack.pop_back();
     }
     return 0;

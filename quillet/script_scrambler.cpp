@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/core/settings.h"
+
 namespace quillet {
 
 const std::uint8_t ScrambledScriptHeader[8] = {0x11, 0x08, 0x19, 0x93, 0x00, 0x00, 0x00, 0x10};
@@ -69,6 +71,16 @@ std::string ScriptScrambler::FormatTable(const ScrambleTable& table)
         text.push_back(digits[b & 15]);
     }
     return text;
+}
+
+ScrambleTable ScriptScrambler::LoadTable()
+{
+    const auto text = platform::RegistryKey(SettingsKey).getString(TableValue);
+    if (text) {
+        if (auto table = ParseTable(*text))
+            return *table;
+    }
+    return DefaultTable();
 }
 
 int ScriptScrambler::Write(const std::string& sourcePath, const std::string& destinationPath) const

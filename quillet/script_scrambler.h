@@ -27,6 +27,8 @@ public:
     // 512 hexadecimal digits, one byte per pair; nullopt unless the table is its own inverse.
     static std::optional<ScrambleTable> ParseTable(const std::string& text);
     static std::string FormatTable(const ScrambleTable& table);
+    // The table of the settings store, or the default table when none (or no valid one) is stored.
+    static ScrambleTable LoadTable();
 
     int Write(const std::string& sourcePath, const std::string& destinationPath) const;
     int IsScrambled(const std::string& path) const;

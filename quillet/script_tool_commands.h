@@ -36,9 +36,10 @@ class ScriptToolCommands {
 public:
     enum ToolMode { RunMode = 0, QusoToolMode = 1 };
 
-    // Relative output file names resolve against the working folder.
+    // Relative output file names resolve against the working folder. The tool passes the scramble
+    // table of its settings (ScriptScrambler::LoadTable).
     ScriptToolCommands(RegisterBus* bus, ScriptToolHost* host, std::filesystem::path workingFolder,
-                       const ScrambleTable& scrambleTable = ScriptScrambler::DefaultTable());
+                       const ScrambleTable& scrambleTable);
     ScriptToolCommands(const ScriptToolCommands&) = delete;
     ScriptToolCommands& operator=(const ScriptToolCommands&) = delete;
 

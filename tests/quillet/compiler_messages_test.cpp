@@ -135,7 +135,7 @@ TEST(CompilerMessages, MessagesNeedATabPaneAndAreThenNotCounted)
     } host;
     test::ScriptFolder folder;
     test::RecordingBus bus;
-    ScriptToolCommands commands(&bus, &host, folder.path());
+    ScriptToolCommands commands(&bus, &host, folder.path(), ScriptScrambler::DefaultTable());
     commands.SetScriptPath(folder.write("m.ztt", "X = 1\n#foo\n").string());
     commands.DefineCompile();
     EXPECT_TRUE(host.errors.empty());

@@ -64,7 +64,7 @@ std::string ScriptFolder::read(const std::string& name) const
 }
 
 ScriptSession::ScriptSession(const std::string& script, RegisterBus* bus)
-    : commands(bus != nullptr ? bus : &recorder, &host, folder.path())
+    : commands(bus != nullptr ? bus : &recorder, &host, folder.path(), ScriptScrambler::DefaultTable())
 {
     commands.SetScriptPath(folder.write("main.ztt", script).string());
 }

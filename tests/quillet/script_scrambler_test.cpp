@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/settings.h"
 #include "quillet_fixture.h"
+#include "tests/support/test_env.h"
 
 namespace quillet {
 namespace {
@@ -89,6 +91,29 @@ TEST(ScriptScrambler, TableSettingMustBeItsOwnInverse)
     EXPECT_EQ(bytes.substr(8, 8), "43 21 06");
     ASSERT_EQ(own.Unscramble(bytes.data(), static_cast<int>(bytes.size())), 1);
     EXPECT_STREQ(bytes.c_str(), "60 12 34 ff\n61 12 V\n");
+}
+
+}  // namespace
+}  // namespace quillet
+
+namespace quillet {
+namespace {
+
+TEST(ScriptScramblerSetting, TableComesFromTheSettingsStoreWhenValid)
+{
+    zt::test::TestEnv env;
+    EXPECT_EQ(ScriptScrambler::LoadTable(), ScriptScrambler::DefaultTable());
+
+    ScrambleTable swapped{};
+    for (int b = 0; b < 256; ++b)
+        swapped[b] = static_cast<std::uint8_t>(255 - b);
+    platform::RegistryKey key(ScriptScrambler::SettingsKey);
+    ASSERT_TRUE(key.create());
+    ASSERT_TRUE(key.setString(ScriptScrambler::TableValue, ScriptScrambler::FormatTable(swapped)));
+    EXPECT_EQ(ScriptScrambler::LoadTable(), swapped);
+
+    ASSERT_TRUE(key.setString(ScriptScrambler::TableValue, std::string(512, '0')));
+    EXPECT_EQ(ScriptScrambler::LoadTable(), ScriptScrambler::DefaultTable());
 }
 
 }  // namespace
