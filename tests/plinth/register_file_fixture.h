@@ -1,0 +1,64 @@
+// Shared set-up of the register-file tests: a private instance, a message recorder and file helpers.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/ui_hooks.h"
+#include "plinth/plinth.h"
+#include "tests/support/test_env.h"
+
+namespace zt::test {
+
+class RegisterFileTest : public ::testing::Test {
+protected:
+    RegisterFileTest()
+    {
+        previousHook_ = platform::setMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
+            messages.push_back(text);
+            return platform::IDOK;
+        });
+    }
+
+    ~RegisterFileTest() override { platform::setMessageBoxHook(previousHook_); }
+
+    // Writes a file (bytes as given) into the test's folder and returns its path.
+    std::string writeFile(const std::string& name, const std::string& content) const
+    {
+        const std::filesystem::path path = env.root() / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+
+    std::string path(const std::string& name) const { return (env.root() / name).string(); }
+
+    static std::string readFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    static std::string fixture(const std::string& name) { return dataFile("plinth/" + name).string(); }
+
+    // Sets sensor registers (device 0x42) so that a test never depends on what an earlier one left.
+    static void preset(std::initializer_list<std::pair<int, int>> registers)
+    {
+        for (const auto& [reg, value] : registers)
+            WriteRBUS(0x42, reg, value);
+    }
+
+    static int sensor(int reg) { return ReadRBUS(0x42, reg); }
+
+    TestEnv env;
+    std::vector<std::string> messages;
+
+private:
+    platform::MessageBoxHook previousHook_;
+};
+
+}  // namespace zt::test
