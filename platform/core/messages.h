@@ -52,7 +52,16 @@ PLATFORM_API int dispatchPendingMessages();
 // How queued messages reach a thread with an event loop: platform/qt installs a waker that makes
 // the UI thread call dispatchPendingMessages(). Without one, the owner thread drains its queue
 // from pumpWaitingMessages() or dispatchPendingMessages().
+// The waker is called from the posting thread, at most once until the next dispatch.
 using QueueWaker = void (*)();
 PLATFORM_API void setQueueWaker(QueueWaker waker);
+
+// Blocks the calling thread until something may be waiting for it (a queued message or a datagram
+// on the broadcast socket) or the timeout passes (-1: no timeout). true when woken early.
+PLATFORM_API bool waitForMessages(int timeoutMs);
+
+// The process's broadcast socket (created on demand; -1 without a usable runtime folder). An event
+// loop watches it for reading and then calls dispatchPendingMessages().
+PLATFORM_API int broadcastSocket();
 
 }  // namespace platform

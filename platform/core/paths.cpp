@@ -1,0 +1,74 @@
+// Path helpers for files that come from Windows users.
+#include "platform/core/paths.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool present(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec)) && !ec;
+}
+
+}  // namespace
+
+std::string toNativePath(const std::string& windowsPath)
+{
+    std::string path = windowsPath;
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+        path.erase(0, 2);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::optional<fs::path> findFileCaseInsensitive(const fs::path& path)
+{
+    if (path.empty())
+        return std::nullopt;
+    if (present(path))
+        return path;
+
+    fs::path found = path.root_path();
+    for (const fs::path& part : path.relative_path()) {
+        const std::string name = part.string();
+        if (name.empty() || name == "." || name == "..") {
+            found /= part;
+            continue;
+        }
+        if (present(found / part)) {
+            found /= part;
+            continue;
+        }
+        // Several entries may differ only in case: take the first in name order, so the answer is
+        // the same on every call.
+        const std::string wanted = lowerAscii(name);
+        std::vector<std::string> matches;
+        std::error_code ec;
+        const fs::path dir = found.empty() ? fs::path(".") : found;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string entry = it->path().filename().string();
+            if (lowerAscii(entry) == wanted)
+                matches.push_back(entry);
+        }
+        if (matches.empty())
+            return std::nullopt;
+        found /= *std::min_element(matches.begin(), matches.end());
+    }
+    return found;
+}
+
+}  // namespace platform

@@ -1,0 +1,354 @@
+// Message targets: posting and sending within and across threads, registered message ids.
+#include "platform/core/messages.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/child_process.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+struct Received {
+    unsigned msg;
+    WParam wParam;
+    LParam lParam;
+    std::thread::id thread;
+};
+
+// Records what it receives and answers wParam + lParam.
+class Recorder : public MessageTarget {
+public:
+    LParam handleMessage(unsigned msg, WParam wParam, LParam lParam) override
+    {
+        std::lock_guard lock(mutex);
+        received.push_back({msg, wParam, lParam, std::this_thread::get_id()});
+        return static_cast<LParam>(wParam) + lParam;
+    }
+    std::vector<Received> snapshot()
+    {
+        std::lock_guard lock(mutex);
+        return received;
+    }
+    std::mutex mutex;
+    std::vector<Received> received;
+};
+
+// Runs a message loop on its own thread with one registered Recorder.
+class OwnerThread {
+public:
+    explicit OwnerThread(bool pump = true)
+    {
+        std::promise<WindowHandle> ready;
+        auto future = ready.get_future();
+        thread_ = std::thread([this, pump, &ready] {
+            handle_ = registerTarget(&recorder);
+            id_ = std::this_thread::get_id();
+            ready.set_value(handle_);
+            while (!stop_) {
+                if (pump) {
+                    waitForMessages(5);
+                    dispatchPendingMessages();
+                } else {
+                    std::this_thread::sleep_for(1ms);
+                }
+            }
+        });
+        future.wait();
+    }
+    ~OwnerThread() { join(); }
+    void join()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    WindowHandle handle() const { return handle_; }
+    std::thread::id id() const { return id_; }
+    Recorder recorder;
+
+private:
+    std::atomic<bool> stop_{false};
+    WindowHandle handle_ = 0;
+    std::thread::id id_;
+    std::thread thread_;
+};
+
+template <typename Pred>
+bool eventually(Pred pred)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+TEST(Messages, PostedMessagesArriveInOrderWhenTheOwnerDispatches)
+{
+    Recorder target;
+    const WindowHandle handle = registerTarget(&target);
+    ASSERT_NE(handle, 0u);
+    EXPECT_TRUE(isWindow(handle));
+    EXPECT_TRUE(postMessage(handle, WM_USER + 1, 1, -1));
+    EXPECT_TRUE(postMessage(handle, 0x8001, 2, 0x7FFFFFFF));
+    EXPECT_TRUE(target.snapshot().empty()) << "posting never calls the target directly";
+    EXPECT_EQ(dispatchPendingMessages(), 2);
+    const auto got = target.snapshot();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].msg, WM_USER + 1);
+    EXPECT_EQ(got[0].lParam, -1);
+    EXPECT_EQ(got[1].msg, 0x8001u);
+    EXPECT_EQ(got[1].wParam, 2u);
+    EXPECT_EQ(dispatchPendingMessages(), 0);
+    unregisterTarget(handle);
+}
+
+TEST(Messages, DeadHandlesTakeNothing)
+{
+    Recorder target;
+    const WindowHandle handle = registerTarget(&target);
+    ASSERT_TRUE(postMessage(handle, WM_USER, 0, 0));
+    unregisterTarget(handle);
+    EXPECT_FALSE(isWindow(handle));
+    EXPECT_EQ(dispatchPendingMessages(), 1);
+    EXPECT_TRUE(target.snapshot().empty()) << "a message queued before unregistering is dropped";
+    for (WindowHandle dead : {handle, WindowHandle{0}, WindowHandle{0xDEADBEEF}}) {
+        EXPECT_FALSE(postMessage(dead, WM_USER, 0, 0));
+        EXPECT_EQ(sendMessage(dead, WM_USER, 1, 2), 0);
+        EXPECT_FALSE(isWindow(dead));
+    }
+    unregisterTarget(handle);  // twice is harmless
+    EXPECT_EQ(registerTarget(nullptr), 0u);
+}
+
+TEST(Messages, AHandlerThatPostsToItselfDoesNotStarveTheCaller)
+{
+    class Echo : public MessageTarget {
+    public:
+        LParam handleMessage(unsigned, WParam, LParam) override
+        {
+            ++count;
+            postMessage(self, WM_USER, 0, 0);
+            return 0;
+        }
+        WindowHandle self = 0;
+        int count = 0;
+    } echo;
+    echo.self = registerTarget(&echo);
+    postMessage(echo.self, WM_USER, 0, 0);
+    EXPECT_EQ(dispatchPendingMessages(), 1);
+    EXPECT_EQ(dispatchPendingMessages(), 1);
+    EXPECT_EQ(echo.count, 2);
+    unregisterTarget(echo.self);
+    dispatchPendingMessages();
+}
+
+TEST(Messages, PostFromAnotherThreadIsDeliveredOnTheOwnerThread)
+{
+    OwnerThread owner;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; ++t)
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i)
+                EXPECT_TRUE(postMessage(owner.handle(), 0x8001, static_cast<WParam>(t), i));
+        });
+    for (auto& poster : posters)
+        poster.join();
+    ASSERT_TRUE(eventually([&] { return owner.recorder.snapshot().size() == 200; }));
+    std::vector<int> next(4, 0);
+    for (const Received& r : owner.recorder.snapshot()) {
+        EXPECT_EQ(r.thread, owner.id());
+        // Each poster's messages keep their order.
+        EXPECT_EQ(r.lParam, next[r.wParam]++);
+    }
+}
+
+TEST(Messages, SendCallsDirectlyOnTheOwnerThreadAndWaitsAcrossThreads)
+{
+    Recorder local;
+    const WindowHandle handle = registerTarget(&local);
+    EXPECT_EQ(sendMessage(handle, WM_USER, 40, 2), 42);
+    ASSERT_EQ(local.snapshot().size(), 1u);
+    EXPECT_EQ(local.snapshot()[0].thread, std::this_thread::get_id());
+    unregisterTarget(handle);
+
+    OwnerThread owner;
+    EXPECT_EQ(sendMessage(owner.handle(), WM_USER + 17, 100, -1), 99);
+    ASSERT_EQ(owner.recorder.snapshot().size(), 1u);
+    EXPECT_EQ(owner.recorder.snapshot()[0].thread, owner.id());
+}
+
+TEST(Messages, SendGivesUpWhenTheTargetDies)
+{
+    // The owner never pumps; the send must end once the target is gone.
+    OwnerThread owner(false);
+    auto answer = std::async(std::launch::async, [&] { return sendMessage(owner.handle(), WM_USER, 1, 1); });
+    std::this_thread::sleep_for(20ms);
+    unregisterTarget(owner.handle());
+    ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(answer.get(), 0);
+    EXPECT_TRUE(owner.recorder.snapshot().empty());
+}
+
+TEST(Messages, TargetsDieWithTheirThread)
+{
+    auto owner = std::make_unique<OwnerThread>(false);
+    const WindowHandle handle = owner->handle();
+    auto answer = std::async(std::launch::async, [&] { return sendMessage(handle, WM_USER, 1, 1); });
+    std::this_thread::sleep_for(20ms);
+    owner->join();
+    ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(answer.get(), 0);
+    EXPECT_FALSE(isWindow(handle));
+    EXPECT_FALSE(postMessage(handle, WM_USER, 0, 0));
+}
+
+TEST(Messages, TwoThreadsSendingToEachOtherDoNotDeadlock)
+{
+    OwnerThread other;
+    // Our own target answers sends while we wait for the other thread's answer.
+    class Forwarder : public MessageTarget {
+    public:
+        LParam handleMessage(unsigned, WParam wParam, LParam) override { return static_cast<LParam>(wParam) * 2; }
+    } forwarder;
+    const WindowHandle mine = registerTarget(&forwarder);
+    class Asker : public MessageTarget {
+    public:
+        LParam handleMessage(unsigned, WParam, LParam) override { return sendMessage(target, WM_USER, 21, 0); }
+        WindowHandle target = 0;
+    } asker;
+    std::promise<WindowHandle> askerHandle;
+    std::atomic<bool> stop{false};
+    std::thread thread([&] {
+        asker.target = mine;
+        askerHandle.set_value(registerTarget(&asker));
+        while (!stop) {
+            waitForMessages(5);
+            dispatchPendingMessages();
+        }
+    });
+    const WindowHandle remote = askerHandle.get_future().get();
+    EXPECT_EQ(sendMessage(remote, WM_USER, 0, 0), 42);
+    stop = true;
+    thread.join();
+    unregisterTarget(mine);
+}
+
+TEST(Messages, UnregisterFromAnotherThreadWaitsForTheRunningHandler)
+{
+    class Slow : public MessageTarget {
+    public:
+        LParam handleMessage(unsigned, WParam, LParam) override
+        {
+            entered = true;
+            std::this_thread::sleep_for(50ms);
+            finished = true;
+            return 0;
+        }
+        std::atomic<bool> entered{false};
+        std::atomic<bool> finished{false};
+    } slow;
+    std::promise<WindowHandle> handle;
+    std::atomic<bool> stop{false};
+    std::thread owner([&] {
+        handle.set_value(registerTarget(&slow));
+        while (!stop) {
+            waitForMessages(5);
+            dispatchPendingMessages();
+        }
+    });
+    const WindowHandle h = handle.get_future().get();
+    postMessage(h, WM_USER, 0, 0);
+    ASSERT_TRUE(eventually([&] { return slow.entered.load(); }));
+    unregisterTarget(h);
+    EXPECT_TRUE(slow.finished) << "unregister returned while the handler still ran";
+    stop = true;
+    owner.join();
+}
+
+std::atomic<int> wakeCalls{0};
+void countingWaker()
+{
+    ++wakeCalls;
+}
+
+TEST(Messages, TheQueueWakerIsCalledOnceUntilTheNextDispatch)
+{
+    Recorder target;
+    const WindowHandle handle = registerTarget(&target);
+    wakeCalls = 0;
+    setQueueWaker(&countingWaker);
+    std::thread poster([&] {
+        postMessage(handle, WM_USER, 1, 0);
+        postMessage(handle, WM_USER, 2, 0);
+    });
+    poster.join();
+    EXPECT_EQ(wakeCalls, 1);
+    EXPECT_EQ(dispatchPendingMessages(), 2);
+    postMessage(handle, WM_USER, 3, 0);
+    EXPECT_EQ(wakeCalls, 2);
+    setQueueWaker(nullptr);
+    postMessage(handle, WM_USER, 4, 0);
+    EXPECT_EQ(wakeCalls, 2);
+    EXPECT_EQ(dispatchPendingMessages(), 2);
+    unregisterTarget(handle);
+}
+
+TEST(Messages, WaitForMessagesWakesOnAPost)
+{
+    Recorder target;
+    const WindowHandle handle = registerTarget(&target);
+    EXPECT_FALSE(waitForMessages(0));
+    std::thread poster([&] { postMessage(handle, WM_USER, 0, 0); });
+    EXPECT_TRUE(waitForMessages(10000));
+    poster.join();
+    EXPECT_EQ(dispatchPendingMessages(), 1);
+    unregisterTarget(handle);
+}
+
+TEST(RegisteredMessages, IdsAreInRangeStableAndDistinct)
+{
+    zt::test::TestEnv env;
+    const unsigned display = registerWindowMessage("ZT Display");
+    const unsigned rbus = registerWindowMessage("ZT RBUS");
+    const unsigned vcam = registerWindowMessage("ZT VCam");
+    for (unsigned id : {display, rbus, vcam}) {
+        EXPECT_GE(id, 0xC000u);
+        EXPECT_LE(id, 0xFFFFu);
+    }
+    EXPECT_EQ(std::set<unsigned>({display, rbus, vcam}).size(), 3u);
+    EXPECT_EQ(registerWindowMessage("zt display"), display);
+    EXPECT_EQ(registerWindowMessage("ZT DISPLAY"), display);
+    for (const char* bad : {"", "two\nlines"})
+        EXPECT_EQ(registerWindowMessage(bad), 0u) << bad;
+    EXPECT_EQ(registerWindowMessage(std::string(300, 'x')), 0u);
+}
+
+TEST(RegisteredMessages, AnotherProcessGetsTheSameIds)
+{
+    zt::test::TestEnv env;
+    // The helper registers a name first; then both processes agree on both names.
+    zt::test::ChildProcess first({zt::test::helperProgram("zt_platform_core_helper"), "message-id", "ZT VCam"});
+    const auto vcamInHelper = first.readLine(20000);
+    ASSERT_TRUE(vcamInHelper);
+    const unsigned display = registerWindowMessage("ZT Display");
+    EXPECT_EQ(std::to_string(registerWindowMessage("zt vcam")), *vcamInHelper);
+    zt::test::ChildProcess second({zt::test::helperProgram("zt_platform_core_helper"), "message-id", "ZT DISPLAY"});
+    EXPECT_EQ(second.readLine(20000), std::to_string(display));
+    EXPECT_NE(std::to_string(display), *vcamInHelper);
+}
+
+}  // namespace

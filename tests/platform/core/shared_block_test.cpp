@@ -1,0 +1,138 @@
+// Named shared blocks: creation, sharing between views and between real processes.
+#include "platform/core/shared_block.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/instance.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using platform::SharedBlock;
+
+std::uint32_t* words(const SharedBlock& block)
+{
+    return static_cast<std::uint32_t*>(block.data());
+}
+
+TEST(SharedBlock, FirstOpenerCreatesZeroFilledAndViewsShareMemory)
+{
+    zt::test::TestEnv env;
+    auto first = SharedBlock::createOrOpen("ZT_MEM_DISPLAY", 4096);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->created());
+    const auto* bytes = static_cast<const unsigned char*>(first->data());
+    EXPECT_TRUE(std::all_of(bytes, bytes + 4096, [](unsigned char b) { return b == 0; }));
+
+    auto second = SharedBlock::createOrOpen("ZT_MEM_DISPLAY", 1024);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->created());
+    EXPECT_EQ(second->size(), 1024u);
+    words(*first)[3] = 0xCAFE;
+    EXPECT_EQ(words(*second)[3], 0xCAFEu);
+
+    auto whole = SharedBlock::openExisting("ZT_MEM_DISPLAY");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->size(), 4096u);
+    EXPECT_EQ(words(*whole)[3], 0xCAFEu);
+}
+
+TEST(SharedBlock, RefusesWhatCannotBeMappedSafely)
+{
+    zt::test::TestEnv env;
+    ASSERT_TRUE(SharedBlock::createOrOpen("small", 64));
+    EXPECT_FALSE(SharedBlock::createOrOpen("small", 65)) << "an existing block smaller than asked";
+    EXPECT_FALSE(SharedBlock::openExisting("missing"));
+    EXPECT_FALSE(SharedBlock::createOrOpen("", 64));
+    EXPECT_FALSE(SharedBlock::createOrOpen("zero", 0));
+    EXPECT_FALSE(SharedBlock::unlink("missing"));
+}
+
+TEST(SharedBlock, IsPrivateToTheUserAndScopedByInstance)
+{
+    zt::test::TestEnv env;
+    auto block = SharedBlock::createOrOpen("VCamSettingsBlock", 128);
+    ASSERT_TRUE(block);
+    struct stat st {};
+    ASSERT_EQ(::stat(("/dev/shm/" + platform::scopedName("VCamSettingsBlock")).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Another instance of the same user does not see it.
+    zt::test::TestEnv other;
+    EXPECT_FALSE(SharedBlock::openExisting("VCamSettingsBlock"));
+}
+
+TEST(SharedBlock, UnlinkKeepsMappingsAndTheNextOpenerStartsAfresh)
+{
+    zt::test::TestEnv env;
+    auto old = SharedBlock::createOrOpen("block", 64);
+    ASSERT_TRUE(old);
+    words(*old)[0] = 7;
+    EXPECT_TRUE(SharedBlock::unlink("block"));
+    EXPECT_EQ(words(*old)[0], 7u);
+    auto fresh = SharedBlock::createOrOpen("block", 64);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->created());
+    EXPECT_EQ(words(*fresh)[0], 0u);
+}
+
+TEST(SharedBlock, ConcurrentOpenersAgreeOnOneCreator)
+{
+    zt::test::TestEnv env;
+    constexpr int kThreads = 8;
+    std::vector<std::unique_ptr<SharedBlock>> blocks(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] { blocks[i] = SharedBlock::createOrOpen("race", 4096); });
+    for (auto& thread : threads)
+        thread.join();
+    int creators = 0;
+    for (const auto& block : blocks) {
+        ASSERT_TRUE(block);
+        creators += block->created() ? 1 : 0;
+    }
+    EXPECT_EQ(creators, 1);
+    words(*blocks[0])[10] = 99;
+    for (const auto& block : blocks)
+        EXPECT_EQ(words(*block)[10], 99u);
+}
+
+TEST(SharedBlock, TwoProcessesMeetInOneBlock)
+{
+    struct Case {
+        const char* name;
+        bool testCreatesFirst;
+    };
+    for (const Case& c : {Case{"test process first", true}, Case{"helper first", false}}) {
+        SCOPED_TRACE(c.name);
+        zt::test::TestEnv env;
+        std::unique_ptr<SharedBlock> block;
+        if (c.testCreatesFirst) {
+            block = SharedBlock::createOrOpen("meeting", 256);
+            ASSERT_TRUE(block);
+            words(*block)[0] = 41;
+        }
+        zt::test::ChildProcess helper({zt::test::helperProgram("zt_platform_core_helper"), "block-add", "meeting", "256"});
+        ASSERT_TRUE(helper.started());
+        const auto code = helper.wait(20000);
+        ASSERT_TRUE(code);
+        EXPECT_EQ(*code, c.testCreatesFirst ? 11 : 10) << "the helper's view of who created the block";
+        if (!c.testCreatesFirst) {
+            block = SharedBlock::createOrOpen("meeting", 256);
+            ASSERT_TRUE(block);
+            EXPECT_FALSE(block->created());
+        }
+        EXPECT_EQ(words(*block)[1], c.testCreatesFirst ? 42u : 1u);
+    }
+}
+
+}  // namespace
