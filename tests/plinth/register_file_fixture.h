@@ -9,24 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/ui_hooks.h"
 #include "plinth/plinth.h"
+#include "tests/support/message_box_recorder.h"
 #include "tests/support/test_env.h"
 
 namespace zt::test {
 
 class RegisterFileTest : public ::testing::Test {
 protected:
-    RegisterFileTest()
-    {
-        previousHook_ = platform::setMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
-            messages.push_back(text);
-            return platform::IDOK;
-        });
-    }
-
-    ~RegisterFileTest() override { platform::setMessageBoxHook(previousHook_); }
-
     // Writes a file (bytes as given) into the test's folder and returns its path.
     std::string writeFile(const std::string& name, const std::string& content) const
     {
@@ -54,11 +44,10 @@ protected:
 
     static int sensor(int reg) { return ReadRBUS(0x42, reg); }
 
-    TestEnv env;
-    std::vector<std::string> messages;
+    std::vector<std::string> messages() const { return boxes.texts(); }
 
-private:
-    platform::MessageBoxHook previousHook_;
+    TestEnv env;
+    MessageBoxRecorder boxes;
 };
 
 }  // namespace zt::test
