@@ -1,6 +1,7 @@
 // Shared set-up of the register-file tests: a private instance, a message recorder and file helpers.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,11 +10,31 @@
 
 #include <gtest/gtest.h>
 
+#include "plinth/connection.h"
 #include "plinth/plinth.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/test_env.h"
 
 namespace zt::test {
+
+// A display block and settings block words of the test's own, in place of those of a start-up.
+struct LocalBlocks {
+    LocalBlocks()
+    {
+        plinth::setDisplayLinkBlock(display.data());
+        plinth::setViewerState(state.data());
+    }
+    ~LocalBlocks()
+    {
+        plinth::setDisplayLinkBlock(nullptr);
+        plinth::setViewerState(nullptr);
+    }
+    LocalBlocks(const LocalBlocks&) = delete;
+    LocalBlocks& operator=(const LocalBlocks&) = delete;
+
+    std::vector<std::int32_t> display = std::vector<std::int32_t>(plinth::DisplayLinkBlockSize / 4);
+    std::vector<std::int32_t> state = std::vector<std::int32_t>(plinth::ViewerStateWords);
+};
 
 class RegisterFileTest : public ::testing::Test {
 protected:

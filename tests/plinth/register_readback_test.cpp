@@ -170,6 +170,44 @@ TEST_F(ReadCompareTest, FieldMasksCompareTheRegistersBitsUnderTheMask)
     EXPECT_EQ(readFile(out()), "42 20 60 f0 ; 50 :DIFF\n");
 }
 
+TEST_F(ReadCompareTest, VirtualRegisterLinesByMember)
+{
+    zt::test::LocalBlocks blocks;
+    // Device 0x102 on the bus holds 7; without a broker a virtual register reads 0.
+    WriteRBUS(0x102, 0x20, 7);
+    const std::string file = writeFile("virtual.txt", "103 20 0 ff\n");
+    struct Case {
+        ReadCompare run;
+        int result;
+        const char* line;
+    };
+    const Case cases[] = {
+        {RWRegFileVer5, -1, "102 20 7 ff ; 0 :DIFF\n"},
+        {RWRegFileVer6, -1, "102 20 7 ff ; 0 :DIFF\n"},
+        {RWRegFileVer7, 1, "102 20 0 ff   \n"},
+        {RWRegFileVer8, 1, "102 20 0 ff   \n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.run(file, out(), 0, 0), c.result);
+        EXPECT_EQ(readFile(out()), c.line);
+    }
+}
+
+TEST_F(ReadCompareTest, DriverSizeLinesMarkTheDisplayBlockInTheLaterMembers)
+{
+    zt::test::LocalBlocks blocks;
+    const std::string file = writeFile("size.txt", "100 99 640 480\n");
+    for (const Member& m : kMembers) {
+        SCOPED_TRACE(m.name);
+        blocks.display[0] = 4;
+        EXPECT_EQ(m.run(file, out(), 0, 0), 1);
+        const bool marks = m.run == RWRegFileVer6 || m.run == RWRegFileVer7 || m.run == RWRegFileVer8;
+        EXPECT_EQ(blocks.display[0], marks ? 5 : 4);
+        EXPECT_EQ(blocks.state[130], 640);
+        EXPECT_EQ(blocks.state[131], 480);
+    }
+}
+
 class ChapterReadBackTest : public ReadCompareTest {};
 
 TEST_F(ChapterReadBackTest, OptionsChooseTheLinesWritten)

@@ -214,6 +214,55 @@ TEST_F(SenderTest, SleepLinesOfEarlierChapters)
     EXPECT_EQ(sensor(0x70), 1);
 }
 
+TEST_F(SenderTest, ChapteredSendersClearTheDisplayFlagsFirst)
+{
+    zt::test::LocalBlocks blocks;
+    const std::string missing = path("missing.txt");
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        bool clears;
+    };
+    const Case cases[] = {
+        {"Ver4", [&] { SendRegFileVer4(missing, 1, 0); }, true},
+        {"Ver4a", [&] { SendRegFileVer4a(missing, 1, 0); }, true},
+        {"Ver5", [&] { SendRegFileVer5(missing, 1, 0); }, true},
+        {"Ver7", [&] { SendRegFileVer7("x", path("none/"), "", 1, 0); }, true},
+        {"Ver8", [&] { SendRegFileVer8(fixture("chapters.txt"), 1, 0); }, true},
+        {"base information", [&] { GetBaseInfoVer4(missing, 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr); },
+         true},
+        {"Ver2", [&] { SendRegFileVer2(fixture("chapters.txt"), 1); }, false},
+        {"oldest", [&] { SendRBUSFile(fixture("chapters.txt"), 1); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        blocks.display[0] = 5;
+        blocks.display[2] = 640;
+        c.call();
+        EXPECT_EQ(blocks.display[0], c.clears ? 0 : 5);
+        EXPECT_EQ(blocks.display[2], 640);
+    }
+}
+
+TEST_F(SenderTest, PseudoLinesAreStoredNotSent)
+{
+    zt::test::LocalBlocks blocks;
+    const std::string file = writeFile("pseudo.txt", "102 90 1234\n98 3 0\n99 640 480\n");
+    WriteRBUS(0x102, 0x90, 0);
+    SendRegFileVer4(file, 0, 1);
+    EXPECT_EQ(blocks.state[0x90], 0x1234);
+    EXPECT_EQ(blocks.state[128], 3);
+    EXPECT_EQ(blocks.state[130], 640);
+    EXPECT_EQ(blocks.state[131], 480);
+    EXPECT_EQ(ReadRBUS(0x102, 0x90), 0);
+
+    // The oldest dialect sends the same lines to the bus.
+    blocks.state[0x90] = 0;
+    SendRBUSFile(file, 1);
+    EXPECT_EQ(ReadRBUS(0x102, 0x90), 0x1234);
+    EXPECT_EQ(blocks.state[0x90], 0);
+}
+
 TEST_F(SenderTest, TheRetiredSenderSendsNothing)
 {
     preset({{0x71, 0}});
