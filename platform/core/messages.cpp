@@ -466,6 +466,17 @@ bool isWindow(WindowHandle handle)
     return aliveLocked(s, handle);
 }
 
+MessageTarget* targetFromHandle(WindowHandle handle)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    const auto it = s.targets.find(handle);
+    if (it == s.targets.end() || !it->second->queue->alive ||
+        it->second->queue->owner != std::this_thread::get_id())
+        return nullptr;
+    return it->second->target;
+}
+
 bool postMessage(WindowHandle handle, unsigned msg, WParam wParam, LParam lParam)
 {
     State& s = state();

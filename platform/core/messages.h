@@ -30,6 +30,8 @@ PLATFORM_API WindowHandle registerTarget(MessageTarget* target, bool topLevel = 
 // After this returns, no message is being or will be delivered to the target.
 PLATFORM_API void unregisterTarget(WindowHandle handle);
 PLATFORM_API bool isWindow(WindowHandle handle);
+// The live target behind a handle, for its owner thread only (nullptr from any other thread).
+PLATFORM_API MessageTarget* targetFromHandle(WindowHandle handle);
 
 // Thread-safe; queues the message for the target's thread. false when the handle is dead.
 PLATFORM_API bool postMessage(WindowHandle handle, unsigned msg, WParam wParam, LParam lParam);

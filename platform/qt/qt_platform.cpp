@@ -1,0 +1,119 @@
+// Installs the Qt side of the platform layer: message box, pump, queue waker, broadcast socket.
+#include "platform/qt/qt_platform.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include "platform/core/clock.h"
+#include "platform/core/messages.h"
+#include "platform/core/ui_hooks.h"
+
+namespace platform {
+
+namespace {
+
+bool installed = false;
+
+void wakeUiThread()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { dispatchPendingMessages(); }, Qt::QueuedConnection);
+}
+
+QMessageBox::StandardButtons buttonsFor(unsigned type)
+{
+    switch (type & 0xF) {
+    case MB_OKCANCEL: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
+    case MB_YESNOCANCEL: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    default: return QMessageBox::Ok;
+    }
+}
+
+QMessageBox::Icon iconFor(unsigned type)
+{
+    switch (type & 0xF0) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+int answerFor(int button)
+{
+    switch (button) {
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Cancel: return IDCANCEL;
+    default: return IDOK;
+    }
+}
+
+int showBox(const QString& text, const QString& caption, unsigned type)
+{
+    QMessageBox box(iconFor(type), caption.isEmpty() ? QApplication::applicationName() : caption, text,
+                    buttonsFor(type), QApplication::activeWindow());
+    const int result = box.exec();
+    // Closing the box with Escape or its close button gives Cancel where there is one.
+    return answerFor(result);
+}
+
+int qtMessageBox(const std::string& text, const std::string& caption, unsigned type)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    const QString qText = QString::fromStdString(text);
+    const QString qCaption = QString::fromStdString(caption);
+    if (!app || QThread::currentThread() == app->thread())
+        return showBox(qText, qCaption, type);
+    // From another thread: a box that only informs is shown without waiting for it, so a worker
+    // that the UI thread is about to join cannot hang on it; a question waits for its answer.
+    if ((type & 0xF) == MB_OK) {
+        QMetaObject::invokeMethod(app, [=] { showBox(qText, qCaption, type); }, Qt::QueuedConnection);
+        return IDOK;
+    }
+    int answer = IDCANCEL;
+    QMetaObject::invokeMethod(app, [&] { answer = showBox(qText, qCaption, type); },
+                              Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+void qtPump()
+{
+    QCoreApplication::processEvents();
+    dispatchPendingMessages();
+    sleepMs(1);
+}
+
+void uninstall()
+{
+    setQueueWaker(nullptr);
+    setMessageBoxHook(nullptr);
+    setPumpHook(nullptr);
+    installed = false;
+}
+
+}  // namespace
+
+void installQtPlatform()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (installed || !app || QThread::currentThread() != app->thread())
+        return;
+    installed = true;
+    setMessageBoxHook(qtMessageBox);
+    setPumpHook(qtPump);
+    setQueueWaker(wakeUiThread);
+    const int socket = broadcastSocket();
+    if (socket >= 0) {
+        auto* notifier = new QSocketNotifier(socket, QSocketNotifier::Read, app);
+        QObject::connect(notifier, &QSocketNotifier::activated, app, [] { dispatchPendingMessages(); });
+    }
+    qAddPostRoutine(uninstall);
+}
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+// Installs the Qt side of the platform layer in a process with a user interface.
+#pragma once
+
+#include "platform/core/export.h"
+
+namespace platform {
+
+constexpr unsigned WM_TIMER = 0x0113;
+
+// Called once on the UI thread after the QApplication exists (later calls do nothing): message
+// boxes become Qt message boxes shown on the UI thread, a pump processes pending Qt events,
+// messages queued for the UI thread are delivered by its event loop, and broadcasts from other
+// processes are read as they arrive. Everything is undone when the QApplication ends.
+PLATFORM_API void installQtPlatform();
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+// The identification script "NRSID.set" and the mode chapter file "Navro.set" of a database.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "tessel/regcontrol/blob_side_file.h"
+#include "tessel/regcontrol/reg_db_format.h"
+
+namespace tessel {
+
+class RegDBLoader;
+
+constexpr const char* kSensorIdScriptName = "NRSID.set";
+constexpr const char* kSensorIdTempName = "TmpSSID.tmp";
+constexpr const char* kNavroFileName = "Navro.set";
+
+// The register calls an identification script makes.
+class SensorIdBus {
+public:
+    virtual ~SensorIdBus() = default;
+    virtual void writeDriver(int reg, int value) = 0;
+    virtual int readRBUS(int id, int reg) = 0;
+    virtual void writeRBUS(int id, int reg, int value) = 0;
+};
+
+// Creates the file and writes the bytes; 1, or -1 when it cannot be created.
+int WriteBlobFile(const std::vector<std::uint8_t>& data, const std::filesystem::path& path);
+
+// Writes the script of an archive header: the prefix script, then per identification group three
+// lines selecting its device in the driver, its read check and its script. A blob that does not end
+// its last line gets a line end, so the next line is never glued to it. blankLineBeforeGroup gives
+// the detection component's layout. 1, or -1 when a file cannot be written or a blob not read back.
+int WriteSensorIdScript(const RegDBHeader& header, const BlobSideFile& side, const std::filesystem::path& scriptPath,
+                        const std::filesystem::path& tempPath, bool blankLineBeforeGroup = false);
+// The lines after the first up to the first "@@" line. 1, or -1 when the database cannot be opened
+// (the script is then left empty).
+int WriteSensorIdScriptFromText(const std::filesystem::path& dbPath, const std::filesystem::path& scriptPath);
+
+// Runs a script against the sensor: 1 when every check passed, -1 at the first mismatch, -2 when
+// the file cannot be opened. Lines beginning with '#' and lines without three numbers are skipped.
+int RunSensorIdScript(const std::filesystem::path& scriptPath, SensorIdBus& bus);
+
+// "Navro.set" from a text database: its lines from the first "@@" line on. 1, or -1 when either
+// file cannot be opened.
+int WriteNavroFromText(const std::filesystem::path& dbPath, const std::filesystem::path& navroPath);
+// "Navro.set" from a loaded archive database: the first sample of the first function flagged as
+// holding the mode chapters whose first sample is not empty. 1 written, 0 when no function qualifies
+// (the file is left as it was), -1 when the blob cannot be read or the file not written.
+int WriteNavroFromDB(const RegDBLoader& loader, const std::filesystem::path& navroPath);
+
+}  // namespace tessel

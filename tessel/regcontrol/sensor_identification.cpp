@@ -1,0 +1,112 @@
+// Identifying the connected sensor against the register databases of a folder.
+#include "tessel/regcontrol/sensor_identification.h"
+
+#include <algorithm>
+
+#include "platform/core/ui_hooks.h"
+#include "tessel/regcontrol/file_utils.h"
+#include "tessel/regcontrol/reg_db_file.h"
+#include "tessel/regcontrol/reg_db_loader.h"
+#include "tessel/regcontrol/text_file.h"
+
+namespace tessel {
+namespace fs = std::filesystem;
+
+void SortNamesAscending(std::vector<std::string>& names)
+{
+    std::sort(names.begin(), names.end());
+}
+
+void ReverseNames(std::vector<std::string>& names)
+{
+    std::reverse(names.begin(), names.end());
+}
+
+std::vector<std::string> ListDatabaseFiles(const fs::path& dbFolder)
+{
+    std::vector<std::string> files;
+    FindFolderFilesToList(dbFolder.string(), "/*.ztd", &files);
+    SortNamesAscending(files);
+    ReverseNames(files);
+    if (files.size() > static_cast<std::size_t>(kMaxDatabaseFiles))
+        files.resize(kMaxDatabaseFiles);
+    return files;
+}
+
+bool IsKnownRegDBType(int type)
+{
+    return type >= kRegDBTypeText && type <= kRegDBTypeV4;
+}
+
+SensorIdentifier::SensorIdentifier(fs::path appFolder, fs::path dbFolder, SensorIdBus& bus)
+    : appFolder_(std::move(appFolder)), dbFolder_(std::move(dbFolder)), bus_(bus)
+{
+}
+
+int SensorIdentifier::FindSensorDB()
+{
+    found_ = ListDatabaseFiles(dbFolder_);
+    valid_.clear();
+    selected_.clear();
+    selectedType_ = 0;
+    for (const std::string& path : found_) {
+        const int type = GetRegDBType(path);
+        if (!IsKnownRegDBType(type))
+            continue;
+        valid_.push_back(path);
+        if (!selected_.empty() || ReadRegDBHeader(path, type) != 1)
+            continue;
+        bus_.writeDriver(0x13, header_.addressWidth() == 16 ? 2 : 0);
+        if (RunSensorIdScript(scriptPath(), bus_) > 0) {
+            selected_ = path;
+            selectedType_ = type;
+        }
+    }
+    if (valid_.size() != found_.size())
+        platform::messageBox("Something Wrong 1");
+    return selected_.empty() ? 0 : 1;
+}
+
+int SensorIdentifier::ReadRegDBHeader(const fs::path& path, int type)
+{
+    header_ = RegDBHeader{};
+    if (type == kRegDBTypeText) {
+        TextDBHeadLine head;
+        if (ReadTextDBHeadLine(path, head)) {
+            header_.groups[0].deviceId = head.signature;
+            header_.groups[0].reg = head.type;
+            header_.groups[0].value = head.addressWidth;
+            header_.strings[0] = head.name;
+        }
+        return WriteSensorIdScriptFromText(path, scriptPath());
+    }
+    std::string error;
+    RegDBData data;
+    std::unique_ptr<BlobSideFile> side = BlobSideFile::create(sidePath(), &error);
+    int result = -1;
+    if (side && tessel::ReadRegDBHeader(path, type, *side, data, RegDBLimits{}, &error) && side->commit(&error)) {
+        header_ = data.header;
+        result = WriteSensorIdScript(header_, *side, scriptPath(), appFolder_ / kSensorIdTempName);
+        if (result != 1)
+            error = "cannot write '" + scriptPath().string() + "'";
+    }
+    if (result != 1) {
+        const FilePtr emptied = openFile(scriptPath(), "w");
+        platform::messageBox(BadRegDBMessage(path, error), "Register Database",
+                             platform::MB_OK | platform::MB_ICONERROR);
+    }
+    return result;
+}
+
+int SensorIdentifier::LoadSelectedDatabase(RegDBLoader& loader)
+{
+    if (selected_.empty())
+        return -1;
+    if (selectedType_ == kRegDBTypeText)
+        return WriteNavroFromText(selected_, navroPath());
+    if (loader.LoadRegDB(selected_, selectedType_, sidePath()) != 1)
+        return -1;
+    return WriteNavroFromDB(loader, navroPath()) < 0 ? -1 : 1;
+}
+
+}  // namespace tessel

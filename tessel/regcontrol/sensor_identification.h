@@ -1,0 +1,62 @@
+// Identifying the connected sensor against the register databases of a folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tessel/regcontrol/reg_db_format.h"
+#include "tessel/regcontrol/sensor_id_script.h"
+
+namespace tessel {
+
+class RegDBLoader;
+
+// The lists of a scan hold this many paths; further files are not tried.
+constexpr int kMaxDatabaseFiles = 256;
+
+void SortNamesAscending(std::vector<std::string>& names);
+void ReverseNames(std::vector<std::string>& names);
+// "*.ztd" files of the folder, tried in descending path order, at most kMaxDatabaseFiles.
+std::vector<std::string> ListDatabaseFiles(const std::filesystem::path& dbFolder);
+// Whether a signature type is one this system reads (1 text, 2 to 4 archives).
+bool IsKnownRegDBType(int type);
+
+class SensorIdentifier {
+public:
+    // Work files go to appFolder, databases are found in dbFolder (its side file lies there too).
+    SensorIdentifier(std::filesystem::path appFolder, std::filesystem::path dbFolder, SensorIdBus& bus);
+
+    // Tries the databases in descending path order until one's script runs through; 1 when one
+    // matched. Every file with a known type joins the valid databases; when some file is no database,
+    // "Something Wrong 1" is shown once. A damaged database is reported and not tried.
+    int FindSensorDB();
+    // Reads the header of a database into the working header and writes its identification script.
+    // 1, or -1 when the database is refused (the script is then left empty, so no stale script of an
+    // earlier database can decide a match).
+    int ReadRegDBHeader(const std::filesystem::path& path, int type);
+    // After a match: a text database writes "Navro.set" from its chapters; an archive database is
+    // loaded into the loader and writes "Navro.set" from its mode chapter function. 1, or -1.
+    int LoadSelectedDatabase(RegDBLoader& loader);
+
+    const std::vector<std::string>& foundFiles() const { return found_; }
+    const std::vector<std::string>& validDatabases() const { return valid_; }
+    const std::string& selectedDatabase() const { return selected_; }
+    int selectedType() const { return selectedType_; }
+    const RegDBHeader& header() const { return header_; }
+    std::filesystem::path scriptPath() const { return appFolder_ / kSensorIdScriptName; }
+    std::filesystem::path navroPath() const { return appFolder_ / kNavroFileName; }
+    std::filesystem::path sidePath() const { return dbFolder_ / kSideFileName; }
+
+private:
+    std::filesystem::path appFolder_;
+    std::filesystem::path dbFolder_;
+    SensorIdBus& bus_;
+    std::vector<std::string> found_;
+    std::vector<std::string> valid_;
+    std::string selected_;
+    int selectedType_ = 0;
+    RegDBHeader header_;
+};
+
+}  // namespace tessel

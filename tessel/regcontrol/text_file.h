@@ -1,0 +1,29 @@
+// Opening files and reading text lines the way the register files are read.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace tessel {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a file; a file opened for reading is found by its exact name first, then ignoring case.
+FilePtr openFile(const std::filesystem::path& path, const char* mode);
+
+// Reads the next piece of a line, at most 255 characters with its line end (a longer line comes
+// as several pieces). false at the end of the file.
+bool readLine(std::FILE* file, std::string& line);
+
+// Whether the line begins with "@@".
+inline bool isChapterLine(const std::string& line)
+{
+    return line.size() >= 2 && line[0] == '@' && line[1] == '@';
+}
+
+}  // namespace tessel

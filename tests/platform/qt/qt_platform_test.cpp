@@ -1,0 +1,130 @@
+// The Qt message box and pump hooks.
+#include "platform/qt/qt_platform.h"
+
+#include <atomic>
+#include <thread>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/messages.h"
+#include "platform/core/ui_hooks.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using namespace platform;
+
+struct SeenBox {
+    QString text;
+    QString title;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool onUiThread = false;
+};
+
+// Watches for the next message box, records it and presses `button` in it.
+void answerNextBox(QMessageBox::StandardButton button, SeenBox& seen)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = {box->text(), box->windowTitle(), box->standardButtons(), box->icon(),
+                QThread::currentThread() == qApp->thread()};
+        timer->stop();
+        timer->deleteLater();
+        box->button(button)->click();
+    });
+    timer->start(5);
+}
+
+TEST(QtMessageBox, ShowsTheTextWithTheButtonsAndIconOfItsType)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    struct Case {
+        unsigned type;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButton press;
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_OK, QMessageBox::Ok, QMessageBox::NoIcon, QMessageBox::Ok, IDOK},
+        {MB_OKCANCEL | MB_ICONWARNING, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Warning,
+         QMessageBox::Cancel, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, QMessageBox::No,
+         IDNO},
+        {MB_YESNOCANCEL | MB_ICONERROR, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+         QMessageBox::Critical, QMessageBox::Yes, IDYES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        SeenBox seen;
+        answerNextBox(c.press, seen);
+        EXPECT_EQ(messageBox("Can't find 'a.ini' file", "Lumera", c.type), c.answer);
+        EXPECT_EQ(seen.text, "Can't find 'a.ini' file");
+        EXPECT_EQ(seen.title, "Lumera");
+        EXPECT_EQ(seen.buttons, c.buttons);
+        EXPECT_EQ(seen.icon, c.icon);
+    }
+}
+
+TEST(QtMessageBox, AQuestionFromAWorkerIsAskedOnTheUiThread)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    SeenBox seen;
+    answerNextBox(QMessageBox::No, seen);
+    std::atomic<int> answer{0};
+    std::thread worker([&] { answer = messageBox("Overwrite?", "Quillet", MB_YESNO); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.load() != 0; }, 10000));
+    worker.join();
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_TRUE(seen.onUiThread);
+    EXPECT_EQ(seen.text, "Overwrite?");
+}
+
+TEST(QtMessageBox, ANoticeFromAWorkerDoesNotWaitForTheUser)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    // The UI thread runs no event loop while the worker reports: the worker must still go on.
+    int answer = 0;
+    std::thread([&] { answer = messageBox("Capturing Error!!"); }).join();
+    EXPECT_EQ(answer, IDOK);
+    SeenBox seen;
+    answerNextBox(QMessageBox::Ok, seen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.text.isEmpty(); }, 10000));
+    EXPECT_EQ(seen.text, "Capturing Error!!");
+    EXPECT_TRUE(seen.onUiThread);
+}
+
+TEST(QtPump, ProcessesQtEventsAndQueuedMessages)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    bool qtEventRan = false;
+    QMetaObject::invokeMethod(qApp, [&] { qtEventRan = true; }, Qt::QueuedConnection);
+    class Counter : public MessageTarget {
+    public:
+        LParam handleMessage(unsigned, WParam, LParam) override { return ++count; }
+        int count = 0;
+    } counter;
+    const WindowHandle handle = registerTarget(&counter);
+    postMessage(handle, WM_USER, 0, 0);
+    pumpWaitingMessages();
+    EXPECT_TRUE(qtEventRan);
+    EXPECT_EQ(counter.count, 1);
+    unregisterTarget(handle);
+}
+
+}  // namespace
