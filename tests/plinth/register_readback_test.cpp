@@ -204,8 +204,10 @@ TEST_F(ReadCompareTest, DriverSizeLinesMarkTheDisplayBlockInTheLaterMembers)
         const bool marks = m.run == RWRegFileVer6 || m.run == RWRegFileVer7 || m.run == RWRegFileVer8;
         EXPECT_EQ(blocks.display[0], marks ? 5 : 4);
         EXPECT_EQ(blocks.state[130], 640);
-        EXPECT_EQ(blocks.state[131], 480);
     }
+    // The height travels in the mask field, which only the 16-bit dialect keeps whole.
+    RWRegFileVer4(file, out(), 0, 0);
+    EXPECT_EQ(blocks.state[131], 480);
 }
 
 class ChapterReadBackTest : public ReadCompareTest {};
