@@ -45,6 +45,7 @@ enum HostNotification : unsigned {
 };
 
 constexpr std::uint32_t kRawCallbackFigure = 7558272;
+constexpr int kDriverFrameCounterRegister = 0x1002;
 constexpr int kStartFrameWidth = 2048;
 constexpr int kStartFrameHeight = 1536;
 // Frames larger than this are refused: the size words come from other processes.

@@ -227,6 +227,24 @@ TEST_F(SensorFlowTest, SizeChangeOfTheSensorFollowsTheSettingsWords)
     EXPECT_EQ(engine->frameWidth(), 32);
 }
 
+TEST_F(SensorFlowTest, SensorFrameRateReadsTheDriverCounter)
+{
+    std::int64_t now = 0;
+    engine->setClock([&] { return now; });
+    select(0, 0);
+    setWord(vs::kDriverRevision, 772);
+    setWord(vs::kDriverResCode, static_cast<std::int32_t>(DriverResCodeForBytes(RawSizeForResCode(0, kWidth, kHeight))));
+    Frame frame = next();
+    now = 1000;
+    deliver(frame.bytes);  // first measure
+    for (int i = 0; i < 19; ++i)
+        frame = next();  // frames the engine never sees still count at the driver
+    now = 2000;
+    deliver(frame.bytes);
+    EXPECT_EQ(word(vs::kSensorFrameMs), 1000 / 19);
+    EXPECT_EQ(word(vs::kProcessedFrameMs), 1000);
+}
+
 TEST_F(SensorFlowTest, DriverThreadFeedsTheEngine)
 {
     select(0, 0);
