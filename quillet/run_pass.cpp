@@ -265,11 +265,24 @@ int ScriptCompiler::RunIfconBlock(Tokenizer& t, bool enabled)
                 } else if (!done) {
                     live = true;
                 }
+            } else if (keyword != TokEndif) {
+                unsupportedInIfcon(t);
             }
+        } else if (kind == TokName) {
+            unsupportedInIfcon(t);
         } else {
             next(t);
         }
     }
+}
+
+// A read-back block holds chk lines, register lines and nested blocks only. Any other statement
+// is reported and its whole line passed over, so that a number in it (the argument of "#delay",
+// an operand) does not start a register line.
+void ScriptCompiler::unsupportedInIfcon(Tokenizer& t)
+{
+    ReportError(1, "[Wrong Syntax] unknown symbol");
+    SkipToNextLine(t);
 }
 
 // Reads the register through the device's write id (the read id less one), so that a pseudo id

@@ -238,7 +238,7 @@ void ScriptCompiler::includeFile(Pass pass)
     switch (pass) {
     case Pass::Definitions:
         readFile(name, [this](Tokenizer& t, const std::filesystem::path& path) {
-            if (host_ != nullptr)
+            if (host_ != nullptr && host_->hasTabPane())
                 host_->loadScript(path.string());
             DefinitionsBlock(t);
         });
@@ -258,7 +258,7 @@ void ScriptCompiler::DefinitionsFile(const std::string& path)
     includeRefused_ = false;
     majorOverflow_ = 0;
     readFile(path, [this](Tokenizer& t, const std::filesystem::path& resolved) {
-        if (host_ != nullptr)
+        if (host_ != nullptr && host_->hasTabPane())
             host_->loadScript(resolved.string());
         DefinitionsBlock(t);
     });

@@ -102,6 +102,7 @@ private:
     int RunDelay(Tokenizer& t);
     int RunIfconBlock(Tokenizer& t, bool enabled);
     int CheckReadBack(Tokenizer& t, int& result);
+    void unsupportedInIfcon(Tokenizer& t);
     void emit(const std::string& line);
 
     // Conditional chains, shared by the passes.
