@@ -274,6 +274,50 @@ void ScriptCompiler::SubDefinitionsFile(const std::string& path)
     });
 }
 
+bool ScriptCompiler::sharedDirective(Pass pass, Tokenizer& t)
+{
+    switch (token_.kind) {
+    case TokInclude:
+        if (next(t) == TokQuoted) {
+            includeFile(pass);
+            next(t);
+        } else {
+            ReportError(1, "[illegal grammer] file name is expected");
+        }
+        return false;
+    case TokUndef:
+        if (isName(next(t))) {
+            // The definitions pass takes a flag out of the major defines, the later passes out of the sub defines.
+            if (pass == Pass::Definitions) {
+                if (majorDefines_.Find(token_.text) >= 0)
+                    majorDefines_.Remove(token_.text);
+            } else if (FindDefine(token_.text) >= 0) {
+                subDefines_.Remove(token_.text);
+            }
+            next(t);
+        } else {
+            ReportError(1, "[illegal grammer] Compiler expect symbol after #undef");
+        }
+        return false;
+    case TokIfdef:
+    case TokIfndef:
+        readIfdefChain(pass, t);
+        return false;
+    case TokIf:
+        readIfChain(pass, t);
+        return false;
+    case TokElseifdef:
+    case TokElseifndef:
+    case TokElseif:
+    case TokElse:
+    case TokEndif:
+        return true;
+    default:
+        ReportError(1, "[Wrong Syntax] unknown symbol");
+        return false;
+    }
+}
+
 // Conditional chains.
 
 int ScriptCompiler::chainFind(Pass pass, const std::string& name)

@@ -105,6 +105,10 @@ private:
     void unsupportedInIfcon(Tokenizer& t);
     void emit(const std::string& line);
 
+    // The directives every pass reads alike (the keyword after "#" is current); true when the
+    // keyword ends the block body.
+    bool sharedDirective(Pass pass, Tokenizer& t);
+
     // Conditional chains, shared by the passes.
     void readIfdefChain(Pass pass, Tokenizer& t);
     void readIfChain(Pass pass, Tokenizer& t);
