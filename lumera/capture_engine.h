@@ -133,6 +133,7 @@ private:
     bool resizeFor(int width, int height, std::uint32_t length, std::uint32_t dataLength);
     void failCaptureRequest();
     std::int64_t bytesReadByConversion(int format) const;
+    bool decodeJpeg(const std::uint8_t* jpeg, int length);
     void convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height, int order);
     void rebuildEdgeRows(const std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height);
     void exchangeRegion(std::uint8_t* m, int width, int height);

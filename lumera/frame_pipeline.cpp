@@ -10,6 +10,7 @@
 #include "ImageProc/ImgProc/area_statistics.h"
 #include "ImageProc/ImgProc/bayer_demosaic.h"
 #include "ImageProc/ImgProc/bayer_geometry.h"
+#include "ImageProc/ImgProc/jpeg_ijl.h"
 #include "ImageProc/ImgProc/pixel_formats.h"
 #include "ImageProc/ImgProc/raw_samples.h"
 #include "ImageProc/ImgProc/uv_denoise_filter.h"
@@ -281,6 +282,20 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
     case 4:
         imgproc::Rgb555ToRgb24(frame, m, width, height, order);
         return true;
+    case 6:
+        return decodeJpeg(frame, JpegStreamLength(frame, available, width, height));
+    case 7: {
+        const std::size_t length = std::min<std::size_t>(
+            static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)), available);
+        if (UnpackJpegWithSideData(frame, length, w, buffers_.capacity(), width, height, masterInitCode_) <= 0) {
+            notifyHost(kHostBadDelivery);
+            return false;
+        }
+        std::uint32_t offset, bytes;
+        std::memcpy(&offset, w + 4, 4);
+        std::memcpy(&bytes, w + 32, 4);
+        return decodeJpeg(w + offset, static_cast<int>(bytes));
+    }
     case 8: {
         const int stride = s.get(vs::kJpegLineStride);
         const int lines = s.get(vs::kJpegLineCount);
@@ -298,7 +313,7 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
         default:
             break;
         }
-        return true;
+        return decodeJpeg(frame, JpegStreamLength(frame, available, width, height));
     }
     case 102:
     case 103:
@@ -314,6 +329,21 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
         }
         return true;
     }
+}
+
+bool CaptureEngine::decodeJpeg(const std::uint8_t* jpeg, int length)
+{
+    // A stream without its markers, of another size than the frame words, or that does not decode
+    // is a bad frame: the chain must not run again on the previous image.
+    int jpegWidth = 0;
+    int jpegHeight = 0;
+    if (length <= 0 || imgproc::GetJpegImageSize(nullptr, jpeg, jpegWidth, jpegHeight, length) == 0 ||
+        jpegWidth != width_.load() || jpegHeight != height_.load() ||
+        imgproc::DecodeJpegBufferIjl(buffers_.processed(), buffers_.capacity(), jpeg, length) == 0) {
+        notifyHost(kHostBadDelivery);
+        return false;
+    }
+    return true;
 }
 
 void CaptureEngine::convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height,
