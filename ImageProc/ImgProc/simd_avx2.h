@@ -1,0 +1,85 @@
+// Internal AVX2 helpers shared by the wide forms; every function carries its own target so the
+// library still builds for baseline x86-64 and picks these only after a run-time check.
+#pragma once
+
+#include <cstdint>
+#include <immintrin.h>
+
+#define ZT_AVX2 __attribute__((target("avx2")))
+
+namespace imgproc::simd {
+
+namespace detail {
+
+// pshufb masks that place byte i of the B, G or R plane of 16 pixels into the 48 interleaved
+// bytes B, G, R (three 16-byte blocks, duplicated for both 128-bit lanes).
+struct BgrMasks {
+    alignas(32) std::uint8_t m[3][3][32];
+};
+
+constexpr BgrMasks makeBgrMasks()
+{
+    BgrMasks t{};
+    for (int block = 0; block < 3; ++block)
+        for (int ch = 0; ch < 3; ++ch)
+            for (int i = 0; i < 32; ++i) {
+                const int out = block * 16 + (i & 15);
+                t.m[block][ch][i] = (out % 3 == ch) ? static_cast<std::uint8_t>(out / 3) : 0x80;
+            }
+    return t;
+}
+
+inline constexpr BgrMasks kBgrMasks = makeBgrMasks();
+
+ZT_AVX2 inline __m256i mask(int block, int ch)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(kBgrMasks.m[block][ch]));
+}
+
+} // namespace detail
+
+// Packs 16-bit lanes of two registers (pixels 0-15 and 16-31) to 32 bytes saturated to 0..255,
+// in pixel order.
+ZT_AVX2 inline __m256i packBytes(__m256i lo, __m256i hi)
+{
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+}
+
+// Stores 32 pixels, given as B, G and R byte planes, as 96 bytes B, G, R.
+ZT_AVX2 inline void storeBgr32(std::uint8_t* d, __m256i b, __m256i g, __m256i r)
+{
+    using detail::mask;
+    __m256i o[3];
+    for (int block = 0; block < 3; ++block)
+        o[block] = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(b, mask(block, 0)), _mm256_shuffle_epi8(g, mask(block, 1))),
+            _mm256_shuffle_epi8(r, mask(block, 2)));
+    // Lane 0 of each block holds pixels 0-15, lane 1 pixels 16-31.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(o[0], o[1], 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(o[2], o[0], 0x30));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 64), _mm256_permute2x128_si256(o[1], o[2], 0x31));
+}
+
+// Stores 32 pixels given as 16-bit B, G, R lanes (two registers each), saturated to 0..255.
+ZT_AVX2 inline void storeBgr32(std::uint8_t* d, const __m256i b[2], const __m256i g[2], const __m256i r[2])
+{
+    storeBgr32(d, packBytes(b[0], b[1]), packBytes(g[0], g[1]), packBytes(r[0], r[1]));
+}
+
+ZT_AVX2 inline __m256i clampByte16(__m256i v)
+{
+    return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+}
+
+// Signed 16-bit division truncating toward zero, exact for |x| < 6000.
+ZT_AVX2 inline __m256i div10(__m256i x)
+{
+    return _mm256_sub_epi16(_mm256_srai_epi16(_mm256_mulhi_epi16(x, _mm256_set1_epi16(26215)), 2),
+                            _mm256_srai_epi16(x, 15));
+}
+ZT_AVX2 inline __m256i div6(__m256i x)
+{
+    return _mm256_sub_epi16(_mm256_mulhi_epi16(x, _mm256_set1_epi16(10923)), _mm256_srai_epi16(x, 15));
+}
+
+} // namespace imgproc::simd

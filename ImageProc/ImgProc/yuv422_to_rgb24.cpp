@@ -1,0 +1,480 @@
+// YUV 4:2:2 to RGB24 converters.
+#include "ImageProc/ImgProc/yuv422_to_rgb24.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "ImageProc/ImgProc/cpu_features.h"
+#include "ImageProc/ImgProc/frame_layout.h"
+#include "ImageProc/ImgProc/simd_avx2.h"
+
+namespace imgproc {
+
+namespace {
+
+using std::int64_t;
+using std::uint8_t;
+
+inline uint8_t clampByte(int v)
+{
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+inline void storeBgr(uint8_t* d, int b, int g, int r)
+{
+    d[0] = clampByte(b);
+    d[1] = clampByte(g);
+    d[2] = clampByte(r);
+}
+
+// Which chroma sample each pixel of a pair uses. f = first chroma, s = second chroma of a pair.
+enum class Siting {
+    SlideRow,  // pixel 2k: f(k), s(k-1); pixel 2k+1: f(k), s(k); s preloaded from pair 0 of each row
+    SlideRun,  // the same carried across rows; only the frame's first pixel is preloaded
+    SlideZero, // carried across the frame; before the first pair the second chroma is "no offset"
+    Pair,      // both pixels use their own pair's f and s
+    LookAhead, // s of the own pair; pixel 2k+1 takes f(k+1) (its own at the frame's end)
+    Group,     // f of the own pair; in groups of two pairs pixels 0-2 take s of pair 0, pixel 3 of pair 1
+};
+
+// --- Arithmetic of each member of the family, per pixel and on 16-bit lanes. --------------------
+
+struct ReferenceArith {
+    static constexpr bool kVector = true;
+    void px(int y, int u, int v, uint8_t* d) const
+    {
+        const int r = y + (14 * v) / 10;
+        const int b = y + (18 * u) / 10;
+        storeBgr(d, b, (10 * y - 3 * r - b) / 6, r);
+    }
+    ZT_AVX2 static void vec(__m256i y, __m256i u, __m256i v, __m256i& b, __m256i& g, __m256i& r)
+    {
+        r = _mm256_add_epi16(y, simd::div10(_mm256_mullo_epi16(v, _mm256_set1_epi16(14))));
+        b = _mm256_add_epi16(y, simd::div10(_mm256_mullo_epi16(u, _mm256_set1_epi16(18))));
+        g = simd::div6(_mm256_sub_epi16(_mm256_mullo_epi16(y, _mm256_set1_epi16(10)),
+                                        _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(3)), b)));
+    }
+};
+
+// Whole sums truncated: R = (10Y + 14v)/10, B = (10Y + 18u)/10.
+struct TightArith {
+    static constexpr bool kVector = true;
+    void px(int y, int u, int v, uint8_t* d) const
+    {
+        const int r = (10 * y + 14 * v) / 10;
+        const int b = (10 * y + 18 * u) / 10;
+        storeBgr(d, b, (10 * y - 3 * r - b) / 6, r);
+    }
+    ZT_AVX2 static void vec(__m256i y, __m256i u, __m256i v, __m256i& b, __m256i& g, __m256i& r)
+    {
+        const __m256i y10 = _mm256_mullo_epi16(y, _mm256_set1_epi16(10));
+        r = simd::div10(_mm256_add_epi16(y10, _mm256_mullo_epi16(v, _mm256_set1_epi16(14))));
+        b = simd::div10(_mm256_add_epi16(y10, _mm256_mullo_epi16(u, _mm256_set1_epi16(18))));
+        g = simd::div6(_mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(3)), b)));
+    }
+};
+
+struct UnscaledArith {
+    static constexpr bool kVector = true;
+    void px(int y, int u, int v, uint8_t* d) const
+    {
+        const int r = y + v;
+        const int b = y + u;
+        storeBgr(d, b, (10 * y - 3 * r - b) / 6, r);
+    }
+    ZT_AVX2 static void vec(__m256i y, __m256i u, __m256i v, __m256i& b, __m256i& g, __m256i& r)
+    {
+        r = _mm256_add_epi16(y, v);
+        b = _mm256_add_epi16(y, u);
+        g = simd::div6(_mm256_sub_epi16(_mm256_mullo_epi16(y, _mm256_set1_epi16(10)),
+                                        _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(3)), b)));
+    }
+};
+
+// 16.16 tables: factors 1.4, 1.8, 10/6 and 1/6 with floor (arithmetic) shifts.
+struct TableArith {
+    static constexpr bool kVector = true;
+    void px(int y, int u, int v, uint8_t* d) const
+    {
+        const int r = y + ((v * 0x16666) >> 16);
+        const int b = y + ((u * 0x1CCCD) >> 16);
+        const int g = ((y * 0x1AAAE) >> 16) - (r >> 1) - ((b * 0x2AAB) >> 16);
+        storeBgr(d, b, g, r);
+    }
+    ZT_AVX2 static void vec(__m256i y, __m256i u, __m256i v, __m256i& b, __m256i& g, __m256i& r)
+    {
+        // 0x16666 = 0x10000 + 26214, 0x1CCCD = 0x20000 - 13107, 0x1AAAE = 0x10000 + 43694.
+        r = _mm256_add_epi16(y, _mm256_add_epi16(v, _mm256_mulhi_epi16(v, _mm256_set1_epi16(26214))));
+        b = _mm256_add_epi16(y, _mm256_add_epi16(_mm256_add_epi16(u, u),
+                                                  _mm256_mulhi_epi16(u, _mm256_set1_epi16(-13107))));
+        const __m256i ty = _mm256_add_epi16(y, _mm256_mulhi_epu16(y, _mm256_set1_epi16(-21842)));
+        g = _mm256_sub_epi16(_mm256_sub_epi16(ty, _mm256_srai_epi16(r, 1)),
+                             _mm256_mulhi_epi16(b, _mm256_set1_epi16(10923)));
+    }
+};
+
+// 1/64 arithmetic; G from the clamped R and B.
+struct MmxArith {
+    static constexpr bool kVector = true;
+    void px(int y, int u, int v, uint8_t* d) const
+    {
+        const int r = clampByte(y + ((v * 89) >> 6));
+        const int b = clampByte(y + ((u * 14) >> 3));
+        storeBgr(d, b, (110 * y - 33 * r - 11 * b) >> 6, r);
+    }
+    ZT_AVX2 static void vec(__m256i y, __m256i u, __m256i v, __m256i& b, __m256i& g, __m256i& r)
+    {
+        r = simd::clampByte16(_mm256_add_epi16(y, _mm256_srai_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(89)), 6)));
+        b = simd::clampByte16(_mm256_add_epi16(y, _mm256_srai_epi16(_mm256_mullo_epi16(u, _mm256_set1_epi16(14)), 3)));
+        const __m256i t = _mm256_sub_epi16(_mm256_mullo_epi16(y, _mm256_set1_epi16(110)),
+                                           _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(33)),
+                                                            _mm256_mullo_epi16(b, _mm256_set1_epi16(11))));
+        g = _mm256_srai_epi16(t, 6);
+    }
+};
+
+// 1/128 and 1/32 arithmetic; G from the clamped R and B.
+struct MmxAltArith {
+    static constexpr bool kVector = true;
+    void px(int y, int u, int v, uint8_t* d) const
+    {
+        const int r = clampByte(y + ((v * 179) >> 7));
+        const int b = clampByte(y + ((u * 115) >> 6));
+        storeBgr(d, b, ((53 * y) >> 5) - (r >> 1) - ((5 * b) >> 5), r);
+    }
+    ZT_AVX2 static void vec(__m256i y, __m256i u, __m256i v, __m256i& b, __m256i& g, __m256i& r)
+    {
+        r = simd::clampByte16(_mm256_add_epi16(y, _mm256_srai_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(179)), 7)));
+        b = simd::clampByte16(_mm256_add_epi16(y, _mm256_srai_epi16(_mm256_mullo_epi16(u, _mm256_set1_epi16(115)), 6)));
+        g = _mm256_sub_epi16(
+            _mm256_sub_epi16(_mm256_srai_epi16(_mm256_mullo_epi16(y, _mm256_set1_epi16(53)), 5), _mm256_srai_epi16(r, 1)),
+            _mm256_srai_epi16(_mm256_mullo_epi16(b, _mm256_set1_epi16(5)), 5));
+    }
+};
+
+// Brightness, contrast and chroma gains: any int, so the products are taken in 64 bits.
+struct AdjustedArith {
+    static constexpr bool kVector = false;
+    int64_t yAdj[256];
+    int64_t uTerm[256];
+    int64_t vTerm[256];
+
+    AdjustedArith(int brightness, int contrast, int uGain, int vGain)
+    {
+        for (int i = 0; i < 256; ++i) {
+            const int64_t y = (static_cast<int64_t>(i) + brightness - 256) * contrast / 100;
+            yAdj[i] = std::clamp<int64_t>(y, 0, 255);
+            uTerm[i] = static_cast<int64_t>(i - 128) * uGain / 100;
+            vTerm[i] = static_cast<int64_t>(i - 128) * vGain / 100;
+        }
+    }
+    void px(int y, int u, int v, uint8_t* d) const
+    {
+        const int64_t ya = yAdj[y];
+        const int64_t r = ya + vTerm[v + 128];
+        const int64_t b = ya + uTerm[u + 128];
+        const int64_t g = (10 * ya - 3 * r - b) / 6;
+        d[0] = static_cast<uint8_t>(std::clamp<int64_t>(b, 0, 255));
+        d[1] = static_cast<uint8_t>(std::clamp<int64_t>(g, 0, 255));
+        d[2] = static_cast<uint8_t>(std::clamp<int64_t>(r, 0, 255));
+    }
+    ZT_AVX2 static void vec(__m256i, __m256i, __m256i, __m256i&, __m256i&, __m256i&) {}
+};
+
+// --- The walk over the frame. ---------------------------------------------------------------------
+
+struct Frame {
+    const uint8_t* src;
+    uint8_t* dst;
+    int64_t pairsPerRow;
+    int64_t rows;
+    std::size_t dstStride;
+    int order;
+
+    int64_t totalPairs() const { return pairsPerRow * rows; }
+};
+
+// Byte positions inside a pair for the orders 0..3.
+struct PairOrder {
+    int y0, y1, first, second;
+    bool firstIsU;
+};
+
+inline PairOrder pairOrder(int order)
+{
+    switch (order) {
+    case 0: return {0, 2, 1, 3, true};
+    case 1: return {0, 2, 1, 3, false};
+    case 2: return {1, 3, 0, 2, false};
+    default: return {1, 3, 0, 2, true};
+    }
+}
+
+template <class Arith>
+inline void scalarPair(const Frame& f, const PairOrder& po, Siting siting, int64_t g, int64_t k, uint8_t* d,
+                       const Arith& a)
+{
+    const uint8_t* p = f.src + 4 * g;
+    int f0 = p[po.first], s0 = p[po.second];
+    int f1 = f0;
+    const int s1 = s0;
+    switch (siting) {
+    case Siting::SlideRow:
+        if (k > 0)
+            s0 = p[po.second - 4];
+        break;
+    case Siting::SlideRun:
+        if (g > 0)
+            s0 = p[po.second - 4];
+        break;
+    case Siting::SlideZero:
+        s0 = g > 0 ? p[po.second - 4] : 128;
+        break;
+    case Siting::Pair:
+        break;
+    case Siting::LookAhead:
+        if (g + 1 < f.totalPairs())
+            f1 = p[po.first + 4];
+        break;
+    case Siting::Group:
+        if (g & 1)
+            s0 = p[po.second - 4];
+        break;
+    }
+    if (po.firstIsU) {
+        a.px(p[po.y0], f0 - 128, s0 - 128, d);
+        a.px(p[po.y1], f1 - 128, s1 - 128, d + 3);
+    } else {
+        a.px(p[po.y0], s0 - 128, f0 - 128, d);
+        a.px(p[po.y1], s1 - 128, f1 - 128, d + 3);
+    }
+}
+
+// Luma and chroma of 16 pixels as 16-bit lanes.
+template <bool LumaOdd>
+ZT_AVX2 inline void splitPairs(const uint8_t* at, __m256i& y, __m256i& c)
+{
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i lo8 = _mm256_set1_epi16(0x00FF);
+    y = LumaOdd ? _mm256_srli_epi16(raw, 8) : _mm256_and_si256(raw, lo8);
+    c = LumaOdd ? _mm256_and_si256(raw, lo8) : _mm256_srli_epi16(raw, 8);
+}
+
+template <bool LumaOdd>
+ZT_AVX2 inline __m256i chromaOf(const uint8_t* at)
+{
+    __m256i y, c;
+    splitPairs<LumaOdd>(at, y, c);
+    return c;
+}
+
+// 16 pairs (32 pixels) from src (pair g) to d.
+template <class Arith, Siting S, bool LumaOdd, bool FirstIsU>
+ZT_AVX2 inline void avx2Block(const uint8_t* p, uint8_t* d)
+{
+    const __m256i lo16 = _mm256_set1_epi32(0x0000FFFF);
+    const __m256i hi16 = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+    const __m256i bias = _mm256_set1_epi16(128);
+    __m256i b[2], g[2], r[2];
+    for (int half = 0; half < 2; ++half) {
+        const uint8_t* at = p + 32 * half;
+        __m256i y, c;
+        splitPairs<LumaOdd>(at, y, c);
+        // c holds (f, s) in the low and high 16 bits of each 32-bit lane, one lane per pair.
+        __m256i first, second;
+        if constexpr (S == Siting::SlideRow || S == Siting::SlideRun || S == Siting::SlideZero) {
+            first = _mm256_or_si256(_mm256_and_si256(c, lo16), _mm256_slli_epi32(c, 16));
+            second = _mm256_or_si256(_mm256_srli_epi32(chromaOf<LumaOdd>(at - 4), 16), _mm256_and_si256(c, hi16));
+        } else if constexpr (S == Siting::Pair) {
+            first = _mm256_or_si256(_mm256_and_si256(c, lo16), _mm256_slli_epi32(c, 16));
+            second = _mm256_or_si256(_mm256_srli_epi32(c, 16), _mm256_and_si256(c, hi16));
+        } else if constexpr (S == Siting::LookAhead) {
+            first = _mm256_or_si256(_mm256_and_si256(c, lo16), _mm256_slli_epi32(chromaOf<LumaOdd>(at + 4), 16));
+            second = _mm256_or_si256(_mm256_srli_epi32(c, 16), _mm256_and_si256(c, hi16));
+        } else {
+            first = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xA0), 0xA0);  // lanes 0 0 2 2
+            second = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xD5), 0xD5); // lanes 1 1 1 3
+        }
+        const __m256i u = _mm256_sub_epi16(FirstIsU ? first : second, bias);
+        const __m256i v = _mm256_sub_epi16(FirstIsU ? second : first, bias);
+        Arith::vec(y, u, v, b[half], g[half], r[half]);
+    }
+    simd::storeBgr32(d, b, g, r);
+}
+
+template <class Arith, Siting S, bool LumaOdd, bool FirstIsU>
+ZT_AVX2 void convertAvx2(const Frame& f, const Arith& a)
+{
+    const PairOrder po = pairOrder(f.order);
+    const int64_t total = f.totalPairs();
+    for (int64_t row = 0; row < f.rows; ++row) {
+        const int64_t gRow = row * f.pairsPerRow;
+        uint8_t* dRow = f.dst + f.dstStride * static_cast<std::size_t>(row);
+        // Pairs before the first one whose neighbours the vector block may read.
+        int64_t head = 0;
+        if (S == Siting::SlideRow)
+            head = 1;
+        else if (S == Siting::SlideRun || S == Siting::SlideZero)
+            head = gRow == 0 ? 1 : 0;
+        else if (S == Siting::Group)
+            head = gRow & 1;
+        head = std::min(head, f.pairsPerRow);
+        int64_t k = 0;
+        for (; k < head; ++k)
+            scalarPair(f, po, S, gRow + k, k, dRow + 6 * k, a);
+        for (; k + 16 <= f.pairsPerRow && (S != Siting::LookAhead || gRow + k + 16 < total); k += 16)
+            avx2Block<Arith, S, LumaOdd, FirstIsU>(f.src + 4 * (gRow + k), dRow + 6 * k);
+        for (; k < f.pairsPerRow; ++k)
+            scalarPair(f, po, S, gRow + k, k, dRow + 6 * k, a);
+    }
+}
+
+template <class Arith>
+void convertScalar(const Frame& f, Siting siting, const Arith& a)
+{
+    const PairOrder po = pairOrder(f.order);
+    for (int64_t row = 0; row < f.rows; ++row) {
+        const int64_t gRow = row * f.pairsPerRow;
+        uint8_t* dRow = f.dst + f.dstStride * static_cast<std::size_t>(row);
+        for (int64_t k = 0; k < f.pairsPerRow; ++k)
+            scalarPair(f, po, siting, gRow + k, k, dRow + 6 * k, a);
+    }
+}
+
+template <class Arith, Siting S>
+void convert(const Frame& f, const Arith& a)
+{
+    if constexpr (Arith::kVector) {
+        if (haveAvx2()) {
+            switch (f.order) {
+            case 0: return convertAvx2<Arith, S, false, true>(f, a);
+            case 1: return convertAvx2<Arith, S, false, false>(f, a);
+            case 2: return convertAvx2<Arith, S, true, false>(f, a);
+            default: return convertAvx2<Arith, S, true, true>(f, a);
+            }
+        }
+    }
+    convertScalar(f, S, a);
+}
+
+// The frame as rows of w pixels into rows of the given stride; false when nothing may be written.
+bool makeFrame(const uint8_t* src, uint8_t* dst, int w, int h, int order, std::size_t stride, Frame& f)
+{
+    if (!src || !dst || w <= 0 || h <= 0 || (w & 1) || order < 0 || order > 3)
+        return false;
+    f = Frame{src, dst, w / 2, h, stride, order};
+    return true;
+}
+
+bool filledFrame(const uint8_t* src, uint8_t* dst, int w, int h, int order, Frame& f)
+{
+    return makeFrame(src, dst, w, h, order, static_cast<std::size_t>(filledStride(w)), f);
+}
+
+} // namespace
+
+void Yuv422ToRgb24C(const uint8_t* src, uint8_t* dst, int w, int h, int order)
+{
+    Frame f;
+    if (filledFrame(src, dst, w, h, order, f))
+        convert<ReferenceArith, Siting::SlideRow>(f, ReferenceArith{});
+}
+
+// The same arithmetic and siting as the reference converter.
+void Yuv422ToRgb24CAlt(const uint8_t* src, uint8_t* dst, int w, int h, int order)
+{
+    Yuv422ToRgb24C(src, dst, w, h, order);
+}
+
+void Yuv422ToRgb24(const uint8_t* src, uint8_t* dst, int w, int h, int order)
+{
+    if (rowFill(w) == 0)
+        Yuv422ToRgb24MmxTable(src, dst, w, h, order);
+    else
+        Yuv422ToRgb24C(src, dst, w, h, order);
+}
+
+void Yuv422ToRgb24MmxTable(const uint8_t* src, uint8_t* dst, int w, int h, int order)
+{
+    // One run of w*h/2 pairs: the chooser calls it only when rows need no fill.
+    Frame f;
+    if (!makeFrame(src, dst, w, h, order, 0, f))
+        return;
+    f.pairsPerRow = static_cast<int64_t>(w / 2) * h;
+    f.rows = 1;
+    convert<TableArith, Siting::Pair>(f, TableArith{});
+}
+
+void Yuv422ToRgb24Mmx(const uint8_t* src, uint8_t* dst, int w, int h, int order)
+{
+    Frame f;
+    if (!filledFrame(src, dst, w, h, order, f))
+        return;
+    if (order < 2)
+        convert<MmxArith, Siting::SlideRow>(f, MmxArith{});
+    else
+        convert<MmxArith, Siting::LookAhead>(f, MmxArith{});
+}
+
+void Yuv422ToRgb24MmxAlt(const uint8_t* src, uint8_t* dst, int w, int h, int order)
+{
+    // The frame is one run of pixels; writing it straight into filled rows gives the same bytes
+    // as converting into packed rows and laying them out again.
+    Frame f;
+    if (!filledFrame(src, dst, w, h, order, f))
+        return;
+    if (order < 2)
+        convert<MmxAltArith, Siting::SlideRun>(f, MmxAltArith{});
+    else
+        convert<MmxAltArith, Siting::Group>(f, MmxAltArith{});
+}
+
+void Yuv422ToRgb24Adjusted(const uint8_t* src, uint8_t* dst, int w, int h, int order, int brightness,
+                           int contrast, int uGain, int vGain)
+{
+    Frame f;
+    if (filledFrame(src, dst, w, h, order, f))
+        convert<AdjustedArith, Siting::SlideRow>(f, AdjustedArith(brightness, contrast, uGain, vGain));
+}
+
+void Yuv422ToRgb24Unscaled(const uint8_t* src, uint8_t* dst, int w, int h, int order)
+{
+    Frame f;
+    if (filledFrame(src, dst, w, h, order, f))
+        convert<UnscaledArith, Siting::SlideZero>(f, UnscaledArith{});
+}
+
+void Yuv422ToRgb24Tight(const uint8_t* src, uint8_t* dst, int w, int h, int order)
+{
+    Frame f;
+    if (makeFrame(src, dst, w, h, order, static_cast<std::size_t>(packedStride(w)), f))
+        convert<TightArith, Siting::SlideZero>(f, TightArith{});
+}
+
+void YuvToRgb24FixedPoint(const uint8_t* src, uint8_t* dst, int w, int h, int order)
+{
+    if (order != 0) {
+        Yuv422ToRgb24C(src, dst, w, h, order);
+        return;
+    }
+    if (!src || !dst || w <= 0 || h <= 0)
+        return;
+    const std::size_t stride = static_cast<std::size_t>(filledStride(w));
+    for (int row = 0; row < h; ++row) {
+        const uint8_t* s = src + 3 * static_cast<std::size_t>(w) * static_cast<std::size_t>(row);
+        uint8_t* d = dst + stride * static_cast<std::size_t>(row);
+        for (int x = 0; x < w; ++x, s += 3, d += 3) {
+            const int y = s[0], u = s[1] - 128, v = s[2] - 128;
+            const int b = y + ((u * 456) >> 8);
+            const int r = y + ((v * 358) >> 8);
+            const int g = (426 * y - 128 * r - 42 * b) >> 8;
+            // Only the low 8 bits are kept: out-of-range colours wrap.
+            d[0] = static_cast<uint8_t>(b & 0xFF);
+            d[1] = static_cast<uint8_t>(g & 0xFF);
+            d[2] = static_cast<uint8_t>(r & 0xFF);
+        }
+    }
+}
+
+} // namespace imgproc

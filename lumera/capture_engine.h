@@ -1,0 +1,171 @@
+// The capture engine: frame intake on the capture driver's context, the frame pipeline and the
+// hand-over of every frame to the user-interface thread.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "lumera/frame_buffers.h"
+#include "lumera/postmill_binding.h"
+#include "lumera/viewer_state.h"
+#include "platform/core/messages.h"
+#include "plinth/plinth.h"
+
+namespace platform {
+class SharedBlock;
+}
+
+namespace lumera {
+
+// Messages of the engine.
+constexpr unsigned kFrameNotice = 0x8001;
+constexpr unsigned kMsgCaptureRequest = platform::WM_USER + 3;  // to the viewer dialog
+constexpr unsigned kMsgLostBit = platform::WM_USER + 17;        // to the lost-bit dialog
+// Posted to the viewer dialog when a message box waits to be shown on its thread.
+constexpr unsigned kMsgShowPendingBoxes = platform::WM_USER + 0x100;
+constexpr unsigned kRequestResolution = 1;
+constexpr unsigned kRequestCapture = 16;
+
+// WM_USER notices to the host window (wParam).
+enum HostNotification : unsigned {
+    kHostDriverStarted = 48,
+    kHostFrameProcessed = 64,
+    kHostStillSaved = 96,
+    kHostBeforeRealloc = 112,
+    kHostAfterRealloc = 128,
+    kHostEmptyDelivery = 144,
+    kHostBadDelivery = 160,
+    kHostSelectionDone = 256,
+};
+
+constexpr std::uint32_t kRawCallbackFigure = 7558272;
+constexpr int kStartFrameWidth = 2048;
+constexpr int kStartFrameHeight = 1536;
+// Frames larger than this are refused: the size words come from other processes.
+constexpr int kMaxFrameSide = 16384;
+constexpr std::int64_t kMaxFrameBytes = std::int64_t{256} << 20;
+
+using RawFrameCallback = void (*)(std::uint8_t* frame, std::uint32_t size);
+using ProcessedFrameCallback = void (*)(std::uint8_t* image, std::uint32_t width, std::uint32_t height);
+
+class CaptureEngine {
+public:
+    CaptureEngine();
+    ~CaptureEngine();
+    CaptureEngine(const CaptureEngine&) = delete;
+    CaptureEngine& operator=(const CaptureEngine&) = delete;
+
+    // The engine the driver's frame callback feeds (set by the viewer; tests set their own).
+    static CaptureEngine* current();
+    static void setCurrent(CaptureEngine* engine);
+
+    // Opens or creates the settings block of the camera and writes its defaults.
+    bool openSettings(int cameraIndex);
+    // Uses words that live elsewhere (tests and the image file viewer).
+    void attachState(ViewerState state);
+    const ViewerState& state() const { return state_; }
+    // Writes the defaults and remembers 640 x 480.
+    void applyViewerDefaults();
+
+    // The viewer's start: buffers of the initial capacity and the remembered 2048 x 1536.
+    bool allocateBuffers();
+    void releaseBuffers();
+    FrameBuffers& buffers() { return buffers_; }
+    const FrameBuffers& buffers() const { return buffers_; }
+
+    int frameWidth() const { return width_.load(); }
+    int frameHeight() const { return height_.load(); }
+    void setFrameSize(int width, int height);
+
+    void setDialogWindow(platform::WindowHandle window) { dialog_ = window; }
+    void setHostWindow(platform::WindowHandle window) { host_ = window; }
+    platform::WindowHandle hostWindow() const { return host_; }
+    void setLostBitDialog(platform::WindowHandle window) { lostBitDialog_ = window; }
+    void setRawFrameCallback(RawFrameCallback cb) { rawCallback_ = cb; }
+    void setProcessedFrameCallback(ProcessedFrameCallback cb) { processedCallback_ = cb; }
+    void setPostmill(const PostmillEntryPoints& entry) { postmill_ = entry; }
+    // The driver's 8-bit frame counter for the frame-rate measure.
+    void setDriverFrameCounterReader(std::function<int()> reader) { readDriverCounter_ = std::move(reader); }
+    void setMasterInitCode(std::uint32_t code) { masterInitCode_ = code; }
+    // The chroma denoise filter's life cycle, called when the frame width grows.
+    void setDenoiseReinit(std::function<void(int, int)> reinit) { denoiseReinit_ = std::move(reinit); }
+    // Image import of the image processing dialog: processed instead of live frames.
+    void setImageImport(bool active, std::vector<std::uint8_t> image);
+
+    // The image exchange block of the white-balance dialog (mapped on the UI thread).
+    void setImageExchange(std::unique_ptr<platform::SharedBlock> block);
+    bool hasImageExchange() const { return exchange_.load() != nullptr; }
+
+    // The capture driver's frame callback.
+    void onFrameCaptured(std::uint8_t* buffer, std::uint32_t length, std::uint32_t dataLength);
+    // One frame through the pipeline; `available` is how many bytes the frame really holds.
+    void processFrame(std::uint8_t* frame, std::size_t available);
+    int preCheckCaptureRequest(int dataLength);
+    // The dialog has handled a frame notice.
+    void frameNoticeHandled() { state_.subtractToZero(vs::kPendingNotices, 8); }
+    int fireCaptureRequest();
+
+    // On the UI thread: shows the message boxes the capture context queued.
+    void showPendingMessageBoxes();
+
+    // Words of the frame-rate clock (milliseconds); tests set their own.
+    void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+
+private:
+    struct StreamOutBinding {
+        std::uint8_t* area = nullptr;
+        std::uint32_t* header = nullptr;
+    };
+
+    void notifyHost(unsigned code, platform::LParam lParam = 0) const;
+    void postBoxOnUiThread(std::string text);
+    void broadcastFrame(platform::LParam lParam, bool afterStreamOut);
+    bool resizeFor(int width, int height, std::uint32_t length, std::uint32_t dataLength);
+    void failCaptureRequest();
+    std::int64_t bytesReadByConversion(int format) const;
+    bool convert(std::uint8_t*& frame, std::size_t& available, int format);
+    void adjust(std::uint8_t* m, int width, int height);
+    void measureFrameRate();
+    void streamOut(const std::uint8_t* frame, std::size_t available);
+
+    ViewerState state_;
+    std::unique_ptr<platform::SharedBlock> block_;
+    FrameBuffers buffers_;
+    std::atomic<int> width_{kStartFrameWidth};
+    std::atomic<int> height_{kStartFrameHeight};
+    int lastFormat_ = 0;
+    int lastWidth_ = 0;
+    int lastHeight_ = 0;
+    std::atomic<platform::WindowHandle> dialog_{0};
+    std::atomic<platform::WindowHandle> host_{0};
+    std::atomic<platform::WindowHandle> lostBitDialog_{0};
+    std::atomic<RawFrameCallback> rawCallback_{nullptr};
+    std::atomic<ProcessedFrameCallback> processedCallback_{nullptr};
+    PostmillEntryPoints postmill_;
+    std::function<int()> readDriverCounter_;
+    std::function<void(int, int)> denoiseReinit_;
+    std::function<std::int64_t()> clock_;
+    std::uint32_t masterInitCode_ = MasterInitCode;
+    unsigned ztDisplay_ = 0;
+    std::uint32_t broadcastCounter_ = 0;
+    std::int64_t lastRateTick_ = 0;
+    StreamOutBinding streamOut_;
+    std::unique_ptr<platform::SharedBlock> exchangeBlock_;
+    std::atomic<std::uint8_t*> exchange_{nullptr};
+    std::mutex importMutex_;
+    bool importActive_ = false;
+    std::vector<std::uint8_t> imported_;
+    std::mutex boxMutex_;
+    std::vector<std::string> pendingBoxes_;
+};
+
+// The frame callback handed to the capture driver: feeds CaptureEngine::current().
+void OnFrameCaptured(std::uint8_t* buffer, std::uint32_t length, std::uint32_t dataLength);
+
+}  // namespace lumera

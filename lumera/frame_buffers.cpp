@@ -1,0 +1,46 @@
+// The engine's frame buffers.
+#include "lumera/frame_buffers.h"
+
+#include <mutex>
+#include <new>
+
+namespace lumera {
+
+namespace {
+std::unique_ptr<std::uint8_t[]> allocateZeroed(std::size_t bytes)
+{
+    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[bytes]());
+}
+}  // namespace
+
+bool FrameBuffers::allocate(std::size_t capacity, std::size_t allocation)
+{
+    if (allocation < capacity)
+        allocation = capacity;
+    auto display = allocateZeroed(allocation);
+    auto processed = allocateZeroed(allocation);
+    auto work = allocateZeroed(allocation);
+    auto histogram = histogram_ ? nullptr : allocateZeroed(kHistogramBufferSize);
+    if (!display || !processed || !work || (!histogram_ && !histogram))
+        return false;
+    std::unique_lock lock(mutex_);
+    display_ = std::move(display);
+    processed_ = std::move(processed);
+    work_ = std::move(work);
+    if (histogram)
+        histogram_ = std::move(histogram);
+    capacity_ = capacity;
+    return true;
+}
+
+void FrameBuffers::release()
+{
+    std::unique_lock lock(mutex_);
+    display_.reset();
+    processed_.reset();
+    work_.reset();
+    histogram_.reset();
+    capacity_ = 0;
+}
+
+}  // namespace lumera

@@ -1,0 +1,43 @@
+// The engine's frame buffers: display, processed and work frames of one capacity, and the
+// histogram buffer. Re-allocation waits for every reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+
+namespace lumera {
+
+constexpr std::size_t kInitialFrameCapacity = 9438208;  // 2048 x 1536 x 3 + 1024
+constexpr std::size_t kHistogramBufferSize = 98336;
+constexpr std::size_t kReallocationSlack = 1024;
+
+class FrameBuffers {
+public:
+    // Allocates the three frames with `allocation` bytes each (at least `capacity`) and the
+    // histogram buffer. The old buffers stay when memory is short; false then.
+    bool allocate(std::size_t capacity, std::size_t allocation);
+    void release();
+
+    bool allocated() const { return display_ != nullptr; }
+    std::size_t capacity() const { return capacity_; }
+    std::uint8_t* display() const { return display_.get(); }
+    std::uint8_t* processed() const { return processed_.get(); }
+    std::uint8_t* work() const { return work_.get(); }
+    std::uint8_t* histogram() const { return histogram_.get(); }
+
+    // Readers on other threads (preview, viewers) hold this while they read a buffer; the capture
+    // context takes it exclusively to re-allocate.
+    std::shared_lock<std::shared_mutex> lockForReading() const { return std::shared_lock(mutex_); }
+
+private:
+    mutable std::shared_mutex mutex_;
+    std::unique_ptr<std::uint8_t[]> display_;
+    std::unique_ptr<std::uint8_t[]> processed_;
+    std::unique_ptr<std::uint8_t[]> work_;
+    std::unique_ptr<std::uint8_t[]> histogram_;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace lumera

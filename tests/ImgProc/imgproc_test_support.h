@@ -1,0 +1,57 @@
+// Small helpers shared by the image library tests: random frames and guarded buffers.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "ImageProc/ImgProc/cpu_features.h"
+
+namespace imgproc::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes randomBytes(std::size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    Bytes b(n);
+    for (auto& v : b)
+        v = static_cast<std::uint8_t>(rng() & 0xFF);
+    return b;
+}
+
+// Guard bytes after a destination catch a routine that writes past the frame.
+constexpr std::size_t kGuard = 64;
+constexpr std::uint8_t kGuardByte = 0xA5;
+
+inline Bytes guarded(std::size_t n, std::uint8_t fill = 0xEE)
+{
+    Bytes b(n + kGuard, kGuardByte);
+    std::fill(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n), fill);
+    return b;
+}
+
+inline bool guardIntact(const Bytes& b, std::size_t n)
+{
+    for (std::size_t i = n; i < b.size(); ++i)
+        if (b[i] != kGuardByte)
+            return false;
+    return true;
+}
+
+// Runs a routine once with the plain code and once with the widest the CPU has.
+class SimdScope {
+public:
+    explicit SimdScope(SimdLevel level) { limitSimdLevel(level); }
+    ~SimdScope() { limitSimdLevel(SimdLevel::Avx2); }
+    SimdScope(const SimdScope&) = delete;
+    SimdScope& operator=(const SimdScope&) = delete;
+};
+
+inline bool cpuHasAvx2()
+{
+    limitSimdLevel(SimdLevel::Avx2);
+    return simdLevel() == SimdLevel::Avx2;
+}
+
+} // namespace imgproc::test

@@ -1,0 +1,258 @@
+// Frame intake: deliveries without a buffer, header skip and marker, size changes, the busy and
+// pending-notice counters, the hand-over modes, the resolution check and the length check.
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "lumera/pipeline_routines.h"
+#include "platform/core/ui_hooks.h"
+#include "tests/lumera/engine_fixture.h"
+
+namespace lumera::test {
+namespace {
+
+using platform::WM_USER;
+
+std::vector<std::uint8_t> ramp(std::size_t n)
+{
+    std::vector<std::uint8_t> v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    return v;
+}
+
+class IntakeTest : public EngineTest {};
+
+TEST_F(IntakeTest, DeliveryWithoutABufferOnlyNotifiesTheHost)
+{
+    const struct {
+        std::uint32_t length;
+        platform::WParam code;
+    } cases[] = {{0, kHostEmptyDelivery}, {100, kHostBadDelivery}};
+    for (const auto& c : cases) {
+        deliver(nullptr, c.length, c.length);
+        EXPECT_EQ(host.take(), (std::vector<Message>{{WM_USER, c.code, 0}}));
+        EXPECT_EQ(word(vs::kOfferedFrames), 0);
+        EXPECT_TRUE(dialog.take().empty());
+    }
+}
+
+TEST_F(IntakeTest, HeaderSkipIsClampedTo0To512)
+{
+    configure(103, 64, 8);
+    const struct {
+        std::int32_t skip;
+        std::size_t expectedStart;
+    } cases[] = {{600, 512}, {-4, 0}, {10, 10}};
+    for (const auto& c : cases) {
+        setWord(vs::kHeaderSkip, c.skip);
+        auto frame = ramp(2000);
+        deliver(frame);
+        EXPECT_EQ(buffers().processed()[0], frame[c.expectedStart]) << c.skip;
+        EXPECT_EQ(word(vs::kDataLength), static_cast<std::int32_t>(2000 - c.expectedStart));
+    }
+}
+
+TEST_F(IntakeTest, SyncMarkerIsSkippedAndRecorded)
+{
+    configure(103, 64, 8);
+    setWord(vs::kRequestMode, 2);
+    const struct {
+        bool marker;
+        std::int32_t length217;
+        std::size_t start;
+    } cases[] = {{true, 0, 4}, {true, 1, 5}, {false, 0, 0}};
+    for (const auto& c : cases) {
+        setWord(vs::kSyncMarkerLength, c.length217);
+        auto frame = ramp(100);
+        if (c.marker) {
+            frame[0] = 0x55, frame[1] = 0xAA, frame[2] = 0xFF, frame[3] = 0x00;
+        }
+        deliver(frame);
+        EXPECT_EQ(word(vs::kMarkerSeen), c.marker ? 1 : 0);
+        EXPECT_EQ(buffers().processed()[0], frame[c.start]);
+    }
+}
+
+TEST_F(IntakeTest, SizeChangeBeyondTheCapacityReallocatesAndTellsTheHost)
+{
+    configure(103, 2592, 1944);
+    auto frame = ramp(5000);
+    deliver(frame);
+    EXPECT_EQ(host.count(WM_USER, kHostBeforeRealloc), 1);
+    EXPECT_EQ(host.count(WM_USER, kHostAfterRealloc), 1);
+    EXPECT_GE(buffers().capacity(), rgb24Stride(2592) * 1944 + 32);
+    EXPECT_EQ(word(vs::kBufferCapacity), static_cast<std::int32_t>(buffers().capacity()));
+    EXPECT_EQ(word(vs::kPointX), 1296);
+    EXPECT_EQ(word(vs::kPointY), 972);
+    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+}
+
+TEST_F(IntakeTest, SizeChangeThatFitsOnlyBroadcastsWhenAsked)
+{
+    const unsigned ztDisplay = platform::registerWindowMessage("ZT Display");
+    Recorder topLevel;
+    const platform::WindowHandle top = platform::registerTarget(&topLevel, true);
+    setWord(vs::kSizeBroadcast, 1);
+    configure(103, 320, 240);
+    auto frame = ramp(1000);
+    deliver(frame);
+    for (int i = 0; i < 50 && topLevel.count(ztDisplay, 80) == 0; ++i)
+        platform::pumpWaitingMessages();
+    EXPECT_EQ(host.count(WM_USER, kHostBeforeRealloc), 0);
+    EXPECT_EQ(topLevel.count(ztDisplay, 80), 1);
+    EXPECT_EQ(engine->frameWidth(), 320);
+    platform::unregisterTarget(top);
+}
+
+TEST_F(IntakeTest, ImpossibleSizesAreRefused)
+{
+    const struct {
+        int width, height;
+    } cases[] = {{-640, 480}, {0, 480}, {100000, 10}, {16384, 16384}};
+    for (const auto& c : cases) {
+        configure(103, c.width, c.height);
+        auto frame = ramp(100);
+        deliver(frame);
+        EXPECT_EQ(host.count(WM_USER, kHostBadDelivery), 1) << c.width << "x" << c.height;
+        host.take();
+        EXPECT_EQ(word(vs::kOfferedFrames), 0);
+    }
+}
+
+TEST_F(IntakeTest, FixedSizeThatDoesNotFitTheBuffersIsRefused)
+{
+    setWord(vs::kFixedSize, 1);
+    configure(103, 4000, 3000);
+    auto frame = ramp(100);
+    deliver(frame);
+    EXPECT_EQ(host.count(WM_USER, kHostBadDelivery), 1);
+    EXPECT_EQ(host.count(WM_USER, kHostBeforeRealloc), 0);
+    configure(103, 100, 50);
+    deliver(frame);
+    EXPECT_EQ(engine->frameWidth(), 100);
+    EXPECT_EQ(word(vs::kPointY), 25);
+    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+}
+
+TEST_F(IntakeTest, FrameDuringAnotherIsRefusedAndCounted)
+{
+    configure(103, 64, 8);
+    auto frame = ramp(512);
+    deliver(frame);
+    setWord(vs::kIntakeBusy, 8);  // a frame is being handled
+    deliver(frame);
+    EXPECT_EQ(word(vs::kRefusedBusy), 1);
+    EXPECT_EQ(word(vs::kIntakeBusy), 7);
+    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+}
+
+TEST_F(IntakeTest, UnansweredNoticesLetEightFramesPassSilently)
+{
+    configure(103, 64, 8);
+    dialog.answerNotices = false;
+    auto frame = ramp(512);
+    for (int i = 0; i < 10; ++i)
+        deliver(frame);
+    EXPECT_EQ(dialog.count(kFrameNotice, 0), 2);  // frames 1 and 10
+    EXPECT_EQ(word(vs::kWithoutNotice), 8);
+    dialog.answerNotices = true;
+}
+
+TEST_F(IntakeTest, AnsweredNoticesGoOutForEveryFrame)
+{
+    configure(103, 64, 8);
+    auto frame = ramp(512);
+    for (int i = 0; i < 5; ++i)
+        deliver(frame);
+    EXPECT_EQ(dialog.count(kFrameNotice, 0), 5);
+    EXPECT_EQ(word(vs::kPendingNotices), 0);
+    EXPECT_EQ(host.count(WM_USER, kHostFrameProcessed), 5);
+}
+
+TEST_F(IntakeTest, HandOverModes)
+{
+    configure(103, 64, 8);
+    const struct {
+        std::int32_t mode;
+        bool shown;
+        bool notice;
+        bool processed;
+    } cases[] = {{0x110, false, false, false}, {0x11, true, true, false}, {0x10, true, false, false},
+                 {0x1, true, true, true},      {0x0, true, false, true}};
+    for (const auto& c : cases) {
+        std::memset(buffers().display(), 0, 512);
+        const std::int32_t processedBefore = word(vs::kProcessedFrames);
+        setWord(vs::kHandOverMode, c.mode);
+        auto frame = ramp(512);
+        frame[0] = 0x5A;
+        deliver(frame);
+        EXPECT_EQ(buffers().display()[0] == 0x5A, c.shown) << std::hex << c.mode;
+        EXPECT_EQ(dialog.count(kFrameNotice, 0), c.notice ? 1 : 0) << std::hex << c.mode;
+        EXPECT_EQ(word(vs::kProcessedFrames) - processedBefore, c.processed ? 1 : 0) << std::hex << c.mode;
+        dialog.take();
+    }
+}
+
+TEST_F(IntakeTest, RawPassThroughNeverCopiesMoreThanTheFrame)
+{
+    configure(103, 64, 8);
+    setWord(vs::kHandOverMode, 0x10);
+    auto frame = ramp(64);
+    deliver(frame.data(), 64, 5000000);  // data length beyond the buffer
+    EXPECT_EQ(word(vs::kDataLength), 64);
+    EXPECT_EQ(0, std::memcmp(buffers().display(), frame.data(), 64));
+}
+
+TEST_F(IntakeTest, ResolutionChangeDropsOneFrameAndAsksTheDialog)
+{
+    setWord(vs::kDriverRevision, 769);
+    configure(103, 64, 8);
+    auto frame = ramp(512);
+    deliver(frame);
+    EXPECT_EQ(dialog.count(kMsgCaptureRequest, kRequestResolution), 1);
+    EXPECT_EQ(word(vs::kResolutionValid), 0);
+    EXPECT_EQ(word(vs::kProcessedFrames), 0);
+    EXPECT_EQ(word(vs::kIntakeBusy), 0);
+    deliver(frame);
+    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+    EXPECT_EQ(dialog.count(kMsgCaptureRequest, kRequestResolution), 1);
+}
+
+TEST_F(IntakeTest, LengthCheckDropsFramesOfAnotherLength)
+{
+    configure(102, 16, 8);  // expected 16 x 8 x 2 = 256 bytes
+    auto frame = ramp(300);
+    deliver(frame);
+    EXPECT_EQ(word(vs::kExpectedLength), 256);
+    EXPECT_EQ(word(vs::kProcessedFrames), 0);
+    frame.resize(256);
+    deliver(frame);
+    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+    setWord(vs::kLengthCheck, 0);
+    frame.resize(300);
+    deliver(frame);
+    EXPECT_EQ(word(vs::kProcessedFrames), 2);
+}
+
+TEST_F(IntakeTest, ProcessingPausedDropsFrames)
+{
+    configure(103, 64, 8);
+    auto frame = ramp(512);
+    deliver(frame);
+    setWord(vs::kProcessingEnabled, 0);
+    deliver(frame);
+    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+    EXPECT_EQ(word(vs::kIntakeBusy), 0);
+}
+
+TEST_F(IntakeTest, EngineWithoutBuffersIgnoresFrames)
+{
+    engine->releaseBuffers();
+    auto frame = ramp(512);
+    deliver(frame);
+    EXPECT_EQ(word(vs::kOfferedFrames), 0);
+}
+
+}  // namespace
+}  // namespace lumera::test

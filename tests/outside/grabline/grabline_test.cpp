@@ -1,0 +1,249 @@
+// The capture driver stand-in: frames of the simulated sensor, the delivery thread, the length
+// check and the stop.
+#include "outside/grabline/grabline.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <numeric>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "outside/grabline/sim_sensor_source.h"
+#include "outside/rbuscore/sim_sensor.h"
+#include "platform/core/shared_block.h"
+#include "tests/support/test_env.h"
+
+namespace grabline {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kSensor = outside::SimSensor::SensorId;
+
+class SimSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sensor = outside::SimSensor::instance();
+        ASSERT_TRUE(sensor);
+    }
+    void setSize(int width, int height)
+    {
+        sensor->write(kSensor, reg::kWidthHigh, width >> 8);
+        sensor->write(kSensor, reg::kWidthLow, width & 0xFF);
+        sensor->write(kSensor, reg::kHeightHigh, height >> 8);
+        sensor->write(kSensor, reg::kHeightLow, height & 0xFF);
+    }
+    zt::test::TestEnv env;
+    outside::SimSensor* sensor = nullptr;
+};
+
+TEST_F(SimSourceTest, RegistersSelectSizeAndFormat)
+{
+    SimSensorSource source(*sensor);
+    Frame frame;
+    ASSERT_TRUE(source.next(frame));
+    EXPECT_EQ(frame.dataLength, 640u * 480 * 2);  // reset: 640 x 480 YUV
+    setSize(320, 240);
+    const struct {
+        int format;
+        std::uint32_t length;
+    } cases[] = {{0, 320 * 240 * 2}, {1, 320 * 240}, {2, 320 * 240 * 2}, {3, 320 * 240 * 2},
+                 {4, 320 * 240 * 2}, {5, 320 * 240 * 2}};
+    for (const auto& c : cases) {
+        sensor->write(kSensor, reg::kFormat, c.format);
+        ASSERT_TRUE(source.next(frame));
+        EXPECT_EQ(frame.dataLength, c.length) << c.format;
+        EXPECT_EQ(frame.bytes.size(), c.length);
+    }
+    sensor->write(kSensor, reg::kFormat, 6);
+    ASSERT_TRUE(source.next(frame));
+    EXPECT_EQ(frame.bytes[0], 0xFF);
+    EXPECT_EQ(frame.bytes[1], 0xD8);
+    sensor->write(kSensor, reg::kFormat, 9);  // no such output
+    EXPECT_FALSE(source.next(frame));
+    setSize(0, 240);
+    sensor->write(kSensor, reg::kFormat, 0);
+    EXPECT_FALSE(source.next(frame));
+}
+
+TEST_F(SimSourceTest, ExposureAndGainChangeTheDeliveredFrames)
+{
+    setSize(64, 32);
+    sensor->write(kSensor, reg::kPattern, 3);
+    sensor->write(kSensor, reg::kFormat, 1);
+    SimSensorSource source(*sensor);
+    Frame frame;
+    ASSERT_TRUE(source.next(frame));
+    EXPECT_EQ(frame.bytes[0], 128);
+    sensor->write(kSensor, reg::kExposureHigh, 0x01);
+    sensor->write(kSensor, reg::kExposureLow, 0x00);
+    ASSERT_TRUE(source.next(frame));
+    EXPECT_EQ(frame.bytes[0], 64);
+    sensor->write(kSensor, reg::kGain, 0x40);
+    ASSERT_TRUE(source.next(frame));
+    EXPECT_EQ(frame.bytes[0], 255);
+}
+
+TEST_F(SimSourceTest, EveryFrameAdvancesTheDriverCounter)
+{
+    SimSensorSource source(*sensor);
+    const int before = sensor->read(outside::SimSensor::DriverId, outside::SimSensor::FrameCounterReg);
+    Frame frame;
+    for (int i = 0; i < 3; ++i)
+        source.next(frame);
+    EXPECT_EQ(sensor->read(outside::SimSensor::DriverId, outside::SimSensor::FrameCounterReg), (before + 3) & 0xFF);
+}
+
+TEST_F(SimSourceTest, RawLayoutWordsSelectPackedRaw)
+{
+    setSize(64, 32);
+    sensor->write(kSensor, reg::kFormat, 1);
+    auto settings = platform::SharedBlock::createOrOpen("xxxx_VCam_Register", 16384);
+    ASSERT_TRUE(settings);
+    auto* words = reinterpret_cast<std::int32_t*>(static_cast<std::uint8_t*>(settings->data()) + 128);
+    SimSensorSource source(*sensor);
+    const struct {
+        std::int32_t layout, sampleWidth;
+        std::uint32_t length;
+    } cases[] = {{0, 0, 64 * 32}, {1, 0, 64 * 32 * 5 / 4}, {16, 0, 64 * 32 * 5 / 4}, {2, 1, 64 * 32 * 2}};
+    for (const auto& c : cases) {
+        words[216] = c.layout;
+        words[219] = c.sampleWidth;
+        Frame frame;
+        ASSERT_TRUE(source.next(frame));
+        EXPECT_EQ(frame.dataLength, c.length) << c.layout << "/" << c.sampleWidth;
+    }
+}
+
+// A source of small numbered frames at a short interval.
+class CountingSource : public FrameSource {
+public:
+    bool next(Frame& frame) override
+    {
+        frame.bytes.assign(16, static_cast<std::uint8_t>(n++));
+        frame.dataLength = 16;
+        return true;
+    }
+    int intervalMs() const override { return 1; }
+    int n = 0;
+};
+
+struct Delivery {
+    std::mutex mutex;
+    int frames = 0;
+    int nullFrames = 0;
+    std::uint32_t lastLength = 0;
+    std::atomic<bool> inCallback{false};
+    std::atomic<bool> entered{false};
+    std::atomic<int> slowCalls{0};
+} delivery;
+
+void countFrames(std::uint8_t* buffer, std::uint32_t length, std::uint32_t)
+{
+    std::lock_guard lock(delivery.mutex);
+    if (buffer)
+        ++delivery.frames;
+    else
+        ++delivery.nullFrames;
+    delivery.lastLength = length;
+}
+
+void slowCallback(std::uint8_t*, std::uint32_t, std::uint32_t)
+{
+    delivery.inCallback = true;
+    delivery.entered = true;
+    std::this_thread::sleep_for(100ms);
+    ++delivery.slowCalls;
+    delivery.inCallback = false;
+}
+
+template <typename F>
+bool waitFor(F&& condition)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+int framesSoFar()
+{
+    std::lock_guard lock(delivery.mutex);
+    return delivery.frames;
+}
+
+TEST(GrablineDriver, DeliversUntilStoppedAndNotAfter)
+{
+    delivery.frames = 0;
+    setFrameSource(std::make_unique<CountingSource>());
+    ASSERT_GT(InitZTDXDriver2(0, 2048, 1536, countFrames), 0);
+    EXPECT_TRUE(waitFor([] { return framesSoFar() >= 5; }));
+    FinishZTDXDriver();
+    const int atStop = framesSoFar();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(framesSoFar(), atStop);
+    EXPECT_EQ(InitZTDXDriver2(0, 2048, 1536, nullptr), 0);
+}
+
+TEST(GrablineDriver, StopWaitsForTheRunningCallback)
+{
+    delivery.entered = false;
+    delivery.slowCalls = 0;
+    setFrameSource(std::make_unique<CountingSource>());
+    ASSERT_GT(InitZTDXDriver2(0, 2048, 1536, slowCallback), 0);
+    ASSERT_TRUE(waitFor([] { return delivery.entered.load(); }));
+    FinishZTDXDriver();
+    EXPECT_FALSE(delivery.inCallback.load());
+    const int calls = delivery.slowCalls.load();
+    EXPECT_GE(calls, 1);
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(delivery.slowCalls.load(), calls);
+}
+
+TEST(GrablineDriver, LengthCheckTurnsOtherLengthsIntoBadFrames)
+{
+    {
+        std::lock_guard lock(delivery.mutex);
+        delivery.frames = delivery.nullFrames = 0;
+    }
+    SetLengthCheck(123);
+    setFrameSource(std::make_unique<CountingSource>());
+    ASSERT_GT(InitZTDXDriver2(0, 2048, 1536, countFrames), 0);
+    EXPECT_TRUE(waitFor([] {
+        std::lock_guard lock(delivery.mutex);
+        return delivery.nullFrames >= 3;
+    }));
+    FinishZTDXDriver();
+    SetLengthCheck(0);
+    std::lock_guard lock(delivery.mutex);
+    EXPECT_EQ(delivery.frames, 0);
+    EXPECT_EQ(delivery.lastLength, 16u);
+    EXPECT_EQ(lengthCheck(), 0u);
+}
+
+TEST(GrablineDriver, ResolutionCodeIsKept)
+{
+    ChangeDriverRes(0x01E20280);
+    EXPECT_EQ(resolutionCode(), 0x01E20280u);
+}
+
+TEST(GrablineDriver, DefaultSourceIsTheSimulatedSensor)
+{
+    zt::test::TestEnv env;
+    delivery.frames = 0;
+    setFrameSource(nullptr);
+    ASSERT_GT(InitZTDXDriver2(0, 2048, 1536, countFrames), 0);
+    EXPECT_TRUE(waitFor([] { return framesSoFar() >= 2; }));
+    FinishZTDXDriver();
+    std::lock_guard lock(delivery.mutex);
+    EXPECT_EQ(delivery.lastLength, 640u * 480 * 2);
+}
+
+}  // namespace
+}  // namespace grabline
