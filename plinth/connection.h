@@ -1,15 +1,18 @@
-// The process's connection state, filled by InitRBUSDriverMaster: the settings block with its
-// virtual registers and the display block.
+// The process's connection state, filled by InitRBUSDriverMaster: the broker, the settings block
+// with its virtual registers, and the display block.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "plinth/vcam_block.h"
+
+namespace brokel {
+class RegIfClient;
+}
 
 namespace plinth {
 
-// Size of a camera settings block and the byte where its ViewerState words (virtual registers) start.
-inline constexpr int VCamBlockSize = 16384;
-inline constexpr int ViewerStateOffset = 128;
-inline constexpr int ViewerStateWords = (VCamBlockSize - ViewerStateOffset) / 4;  // words 0..4063
 inline constexpr int DisplayLinkBlockSize = 64;
 inline constexpr char DisplayLinkBlockName[] = "ZT_MEM_DISPLAY";
 
@@ -22,5 +25,13 @@ std::int32_t* displayLinkBlock();
 
 // Word 0 of the display block (its flags) set to 0; nothing when the block is not open.
 void clearDisplayLinkFlags();
+
+// The broker connection; nullptr when the start-up could not reach the broker.
+std::shared_ptr<brokel::RegIfClient> broker();
+
+// Set by the start-up only.
+void setViewerState(std::int32_t* words);
+void setDisplayLinkBlock(std::int32_t* words);
+void setBroker(std::shared_ptr<brokel::RegIfClient> client);
 
 }  // namespace plinth

@@ -1,0 +1,141 @@
+// The host's main window.
+#include "host/host_window.h"
+
+#include <cstdio>
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenuBar>
+
+#include "host/export_table.h"
+#include "host/register_dialog.h"
+#include "plinth/plinth.h"
+
+namespace host {
+
+namespace {
+
+QString menuTitle(const std::string& library)
+{
+    // "libplinth.so" -> "plinth"
+    std::string title = library;
+    if (title.rfind("lib", 0) == 0)
+        title.erase(0, 3);
+    if (const auto dot = title.find('.'); dot != std::string::npos)
+        title.erase(dot);
+    return QString::fromStdString(title);
+}
+
+std::string withHex(int value)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%d (0x%X)", value, static_cast<unsigned>(value));
+    return text;
+}
+
+}  // namespace
+
+HostWindow::HostWindow(const LibrarySet& libraries) : MessageWindow(this), libraries_(libraries)
+{
+    setWindowTitle("zthost");
+    list_ = new QListWidget(this);
+    list_->setObjectName("notifications");
+    setCentralWidget(list_);
+    resize(720, 480);
+
+    for (const std::string& library : knownLibraries()) {
+        QMenu* menu = menuBar()->addMenu(menuTitle(library));
+        menu->setObjectName(QString::fromStdString(library));
+        bool any = false;
+        for (const KnownExport& entry : knownExports()) {
+            if (entry.library != library)
+                continue;
+            QAction* action = menu->addAction(QString::fromStdString(entry.name));
+            action->setObjectName(QString::fromStdString(entry.name));
+            action->setEnabled(libraries_.resolve(library, entry.name) != nullptr);
+            const std::string name = entry.name;
+            connect(action, &QAction::triggered, this, [this, name] { callExport(name); });
+            any = true;
+        }
+        if (!libraries_.loaded(library)) {
+            QAction* why = menu->addAction(QString::fromStdString(libraries_.problem(library)));
+            why->setEnabled(false);
+        } else if (!any) {
+            menu->addAction("(no known exports)")->setEnabled(false);
+        }
+        menu->setEnabled(libraries_.loaded(library));
+    }
+    addStatus("libraries from " + libraries_.folder().string());
+}
+
+QAction* HostWindow::exportAction(const std::string& name) const
+{
+    return findChild<QAction*>(QString::fromStdString(name));
+}
+
+QMenu* HostWindow::libraryMenu(const std::string& library) const
+{
+    return findChild<QMenu*>(QString::fromStdString(library));
+}
+
+bool HostWindow::callExport(const std::string& name)
+{
+    const KnownExport* entry = findExport(name);
+    if (!entry) {
+        addStatus(name + ": not an export the host knows");
+        return false;
+    }
+    void* address = libraries_.resolve(entry->library, entry->name);
+    if (!address) {
+        addStatus(name + ": not available in " + entry->library);
+        return false;
+    }
+    switch (entry->kind) {
+    case CallKind::NoArguments: {
+        const int result = reinterpret_cast<int (*)()>(address)();
+        addStatus(name + "() = " + withHex(result));
+        return true;
+    }
+    case CallKind::MasterInit: {
+        const int result = reinterpret_cast<int (*)(std::uint32_t)>(address)(MasterInitCode);
+        addStatus(name + "(MasterInitCode) = " + withHex(result));
+        return true;
+    }
+    case CallKind::RegisterDialog:
+        openRegisterDialog();
+        return true;
+    }
+    return false;
+}
+
+void HostWindow::openRegisterDialog()
+{
+    if (!registerDialog_) {
+        registerDialog_ = new RegisterDialog(
+            this, reinterpret_cast<ReadRegisterFn>(libraries_.resolve("libplinth.so", "ReadRBUSMP")),
+            reinterpret_cast<WriteRegisterFn>(libraries_.resolve("libplinth.so", "WriteRBUSMP")),
+            [this](const std::string& line) { addStatus(line); });
+    }
+    registerDialog_->show();
+    registerDialog_->raise();
+}
+
+platform::LParam HostWindow::handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam)
+{
+    if (log_.isNotification(msg))
+        addStatus(log_.describe(msg, wParam, lParam));
+    return 0;
+}
+
+void HostWindow::addStatus(const std::string& line)
+{
+    // Also on standard output, so a terminal or a script can follow the host.
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    if (log_.add(line))
+        delete list_->takeItem(0);
+    list_->addItem(QString::fromStdString(line));
+    list_->scrollToBottom();
+}
+
+}  // namespace host

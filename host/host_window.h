@@ -1,0 +1,44 @@
+// The host's main window: a menu per library with the exports it can call, and the notifications.
+#pragma once
+
+#include <string>
+
+#include <QMainWindow>
+
+#include "host/library_set.h"
+#include "host/notification_log.h"
+#include "platform/qt/message_window.h"
+
+class QAction;
+class QListWidget;
+class QMenu;
+
+namespace host {
+
+class RegisterDialog;
+
+class HostWindow : public QMainWindow, public platform::MessageWindow {
+public:
+    explicit HostWindow(const LibrarySet& libraries);
+
+    // Calls a known export the way the table says; false when it is unknown or absent.
+    bool callExport(const std::string& name);
+
+    QListWidget* statusList() const { return list_; }
+    QAction* exportAction(const std::string& name) const;
+    QMenu* libraryMenu(const std::string& library) const;
+    RegisterDialog* registerDialog() const { return registerDialog_; }
+
+    platform::LParam handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam) override;
+
+private:
+    void addStatus(const std::string& line);
+    void openRegisterDialog();
+
+    const LibrarySet& libraries_;
+    NotificationLog log_;
+    QListWidget* list_;
+    RegisterDialog* registerDialog_ = nullptr;
+};
+
+}  // namespace host

@@ -1,0 +1,35 @@
+// zthost: loads the system's libraries from its own folder and calls their exports from a menu.
+#include <cstdio>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include "host/host_window.h"
+#include "host/library_set.h"
+#include "platform/core/instance.h"
+#include "platform/qt/qt_platform.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("zthost");
+    platform::installQtPlatform();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Loads the tool set's libraries and calls their exports.");
+    parser.addHelpOption();
+    const QCommandLineOption open("open", "Calls the export <name> at start-up.", "name");
+    parser.addOption(open);
+    parser.process(app);
+
+    // The libraries stay loaded until the process ends: windows they made may outlive any owner here.
+    static const auto* libraries = new host::LibrarySet(platform::programDir());
+    host::HostWindow window(*libraries);
+    window.show();
+    if (parser.isSet(open)) {
+        const std::string name = parser.value(open).toStdString();
+        QTimer::singleShot(0, &window, [&window, name] { window.callExport(name); });
+    }
+    return QApplication::exec();
+}

@@ -1,0 +1,49 @@
+// The host's record of the notifications it receives.
+#include "host/notification_log.h"
+
+#include <cstdio>
+
+namespace host {
+
+NotificationLog::NotificationLog()
+{
+    for (const char* name : {"ZT Display", "ZT RBUS", "ZT VCam"})
+        if (const unsigned id = platform::registerWindowMessage(name))
+            registered_[id] = name;
+}
+
+bool NotificationLog::isNotification(unsigned msg) const
+{
+    return (msg >= platform::WM_USER && msg < 0x8000) || registered_.count(msg) != 0;
+}
+
+std::string NotificationLog::describe(unsigned msg, platform::WParam wParam, platform::LParam lParam) const
+{
+    std::string name;
+    if (const auto it = registered_.find(msg); it != registered_.end()) {
+        name = it->second;
+    } else if (msg >= platform::WM_USER && msg < 0x8000) {
+        name = "WM_USER+" + std::to_string(msg - platform::WM_USER);
+    } else {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%04X", msg);
+        name = text;
+    }
+    // wParam and lParam are 32-bit values on the wire of the system; show them as such.
+    const auto w = static_cast<std::uint32_t>(wParam);
+    const auto l = static_cast<std::uint32_t>(lParam);
+    char values[96];
+    std::snprintf(values, sizeof values, " wParam=%u (0x%X) lParam=%d (0x%X)", w, w, static_cast<std::int32_t>(l), l);
+    return name + values;
+}
+
+bool NotificationLog::add(std::string line)
+{
+    lines_.push_back(std::move(line));
+    if (lines_.size() <= kMaxLines)
+        return false;
+    lines_.pop_front();
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,126 @@
+// The define tables of a register script.
+#include "quillet/define_table.h"
+
+namespace quillet {
+
+CDefineTable::CDefineTable(int admissionMode, MessageSink messages)
+    : admissionMode_(admissionMode), messages_(std::move(messages))
+{
+}
+
+int CDefineTable::add(int parentId, int id, bool enabled, int kind, const std::string& name)
+{
+    if (admissionMode_ == 1 && depth_ >= 1)
+        return 0;
+    if (admissionMode_ == 0 && depth_ == 0)
+        return 0;
+    if (!AllConditionsActive())
+        return 0;
+    if (kind == DefineFlag && Find(name) >= 0)
+        return -1;
+    DefineEntry entry;
+    entry.parentId = parentId;
+    entry.id = id;
+    entry.enabled = enabled ? 1 : 0;
+    entry.kind = kind;
+    entry.visibility = kind == DefineFlag && parentId != 0 ? 1 : 2;
+    entry.serial = serialCounter_++;
+    entry.name = name;
+    lastId_ = id;
+    entries_.push_back(std::move(entry));
+    return 1;
+}
+
+int CDefineTable::AddDefine(int parentId, int id, bool enabled, const std::string& name)
+{
+    return add(parentId, id, enabled, DefineFlag, name);
+}
+
+int CDefineTable::AddGroup(int parentId, int id, bool enabled, const std::string& title)
+{
+    return add(parentId, id, enabled, DefineGroup, title);
+}
+
+int CDefineTable::AddMultiGroup(int parentId, int id, bool enabled, const std::string& title)
+{
+    return add(parentId, id, enabled, DefineMultiGroup, title);
+}
+
+int CDefineTable::Find(const std::string& name) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        if (entries_[i].enabled != 0 && entries_[i].name == name)
+            return i;
+    }
+    return -1;
+}
+
+int CDefineTable::FindById(int id) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        if (entries_[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+int CDefineTable::Remove(const std::string& name)
+{
+    const int index = Find(name);
+    if (index >= 0)
+        entries_.erase(entries_.begin() + index);
+    return index;
+}
+
+int CDefineTable::RemoveAll()
+{
+    entries_.clear();
+    serialCounter_ = 0;
+    lastId_ = 1;
+    return 1;
+}
+
+std::string CDefineTable::GetName(int index) const
+{
+    return valid(index) ? entries_[index].name : std::string("NULL");
+}
+
+int CDefineTable::PushCondition(bool active, const std::string& text)
+{
+    if (depth_ >= ConditionalStackSize) {
+        message("So many #if/#endif layer");
+        return -1;
+    }
+    conditions_[depth_] = {active ? 1 : 0, text};
+    return depth_++;
+}
+
+int CDefineTable::PopCondition()
+{
+    if (depth_ <= 0) {
+        message(" #endif is more than #if");
+        return -1;
+    }
+    return --depth_;
+}
+
+int CDefineTable::AllConditionsActive() const
+{
+    for (int i = 0; i < depth_; ++i) {
+        if (conditions_[i].active == 0)
+            return 0;
+    }
+    return 1;
+}
+
+std::string CDefineTable::GetConditionText() const
+{
+    if (depth_ == 0)
+        return "NULL";
+    std::string text;
+    for (int i = 0; i < depth_; ++i)
+        text += "[" + conditions_[i].text + "]";
+    return text;
+}
+
+}  // namespace quillet

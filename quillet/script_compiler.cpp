@@ -1,0 +1,455 @@
+// The register script compiler: state, nesting stacks, messages, file reading and the shared readers.
+#include "quillet/script_compiler.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "quillet/expression_evaluator.h"
+#include "quillet/variable_table.h"
+
+namespace quillet {
+
+namespace {
+
+bool isName(int kind)
+{
+    return kind == TokName || kind == TokHexName;
+}
+
+}  // namespace
+
+ScriptCompiler::ScriptCompiler(CVariableTable& variables, CDefineTable& subDefines, CDefineTable& majorDefines,
+                               const RunOptionRecord& runOptions, RegisterBus* bus, ScriptCompilerHost* host,
+                               const ScriptScrambler& scrambler)
+    : variables_(variables), subDefines_(subDefines), majorDefines_(majorDefines), runOptions_(runOptions),
+      bus_(bus), host_(host), scrambler_(scrambler)
+{
+}
+
+void ScriptCompiler::ReportError(int severity, const std::string& message)
+{
+    if (host_ == nullptr || !host_->hasTabPane())
+        return;
+    const std::string line = std::to_string(token_.line + 1);
+    if (severity == 1) {
+        host_->logError("[Error]  : " + message + " at Line[" + line + "]", ErrorColour);
+        ++errors_;
+    } else {
+        host_->logError("[Warning]: " + message + " at Line[" + line + "]", WarningColour);
+        ++warnings_;
+    }
+}
+
+int ScriptCompiler::FindDefine(const std::string& name) const
+{
+    const int index = majorDefines_.Find(name);
+    return index >= 0 ? index : subDefines_.Find(name);
+}
+
+int ScriptCompiler::NestingStack::active() const
+{
+    if (overflow > 0 || depth > ConditionStackSize - 2)
+        return 0;
+    for (int i = 0; i < depth; ++i) {
+        if (slots[i].active == 0)
+            return 0;
+    }
+    return 1;
+}
+
+bool ScriptCompiler::nestingRefused(const char* stackFull)
+{
+    if (host_ != nullptr)
+        host_->messageBox(stackFull);
+    ReportError(1, stackFull);
+    return true;
+}
+
+int ScriptCompiler::PushSubCondition(bool active, const std::string& text)
+{
+    if (sub_.overflow > 0 || sub_.depth > ConditionStackSize - 2) {
+        ++sub_.overflow;
+        nestingRefused("So many #if/#endif layer");
+        return -1;
+    }
+    sub_.slots[sub_.depth] = {active ? 1 : 0, text};
+    ++sub_.depth;
+    subDefines_.PushCondition(active, text);
+    return sub_.depth - 1;
+}
+
+int ScriptCompiler::PopSubCondition()
+{
+    if (sub_.overflow > 0)
+        return --sub_.overflow, sub_.depth;
+    if (sub_.depth <= 0) {
+        if (host_ != nullptr)
+            host_->messageBox(" #endif is more than #if");
+        return -1;
+    }
+    --sub_.depth;
+    subDefines_.PopCondition();
+    return sub_.depth;
+}
+
+int ScriptCompiler::ResetSubConditions()
+{
+    sub_.depth = 0;
+    sub_.overflow = 0;
+    subDefines_.ResetConditions();
+    return 0;
+}
+
+int ScriptCompiler::PushRunCondition(bool active, const std::string& text)
+{
+    if (run_.overflow > 0 || run_.depth > ConditionStackSize - 2) {
+        ++run_.overflow;
+        nestingRefused("So many #if/#endif layer");
+        return -1;
+    }
+    run_.slots[run_.depth] = {active ? 1 : 0, text};
+    return run_.depth++;
+}
+
+int ScriptCompiler::PopRunCondition()
+{
+    if (run_.overflow > 0)
+        return --run_.overflow, run_.depth;
+    if (run_.depth <= 0) {
+        if (host_ != nullptr)
+            host_->messageBox(" #endif is more than #if");
+        return -1;
+    }
+    return --run_.depth;
+}
+
+int ScriptCompiler::ResetRunConditions()
+{
+    run_.depth = 0;
+    run_.overflow = 0;
+    return 0;
+}
+
+bool ScriptCompiler::majorActive() const
+{
+    return majorOverflow_ == 0 && majorDefines_.AllConditionsActive() == 1;
+}
+
+int ScriptCompiler::next(Tokenizer& t)
+{
+    t.NextToken(token_);
+    return token_.kind;
+}
+
+int ScriptCompiler::SkipToNextLine(Tokenizer& t)
+{
+    while (token_.kind != TokLineEnd) {
+        if (token_.kind == TokEnd)
+            return TokEnd;
+        next(t);
+    }
+    return next(t);
+}
+
+std::string ScriptCompiler::ReadExpressionText(Tokenizer& t)
+{
+    return t.ReadRestOfLine();
+}
+
+std::string ScriptCompiler::readGroupMarkerLine(Tokenizer& t)
+{
+    t.BlankGroupMarker();
+    while (next(t) != TokLineEnd && token_.kind != TokComment && token_.kind != TokEnd) {
+    }
+    return token_.kind == TokComment ? t.GetCommentText() : std::string();
+}
+
+int ScriptCompiler::SkipIfconBlock(Tokenizer& t)
+{
+    int kind = next(t);
+    for (;;) {
+        if (kind == TokEndif)
+            return next(t);
+        if (kind == TokIfcon) {
+            kind = SkipIfconBlock(t);
+            if (kind == TokEnd)
+                return TokEnd;
+            continue;
+        }
+        if (kind == TokEnd) {
+            ReportError(1, "[illegal grammer] can not find #ENDIF for #IFCON");
+            return TokEnd;
+        }
+        kind = next(t);
+    }
+}
+
+std::filesystem::path ScriptCompiler::resolve(const std::string& writtenPath) const
+{
+    std::string native = writtenPath;
+    for (char& c : native) {
+        if (c == '\\')
+            c = '/';
+    }
+    std::filesystem::path path(native);
+    if (path.is_relative() && !folders_.empty())
+        path = folders_.back() / path;
+    return path;
+}
+
+void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& body)
+{
+    if (static_cast<int>(folders_.size()) >= MaxIncludeDepth) {
+        // Once refused, every further include of this pass is passed over, so that a file that
+        // includes itself more than once cannot multiply the work.
+        if (!includeRefused_)
+            ReportError(1, "[illegal grammer] #include is nested too deep: " + writtenPath);
+        includeRefused_ = true;
+        return;
+    }
+    if (includeRefused_)
+        return;
+    const std::filesystem::path path = resolve(writtenPath);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (host_ != nullptr)
+            host_->messageBox("Fail to open file " + writtenPath + "!");
+        return;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int length = static_cast<int>(text.size());
+    text.push_back('\0');
+    if (length >= 8 && std::equal(ScrambledScriptHeader, ScrambledScriptHeader + 8,
+                                  reinterpret_cast<const std::uint8_t*>(text.data())))
+        scrambler_.Unscramble(text.data(), length);
+
+    folders_.push_back(path.parent_path());
+    Tokenizer tokenizer(text.data());
+    next(tokenizer);
+    body(tokenizer, path);
+    token_ = ScriptToken{};
+    folders_.pop_back();
+}
+
+void ScriptCompiler::includeFile(Pass pass)
+{
+    const std::string& quoted = token_.text;
+    const std::string name = quoted.size() >= 2 ? quoted.substr(1, quoted.size() - 2) : std::string();
+    switch (pass) {
+    case Pass::Definitions:
+        readFile(name, [this](Tokenizer& t, const std::filesystem::path& path) {
+            if (host_ != nullptr)
+                host_->loadScript(path.string());
+            DefinitionsBlock(t);
+        });
+        break;
+    case Pass::SubDefinitions:
+        readFile(name, [this](Tokenizer& t, const std::filesystem::path&) { SubDefinitionsBlock(t); });
+        break;
+    case Pass::Run:
+        runFileNested(name);
+        break;
+    }
+}
+
+void ScriptCompiler::DefinitionsFile(const std::string& path)
+{
+    token_ = ScriptToken{};
+    includeRefused_ = false;
+    majorOverflow_ = 0;
+    readFile(path, [this](Tokenizer& t, const std::filesystem::path& resolved) {
+        if (host_ != nullptr)
+            host_->loadScript(resolved.string());
+        DefinitionsBlock(t);
+    });
+}
+
+void ScriptCompiler::SubDefinitionsFile(const std::string& path)
+{
+    token_ = ScriptToken{};
+    includeRefused_ = false;
+    readFile(path, [this](Tokenizer& t, const std::filesystem::path&) {
+        ResetSubConditions();
+        SubDefinitionsBlock(t);
+    });
+}
+
+// Conditional chains.
+
+int ScriptCompiler::chainFind(Pass pass, const std::string& name)
+{
+    if (pass != Pass::Definitions)
+        return FindDefine(name);
+    if (variables_.Find(name) >= 0)
+        ReportError(1, "[illegal grammer] Variable[" + name + "] can not be used with #ifdef/#ifndef");
+    return majorDefines_.Find(name);
+}
+
+bool ScriptCompiler::chainEvaluate(Pass pass, const std::string& expression, std::int32_t& value)
+{
+    ExpressionEvaluator evaluator;
+    if (evaluator.Evaluate(expression, &variables_, &value) == 0)
+        return true;
+    // The sub-definitions pass repeats what the definitions pass reported already.
+    if (pass != Pass::SubDefinitions)
+        ReportError(1, evaluator.GetMessage());
+    value = 0;
+    return false;
+}
+
+void ScriptCompiler::chainPush(Pass pass, bool active, const std::string& text)
+{
+    switch (pass) {
+    case Pass::Definitions:
+        if (majorOverflow_ > 0 || majorDefines_.PushCondition(active, text) < 0) {
+            ++majorOverflow_;
+            ReportError(1, "So many #if/#endif layer");
+        }
+        break;
+    case Pass::SubDefinitions: PushSubCondition(active, text); break;
+    case Pass::Run: PushRunCondition(active, text); break;
+    }
+}
+
+void ScriptCompiler::chainPop(Pass pass)
+{
+    switch (pass) {
+    case Pass::Definitions:
+        if (majorOverflow_ > 0)
+            --majorOverflow_;
+        else
+            majorDefines_.PopCondition();
+        break;
+    case Pass::SubDefinitions: PopSubCondition(); break;
+    case Pass::Run: PopRunCondition(); break;
+    }
+}
+
+void ScriptCompiler::chainBlock(Pass pass, Tokenizer& t)
+{
+    switch (pass) {
+    case Pass::Definitions: DefinitionsBlock(t); break;
+    case Pass::SubDefinitions: SubDefinitionsBlock(t); break;
+    case Pass::Run: RunBlock(t); break;
+    }
+}
+
+namespace {
+
+const char* ifdefChainMessage(int pass)
+{
+    static const char* const messages[] = {"[illegal grammer] Compiler Aexpect #ELSE #ELSEIF",
+                                           "[illegal grammer] Compiler Bexpect #ELSE #ELSEIF",
+                                           "[illegal grammer] Compiler Dexpect #ELSE #ELSEIF"};
+    return messages[pass];
+}
+
+const char* ifChainMessage(int pass)
+{
+    static const char* const messages[] = {"[illegal grammer] Compiler expect #ELSE #ELSEIF",
+                                           "[illegal grammer] Compiler Cexpect #ELSE #ELSEIF",
+                                           "[illegal grammer] Compiler Eexpect #ELSE #ELSEIF"};
+    return messages[pass];
+}
+
+}  // namespace
+
+void ScriptCompiler::readIfdefChain(Pass pass, Tokenizer& t)
+{
+    bool taken = false;
+    int directive = token_.kind;
+    for (;;) {
+        const bool positive = directive == TokIfdef || directive == TokElseifdef;
+        next(t);
+        if (isName(token_.kind)) {
+            const std::string name = token_.text;
+            const int index = chainFind(pass, name);
+            next(t);
+            const bool active = !taken && (positive ? index >= 0 : index < 0);
+            taken = taken || active;
+            chainPush(pass, active, name);
+            chainBlock(pass, t);
+            chainPop(pass);
+        } else {
+            ReportError(1, "[illegal grammer] Compiler expect symbol after #ifdef/#ifndef");
+        }
+        const int kind = token_.kind;
+        if (kind == TokElseifdef || kind == TokElseifndef) {
+            directive = kind;
+            continue;
+        }
+        if (kind == TokElse) {
+            next(t);
+            chainPush(pass, !taken, "NULL");
+            chainBlock(pass, t);
+            chainPop(pass);
+        }
+        if (token_.kind == TokEndif) {
+            next(t);
+            return;
+        }
+        ReportError(1, ifdefChainMessage(static_cast<int>(pass)));
+        return;
+    }
+}
+
+void ScriptCompiler::readIfChain(Pass pass, Tokenizer& t)
+{
+    bool taken = false;
+    int directive = TokIf;
+    for (;;) {
+        const std::string expression = ReadExpressionText(t);
+        std::int32_t value = 0;
+        const bool ok = chainEvaluate(pass, expression, value);
+        const bool active = !taken && ok && value != 0;
+        taken = taken || active;
+        std::string text = "NULL";
+        if (pass == Pass::Definitions)
+            text = directive == TokIf ? "if" : "elseif";
+        else if (pass == Pass::SubDefinitions)
+            text = (directive == TokIf ? "if" : "elseif") + expression;
+        next(t);
+        chainPush(pass, active, text);
+        chainBlock(pass, t);
+        chainPop(pass);
+        if (token_.kind == TokElseif) {
+            directive = TokElseif;
+            continue;
+        }
+        if (token_.kind == TokElse) {
+            next(t);
+            chainPush(pass, !taken, pass == Pass::Run ? "NULL" : "else");
+            chainBlock(pass, t);
+            chainPop(pass);
+        }
+        if (token_.kind == TokEndif) {
+            next(t);
+            return;
+        }
+        ReportError(1, ifChainMessage(static_cast<int>(pass)));
+        return;
+    }
+}
+
+// An assignment "NAME = expression"; the current token is the name. A failed evaluation sets
+// nothing: storing a value that no evaluation produced would let it reach the sensor.
+void ScriptCompiler::assignment(Pass pass, Tokenizer& t, bool evaluate)
+{
+    const std::string name = token_.text;
+    if (next(t) == TokEqual) {
+        const std::string expression = ReadExpressionText(t);
+        if (evaluate) {
+            ExpressionEvaluator evaluator;
+            std::int32_t value = 0;
+            if (evaluator.Evaluate(expression, &variables_, &value) == 0)
+                variables_.SetValue(name, value);
+            else if (pass != Pass::SubDefinitions)
+                ReportError(1, evaluator.GetMessage());
+        }
+    } else {
+        ReportError(1, "[Syntax Error] Equal(=) is expected:");
+    }
+    next(t);
+}
+
+}  // namespace quillet

@@ -1,0 +1,141 @@
+// The register script compiler: shared state, nesting stacks, messages and the three passes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "quillet/define_table.h"
+#include "quillet/script_scrambler.h"
+#include "quillet/script_tokenizer.h"
+
+namespace quillet {
+
+class CVariableTable;
+class RegisterBus;
+struct RunOptionRecord;
+
+// What the passes hand to the tool's panes.
+class ScriptCompilerHost {
+public:
+    virtual ~ScriptCompilerHost() = default;
+
+    // The tab pane's compile log; without a tab pane messages are dropped and not counted.
+    virtual bool hasTabPane() const { return true; }
+    virtual void logError(const std::string& text, std::uint32_t colour) = 0;
+    // The definitions pass hands every file it reads to the document editor.
+    virtual void loadScript(const std::string& /*path*/) {}
+    virtual void addListLine(const std::string& line) = 0;
+    virtual void messageBox(const std::string& text) = 0;
+};
+
+class ScriptCompiler {
+public:
+    static constexpr int ConditionStackSize = 512;
+    // Files nested deeper than this (a file that includes itself, directly or through others) are refused.
+    static constexpr int MaxIncludeDepth = 16;
+    static constexpr std::uint32_t ErrorColour = 0x4040FF;
+    static constexpr std::uint32_t WarningColour = 0xFF00FF;
+
+    ScriptCompiler(CVariableTable& variables, CDefineTable& subDefines, CDefineTable& majorDefines,
+                   const RunOptionRecord& runOptions, RegisterBus* bus, ScriptCompilerHost* host,
+                   const ScriptScrambler& scrambler);
+
+    void ReportError(int severity, const std::string& message);
+    int FindDefine(const std::string& name) const;
+
+    int PushSubCondition(bool active, const std::string& text);
+    int PopSubCondition();
+    int ResetSubConditions();
+    int SubConditionsActive() const { return sub_.active(); }
+    int PushRunCondition(bool active, const std::string& text);
+    int PopRunCondition();
+    int ResetRunConditions();
+    int RunConditionsActive() const { return run_.active(); }
+
+    void DefinitionsFile(const std::string& path);
+    void SubDefinitionsFile(const std::string& path);
+    void RunFile(const std::string& path, int outputs, std::FILE* file);
+
+    int GetErrorCount() const { return errors_; }
+    int GetWarningCount() const { return warnings_; }
+    void ResetCounts()
+    {
+        errors_ = 0;
+        warnings_ = 0;
+    }
+
+private:
+    enum class Pass { Definitions, SubDefinitions, Run };
+
+    // A pass's nesting levels. Levels beyond the limit are counted, not stored, so that the pops
+    // of a refused push do not take away enclosing levels, and nothing inside them is active.
+    struct NestingStack {
+        ConditionRecord slots[ConditionStackSize];
+        int depth = 0;
+        int overflow = 0;
+        int active() const;
+    };
+
+    using Tokenizer = ScriptTokenizer;
+
+    int next(Tokenizer& t);
+    int SkipToNextLine(Tokenizer& t);
+    std::string ReadExpressionText(Tokenizer& t);
+    std::string readGroupMarkerLine(Tokenizer& t);
+    int SkipIfconBlock(Tokenizer& t);
+    bool nestingRefused(const char* stackFull);
+
+    using FileBody = std::function<void(Tokenizer&, const std::filesystem::path&)>;
+    void readFile(const std::string& writtenPath, const FileBody& body);
+    std::filesystem::path resolve(const std::string& writtenPath) const;
+    void includeFile(Pass pass);
+
+    void DefinitionsBlock(Tokenizer& t);
+    void SubDefinitionsBlock(Tokenizer& t);
+    void RunBlock(Tokenizer& t);
+    void runFileNested(const std::string& path);
+    int RunRegisterLine(Tokenizer& t);
+    int RunDelay(Tokenizer& t);
+    int RunIfconBlock(Tokenizer& t, bool enabled);
+    int CheckReadBack(Tokenizer& t, int& result);
+    void emit(const std::string& line);
+
+    // Conditional chains, shared by the passes.
+    void readIfdefChain(Pass pass, Tokenizer& t);
+    void readIfChain(Pass pass, Tokenizer& t);
+    int chainFind(Pass pass, const std::string& name);
+    bool chainEvaluate(Pass pass, const std::string& expression, std::int32_t& value);
+    void chainPush(Pass pass, bool active, const std::string& text);
+    void chainPop(Pass pass);
+    void chainBlock(Pass pass, Tokenizer& t);
+    void assignment(Pass pass, Tokenizer& t, bool evaluate);
+
+    bool majorActive() const;
+
+    CVariableTable& variables_;
+    CDefineTable& subDefines_;
+    CDefineTable& majorDefines_;
+    const RunOptionRecord& runOptions_;
+    RegisterBus* bus_;
+    ScriptCompilerHost* host_;
+    const ScriptScrambler& scrambler_;
+
+    ScriptToken token_;
+    int errors_ = 0;
+    int warnings_ = 0;
+    NestingStack sub_;
+    NestingStack run_;
+    int majorOverflow_ = 0;
+
+    std::vector<std::filesystem::path> folders_;  // folder of each file being read, innermost last
+    bool includeRefused_ = false;
+
+    int runOutputs_ = 0;
+    std::FILE* runFile_ = nullptr;
+};
+
+}  // namespace quillet

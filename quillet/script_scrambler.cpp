@@ -1,0 +1,158 @@
+// The scrambled script file.
+#include "quillet/script_scrambler.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/core/settings.h"
+
+namespace quillet {
+
+const std::uint8_t ScrambledScriptHeader[8] = {0x11, 0x08, 0x19, 0x93, 0x00, 0x00, 0x00, 0x10};
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+ScriptScrambler::ScriptScrambler(const ScrambleTable& table, MessageSink messages)
+    : table_(table), messages_(std::move(messages))
+{
+}
+
+ScrambleTable ScriptScrambler::DefaultTable()
+{
+    ScrambleTable table{};
+    for (int b = 0; b < 256; ++b)
+        table[b] = static_cast<std::uint8_t>(b ^ 0xA5);
+    return table;
+}
+
+std::optional<ScrambleTable> ScriptScrambler::ParseTable(const std::string& text)
+{
+    if (text.size() != 512)
+        return std::nullopt;
+    ScrambleTable table{};
+    for (int b = 0; b < 256; ++b) {
+        const int hi = hexDigit(text[2 * b]);
+        const int lo = hexDigit(text[2 * b + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        table[b] = static_cast<std::uint8_t>(hi * 16 + lo);
+    }
+    for (int b = 0; b < 256; ++b) {
+        if (table[table[b]] != b)
+            return std::nullopt;
+    }
+    return table;
+}
+
+std::string ScriptScrambler::FormatTable(const ScrambleTable& table)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t b : table) {
+        text.push_back(digits[b >> 4]);
+        text.push_back(digits[b & 15]);
+    }
+    return text;
+}
+
+ScrambleTable ScriptScrambler::LoadTable()
+{
+    const auto text = platform::RegistryKey(SettingsKey).getString(TableValue);
+    if (text) {
+        if (auto table = ParseTable(*text))
+            return *table;
+    }
+    return DefaultTable();
+}
+
+int ScriptScrambler::Write(const std::string& sourcePath, const std::string& destinationPath) const
+{
+    File source(std::fopen(sourcePath.c_str(), "rb"));
+    if (!source) {
+        message("Read File problem");
+        return 0;
+    }
+    File destination(std::fopen(destinationPath.c_str(), "wb"));
+    if (!destination) {
+        message("Write File problem");
+        return 0;
+    }
+    bool ok = std::fwrite(ScrambledScriptHeader, 1, 8, destination.get()) == 8;
+    unsigned char block[8];
+    for (;;) {
+        const std::size_t n = std::fread(block, 1, 8, source.get());
+        if (n < 8) {
+            ok = ok && std::fwrite(block, 1, n, destination.get()) == n;
+            break;
+        }
+        unsigned char out[8];
+        for (int i = 0; i < 8; ++i)
+            out[i] = table_[block[7 - i]];
+        ok = ok && std::fwrite(out, 1, 8, destination.get()) == 8;
+    }
+    ok = std::fflush(destination.get()) == 0 && ok;
+    if (!ok) {
+        message("Write File problem");
+        return 0;
+    }
+    return 1;
+}
+
+int ScriptScrambler::IsScrambled(const std::string& path) const
+{
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        message("Read File problem");
+        return -1;
+    }
+    std::uint8_t head[8];
+    const std::size_t n = std::fread(head, 1, 8, file.get());
+    if (n != 8)
+        return 0;
+    for (int i = 0; i < 8; ++i) {
+        if (head[i] != ScrambledScriptHeader[i])
+            return 0;
+    }
+    return 1;
+}
+
+int ScriptScrambler::Unscramble(char* buffer, int length) const
+{
+    if (buffer == nullptr || length < 8)
+        return 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(buffer);
+    const int textLength = length - 8;
+    const int blocks = textLength / 8;
+    for (int k = 0; k < blocks; ++k) {
+        const unsigned char* stored = bytes + 8 + 8 * k;
+        unsigned char plain[8];
+        for (int i = 0; i < 8; ++i)
+            plain[i] = table_[stored[7 - i]];
+        for (int i = 0; i < 8; ++i)
+            bytes[8 * k + i] = plain[i];
+    }
+    for (int i = blocks * 8; i < textLength; ++i)
+        bytes[i] = bytes[i + 8];
+    bytes[textLength] = 0;
+    return 1;
+}
+
+}  // namespace quillet

@@ -1,0 +1,50 @@
+// The scrambled script file: a kind header, then the script in byte-substituted, reversed 8-byte blocks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "quillet/define_table.h"
+
+namespace quillet {
+
+// A byte substitution that is its own inverse.
+using ScrambleTable = std::array<std::uint8_t, 256>;
+
+extern const std::uint8_t ScrambledScriptHeader[8];
+
+class ScriptScrambler {
+public:
+    // Where the tool keeps its settings, and the value that may hold a site's own table.
+    static constexpr const char* SettingsKey = "Software\\Velkaro App\\ZTScript";
+    static constexpr const char* TableValue = "ScrambleTable";
+
+    explicit ScriptScrambler(const ScrambleTable& table = DefaultTable(), MessageSink messages = {});
+
+    static ScrambleTable DefaultTable();
+    // 512 hexadecimal digits, one byte per pair; nullopt unless the table is its own inverse.
+    static std::optional<ScrambleTable> ParseTable(const std::string& text);
+    static std::string FormatTable(const ScrambleTable& table);
+    // The table of the settings store, or the default table when none (or no valid one) is stored.
+    static ScrambleTable LoadTable();
+
+    int Write(const std::string& sourcePath, const std::string& destinationPath) const;
+    int IsScrambled(const std::string& path) const;
+    // In place: the buffer holds a whole scrambled file of the given length; on return the script
+    // text starts at index 0 and is ended by a zero byte at index length - 8. 0 for a length below 8.
+    int Unscramble(char* buffer, int length) const;
+
+private:
+    void message(const char* text) const
+    {
+        if (messages_)
+            messages_(text);
+    }
+
+    ScrambleTable table_;
+    MessageSink messages_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,37 @@
+// Helpers for tests that run the broker program.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "brokel/reg_if_client.h"
+#include "tests/support/test_env.h"
+
+namespace zt::test {
+
+// The broker program and the test plug-ins, built beside the test programs.
+std::filesystem::path brokelProgram();
+std::filesystem::path builtFile(const std::string& name);
+
+// A client of the test instance's broker, started on demand.
+std::unique_ptr<brokel::RegIfClient> connectBroker(brokel::ConnectResult* result = nullptr);
+
+// Process id of the broker at the other end of a fresh connection; -1 when none answers.
+pid_t brokerPid();
+// Waits up to `ms` for the process to end.
+bool waitForExit(pid_t pid, int ms);
+bool processAlive(pid_t pid);
+
+// Each test gets its own instance; a broker it started is ended with it, so that no broker keeps
+// the test's output open.
+class BrokerTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+    TestEnv env;
+};
+
+}  // namespace zt::test

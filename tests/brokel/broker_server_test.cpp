@@ -1,0 +1,346 @@
+// The broker program: started on demand, shared by every client, checked requests, idle shutdown,
+// the close request, Terminate and the registration switches.
+#include "brokel/broker_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "brokel/socket_io.h"
+#include "platform/core/clock.h"
+#include "platform/core/messages.h"
+#include "platform/core/settings.h"
+#include "platform/core/shared_block.h"
+#include "plinth/vcam_block.h"
+#include "tests/brokel/broker_fixture.h"
+
+namespace {
+
+using brokel::Status;
+using zt::test::BrokerTest;
+
+// Runs the broker program with arguments and waits for its exit code; -1 when it had to be killed.
+int runBrokel(const std::vector<std::string>& arguments, int timeoutMs)
+{
+    const std::string program = zt::test::brokelProgram().string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const std::uint32_t start = platform::tickCount();
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (int(platform::tickCount() - start) > timeoutMs) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        platform::sleepMs(10);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A raw connection to the broker that has said hello.
+brokel::Fd rawClient(bool greet = true)
+{
+    brokel::Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, brokel::socketPath().c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return {};
+    if (greet) {
+        std::uint8_t answer[sizeof brokel::Hello];
+        if (!brokel::sendAll(fd.get(), brokel::Hello, sizeof brokel::Hello, 1000) ||
+            brokel::receiveAll(fd.get(), answer, sizeof answer, 1000) != brokel::IoResult::Done)
+            return {};
+    }
+    return fd;
+}
+
+std::vector<std::uint8_t> bytes(std::initializer_list<int> values)
+{
+    std::vector<std::uint8_t> b;
+    for (int v : values)
+        b.push_back(std::uint8_t(v));
+    return b;
+}
+
+TEST_F(BrokerTest, StartsOnDemandAndOneProcessServesEveryClient)
+{
+    brokel::ConnectResult result = brokel::ConnectResult::Unavailable;
+    auto first = zt::test::connectBroker(&result);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(result, brokel::ConnectResult::Connected);
+    const pid_t pid = zt::test::brokerPid();
+    auto second = zt::test::connectBroker(&result);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(zt::test::brokerPid(), pid);
+
+    int id = -1;
+    EXPECT_EQ(first->ZTCamConnect(&id), Status::Ok);
+    EXPECT_EQ(id, 0);
+    id = -1;
+    EXPECT_EQ(second->ZTCamConnect(&id), Status::Ok);
+    EXPECT_EQ(id, 0);
+
+    EXPECT_EQ(first->WriteVCamReg(0, 0, 5, 123, 0xFFFF), Status::Ok);
+    int data = 0;
+    EXPECT_EQ(second->ReadVCamReg(0, 0, 5, &data, 0xFFFF), Status::Ok);
+    EXPECT_EQ(data, 123);
+    auto block = platform::SharedBlock::openExisting(plinth::vcamBlockName(0));
+    ASSERT_NE(block, nullptr);
+    auto* words = reinterpret_cast<std::int32_t*>(static_cast<char*>(block->data()) + plinth::ViewerStateOffset);
+    EXPECT_EQ(words[5], 123);
+    words[6] = -9;  // a process storing into its own view
+    EXPECT_EQ(first->ReadVCamReg(0, 0, 6, &data, 0), Status::Ok);
+    EXPECT_EQ(data, -9);
+}
+
+TEST_F(BrokerTest, OutOfRangeSlotsAndAddressesAreRefused)
+{
+    auto client = zt::test::connectBroker();
+    ASSERT_NE(client, nullptr);
+    struct Case {
+        int id, addr;
+    } cases[] = {{0, 4064}, {0, -1}, {16, 0}, {-1, 0}, {1, 0}};
+    for (const auto& c : cases) {
+        int data = 77;
+        EXPECT_EQ(client->ReadVCamReg(0, c.id, c.addr, &data, 0), Status::InvalidArgument);
+        EXPECT_EQ(data, 77);
+        EXPECT_EQ(client->WriteVCamReg(0, c.id, c.addr, 1, 0), Status::InvalidArgument);
+        EXPECT_EQ(client->ReadZTReg(0x102, c.addr, &data, c.id, 0, 0),
+                  c.addr < 0 || c.addr > 4063 ? Status::InvalidArgument : Status::Ok);
+    }
+    int attribute = 0;
+    EXPECT_EQ(client->GetCamAttribute(16, &attribute), Status::Ok);
+    EXPECT_EQ(attribute, -3);
+    EXPECT_TRUE(client->alive());
+}
+
+TEST_F(BrokerTest, EndsAfterTheQuietPeriodOnceTheLastClientLeft)
+{
+    auto client = zt::test::connectBroker();
+    ASSERT_NE(client, nullptr);
+    const pid_t pid = zt::test::brokerPid();
+    ASSERT_GT(pid, 0);
+    client.reset();
+    platform::sleepMs(3000);
+    EXPECT_TRUE(zt::test::processAlive(pid));
+    EXPECT_TRUE(zt::test::waitForExit(pid, 6000));
+    EXPECT_FALSE(std::filesystem::exists(brokel::socketPath()));
+}
+
+TEST_F(BrokerTest, AClientWithinTheQuietPeriodKeepsItRunning)
+{
+    auto client = zt::test::connectBroker();
+    ASSERT_NE(client, nullptr);
+    const pid_t pid = zt::test::brokerPid();
+    client.reset();
+    platform::sleepMs(3000);
+    auto again = brokel::RegIfClient::connect({}, nullptr);  // no start: it must still be there
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(zt::test::brokerPid(), pid);
+    platform::sleepMs(4000);
+    EXPECT_TRUE(zt::test::processAlive(pid));
+    int data = 0;
+    EXPECT_EQ(again->ReadVCamReg(0, 0, 0, &data, 0), Status::Ok);
+}
+
+TEST_F(BrokerTest, AKilledClientDoesNotHurtTheOthers)
+{
+    auto client = zt::test::connectBroker();
+    ASSERT_NE(client, nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        brokel::Fd fd = rawClient();
+        const auto partial = bytes({int(brokel::Method::WriteVCamReg), 5, 0});
+        brokel::sendAll(fd.get(), partial.data(), partial.size(), 1000);
+        kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(client->WriteVCamReg(0, 0, 7, 70, 0), Status::Ok);
+    int data = 0;
+    EXPECT_EQ(client->ReadVCamReg(0, 0, 7, &data, 0), Status::Ok);
+    EXPECT_EQ(data, 70);
+}
+
+TEST_F(BrokerTest, AStalledRequestDoesNotHoldUpOtherClients)
+{
+    auto client = zt::test::connectBroker();
+    ASSERT_NE(client, nullptr);
+    brokel::Fd stalled = rawClient();
+    ASSERT_TRUE(stalled.valid());
+    const auto partial = bytes({int(brokel::Method::ReadVCamReg), 4, 0, 0, 1, 0});
+    ASSERT_TRUE(brokel::sendAll(stalled.get(), partial.data(), partial.size(), 1000));
+    brokel::Fd silent = rawClient(false);  // never says hello
+    ASSERT_TRUE(silent.valid());
+    int data = -1;
+    EXPECT_EQ(client->ReadVCamReg(0, 0, 0, &data, 0), Status::Ok);
+    EXPECT_EQ(data, 0);
+}
+
+TEST_F(BrokerTest, MalformedRequestsAreRefusedAndTheConnectionGoesOn)
+{
+    auto client = zt::test::connectBroker();
+    ASSERT_NE(client, nullptr);
+    brokel::Fd fd = rawClient();
+    ASSERT_TRUE(fd.valid());
+    struct Case {
+        std::vector<std::uint8_t> request;
+        std::uint8_t method;
+    } cases[] = {
+        {bytes({99, 0, 0, 0}), 99},                                       // unknown method
+        {bytes({0, 0, 0, 0}), 0},                                         // no method 0
+        {bytes({1, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 1},     // ReadVCamReg with 3 arguments
+        {bytes({6, 0, 1, 0}), 6},                                         // reserved bytes set
+        {bytes({12, 0, 0, 0}), 12},                                       // Terminate without its argument
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(brokel::sendAll(fd.get(), c.request.data(), c.request.size(), 1000));
+        std::uint8_t header[4];
+        ASSERT_EQ(brokel::receiveAll(fd.get(), header, sizeof header, 2000), brokel::IoResult::Done);
+        EXPECT_EQ(header[0], c.method);
+        EXPECT_EQ(header[1], std::uint8_t(Status::BadRequest));
+        EXPECT_EQ(header[2], 0);
+        EXPECT_EQ(header[3], 0);
+    }
+    const std::int32_t args[] = {0, 0, 0, 0};
+    const auto good = brokel::encodeRequest(brokel::Method::ReadVCamReg, args);
+    ASSERT_TRUE(brokel::sendAll(fd.get(), good.data(), good.size(), 1000));
+    std::uint8_t answer[8];
+    ASSERT_EQ(brokel::receiveAll(fd.get(), answer, sizeof answer, 2000), brokel::IoResult::Done);
+    EXPECT_EQ(answer[1], std::uint8_t(Status::Ok));
+    EXPECT_EQ(answer[2], 1);
+
+    brokel::Fd wrongHello = rawClient(false);
+    const auto hello = bytes({'Z', 'T', 'R', 'B', 9, 0, 0, 0});
+    ASSERT_TRUE(brokel::sendAll(wrongHello.get(), hello.data(), hello.size(), 1000));
+    std::uint8_t byte;
+    EXPECT_EQ(brokel::receiveAll(wrongHello.get(), &byte, 1, 2000), brokel::IoResult::Closed);
+    EXPECT_TRUE(client->alive());
+}
+
+TEST_F(BrokerTest, TheClosePairEndsItWhileClientsHoldConnections)
+{
+    auto client = zt::test::connectBroker();
+    ASSERT_NE(client, nullptr);
+    const pid_t pid = zt::test::brokerPid();
+    const unsigned vcam = platform::registerWindowMessage("ZT VCam");
+    platform::broadcastMessage(vcam, 2457, 3);
+    platform::broadcastMessage(vcam, 16, 2);
+    platform::broadcastMessage(platform::registerWindowMessage("ZT Display"), 2457, 2);
+    platform::sleepMs(600);
+    EXPECT_TRUE(zt::test::processAlive(pid));
+    int data = 0;
+    EXPECT_EQ(client->ReadVCamReg(0, 0, 0, &data, 0), Status::Ok);
+
+    platform::broadcastMessage(vcam, 2457, 2);
+    EXPECT_TRUE(zt::test::waitForExit(pid, 4000));
+    EXPECT_EQ(client->ReadVCamReg(0, 0, 0, &data, 0), Status::Disconnected);
+    EXPECT_FALSE(client->alive());
+}
+
+TEST_F(BrokerTest, TerminateEndsItAtOnceAndTheNextClientStartsAnother)
+{
+    auto client = zt::test::connectBroker();
+    ASSERT_NE(client, nullptr);
+    const pid_t pid = zt::test::brokerPid();
+    int rt = 5;
+    EXPECT_EQ(client->Terminate(0, &rt), Status::Disconnected);
+    EXPECT_EQ(rt, 5);
+    EXPECT_TRUE(zt::test::waitForExit(pid, 2000));
+
+    auto next = zt::test::connectBroker();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(zt::test::brokerPid(), pid);
+}
+
+TEST_F(BrokerTest, ASecondBrokerLeavesTheServingOneAlone)
+{
+    auto client = zt::test::connectBroker();
+    ASSERT_NE(client, nullptr);
+    const pid_t pid = zt::test::brokerPid();
+    EXPECT_EQ(runBrokel({}, 5000), 0);
+    EXPECT_EQ(zt::test::brokerPid(), pid);
+    EXPECT_TRUE(client->alive());
+}
+
+TEST_F(BrokerTest, RegistrationSwitchesRecordTheEntryWithoutServing)
+{
+    const std::string localServer = "Software\\Classes\\CLSID\\{525913F7-6B85-44A5-A6DD-18B3D67EBAED}\\LocalServer32";
+    EXPECT_EQ(runBrokel({"/RegServer"}, 5000), 0);
+    EXPECT_EQ(platform::RegistryKey(localServer).getString("@"),
+              std::filesystem::canonical(zt::test::brokelProgram()).string());
+    EXPECT_EQ(zt::test::brokerPid(), -1);
+    EXPECT_NE(platform::SharedBlock::openExisting(plinth::vcamBlockName(0)), nullptr);
+
+    EXPECT_EQ(runBrokel({"-unregserver"}, 5000), 0);
+    EXPECT_FALSE(platform::RegistryKey(localServer).exists());
+}
+
+TEST_F(BrokerTest, AWordAfterTheSwitchMakesItServe)
+{
+    const std::string program = zt::test::brokelProgram().string();
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(program.c_str(), program.c_str(), "/RegServer", "now", nullptr);
+        _exit(127);
+    }
+    pid_t pid = -1;
+    for (int i = 0; i < 300 && pid < 0; ++i) {
+        platform::sleepMs(10);
+        pid = zt::test::brokerPid();
+    }
+    EXPECT_EQ(pid, child);
+    EXPECT_FALSE(platform::RegistryKey("Software\\Classes\\Brokel.RegIF").exists());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+TEST_F(BrokerTest, AMissingProgramFailsAtOnce)
+{
+    brokel::ConnectResult result = brokel::ConnectResult::Connected;
+    const std::uint32_t start = platform::tickCount();
+    EXPECT_EQ(brokel::RegIfClient::connect(env.root() / "no" / "brokel", &result), nullptr);
+    EXPECT_EQ(result, brokel::ConnectResult::Unavailable);
+    EXPECT_LT(int(platform::tickCount() - start), brokel::RegIfClient::StartWaitMs);
+}
+
+TEST_F(BrokerTest, SomethingElseOnTheSocketIsNotABroker)
+{
+    brokel::Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, brokel::socketPath().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener.get(), 4), 0);
+    std::thread impostor([&] {
+        brokel::Fd peer(::accept(listener.get(), nullptr, nullptr));
+        std::uint8_t hello[8];
+        brokel::receiveAll(peer.get(), hello, sizeof hello, 2000);
+        brokel::sendAll(peer.get(), "HTTP/1.1", 8, 2000);
+        platform::sleepMs(200);
+    });
+    brokel::ConnectResult result = brokel::ConnectResult::Connected;
+    EXPECT_EQ(brokel::RegIfClient::connect({}, &result), nullptr);
+    EXPECT_EQ(result, brokel::ConnectResult::NotABroker);
+    impostor.join();
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The host window: library menus, calling exports, notifications, and the program's start-up.
+#include "host/host_window.h"
+
+#include <fstream>
+#include <thread>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "host/register_dialog.h"
+#include "plinth/plinth.h"
+#include "tests/support/child_process.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kFakeFolder = ZT_FAKE_HOST_DIR;
+
+bool listHas(const host::HostWindow& window, const QString& line)
+{
+    return !window.statusList()->findItems(line, Qt::MatchExactly).isEmpty();
+}
+
+TEST(LibrarySet, LoadsWhatExistsAndSaysWhyTheRestIsMissing)
+{
+    zt::test::TestEnv env;
+    fs::copy_file(kFakeFolder / "libplinth.so", env.root() / "libplinth.so");
+    std::ofstream(env.root() / "libtabrin.so") << "not a library";
+    const host::LibrarySet libraries(env.root());
+    EXPECT_TRUE(libraries.loaded("libplinth.so"));
+    EXPECT_EQ(libraries.problem("libplinth.so"), "");
+    EXPECT_NE(libraries.resolve("libplinth.so", "GetRBUSID"), nullptr);
+    EXPECT_EQ(libraries.resolve("libplinth.so", "DriverReset"), nullptr);
+    EXPECT_FALSE(libraries.loaded("libtessel.so"));
+    EXPECT_EQ(libraries.problem("libtessel.so"), "not found");
+    EXPECT_EQ(libraries.resolve("libtessel.so", "ZTRegFuncCtl"), nullptr);
+    EXPECT_FALSE(libraries.loaded("libtabrin.so"));
+    EXPECT_NE(libraries.problem("libtabrin.so"), "");
+    EXPECT_NE(libraries.problem("libtabrin.so"), "not found");
+}
+
+TEST(HostWindow, MenusOfferWhatIsPresent)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    const host::LibrarySet libraries(kFakeFolder);
+    host::HostWindow window(libraries);
+    struct Case {
+        const char* name;
+        bool enabled;
+    };
+    for (const Case& c : {Case{"InitRBUSDriverMaster", true}, Case{"ReadRBUSMP", true}, Case{"WriteRBUSMP", true},
+                          Case{"GetRBUSID", true}, Case{"DriverReset", false}}) {
+        QAction* action = window.exportAction(c.name);
+        ASSERT_TRUE(action) << c.name;
+        EXPECT_EQ(action->isEnabled(), c.enabled) << c.name;
+    }
+    ASSERT_TRUE(window.libraryMenu("libplinth.so"));
+    EXPECT_TRUE(window.libraryMenu("libplinth.so")->isEnabled());
+    for (const char* absent : {"libtessel.so", "liblumera.so", "libvispera.so"}) {
+        ASSERT_TRUE(window.libraryMenu(absent)) << absent;
+        EXPECT_FALSE(window.libraryMenu(absent)->isEnabled()) << absent;
+    }
+}
+
+TEST(HostWindow, CallsExportsTheWayTheTableSays)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    const host::LibrarySet libraries(kFakeFolder);
+    host::HostWindow window(libraries);
+
+    EXPECT_TRUE(window.callExport("GetRBUSID"));
+    EXPECT_TRUE(listHas(window, "GetRBUSID() = 66 (0x42)"));
+
+    window.exportAction("InitRBUSDriverMaster")->trigger();
+    EXPECT_TRUE(listHas(window, "InitRBUSDriverMaster(MasterInitCode) = 1 (0x1)"));
+    auto lastCode = reinterpret_cast<std::uint32_t (*)()>(libraries.resolve("libplinth.so", "FakeLastInitCode"));
+    ASSERT_TRUE(lastCode);
+    EXPECT_EQ(lastCode(), MasterInitCode);
+
+    EXPECT_TRUE(window.callExport("WriteRBUSMP"));
+    ASSERT_TRUE(window.registerDialog());
+    EXPECT_TRUE(window.registerDialog()->isVisible());
+    window.registerDialog()->valueEdit()->setText("80");
+    QTest::mouseClick(window.registerDialog()->writeButton(), Qt::LeftButton);
+    auto lastWrite = reinterpret_cast<const int* (*)()>(libraries.resolve("libplinth.so", "FakeLastWrite"));
+    ASSERT_TRUE(lastWrite);
+    EXPECT_EQ(lastWrite()[0], 0x42);
+    EXPECT_EQ(lastWrite()[1], 0x300A);
+    EXPECT_EQ(lastWrite()[2], 0x80);
+    EXPECT_TRUE(listHas(window, "WriteRBUSMP(0x42, 0x300A, 0x80, 0xFF) = 1"));
+
+    EXPECT_FALSE(window.callExport("DriverReset"));
+    EXPECT_TRUE(listHas(window, "DriverReset: not available in libplinth.so"));
+    EXPECT_FALSE(window.callExport("NoSuchExport"));
+    EXPECT_TRUE(listHas(window, "NoSuchExport: not an export the host knows"));
+}
+
+TEST(HostWindow, ListsPostedUserCodesAndBroadcasts)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    const host::LibrarySet libraries(env.root());
+    host::HostWindow window(libraries);
+    const platform::WindowHandle handle = window.messageHandle();
+    std::thread([handle] {
+        platform::postMessage(handle, platform::WM_USER + 15, 153, 153);
+        platform::postMessage(handle, 0x8001, 1, 1);  // not a notification: not listed
+    }).join();
+    zt::test::ChildProcess helper(
+        {zt::test::helperProgram("zt_platform_core_helper"), "broadcast-send", "ZT RBUS", "5", "4390920"});
+    ASSERT_EQ(helper.wait(20000), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.statusList()->count() == 3; }, 10000));
+    EXPECT_TRUE(listHas(window, "WM_USER+15 wParam=153 (0x99) lParam=153 (0x99)"));
+    EXPECT_TRUE(listHas(window, "ZT RBUS wParam=5 (0x5) lParam=4390920 (0x430008)"));
+    QTest::qWait(20);
+    EXPECT_EQ(window.statusList()->count(), 3);
+}
+
+TEST(Zthost, StartsAndOpensAnExportFromTheCommandLine)
+{
+    zt::test::TestEnv env;
+    // The real program with whatever libraries its folder holds: it must start either way, and
+    // report the export it was asked to open.
+    zt::test::ChildProcess host({zt::test::helperProgram("zthost"), "--open", "GetRBUSID"});
+    ASSERT_TRUE(host.started());
+    const auto first = host.readLine(30000);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->rfind("libraries from ", 0), 0u) << *first;
+    const auto second = host.readLine(30000);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->rfind("GetRBUSID", 0), 0u) << *second;
+    EXPECT_EQ(host.wait(0), std::nullopt) << "the host ended by itself";
+}
+
+}  // namespace

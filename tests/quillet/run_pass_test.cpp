@@ -1,0 +1,216 @@
+// The run pass: list lines and the exact bus calls of register lines, delays, read-backs and includes.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "quillet_fixture.h"
+
+namespace quillet {
+namespace {
+
+using Call = test::RecordingBus::Call;
+
+void PrintCall(const Call& c, std::ostream* os)
+{
+    *os << "{'" << c.kind << "', 0x" << std::hex << c.id << ", 0x" << c.reg << ", 0x" << c.value << ", 0x" << c.mask
+        << std::dec << "}";
+}
+
+}  // namespace
+
+namespace test {
+void PrintTo(const RecordingBus::Call& c, std::ostream* os)
+{
+    PrintCall(c, os);
+}
+}  // namespace test
+
+namespace {
+
+struct RunCase {
+    const char* name;
+    const char* script;
+    int outputs;
+    std::vector<std::string> list;
+    std::vector<Call> calls;
+    std::vector<std::pair<int, int>> registers = {};  // preset (device, register) -> value: device, reg packed
+    std::vector<int> presetValues = {};
+    std::vector<std::string> errors = {};
+};
+
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RunPass : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(RunPass, ListsAndDrivesTheBus)
+{
+    const RunCase& c = GetParam();
+    test::ScriptSession session(c.script);
+    for (std::size_t i = 0; i < c.registers.size(); ++i)
+        session.recorder.registers[c.registers[i]] = c.presetValues[i];
+    auto& r = session.commands.runOptions().words;
+    r[RunOptionRecord::Replace1On] = 1;  // 0x70 -> 0x42 for the replacement cases
+    r[RunOptionRecord::Replace1From] = 0x70;
+    r[RunOptionRecord::Replace1To] = 0x42;
+    session.commands.DefineCompile();
+    session.host.errors.clear();
+    EXPECT_EQ(session.run(c.outputs), c.list);
+    EXPECT_EQ(session.recorder.calls, c.calls);
+    std::vector<std::string> errors;
+    for (const auto& e : session.host.errors)
+        errors.push_back(e.substr(11));
+    EXPECT_EQ(errors, c.errors);
+}
+
+constexpr int L = RunOutputList;
+constexpr int H = RunOutputHardware;
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, RunPass,
+    ::testing::Values(
+        RunCase{"PlainLine", "60 12 34\n", L | H, {"60 12 34 ffff"}, {{'w', 0x60, 0x12, 0x34, 0xffff}}},
+        RunCase{"MaskThenComment", "60 12 34 f0 ; note\n60 12 34 ; note\n", L | H, {"60 12 34 f0", "60 12 34 ffff"},
+                {{'w', 0x60, 0x12, 0x34, 0xf0}, {'w', 0x60, 0x12, 0x34, 0xffff}}},
+        RunCase{"HexNameValueAndLeadingZeroId", "60 12 ff\n0c0 a b\n", L | H, {"60 12 ff ffff", "c0 a b ffff"},
+                {{'w', 0x60, 0x12, 0xff, 0xffff}, {'w', 0xc0, 0xa, 0xb, 0xffff}}},
+        RunCase{"ListOnlyTouchesNoBus", "60 12 34\n#delay 5\n", L, {"60 12 34 ffff", "102 670 5 ffff ;(5)msdelay"}, {}},
+        RunCase{"HardwareOnlyListsNothing", "60 12 34\n", H, {}, {{'w', 0x60, 0x12, 0x34, 0xffff}}},
+        RunCase{"Replacement", "70 12 34\n", L | H, {"42 12 34 ffff"}, {{'w', 0x42, 0x12, 0x34, 0xffff}}},
+        RunCase{"ReadLineWithHardware", "#define V 0\n61 12 V f0\n60 20 V\n", L | H, {"61 12 3 f0", "60 20 3 ffff"},
+                {{'r', 0x60, 0x12, 0, 0xf0}, {'w', 0x60, 0x20, 3, 0xffff}}, {{0x60, 0x12}}, {0x3a}},
+        RunCase{"ReadLineWithoutHardwareListsCurrentValue", "#define V 7\n61 12 V\n", L, {"61 12 7 ffff"}, {}, {}, {},
+                {"[Ambiguous condition] Script include Register read but 'H/W' is not selected at Line[2]"}},
+        RunCase{"DumpReadsInsteadOfWriting", "60 12 34 ff\n", L | RunOutputFile | RunOutputReadBack, {"60 12 77 ff"},
+                {{'r', 0x60, 0x12, 0, 0xff}}, {{0x60, 0x12}}, {0x77}},
+        RunCase{"Delay", "#delay 100\n", L | H, {"102 670 64 ffff ;(100)msdelay"}, {{'s', 0, 0, 100, 0}}},
+        RunCase{"IfAfterReadDecidesByTheValueRead", "#define X 0\n61 5 X\n#if X == 2\n60 1 1\n#else\n60 1 0\n#endif\n",
+                L | H, {"61 5 2 ffff", "60 1 1 ffff"}, {{'r', 0x60, 5, 0, 0xffff}, {'w', 0x60, 1, 1, 0xffff}},
+                {{0x60, 5}}, {2}},
+        RunCase{"IfconSecondBranchHolds",
+                "#ifcon\nchk 43 300a 55 ff\n60 1 1\n#elseifcon\nchk 43 300a 56 ff\n60 2 2\n#else\n60 3 3\n#endif\n",
+                L | H, {"60 2 2 ffff"},
+                {{'r', 0x42, 0x300a, 0, 0xffff}, {'r', 0x42, 0x300a, 0, 0xffff}, {'w', 0x60, 2, 2, 0xffff}},
+                {{0x42, 0x300a}}, {0x56}},
+        RunCase{"IfconElseWhenNoBranchHolds", "#ifcon\nchk 43 1 1 ff\n60 1 1\n#else\n60 3 3\n#endif\n", L, {"60 3 3 ffff"},
+                {{'r', 0x42, 1, 0, 0xffff}}},
+        RunCase{"IfconChkAndLinesInAnyOrder", "#ifcon\n60 1 1\nchk 43 1 0 ff\n60 2 2\nchk 43 1 1 ff\n60 3 3\n#endif\n",
+                L, {"60 1 1 ffff", "60 2 2 ffff"}, {{'r', 0x42, 1, 0, 0xffff}, {'r', 0x42, 1, 0, 0xffff}}},
+        RunCase{"NestedIfcon", "#ifcon\n#ifcon\nchk 43 1 1 ff\n60 1 1\n#else\n60 2 2\n#endif\n60 3 3\n#endif\n", L,
+                {"60 2 2 ffff", "60 3 3 ffff"}, {{'r', 0x42, 1, 0, 0xffff}}},
+        RunCase{"IfconInInactiveBlockReadsNothing", "#ifdef NONE\n#ifcon\nchk 43 1 0 ff\n60 1 1\n#endif\n#endif\n60 9 9\n",
+                L | H, {"60 9 9 ffff"}, {{'w', 0x60, 9, 9, 0xffff}}},
+        RunCase{"ChkOnVirtualRegistersReadsTheirDevice", "#ifcon\nchk 103 80 1 ff\n60 1 1\n#endif\n", L,
+                {"60 1 1 ffff"}, {{'r', 0x102, 0x80, 0, 0xffff}}, {{0x102, 0x80}}, {1}},
+        RunCase{"ChkEvenIdFailsTheBranch", "#ifcon\nchk 60 1 1 1\n60 1 1\n#else\n60 2 2\n#endif\n", L, {"60 2 2 ffff"}, {},
+                {}, {}, {"[illegal grammer] Compiler expect odd number of RBUS ID for readback after 'chk' keyword at Line[2]"}},
+        RunCase{"MalformedAddressIsNotWritten", "60 x 34\n60 1 1\n", L | H, {"60 1 1 ffff"},
+                {{'w', 0x60, 1, 1, 0xffff}}, {}, {}, {"[illegal grammer] Compiler expect register address at Line[1]"}},
+        RunCase{"UndefinedValueIsNotWritten", "60 12 W\n60 12\n60 1 1\n", L | H, {"60 1 1 ffff"},
+                {{'w', 0x60, 1, 1, 0xffff}}, {}, {},
+                {"the Symbol (W) is not defined at Line[1]", "[illegal grammer] Compiler expect register address at Line[2]"}},
+        RunCase{"FailedAssignmentKeepsTheValue", "#define V 5\nV = V / 0\n60 1 V\n", L | H, {"60 1 5 ffff"},
+                {{'w', 0x60, 1, 5, 0xffff}}, {}, {}, {"[Arithmetic Error] division by zero at Line[2]"}},
+        RunCase{"FailedConditionTakesNoBranch", "#if nope\n60 1 1\n#elseif 1\n60 2 2\n#endif\n", L, {"60 2 2 ffff"}, {},
+                {}, {}, {"[Syntax Error] can not recognize operand[nope] at Line[1]"}},
+        RunCase{"AssignmentsAndDefinesInRun", "#define A\n#define V 1\nV = V << 4 | 2\n#ifdef A\n60 1 V\n#endif\n", L,
+                {"60 1 12 ffff"}, {}},
+        // The sub-definitions pass has taken B out of the sub defines already; the run does not see it.
+        RunCase{"UndefOfASubFlagLastsUntilTheNextCompile",
+                "#define A\n#ifdef A\n#define B\n#endif\n#ifdef B\n60 1 1\n#endif\n#undef B\n#ifdef A\n60 2 2\n#endif\n",
+                L, {"60 2 2 ffff"}, {}},
+        RunCase{"GroupsAndCommentsArePassedOver", ";{ G\n;#define X\n60 1 1 // c\n/* a\nb */60 2 2\n;} public\n60 3 3\n",
+                L, {"60 1 1 ffff", "60 2 2 ffff", "60 3 3 ffff"}, {}},
+        RunCase{"ElseifdefChain", "#define B\n#ifdef A\n60 1 1\n#elseifndef B\n60 2 2\n#elseifdef B\n60 3 3\n#else\n60 4 4\n#endif\n",
+                L, {"60 3 3 ffff"}, {}},
+        RunCase{"StrayEndifEndsTheRun", "60 1 1\n#endif\n60 2 2\n", L, {"60 1 1 ffff"}, {}},
+        RunCase{"NegativeAndWideValues", "#define V 0\nV = 0 - 1\n60 1 V ffffffff\n", L, {"60 1 ffffffff ffffffff"}, {}}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+TEST(RunPassIncludes, IncludedFilesResolveBesideTheirIncluderAndInheritTheBlock)
+{
+    test::ScriptSession session("#define ON\n#define V 3\n#ifdef ON\n#include \"sub/a.ztt\"\n#endif\n"
+                                "#ifdef OFF\n#include \"sub/a.ztt\"\n#endif\n60 9 V\n");
+    session.folder.write("sub/a.ztt", "60 1 V\nV = V + 1\n#include \"b.ztt\"\n");
+    session.folder.write("sub/b.ztt", "60 2 V\n");
+    const auto cwd = std::filesystem::current_path();
+    session.commands.DefineCompile();
+    EXPECT_EQ(session.run(RunOutputList), (std::vector<std::string>{"60 1 3 ffff", "60 2 4 ffff", "60 9 4 ffff"}));
+    EXPECT_TRUE(session.host.errors.empty());
+    EXPECT_TRUE(session.host.boxes.empty());
+    EXPECT_EQ(std::filesystem::current_path(), cwd);
+}
+
+TEST(RunPassIncludes, SelfIncludeStopsAtAFixedDepthInEveryPass)
+{
+    // Two includes of itself per file would multiply without a stop.
+    test::ScriptSession session("60 1 1\n#include \"main.ztt\"\n#include \"other.ztt\"\n");
+    session.folder.write("other.ztt", "#include \"main.ztt\"\n");
+    session.commands.DefineCompile();
+    EXPECT_EQ(session.host.errors.size(), 2u);
+    session.host.errors.clear();
+    const auto list = session.run(RunOutputList);
+    EXPECT_EQ(list.size(), static_cast<std::size_t>(ScriptCompiler::MaxIncludeDepth));
+    EXPECT_EQ(session.host.errors,
+              std::vector<std::string>{"[Error]  : [illegal grammer] #include is nested too deep: main.ztt at Line[2]"});
+}
+
+TEST(RunPassNesting, TooDeepNestingIsReportedAndKeepsTheLevelsMatched)
+{
+    std::string script = "#define A\n";
+    const int levels = ScriptCompiler::ConditionStackSize + 2;
+    for (int i = 0; i < levels; ++i)
+        script += "#ifdef A\n";
+    script += "60 1 1\n";
+    for (int i = 0; i < levels; ++i)
+        script += "#endif\n";
+    script += "60 2 2\n";
+    test::ScriptSession session(script);
+    session.commands.DefineCompile();
+    session.host.boxes.clear();
+    session.host.errors.clear();
+    EXPECT_EQ(session.run(RunOutputList), std::vector<std::string>{"60 2 2 ffff"});
+    EXPECT_EQ(session.host.boxes, std::vector<std::string>(3, "So many #if/#endif layer"));
+    EXPECT_EQ(session.host.errors.size(), 3u);
+    EXPECT_EQ(session.host.errors.front(), "[Error]  : So many #if/#endif layer at Line[513]");
+}
+
+TEST(RunPassNesting, At511LevelsNothingInnermostIsCarriedOut)
+{
+    std::string script = "#define A\n";
+    for (int i = 0; i < 511; ++i)
+        script += "#ifdef A\n";
+    script += "60 1 1\n";
+    for (int i = 0; i < 511; ++i)
+        script += "#endif\n";
+    script += "60 2 2\n";
+    test::ScriptSession session(script);
+    session.commands.DefineCompile();
+    EXPECT_EQ(session.run(RunOutputList), std::vector<std::string>{"60 2 2 ffff"});
+    EXPECT_TRUE(session.host.boxes.empty());
+}
+
+TEST(RunPassScrambled, ScrambledScriptsCompileAndRunLikeTheirText)
+{
+    test::ScriptSession session("");
+    const std::string text = "#define A\n#define V 10\n#include \"inc.ztt\"\n#ifdef A\n60 12 V\n#endif\n#delay 3\n";
+    const auto plain = session.folder.write("plain.ztt", text);
+    const auto inc = session.folder.write("inc-plain.ztt", "V = V + 1\n61 1 1\n");
+    const ScriptScrambler scrambler;
+    ASSERT_EQ(scrambler.Write(plain.string(), (session.folder.path() / "main.ztt").string()), 1);
+    ASSERT_EQ(scrambler.Write(inc.string(), (session.folder.path() / "inc.ztt").string()), 1);
+    session.commands.DefineCompile();
+    EXPECT_EQ(session.commands.majorDefines().GetName(0), "A");
+    const auto scrambledList = session.run(RunOutputList);
+    session.folder.write("inc.ztt", "V = V + 1\n61 1 1\n");
+    session.commands.SetScriptPath(plain.string());
+    session.commands.DefineCompile();
+    EXPECT_EQ(session.run(RunOutputList), scrambledList);
+    EXPECT_EQ(scrambledList, (std::vector<std::string>{"61 1 1 ffff", "60 12 11 ffff", "102 670 3 ffff ;(3)msdelay"}));
+}
+
+}  // namespace
+}  // namespace quillet
