@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/core/shared_block.h"
-#include "platform/core/ui_hooks.h"
 #include "plinth/vcam_block.h"
+#include "tests/support/message_box_recorder.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -19,15 +19,10 @@ class RegIfServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousHook = platform::setMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
-            boxes.push_back(text);
-            return platform::IDOK;
-        });
         ASSERT_TRUE(service.openSlot0());
         block = platform::SharedBlock::openExisting(plinth::vcamBlockName(0));
         ASSERT_NE(block, nullptr);
     }
-    void TearDown() override { platform::setMessageBoxHook(previousHook); }
 
     std::int32_t* words() const
     {
@@ -35,8 +30,7 @@ protected:
     }
 
     zt::test::TestEnv env;
-    platform::MessageBoxHook previousHook;
-    std::vector<std::string> boxes;
+    zt::test::MessageBoxRecorder boxes;
     brokel::RegIfService service;
     std::unique_ptr<platform::SharedBlock> block;
 };
@@ -92,11 +86,11 @@ TEST_F(RegIfServiceTest, DisconnectFreesSlotsAndChecksOtherBlocksStillExist)
     EXPECT_EQ(service.ReadVCamReg(0, 0, 1, &data, 0), Status::Ok);  // the view stays
 
     EXPECT_EQ(service.ZTCamDisconnect(3, &rt), Status::Ok);  // camera 3's block does not exist
-    EXPECT_EQ(boxes, std::vector<std::string>{"something "});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"something "});
     auto third = platform::SharedBlock::createOrOpen(plinth::vcamBlockName(3), plinth::VCamBlockSize);
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(service.ZTCamDisconnect(3, &rt), Status::Ok);
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.texts().size(), 1u);
 
     EXPECT_EQ(service.ZTCamDisconnect(16, &rt), Status::InvalidArgument);
     EXPECT_EQ(service.ZTCamDisconnect(-1, &rt), Status::InvalidArgument);
