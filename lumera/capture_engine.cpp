@@ -39,8 +39,8 @@ bool sizeAcceptable(int width, int height)
 CaptureEngine::CaptureEngine()
     : readDriverCounter_([] { return ReadRBUSMP(DriverDeviceId, kDriverFrameCounterRegister, 0xFFFF); }),
       denoiseReinit_([](int width, int height) {
-          UVDenoiseClose();
-          UVDenoiseInit(width, height);
+          imgproc::UVDenoiseClose();
+          imgproc::UVDenoiseInit(width, height);
       })
 {
     ztDisplay_ = platform::registerWindowMessage("ZT Display");
@@ -48,13 +48,13 @@ CaptureEngine::CaptureEngine()
 
 void CaptureEngine::initDenoise()
 {
-    UVDenoiseInit(4096, kStartFrameHeight);
+    imgproc::UVDenoiseInit(4096, kStartFrameHeight);
     state_.set(vs::kDenoiseWidth, 4096);
 }
 
 void CaptureEngine::closeDenoise()
 {
-    UVDenoiseClose();
+    imgproc::UVDenoiseClose();
 }
 
 CaptureEngine::~CaptureEngine()
