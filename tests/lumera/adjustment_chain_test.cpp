@@ -198,6 +198,7 @@ TEST_F(ChainTest, ImageExchangeCutsTheRegionAndCountsWhitePixels)
     auto block = platform::SharedBlock::createOrOpen(kImageExchangeName, kImageExchangeSize);
     ASSERT_TRUE(block);
     auto* bytes = static_cast<std::uint8_t*>(block->data());
+    run(picture());  // the size change puts the point at the centre
     ASSERT_EQ(RequestImageExchange(*engine, (4 << 16) | 6, false), 1);
     bytes[kWhitePixelParamsOffset + 5] = 255;  // upper G limit
     bytes[kWhitePixelParamsOffset + 8] = 77;   // mean R, overwritten
