@@ -20,6 +20,7 @@
 #include "platform/core/shared_block.h"
 #include "plinth/vcam_block.h"
 #include "tests/brokel/broker_fixture.h"
+#include "tests/support/message_box_recorder.h"
 
 namespace {
 
@@ -341,6 +342,33 @@ TEST_F(BrokerTest, SomethingElseOnTheSocketIsNotABroker)
     EXPECT_EQ(brokel::RegIfClient::connect({}, &result), nullptr);
     EXPECT_EQ(result, brokel::ConnectResult::NotABroker);
     impostor.join();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrokerTest, WithoutSlotZerosBlockItSaysSoAndRefusesCameras)
+{
+    // A block of that name too small for a settings record cannot serve as slot 0.
+    auto foreign = platform::SharedBlock::createOrOpen(plinth::vcamBlockName(0), 64);
+    ASSERT_NE(foreign, nullptr);
+    zt::test::MessageBoxRecorder boxes;
+    brokel::BrokerServer server;
+    server.openSlots();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "ERROR");
+    EXPECT_EQ(boxes.boxes()[0].caption, "Error");
+    int id = 0;
+    EXPECT_EQ(server.service().ZTCamConnect(&id), Status::Ok);
+    EXPECT_EQ(id, -1);
+}
+
+TEST_F(BrokerTest, ABrokerThatNobodyReachesEndsByItself)
+{
+    const std::uint32_t start = platform::tickCount();
+    EXPECT_EQ(runBrokel({}, 12000), 0);
+    EXPECT_GE(int(platform::tickCount() - start), brokel::BrokerServer::IdleTimeoutMs);
 }
 
 }  // namespace
