@@ -185,26 +185,24 @@ int readCompare(const CompareMember& member, const std::string& in, const std::s
     return visitor.result();
 }
 
-constexpr CompareMember kVer4{plinth::kRegFileVer4,       CompareMember::Parser::Plain,
-                              CompareMember::Read::Bus,   false,
-                              WalkOptions::Sleeps::Anywhere, " ; %x :diff",
-                              false,                      false};
-constexpr CompareMember kVer5{plinth::kRegFileVer5,       CompareMember::Parser::Plain,
-                              CompareMember::Read::Bus,   false,
-                              WalkOptions::Sleeps::InChapter, " ; %x :DIFF",
-                              true,                       false};
-constexpr CompareMember kVer6{plinth::kRegFileVer5,       CompareMember::Parser::Mode4,
-                              CompareMember::Read::Bus,   false,
-                              WalkOptions::Sleeps::Anywhere, " ; %x :DIFF",
-                              true,                       false};
-constexpr CompareMember kVer7{plinth::kRegFileVer5,            CompareMember::Parser::Mode4,
-                              CompareMember::Read::PseudoWhole, false,
-                              WalkOptions::Sleeps::Anywhere,   " ; %x :DIFF",
-                              true,                            false};
-constexpr CompareMember kVer8{plinth::kRegFileVer5,             CompareMember::Parser::Mode4,
-                              CompareMember::Read::PseudoMasked, true,
-                              WalkOptions::Sleeps::Anywhere,    " ; %x :DIFF",
-                              true,                             true};
+using Parser = CompareMember::Parser;
+using Read = CompareMember::Read;
+using Sleeps = WalkOptions::Sleeps;
+constexpr const char* kLowerDiff = " ; %x :diff";
+constexpr const char* kUpperDiff = " ; %x :DIFF";
+
+//                            dialect               parser         read-back           pseudo write
+//                            sleeps              difference mark  fails  signed reads
+constexpr CompareMember kVer4{plinth::kRegFileVer4, Parser::Plain, Read::Bus,          false,
+                              Sleeps::Anywhere,   kLowerDiff,      false, false};
+constexpr CompareMember kVer5{plinth::kRegFileVer5, Parser::Plain, Read::Bus,          false,
+                              Sleeps::InChapter,  kUpperDiff,      true,  false};
+constexpr CompareMember kVer6{plinth::kRegFileVer5, Parser::Mode4, Read::Bus,          false,
+                              Sleeps::Anywhere,   kUpperDiff,      true,  false};
+constexpr CompareMember kVer7{plinth::kRegFileVer5, Parser::Mode4, Read::PseudoWhole,  false,
+                              Sleeps::Anywhere,   kUpperDiff,      true,  false};
+constexpr CompareMember kVer8{plinth::kRegFileVer5, Parser::Mode4, Read::PseudoMasked, true,
+                              Sleeps::Anywhere,   kUpperDiff,      true,  true};
 
 // Reads every register of a chapter back with the line's own id; nothing is written to the bus.
 class ChapterReadBack : public LineVisitor {
@@ -230,10 +228,10 @@ public:
             if (equal)
                 writeResult(out_, line.id, line.reg, v, line.mask, kEqualTail);
             else
-                writeResult(out_, line.id, line.reg, v, line.mask, kVer4.diffTail, line.value);
+                writeResult(out_, line.id, line.reg, v, line.mask, kLowerDiff, line.value);
         } else if (options_ & kOptionOnlyDifferences) {
             if (!equal)
-                writeResult(out_, line.id, line.reg, v, line.mask, kVer4.diffTail, line.value);
+                writeResult(out_, line.id, line.reg, v, line.mask, kLowerDiff, line.value);
         } else {
             writeResult(out_, line.id, line.reg, v, line.mask, kListTail, line.value);
         }

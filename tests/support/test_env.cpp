@@ -42,7 +42,7 @@ TestEnv::~TestEnv()
 fs::path dataFile(const std::string& relative)
 {
     const char* dir = std::getenv("ZT_TEST_DATA");
-    return fs::path(dir ? dir : "tests/data") / relative;
+    return fs::path(dir ? dir : ZT_TEST_DATA_DIR) / relative;
 }
 
 }  // namespace zt::test
