@@ -25,7 +25,7 @@ public:
     static constexpr int StartWaitMs = 5000;
 
     // Connects to the instance's broker. When nobody listens and `program` is not empty, starts it
-    // and keeps trying for up to `startWaitMs`.
+    // (with EmbeddingSwitch) and keeps trying for up to `startWaitMs`.
     static std::unique_ptr<RegIfClient> connect(const std::filesystem::path& program, ConnectResult* result,
                                                 int startWaitMs = StartWaitMs);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -369,6 +370,35 @@ TEST_F(BrokerTest, ABrokerThatNobodyReachesEndsByItself)
     const std::uint32_t start = platform::tickCount();
     EXPECT_EQ(runBrokel({}, 12000), 0);
     EXPECT_GE(int(platform::tickCount() - start), brokel::BrokerServer::IdleTimeoutMs);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrokerTest, AStartedBrokerLeavesTheStartingProcessesOutputAlone)
+{
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        close(out[1]);
+        _exit(zt::test::connectBroker() ? 0 : 1);
+    }
+    close(out[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The output ends with the child, although the broker serves on.
+    brokel::Fd reader(out[0]);
+    pollfd p{reader.get(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    char byte;
+    EXPECT_EQ(read(reader.get(), &byte, 1), 0);
+    EXPECT_GT(zt::test::brokerPid(), 0);
 }
 
 }  // namespace
