@@ -127,6 +127,8 @@ bool ArchiveReader::readString(std::string& value)
             }
         }
     }
+    if (length > kMaxStringLength)
+        return fail("a string of " + std::to_string(length) + " characters is longer than any name");
     const std::uint64_t bytes = wide ? length * 2 : length;
     if (bytes > remaining())
         return fail("a string is longer than the rest of the file");

@@ -79,6 +79,7 @@ TEST(Archive, MalformedInputIsRefusedAndStaysRefused)
         {"32-bit string length past the end", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}, "string"},
         {"wide string past the end", {0xFF, 0xFE, 0xFF, 0x40, 'a', 0}, "string"},
         {"16-bit string length past the end", {0xFF, 0x00, 0x10, 'a'}, "string"},
+        {"string longer than any name", {0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x10, 0x00}, "longer than any name"},
     };
     for (const auto& c : cases) {
         TempFile f(c.bytes);
