@@ -37,6 +37,8 @@ public:
 
 private:
     bool need(std::uint64_t length, const char* what);
+    // The counted length of a string; wideMarker when it is the marker of 16-bit characters.
+    bool readCount(std::uint64_t& length, bool& wideMarker);
 
     std::FILE* file_;
     std::uint64_t offset_ = 0;
