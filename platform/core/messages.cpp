@@ -37,6 +37,10 @@ namespace {
 constexpr auto kSendTimeout = std::chrono::seconds(5);
 constexpr auto kSendPoll = std::chrono::milliseconds(2);
 
+// Posted messages a thread may have waiting, as on the platform we stand in for: a thread that
+// never pumps must not grow without bound from broadcasts it does not read.
+constexpr std::size_t kMaxQueued = 10000;
+
 constexpr unsigned kFirstRegisteredId = 0xC000;
 constexpr unsigned kLastRegisteredId = 0xFFFF;
 constexpr std::size_t kMaxMessageNameLength = 255;
@@ -104,6 +108,7 @@ struct State {
 
     UniqueFd receiveSocket;
     std::string receivePath;
+    pid_t receiveOwner = 0;
     UniqueFd sendSocket;
 
     std::map<std::string, unsigned> messageIds;  // runtime folder + lower-case name -> id
@@ -150,9 +155,13 @@ bool aliveLocked(const State& s, WindowHandle handle)
     return it != s.targets.end() && it->second->queue->alive;
 }
 
-// Queues an item (state mutex held). Returns the waker to call once the mutex is released.
-QueueWaker enqueueLocked(State& s, const std::shared_ptr<ThreadQueue>& queue, Item item)
+// Queues an item (state mutex held); false when the queue is full (sends always go in). `waker` is
+// set to the waker to call once the mutex is released.
+bool enqueueLocked(State& s, const std::shared_ptr<ThreadQueue>& queue, Item item, QueueWaker& waker)
 {
+    waker = nullptr;
+    if (!item.send && queue->items.size() >= kMaxQueued)
+        return false;
     queue->items.push_back(std::move(item));
     if (queue->event.valid()) {
         const std::uint64_t one = 1;
@@ -160,9 +169,9 @@ QueueWaker enqueueLocked(State& s, const std::shared_ptr<ThreadQueue>& queue, It
     }
     if (s.waker && queue == s.wakerQueue && !queue->wakePending) {
         queue->wakePending = true;
-        return s.waker;
+        waker = s.waker;
     }
-    return nullptr;
+    return true;
 }
 
 // A broadcast item for every thread that owns a top-level target.
@@ -176,7 +185,8 @@ std::vector<QueueWaker> fanOutLocked(State& s, unsigned msg, WParam wParam, LPar
         if (std::find(seen.begin(), seen.end(), entry->queue.get()) != seen.end())
             continue;
         seen.push_back(entry->queue.get());
-        if (QueueWaker waker = enqueueLocked(s, entry->queue, Item{0, msg, wParam, lParam, nullptr}))
+        QueueWaker waker = nullptr;
+        if (enqueueLocked(s, entry->queue, Item{0, msg, wParam, lParam, nullptr}, waker) && waker)
             wakers.push_back(waker);
     }
     return wakers;
@@ -307,7 +317,8 @@ void removeReceiveSocket()
 {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    if (!s.receivePath.empty())
+    // A forked child that exits normally must not take its parent's socket with it.
+    if (!s.receivePath.empty() && s.receiveOwner == ::getpid())
         ::unlink(s.receivePath.c_str());
 }
 
@@ -337,6 +348,7 @@ int ensureReceiveSocketLocked(State& s)
         std::atexit(removeReceiveSocket);
     }
     s.receivePath = path;
+    s.receiveOwner = ::getpid();
     s.receiveSocket = std::move(fd);
     return s.receiveSocket.get();
 }
@@ -484,9 +496,9 @@ bool postMessage(WindowHandle handle, unsigned msg, WParam wParam, LParam lParam
     {
         std::lock_guard lock(s.mutex);
         const auto it = s.targets.find(handle);
-        if (it == s.targets.end() || !it->second->queue->alive)
+        if (it == s.targets.end() || !it->second->queue->alive ||
+            !enqueueLocked(s, it->second->queue, Item{handle, msg, wParam, lParam, nullptr}, waker))
             return false;
-        waker = enqueueLocked(s, it->second->queue, Item{handle, msg, wParam, lParam, nullptr});
     }
     if (waker)
         waker();
@@ -507,7 +519,7 @@ LParam sendMessage(WindowHandle handle, unsigned msg, WParam wParam, LParam lPar
             lock.unlock();
             return deliverTo(handle, msg, wParam, lParam);
         }
-        waker = enqueueLocked(s, it->second->queue, Item{handle, msg, wParam, lParam, send});
+        enqueueLocked(s, it->second->queue, Item{handle, msg, wParam, lParam, send}, waker);
     }
     if (waker)
         waker();

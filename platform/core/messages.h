@@ -16,6 +16,7 @@ using LParam = std::intptr_t;
 
 constexpr unsigned WM_USER = 0x0400;
 constexpr unsigned WM_CLOSE = 0x0010;
+constexpr unsigned WM_TIMER = 0x0113;
 
 // Anything that receives messages: a window of platform/qt, or a plain receiver in headless code
 // and tests. Messages are delivered on the thread that registered the target.
@@ -33,7 +34,8 @@ PLATFORM_API bool isWindow(WindowHandle handle);
 // The live target behind a handle, for its owner thread only (nullptr from any other thread).
 PLATFORM_API MessageTarget* targetFromHandle(WindowHandle handle);
 
-// Thread-safe; queues the message for the target's thread. false when the handle is dead.
+// Thread-safe; queues the message for the target's thread. false when the handle is dead or the
+// thread already has 10000 messages waiting.
 PLATFORM_API bool postMessage(WindowHandle handle, unsigned msg, WParam wParam, LParam lParam);
 // On the target's thread: calls it directly. From another thread: queues it and waits for the
 // answer while that thread is alive (0 when the handle is or becomes dead).

@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "platform/qt/qt_platform.h"
 
 namespace platform {
 

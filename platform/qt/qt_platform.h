@@ -5,8 +5,6 @@
 
 namespace platform {
 
-constexpr unsigned WM_TIMER = 0x0113;
-
 // Called once on the UI thread after the QApplication exists (later calls do nothing): message
 // boxes become Qt message boxes shown on the UI thread, a pump processes pending Qt events,
 // messages queued for the UI thread are delivered by its event loop, and broadcasts from other

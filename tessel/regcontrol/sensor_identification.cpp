@@ -38,8 +38,8 @@ bool IsKnownRegDBType(int type)
     return type >= kRegDBTypeText && type <= kRegDBTypeV4;
 }
 
-SensorIdentifier::SensorIdentifier(fs::path appFolder, fs::path dbFolder, SensorIdBus& bus)
-    : appFolder_(std::move(appFolder)), dbFolder_(std::move(dbFolder)), bus_(bus)
+SensorIdentifier::SensorIdentifier(fs::path appFolder, fs::path dbFolder, SensorIdBus& bus, RegDBLoader* loader)
+    : appFolder_(std::move(appFolder)), dbFolder_(std::move(dbFolder)), bus_(bus), loader_(loader)
 {
 }
 
@@ -57,7 +57,8 @@ int SensorIdentifier::FindSensorDB()
         if (!selected_.empty() || ReadRegDBHeader(path, type) != 1)
             continue;
         bus_.writeDriver(0x13, header_.addressWidth() == 16 ? 2 : 0);
-        if (RunSensorIdScript(scriptPath(), bus_) > 0) {
+        if (RunSensorIdScript(scriptPath(), bus_) > 0 &&
+            (!loader_ || type == kRegDBTypeText || loader_->LoadRegDB(path, type, sidePath()) == 1)) {
             selected_ = path;
             selectedType_ = type;
         }
@@ -104,7 +105,8 @@ int SensorIdentifier::LoadSelectedDatabase(RegDBLoader& loader)
         return -1;
     if (selectedType_ == kRegDBTypeText)
         return WriteNavroFromText(selected_, navroPath());
-    if (loader.LoadRegDB(selected_, selectedType_, sidePath()) != 1)
+    const bool held = loader.loaded() && loader.path() == fs::path(selected_);
+    if (!held && loader.LoadRegDB(selected_, selectedType_, sidePath()) != 1)
         return -1;
     return WriteNavroFromDB(loader, navroPath()) < 0 ? -1 : 1;
 }

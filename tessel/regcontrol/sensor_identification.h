@@ -25,7 +25,10 @@ bool IsKnownRegDBType(int type);
 class SensorIdentifier {
 public:
     // Work files go to appFolder, databases are found in dbFolder (its side file lies there too).
-    SensorIdentifier(std::filesystem::path appFolder, std::filesystem::path dbFolder, SensorIdBus& bus);
+    // With a loader, a matching archive database is loaded into it at once, and one that does not
+    // read in full is passed over for the next.
+    SensorIdentifier(std::filesystem::path appFolder, std::filesystem::path dbFolder, SensorIdBus& bus,
+                     RegDBLoader* loader = nullptr);
 
     // Tries the databases in descending path order until one's script runs through; 1 when one
     // matched. Every file with a known type joins the valid databases; when some file is no database,
@@ -36,7 +39,8 @@ public:
     // earlier database can decide a match).
     int ReadRegDBHeader(const std::filesystem::path& path, int type);
     // After a match: a text database writes "Navro.set" from its chapters; an archive database is
-    // loaded into the loader and writes "Navro.set" from its mode chapter function. 1, or -1.
+    // loaded into the loader (unless it holds it already) and writes "Navro.set" from its mode
+    // chapter function. 1, or -1.
     int LoadSelectedDatabase(RegDBLoader& loader);
 
     const std::vector<std::string>& foundFiles() const { return found_; }
@@ -52,6 +56,7 @@ private:
     std::filesystem::path appFolder_;
     std::filesystem::path dbFolder_;
     SensorIdBus& bus_;
+    RegDBLoader* loader_;
     std::vector<std::string> found_;
     std::vector<std::string> valid_;
     std::string selected_;

@@ -139,6 +139,25 @@ TEST(SensorIdentification, DamagedAndForeignFilesDoNotStopTheScan)
     EXPECT_EQ(readText(id.navroPath()), "@@ Mode of Good\n42 0100 01\n");
 }
 
+TEST(SensorIdentification, AMatchThatDoesNotReadInFullIsPassedOver)
+{
+    Folders f;
+    ASSERT_TRUE(tessel::WriteRegDB(f.db / "a.ztd", smallRegDB(3, "Good")));
+    std::vector<std::uint8_t> bad = tessel::EncodeRegDB(smallRegDB(3, "Bad"));
+    putInt32(bad, offsetOf(bad, "help image of") - 4, -1);
+    writeBytes(f.db / "z.ztd", bad);
+    MessageBoxRecorder messages;
+    tessel::RegDBLoader loader;
+    tessel::SensorIdentifier id(f.app, f.db, f.bus, &loader);
+    ASSERT_EQ(id.FindSensorDB(), 1);
+    EXPECT_EQ(id.selectedDatabase(), (f.db / "a.ztd").string());
+    EXPECT_EQ(loader.data().header.name(), "Good");
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_NE(messages.texts()[0].find("z.ztd"), std::string::npos);
+    ASSERT_EQ(id.LoadSelectedDatabase(loader), 1);
+    EXPECT_EQ(readText(id.navroPath()), "@@ Mode of Good\n42 0100 01\n");
+}
+
 TEST(SensorIdentification, NoStaleScriptDecidesTheMatch)
 {
     Folders f;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "platform/core/instance.h"
 #include "platform/core/messages.h"
 #include "tests/support/child_process.h"
+#include "tests/support/recording_target.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -24,29 +26,7 @@ using namespace platform;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-class Recorder : public MessageTarget {
-public:
-    LParam handleMessage(unsigned msg, WParam wParam, LParam lParam) override
-    {
-        std::lock_guard lock(mutex);
-        got.push_back({msg, wParam, lParam});
-        threads.push_back(std::this_thread::get_id());
-        return 0;
-    }
-    std::size_t count()
-    {
-        std::lock_guard lock(mutex);
-        return got.size();
-    }
-    struct Message {
-        unsigned msg;
-        WParam wParam;
-        LParam lParam;
-    };
-    std::mutex mutex;
-    std::vector<Message> got;
-    std::vector<std::thread::id> threads;
-};
+using Recorder = zt::test::RecordingTarget;
 
 // Pumps this thread until pred holds (bounded, so a lost message fails instead of hanging).
 template <typename Pred>
@@ -102,11 +82,11 @@ TEST(Broadcast, ReachesTopLevelTargetsOfEveryThreadOnTheirOwnThread)
     ASSERT_TRUE(pumpUntil([&] { return other.count() == 1; }));
     stop = true;
     thread.join();
-    EXPECT_EQ(top.got[0].msg, id);
-    EXPECT_EQ(top.got[0].wParam, 153u);
-    EXPECT_EQ(top.got[0].lParam, 153);
-    EXPECT_EQ(top.threads[0], std::this_thread::get_id());
-    EXPECT_EQ(other.threads[0], otherThread);
+    EXPECT_EQ(top.received()[0].msg, id);
+    EXPECT_EQ(top.received()[0].wParam, 153u);
+    EXPECT_EQ(top.received()[0].lParam, 153);
+    EXPECT_EQ(top.received()[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(other.received()[0].thread, otherThread);
     EXPECT_EQ(child.count(), 0u) << "a child target receives no broadcast";
     unregisterTarget(topHandle);
     unregisterTarget(childHandle);
@@ -147,9 +127,26 @@ TEST(Broadcast, WeReceiveAnotherProcesssBroadcastAndIgnoreJunk)
     ASSERT_TRUE(pumpUntil([&] { return top.count() >= 1; }));
     dispatchPendingMessages();
     ASSERT_EQ(top.count(), 1u);
-    EXPECT_EQ(top.got[0].msg, id);
-    EXPECT_EQ(top.got[0].wParam, 2457u);
-    EXPECT_EQ(top.got[0].lParam, 2);
+    EXPECT_EQ(top.received()[0].msg, id);
+    EXPECT_EQ(top.received()[0].wParam, 2457u);
+    EXPECT_EQ(top.received()[0].lParam, 2);
+    unregisterTarget(handle);
+}
+
+TEST(Broadcast, AForkedChildLeavesItsParentsSocketAlone)
+{
+    zt::test::TestEnv env;
+    Recorder top;
+    const WindowHandle handle = registerTarget(&top);
+    const fs::path own = runtimeDir() / ("bc-" + std::to_string(::getpid()));
+    ASSERT_TRUE(fs::exists(own));
+    const pid_t child = ::fork();
+    if (child == 0)
+        std::exit(0);  // runs the exit handlers of the inherited state
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(fs::exists(own));
     unregisterTarget(handle);
 }
 
@@ -186,7 +183,7 @@ TEST(Broadcast, FullAndDeadReceiversNeitherBlockNorStay)
     ::close(full);
     ASSERT_TRUE(pumpUntil([&] { return own.count() == kCount; }));
     for (int i = 0; i < kCount; ++i)
-        EXPECT_EQ(own.got[i].wParam, static_cast<WParam>(i));
+        EXPECT_EQ(own.received()[i].wParam, static_cast<WParam>(i));
     unregisterTarget(handle);
 }
 

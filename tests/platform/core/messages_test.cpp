@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/recording_target.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -19,30 +20,8 @@ namespace {
 using namespace platform;
 using namespace std::chrono_literals;
 
-struct Received {
-    unsigned msg;
-    WParam wParam;
-    LParam lParam;
-    std::thread::id thread;
-};
-
-// Records what it receives and answers wParam + lParam.
-class Recorder : public MessageTarget {
-public:
-    LParam handleMessage(unsigned msg, WParam wParam, LParam lParam) override
-    {
-        std::lock_guard lock(mutex);
-        received.push_back({msg, wParam, lParam, std::this_thread::get_id()});
-        return static_cast<LParam>(wParam) + lParam;
-    }
-    std::vector<Received> snapshot()
-    {
-        std::lock_guard lock(mutex);
-        return received;
-    }
-    std::mutex mutex;
-    std::vector<Received> received;
-};
+using Recorder = zt::test::RecordingTarget;
+using Received = Recorder::Message;
 
 // Runs a message loop on its own thread with one registered Recorder.
 class OwnerThread {
@@ -104,9 +83,9 @@ TEST(Messages, PostedMessagesArriveInOrderWhenTheOwnerDispatches)
     EXPECT_TRUE(isWindow(handle));
     EXPECT_TRUE(postMessage(handle, WM_USER + 1, 1, -1));
     EXPECT_TRUE(postMessage(handle, 0x8001, 2, 0x7FFFFFFF));
-    EXPECT_TRUE(target.snapshot().empty()) << "posting never calls the target directly";
+    EXPECT_TRUE(target.received().empty()) << "posting never calls the target directly";
     EXPECT_EQ(dispatchPendingMessages(), 2);
-    const auto got = target.snapshot();
+    const auto got = target.received();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].msg, WM_USER + 1);
     EXPECT_EQ(got[0].lParam, -1);
@@ -124,7 +103,7 @@ TEST(Messages, DeadHandlesTakeNothing)
     unregisterTarget(handle);
     EXPECT_FALSE(isWindow(handle));
     EXPECT_EQ(dispatchPendingMessages(), 1);
-    EXPECT_TRUE(target.snapshot().empty()) << "a message queued before unregistering is dropped";
+    EXPECT_TRUE(target.received().empty()) << "a message queued before unregistering is dropped";
     for (WindowHandle dead : {handle, WindowHandle{0}, WindowHandle{0xDEADBEEF}}) {
         EXPECT_FALSE(postMessage(dead, WM_USER, 0, 0));
         EXPECT_EQ(sendMessage(dead, WM_USER, 1, 2), 0);
@@ -132,6 +111,21 @@ TEST(Messages, DeadHandlesTakeNothing)
     }
     unregisterTarget(handle);  // twice is harmless
     EXPECT_EQ(registerTarget(nullptr), 0u);
+}
+
+TEST(Messages, AThreadThatNeverPumpsHoldsABoundedQueue)
+{
+    Recorder target;
+    const WindowHandle handle = registerTarget(&target);
+    int accepted = 0;
+    while (accepted < 20000 && postMessage(handle, WM_USER, 0, 0))
+        ++accepted;
+    EXPECT_EQ(accepted, 10000);
+    broadcastMessage(WM_USER + 1, 0, 0);  // dropped for the full queue, without harm
+    EXPECT_EQ(dispatchPendingMessages(), 10000);
+    EXPECT_TRUE(postMessage(handle, WM_USER, 0, 0));
+    EXPECT_EQ(dispatchPendingMessages(), 1);
+    unregisterTarget(handle);
 }
 
 TEST(Messages, AHandlerThatPostsToItselfDoesNotStarveTheCaller)
@@ -167,9 +161,9 @@ TEST(Messages, PostFromAnotherThreadIsDeliveredOnTheOwnerThread)
         });
     for (auto& poster : posters)
         poster.join();
-    ASSERT_TRUE(eventually([&] { return owner.recorder.snapshot().size() == 200; }));
+    ASSERT_TRUE(eventually([&] { return owner.recorder.received().size() == 200; }));
     std::vector<int> next(4, 0);
-    for (const Received& r : owner.recorder.snapshot()) {
+    for (const Received& r : owner.recorder.received()) {
         EXPECT_EQ(r.thread, owner.id());
         // Each poster's messages keep their order.
         EXPECT_EQ(r.lParam, next[r.wParam]++);
@@ -181,14 +175,14 @@ TEST(Messages, SendCallsDirectlyOnTheOwnerThreadAndWaitsAcrossThreads)
     Recorder local;
     const WindowHandle handle = registerTarget(&local);
     EXPECT_EQ(sendMessage(handle, WM_USER, 40, 2), 42);
-    ASSERT_EQ(local.snapshot().size(), 1u);
-    EXPECT_EQ(local.snapshot()[0].thread, std::this_thread::get_id());
+    ASSERT_EQ(local.received().size(), 1u);
+    EXPECT_EQ(local.received()[0].thread, std::this_thread::get_id());
     unregisterTarget(handle);
 
     OwnerThread owner;
     EXPECT_EQ(sendMessage(owner.handle(), WM_USER + 17, 100, -1), 99);
-    ASSERT_EQ(owner.recorder.snapshot().size(), 1u);
-    EXPECT_EQ(owner.recorder.snapshot()[0].thread, owner.id());
+    ASSERT_EQ(owner.recorder.received().size(), 1u);
+    EXPECT_EQ(owner.recorder.received()[0].thread, owner.id());
 }
 
 TEST(Messages, SendGivesUpWhenTheTargetDies)
@@ -200,7 +194,7 @@ TEST(Messages, SendGivesUpWhenTheTargetDies)
     unregisterTarget(owner.handle());
     ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(answer.get(), 0);
-    EXPECT_TRUE(owner.recorder.snapshot().empty());
+    EXPECT_TRUE(owner.recorder.received().empty());
 }
 
 TEST(Messages, TargetsDieWithTheirThread)

@@ -7,6 +7,7 @@
 
 #include "platform/core/messages.h"
 #include "tests/support/message_box_recorder.h"
+#include "tests/support/recording_target.h"
 
 namespace {
 
@@ -54,25 +55,21 @@ TEST(MessageBox, RecorderTakesEveryBoxFromAnyThreadAndRestoresTheDefault)
 
 TEST(Pump, DefaultDeliversWaitingMessagesAndAHookReplacesIt)
 {
-    class Counter : public MessageTarget {
-    public:
-        LParam handleMessage(unsigned, WParam, LParam) override { return ++count; }
-        int count = 0;
-    } counter;
+    zt::test::RecordingTarget counter;
     const WindowHandle handle = registerTarget(&counter);
     postMessage(handle, WM_USER, 0, 0);
     pumpWaitingMessages();
-    EXPECT_EQ(counter.count, 1);
+    EXPECT_EQ(counter.count(), 1u);
 
     int hookCalls = 0;
     setPumpHook([&] { ++hookCalls; });
     postMessage(handle, WM_USER, 0, 0);
     pumpWaitingMessages();
     EXPECT_EQ(hookCalls, 1);
-    EXPECT_EQ(counter.count, 1) << "the hook decides what a pump does";
+    EXPECT_EQ(counter.count(), 1u) << "the hook decides what a pump does";
     EXPECT_FALSE(setPumpHook(nullptr) == nullptr);
     pumpWaitingMessages();
-    EXPECT_EQ(counter.count, 2);
+    EXPECT_EQ(counter.count(), 2u);
     unregisterTarget(handle);
 }
 

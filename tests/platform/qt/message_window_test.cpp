@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/qt/qt_platform.h"
 #include "tests/support/child_process.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"

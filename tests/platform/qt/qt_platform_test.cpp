@@ -15,6 +15,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/ui_hooks.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/recording_target.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -114,16 +115,12 @@ TEST(QtPump, ProcessesQtEventsAndQueuedMessages)
     zt::test::qtApp();
     bool qtEventRan = false;
     QMetaObject::invokeMethod(qApp, [&] { qtEventRan = true; }, Qt::QueuedConnection);
-    class Counter : public MessageTarget {
-    public:
-        LParam handleMessage(unsigned, WParam, LParam) override { return ++count; }
-        int count = 0;
-    } counter;
+    zt::test::RecordingTarget counter;
     const WindowHandle handle = registerTarget(&counter);
     postMessage(handle, WM_USER, 0, 0);
     pumpWaitingMessages();
     EXPECT_TRUE(qtEventRan);
-    EXPECT_EQ(counter.count, 1);
+    EXPECT_EQ(counter.count(), 1u);
     unregisterTarget(handle);
 }
 

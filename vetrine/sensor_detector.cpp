@@ -1,0 +1,120 @@
+// CSensorDetector: the detection component's folders, database scan and chapter file.
+#include "vetrine/sensor_detector.h"
+
+#include <cstdio>
+
+#include "platform/core/instance.h"
+#include "platform/core/ui_hooks.h"
+#include "plinth/plinth.h"
+#include "plinth/register_files.h"
+#include "tessel/regcontrol/file_utils.h"
+#include "tessel/regcontrol/reg_db_file.h"
+#include "tessel/regcontrol/reg_db_folders.h"
+#include "tessel/regcontrol/sensor_id_script.h"
+#include "tessel/regcontrol/sensor_identification.h"
+#include "tessel/regcontrol/text_file.h"
+#include "tessel/regcontrol/user_reg_key.h"
+
+namespace vetrine {
+namespace fs = std::filesystem;
+
+CSensorDetector::CSensorDetector() : loader_(kDetectorLimits) {}
+
+void CSensorDetector::SetFolders(fs::path dbFolder, fs::path workFolder)
+{
+    dbFolder_ = std::move(dbFolder);
+    workFolder_ = std::move(workFolder);
+    chapterFile_ = workFolder_ / tessel::kNavroFileName;
+    sideFile_ = dbFolder_ / tessel::kSideFileName;
+    tessel::CreateFolderPath(workFolder_.string());
+}
+
+void CSensorDetector::InitFolders()
+{
+    tessel::CUserRegKey key(tessel::kZTDBKeyPath);
+    std::string dbDir, miscDir;
+    if (key.Open() && key.ReadString(tessel::kZTDBDirValue, dbDir) && key.ReadString(tessel::kMiscDirValue, miscDir)) {
+        SetFolders(dbDir, miscDir);
+        return;
+    }
+    const fs::path base = platform::dataDir();
+    tessel::SeedSampleDatabases(base / "ZTDB");
+    SetFolders(base / "ZTDB", base / "ZTWorking" / "MISC");
+}
+
+bool CSensorDetector::loadForDetection(const std::string& path, int type)
+{
+    const fs::path script = workFolder_ / tessel::kSensorIdScriptName;
+    if (type == tessel::kRegDBTypeText) {
+        tessel::TextDBHeadLine head;
+        addressWidth_ = tessel::ReadTextDBHeadLine(path, head) ? head.addressWidth : 8;
+        return tessel::WriteSensorIdScriptFromText(path, script) == 1;
+    }
+    std::string error;
+    tessel::RegDBData data;
+    std::unique_ptr<tessel::BlobSideFile> side = tessel::BlobSideFile::create(sideFile_, &error);
+    bool ok = side && tessel::ReadRegDBHeader(path, type, *side, data, kDetectorLimits, &error) &&
+              side->commit(&error);
+    if (ok) {
+        addressWidth_ = data.header.addressWidth();
+        ok = tessel::WriteSensorIdScript(data.header, *side, script, workFolder_ / tessel::kSensorIdTempName, true) == 1;
+        if (!ok)
+            error = "cannot write '" + script.string() + "'";
+    }
+    if (!ok) {
+        // An empty script would pass the read-back check: such a database is not tried.
+        const tessel::FilePtr emptied = tessel::openFile(script, "w");
+        platform::messageBox(tessel::BadRegDBMessage(path, error), "DBDetect",
+                             platform::MB_OK | platform::MB_ICONERROR);
+    }
+    return ok;
+}
+
+bool CSensorDetector::Detect()
+{
+    InitRBUSDriverMaster(MasterInitCode);
+    const std::vector<std::string> files = tessel::ListDatabaseFiles(dbFolder_);
+    databases_.clear();
+    chosen_.clear();
+    chosenType_ = 0;
+    const tessel::FilePtr log = tessel::openFile(workFolder_ / "NRSID.dbg2", "w");
+    if (log) {
+        std::fprintf(log.get(), "Found db# : %d\n", static_cast<int>(files.size()));
+        for (const std::string& path : files)
+            std::fprintf(log.get(), "%s\n", path.c_str());
+    }
+    for (const std::string& path : files) {
+        const int type = tessel::GetRegDBType(path);
+        if (!tessel::IsKnownRegDBType(type))
+            continue;
+        databases_.push_back(path);
+        if (log)
+            std::fprintf(log.get(), "checking: %s\n", path.c_str());
+        if (!chosen_.empty() || !loadForDetection(path, type))
+            continue;
+        SetRBUSAddrLength(addressWidth_ == 16 ? 16 : 8);
+        const int result = RWRegFileVer6((workFolder_ / tessel::kSensorIdScriptName).string(),
+                                         (workFolder_ / "NRSID.dbg").string(), 0, 0);
+        // A match whose database cannot be read in full offers no modes: the next database is tried.
+        if (result > 0 && (type == tessel::kRegDBTypeText || loader_.LoadRegDB(path, type, sideFile_) == 1)) {
+            if (log)
+                std::fprintf(log.get(), "Found: %s\n", path.c_str());
+            chosen_ = path;
+            chosenType_ = type;
+        }
+    }
+    if (databases_.size() != files.size())
+        platform::messageBox("Something Wrong 1");
+    return !chosen_.empty();
+}
+
+bool CSensorDetector::WriteChapterFile()
+{
+    if (chosen_.empty())
+        return false;
+    if (chosenType_ == tessel::kRegDBTypeText)
+        return tessel::WriteNavroFromText(chosen_, chapterFile_) == 1;
+    return tessel::WriteNavroFromDB(loader_, chapterFile_) >= 0;
+}
+
+}  // namespace vetrine
