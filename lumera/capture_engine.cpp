@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "ImageProc/ImgProc/uv_denoise_filter.h"
 #include "lumera/pipeline_routines.h"
 #include "outside/plinthif/plinthif.h"
 #include "platform/core/shared_block.h"
@@ -36,8 +37,23 @@ bool sizeAcceptable(int width, int height)
 }  // namespace
 
 CaptureEngine::CaptureEngine()
+    : denoiseReinit_([](int width, int height) {
+          UVDenoiseClose();
+          UVDenoiseInit(width, height);
+      })
 {
     ztDisplay_ = platform::registerWindowMessage("ZT Display");
+}
+
+void CaptureEngine::initDenoise()
+{
+    UVDenoiseInit(4096, kStartFrameHeight);
+    state_.set(vs::kDenoiseWidth, 4096);
+}
+
+void CaptureEngine::closeDenoise()
+{
+    UVDenoiseClose();
 }
 
 CaptureEngine::~CaptureEngine()

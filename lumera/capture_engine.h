@@ -76,6 +76,9 @@ public:
     // The viewer's start: buffers of the initial capacity and the remembered 2048 x 1536.
     bool allocateBuffers();
     void releaseBuffers();
+    // The chroma denoise filter for frames up to 4096 columns (word 408), and its end.
+    void initDenoise();
+    void closeDenoise();
     FrameBuffers& buffers() { return buffers_; }
     const FrameBuffers& buffers() const { return buffers_; }
 
@@ -129,6 +132,9 @@ private:
     bool resizeFor(int width, int height, std::uint32_t length, std::uint32_t dataLength);
     void failCaptureRequest();
     std::int64_t bytesReadByConversion(int format) const;
+    void convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height, int order);
+    void rebuildEdgeRows(const std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height);
+    void exchangeRegion(std::uint8_t* m, int width, int height);
     bool convert(std::uint8_t*& frame, std::size_t& available, int format);
     void adjust(std::uint8_t* m, int width, int height);
     void measureFrameRate();

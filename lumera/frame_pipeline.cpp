@@ -7,6 +7,15 @@
 #include <chrono>
 #include <cstring>
 
+#include "ImageProc/ImgProc/area_statistics.h"
+#include "ImageProc/ImgProc/bayer_demosaic.h"
+#include "ImageProc/ImgProc/bayer_geometry.h"
+#include "ImageProc/ImgProc/pixel_formats.h"
+#include "ImageProc/ImgProc/raw_samples.h"
+#include "ImageProc/ImgProc/uv_denoise_filter.h"
+#include "ImageProc/ImgProc/yuv422_to_rgb24.h"
+#include "ImageProc/ImgProc/yuv444.h"
+#include "lumera/image_exchange.h"
 #include "lumera/pipeline_routines.h"
 #include "outside/plinthif/plinthif.h"
 
@@ -41,7 +50,9 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     s.set(vs::kPipelineBusy, 1);
     const int width = width_.load();
     const int height = height_.load();
+    const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
     std::uint8_t* m = buffers_.processed();
+    std::uint8_t* w = buffers_.work();
 
     if (postmill_.pre) {
         postmill_.pre(s.data(), frame);
@@ -55,7 +66,6 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
         // The host may read the fixed figure of bytes; a shorter frame is handed over padded.
         std::uint8_t* handed = frame;
         if (available < kRawCallbackFigure) {
-            std::uint8_t* w = buffers_.work();
             std::memcpy(w, frame, available);
             std::memset(w + available, 0, kRawCallbackFigure - available);
             handed = w;
@@ -67,23 +77,115 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     }
     broadcastFrame(broadcastCounter_++, false);
 
+    // Bytes of the frame that the in-place raw routines may touch.
+    const auto dataBytes = [&] {
+        return static_cast<int>(std::min<std::int64_t>(std::max(s.get(vs::kDataLength), 0),
+                                                       static_cast<std::int64_t>(available)));
+    };
+    if (s.get(vs::kLostBitRequest) != 0) {
+        s.set(vs::kLostBitResult, imgproc::FindStuckDataBits(frame, dataBytes()));
+        s.set(vs::kLostBitRequest, 0);
+        if (const platform::WindowHandle dialog = lostBitDialog_.load())
+            platform::postMessage(dialog, kMsgLostBit, static_cast<platform::WParam>(s.get(vs::kLostBitResult)), 0);
+    }
+    const int order = s.get(vs::kComponentOrder);
+    const std::int32_t x0 = s.get(vs::kSelection), y0 = s.get(vs::kSelection + 1);
+    const std::int32_t x1 = s.get(vs::kSelection + 2), y1 = s.get(vs::kSelection + 3);
+    const std::int32_t lastRow = s.get(vs::kHeight) - 1;
+    // The raw histogram reads packed 10-bit samples.
+    if (s.get(vs::kHistogramSource) == 2 && static_cast<std::int64_t>(available) >= pixels + pixels / 4 + 4)
+        AccumulateRawHistograms(frame, buffers_.histogram(), width, height, x0, lastRow - y1, x1, lastRow - y0, order);
+
+    const int layout = s.get(vs::kRawDataLayout);
+    if (layout != 0) {
+        const int n = dataBytes();
+        if (s.get(vs::kRawSampleWidth) == 0) {
+            using Unpack = int (*)(const std::uint8_t*, std::uint8_t*, int, int);
+            static constexpr Unpack unpackers[] = {
+                imgproc::UnpackRaw10To16LeLowBits, imgproc::UnpackRaw10To16BeLowBits, imgproc::UnpackRaw10To16LeLeft,
+                imgproc::UnpackRaw10To16BeLeft,    imgproc::UnpackRaw10To16BeRight,  imgproc::UnpackRaw10To16LeRight,
+                imgproc::UnpackRaw10To16BeHighBits, imgproc::UnpackRaw10To16LeHighBits};
+            if (layout == 2) {
+                imgproc::Raw10ToLow8Bit(frame, n);
+            } else if (layout == 1) {
+                imgproc::Raw10ToHigh8Bit(frame, n);
+            } else if (layout >= 16 && layout <= 23) {
+                const int capacity = static_cast<int>(
+                    std::min<std::int64_t>(pixels * 2, static_cast<std::int64_t>(buffers_.capacity())));
+                const int written = unpackers[layout - 16](frame, w, capacity, n);
+                s.set(vs::kDataLength, written);
+                frame = w;
+                available = static_cast<std::size_t>(std::max(written, 0));
+            } else if (layout >= 32 && layout <= 41) {
+                imgproc::Raw10BitPlaneToMask(frame, n, layout - 32);
+            }
+        } else if (s.get(vs::kRawSampleWidth) == 1) {
+            if (layout == 2)
+                imgproc::Raw12ToLow8Bit(frame, n);
+            else if (layout == 1)
+                imgproc::Raw12ToHigh8Bit(frame, n);
+            else if (layout >= 32 && layout <= 43)
+                imgproc::Raw12BitPlaneToMask(frame, n, layout - 32);
+        }
+    }
+    if (s.get(vs::kMeasureBayer) != 0 && static_cast<std::int64_t>(available) >= pixels) {
+        int out[4];
+        AverageBayerCellsInArea(frame, width, height, x0, y0, x1, y1, &out[0], &out[1], &out[2], &out[3], order,
+                                s.get(vs::kDecimalScale));
+        for (int i = 0; i < 4; ++i)
+            s.set(vs::kMeanBayer + i, out[i]);
+    }
+    if (s.get(vs::kMeasureYuv) != 0 && static_cast<std::int64_t>(available) >= pixels * 2) {
+        int out[3];
+        AverageYuvInArea(frame, width, height, x0, y0, x1, y1, &out[0], &out[1], &out[2], order);
+        for (int i = 0; i < 3; ++i)
+            s.set(vs::kMeanYuv + i, out[i]);
+    }
+    if (s.get(vs::kReverseBits) != 0)
+        imgproc::ReverseBitsInBytes(frame, dataBytes());
+
     if (!convert(frame, available, s.get(vs::kPixelFormat))) {
         s.set(vs::kPipelineBusy, 0);
         return;
     }
     adjust(m, width, height);
 
+    if (s.get(vs::kHistogramSource) == 1)
+        AccumulateRgb24Histograms(m, buffers_.histogram(), width, height, x0, lastRow - y1, x1, lastRow - y0);
+    if (s.get(vs::kMeasureSharpness) == 1) {
+        int out[4];
+        MeasureSharpnessInArea(m, width, height, x0, lastRow - y1, x1, lastRow - y0, &out[0], &out[1], &out[2],
+                               &out[3]);
+        for (int i = 0; i < 4; ++i)
+            s.set(vs::kSharpness + i, out[i]);
+    }
+    if (s.get(vs::kMagnifierAllowed) != 0 && s.get(vs::kPointFollowsMouse) != 0) {
+        const int factor = std::clamp(s.get(vs::kMagnifierFactor), 0, 3);
+        MagnifyAroundPoint(m, w, width, height, width << factor, height << factor,
+                           std::clamp(s.get(vs::kPointX), 0, width - 1), std::clamp(s.get(vs::kPointY), 0, height - 1),
+                           std::clamp(s.get(vs::kMagnifierRadius), 0, std::max(width, height)));
+    }
     if (postmill_.post)
         postmill_.post(s.data(), m);
     if (const ProcessedFrameCallback cb = processedCallback_.load())
         cb(m, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    if (s.get(vs::kExchangeOn) == 1)
+        exchangeRegion(m, width, height);
+    if (s.get(vs::kMeasureRgb) != 0) {
+        int rgb[3];
+        AverageRgbInArea(m, width, height, x0, lastRow - y1, x1, lastRow - y0, &rgb[0], &rgb[1], &rgb[2],
+                         s.get(vs::kDecimalScale));
+        int yuv[3];
+        imgproc::RgbToYuvPixelRefs(rgb[0], rgb[1], rgb[2], yuv[0], yuv[1], yuv[2]);
+        for (int i = 0; i < 3; ++i) {
+            s.set(vs::kMeanRgb + i, rgb[i]);
+            s.set(vs::kMeanYuv + i, yuv[i]);
+        }
+    }
 
     const std::size_t imageBytes = rgb24Stride(width) * static_cast<std::size_t>(height);
-    const int averaging = s.get(vs::kFrameAveraging);
-    if (averaging == 0) {
-        if (s.get(vs::kNoiseFilter) == 0)
-            std::memcpy(buffers_.display(), m, imageBytes);
-    }
+    if (s.get(vs::kFrameAveraging) == 0 && s.get(vs::kNoiseFilter) == 0)
+        std::memcpy(buffers_.display(), m, imageBytes);
 
     if (s.get(vs::kStreamOutOn) == 1)
         streamOut(frame, available);
@@ -91,6 +193,24 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     const std::int32_t processed = s.add(vs::kProcessedFrames, 1);
     s.set(vs::kPipelineBusy, 0);
     notifyHost(kHostFrameProcessed, processed);
+}
+
+void CaptureEngine::exchangeRegion(std::uint8_t* m, int width, int height)
+{
+    const ViewerState& s = state_;
+    std::uint8_t* block = exchange_.load();
+    if (!block)
+        return;
+    // The region stays inside the image and inside the block's region area.
+    const int cw = std::clamp(s.get(vs::kExchangeWidth), 0, std::min(width, kExchangeRegionMaxSide));
+    const int ch = std::clamp(s.get(vs::kExchangeHeight), 0, std::min(height, kExchangeRegionMaxSide));
+    if (cw > 0 && ch > 0) {
+        const int cx = std::clamp(s.get(vs::kPointX), cw / 2, width - (cw - cw / 2));
+        const int cy = std::clamp(s.get(vs::kPointY), ch / 2, height - (ch - ch / 2));
+        CutRegionToBuffer(m, block, width, height, cx, cy, cw, ch);
+    }
+    if (s.get(vs::kWhitePixelsOn) == 1)
+        DetectWhitePixels(m, block + kWhitePixelParamsOffset, width, height);
 }
 
 std::int64_t CaptureEngine::bytesReadByConversion(int format) const
@@ -114,6 +234,10 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
 {
     const ViewerState& s = state_;
     std::uint8_t* m = buffers_.processed();
+    std::uint8_t* w = buffers_.work();
+    const int width = width_.load();
+    const int height = height_.load();
+    const int order = s.get(vs::kComponentOrder);
     // A frame shorter than its format needs is refused, never read past its end.
     if (static_cast<std::int64_t>(available) < bytesReadByConversion(format)) {
         notifyHost(kHostBadDelivery);
@@ -122,6 +246,60 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
     const std::size_t copyLimit = std::min<std::size_t>(
         {static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)), available, buffers_.capacity()});
     switch (format) {
+    case 0:
+        switch (s.get(vs::kYuvConverterSelect)) {
+        case 0:
+            imgproc::Yuv422ToRgb24(frame, m, width, height, order);
+            break;
+        case 1:
+            imgproc::Yuv422ToRgb24Mmx(frame, m, width, height, order);
+            break;
+        case 2:
+            imgproc::Yuv422ToRgb24CAlt(frame, m, width, height, order);
+            break;
+        case 3:
+            imgproc::Yuv422ToRgb24MmxAlt(frame, m, width, height, order);
+            break;
+        case 64:
+            imgproc::Yuv422ToRgb24Adjusted(frame, m, width, height, order, s.get(vs::kYuvBrightness),
+                                           s.get(vs::kYuvGain), s.get(vs::kYuvUWeight), s.get(vs::kYuvVWeight));
+            break;
+        case 128:
+            imgproc::Yuv422ToRgb24Unscaled(frame, m, width, height, order);
+            break;
+        default:
+            imgproc::Yuv422ToRgb24C(frame, m, width, height, order);
+            break;
+        }
+        return true;
+    case 1:
+        convertBayer(frame, m, w, width, height, order);
+        return true;
+    case 2:
+        imgproc::Rgb565ToRgb24(frame, m, width, height, order);
+        return true;
+    case 4:
+        imgproc::Rgb555ToRgb24(frame, m, width, height, order);
+        return true;
+    case 8: {
+        const int stride = s.get(vs::kJpegLineStride);
+        const int lines = s.get(vs::kJpegLineCount);
+        const int limit = s.get(vs::kDataLength);
+        switch (s.get(vs::kJpegLineLayout)) {
+        case 4:
+            CompactJpegLinesLengthFirst(frame, available, stride, lines, limit);
+            break;
+        case 5:
+            CompactJpegLinesLengthLast(frame, available, stride, lines, limit);
+            break;
+        case 6:
+            CompactJpegLinesTrimPadding(frame, available, stride, lines, limit);
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
     case 102:
     case 103:
         std::memcpy(m, frame, copyLimit);
@@ -138,10 +316,77 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
     }
 }
 
+void CaptureEngine::convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height,
+                                 int order)
+{
+    const ViewerState& s = state_;
+    switch (s.get(vs::kBayerConversionSelect)) {
+    case 1:
+        imgproc::BayerToRgb24ReplicateMmx(frame, m, width, height, order);
+        break;
+    case 2:
+        BayerSharpenStage(frame, m, width, height, s);
+        break;
+    case 0x81:
+        imgproc::BayerToRgb24Replicate(frame, m, width, height, order);
+        break;
+    case 0x33:
+    case 3:
+        UVDenoiseSetParams(s.get(vs::kSharpenOn), s.get(vs::kDenoise309), s.get(vs::kDenoise308), s.get(vs::kCoring),
+                           s.get(vs::kSharpenGain), s.get(vs::kDenoise307));
+        UVDenoiseProcess(frame, m, width, height);
+        if (s.get(vs::kBayerConversionSelect) == 3 && height >= 8 &&
+            static_cast<std::size_t>(width) * 96 <= buffers_.capacity())
+            rebuildEdgeRows(frame, m, w, width, height);
+        break;
+    case 0:
+        imgproc::RawCellsToGreyRgb24(frame, m, width, height);
+        break;
+    case 4:
+        imgproc::BayerToRgb24Bilinear(frame, m, width, height, (order >> 1) & 1, order & 1);
+        break;
+    case 0x40:
+        imgproc::BayerToRgb24Mosaic(frame, m, width, height, order);
+        break;
+    case 0xA0:
+        imgproc::GreyToRgb24(frame, m, width, height);
+        break;
+    case 0x80:
+        imgproc::GreyToRgb24Mmx(frame, m, width, height);
+        break;
+    default:
+        std::memcpy(m, frame,
+                    std::min<std::size_t>({static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)),
+                                           static_cast<std::size_t>(width) * height, buffers_.capacity()}));
+        break;
+    }
+}
+
+void CaptureEngine::rebuildEdgeRows(const std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width,
+                                    int height)
+{
+    const std::size_t row = static_cast<std::size_t>(width);
+    const auto put = [&](int stripRow, int frameRow) {
+        std::memcpy(w + row * static_cast<std::size_t>(stripRow), frame + row * static_cast<std::size_t>(frameRow), row);
+    };
+    for (int i = 0; i < 4; ++i)
+        put(i, 0);
+    for (int i = 0; i < 8; ++i)
+        put(4 + i, i);
+    for (int i = 0; i < 8; ++i)
+        put(12 + i, height - 8 + i);
+    for (int i = 0; i < 4; ++i)
+        put(20 + i, height - 1);
+    UVDenoiseProcess(w, w + 24 * row, width, 24);
+    std::memcpy(m, w + 36 * row, 12 * row);
+    std::memcpy(m + 3 * row * static_cast<std::size_t>(height - 4), w + 72 * row, 12 * row);
+}
+
 void CaptureEngine::adjust(std::uint8_t* m, int width, int height)
 {
     const ViewerState& s = state_;
-    if (s.get(vs::kColorMatrixOn) == 2) {
+    const int matrixOn = s.get(vs::kColorMatrixOn);
+    if (matrixOn == 2) {
         const auto matrix = readWords<9>(s, vs::kColorMatrix);
         ApplyColorMatrixFixed(m, matrix.data(), width, height);
     }
@@ -164,11 +409,36 @@ void CaptureEngine::adjust(std::uint8_t* m, int width, int height)
         else
             ContrastAroundPivot(m, width, height, s.get(vs::kContrastFactor), s.get(vs::kContrastPivot));
     }
+    if (s.get(vs::kOrientation) == 0)
+        FlipRgb24VerticalMmx(m, width, height);
+    if (s.get(vs::kQuadrants) != 0 && width % 2 == 0 && height % 2 == 0) {
+        SplitBayerQuadrants(m, buffers_.work(), width, height);
+        std::memcpy(m, buffers_.work(), static_cast<std::size_t>(width) * height * 3);
+    }
     if (s.get(vs::kCentrePixel) != 0) {
         const std::size_t at =
             (static_cast<std::size_t>(width) * height / 2 + static_cast<std::size_t>(width / 2)) * 3;
         if (at + 3 <= buffers_.capacity())
             std::memset(m + at, 0xFF, 3);
+    }
+    switch (s.get(vs::kDepthEmulation)) {
+    case 1:
+        imgproc::Rgb24ToGreyInPlace(m, width, height);
+        break;
+    case 2:
+        imgproc::EmulateRgb565Depth(m, width, height);
+        break;
+    case 4:
+        imgproc::EmulateRgb555Depth(m, width, height);
+        break;
+    case 5:
+        imgproc::EmulateRgb444Depth(m, width, height);
+        break;
+    case 7:
+        imgproc::EmulateRgb666Depth(m, width, height);
+        break;
+    default:
+        break;
     }
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ImageProc/ImgProc/bayer_block_kernel.h"
+
 namespace lumera {
 
 namespace {
@@ -241,6 +243,28 @@ void CompactJpegLinesTrimPadding(std::uint8_t* frame, std::size_t available, int
             n -= 2;
         return std::pair<std::int64_t, std::int64_t>(0, n);
     });
+}
+
+void BayerSharpenStage(std::uint8_t* frame, std::uint8_t* out, int width, int height, const ViewerState& s)
+{
+    if (!frame || !out || width < 2 || height < 2)
+        return;
+    const std::size_t w = static_cast<std::size_t>(width);
+    std::size_t k = 0;
+    for (std::size_t y = 0; y + 1 < static_cast<std::size_t>(height); y += 2)
+        for (std::size_t x = 0; x + 1 < w; x += 2) {
+            out[k++] = frame[(y + 1) * w + x];
+            out[k++] = frame[y * w + x];
+            out[k++] = frame[y * w + x + 1];
+            out[k++] = frame[(y + 1) * w + x + 1];
+        }
+    std::memcpy(frame, out, k);
+    const int on = s.get(vs::kSharpenOn);
+    const int gain = s.get(vs::kSharpenGain);
+    const int coring = s.get(vs::kCoring);
+    BayerDemosaicSetSharpening(on == 0 || gain <= 0 ? 0 : std::min(gain, 7), coring <= 0 ? 0 : std::min(coring, 8));
+    const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
+    BayerDemosaicSharpen(width, height, frame, static_cast<int>(pixels), out, static_cast<int>(pixels * 3), 0);
 }
 
 void BuildToneLut(const ViewerState& s)

@@ -42,6 +42,10 @@ void CompactJpegLinesLengthFirst(std::uint8_t* frame, std::size_t available, int
 void CompactJpegLinesLengthLast(std::uint8_t* frame, std::size_t available, int stride, int lines, int limit);
 void CompactJpegLinesTrimPadding(std::uint8_t* frame, std::size_t available, int stride, int lines, int limit);
 
+// Bayer frame with the sharpening demosaic (words 304 to 306): the frame is regrouped into 2 x 2
+// cells in place (through `out`) and demosaiced into `out` as packed RGB24 rows.
+void BayerSharpenStage(std::uint8_t* frame, std::uint8_t* out, int width, int height, const ViewerState& state);
+
 // Rebuilds the tone table (words 768..1023) from the knots (words 528..544, 560..576).
 void BuildToneLut(const ViewerState& state);
 void ApplyToneLut(std::uint8_t* image, int width, int height, const std::int32_t* lut);

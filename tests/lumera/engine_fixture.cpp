@@ -34,6 +34,7 @@ void EngineTest::SetUp()
     env = std::make_unique<zt::test::TestEnv>();
     engine = std::make_unique<CaptureEngine>();
     ASSERT_TRUE(engine->openSettings(0));
+    engine->initDenoise();
     ASSERT_TRUE(engine->allocateBuffers());
     dialog.engine = engine.get();
     dialogHandle = platform::registerTarget(&dialog, false);
@@ -47,6 +48,7 @@ void EngineTest::TearDown()
 {
     platform::unregisterTarget(dialogHandle);
     platform::unregisterTarget(hostHandle);
+    engine->closeDenoise();
     engine.reset();
     env.reset();
 }

@@ -21,7 +21,15 @@ std::vector<std::uint8_t> ramp(std::size_t n)
     return v;
 }
 
-class IntakeTest : public EngineTest {};
+// The intake is watched through the unconverted copy of format 103, shown upright.
+class IntakeTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        setWord(vs::kOrientation, 1);
+    }
+};
 
 TEST_F(IntakeTest, DeliveryWithoutABufferOnlyNotifiesTheHost)
 {

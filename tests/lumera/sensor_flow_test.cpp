@@ -1,0 +1,249 @@
+// Frames of the simulated sensor in every output format through the intake and the pipeline
+// into the display buffer.
+#include <cstring>
+#include <functional>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+#include "ImageProc/ImgProc/bayer_demosaic.h"
+#include "ImageProc/ImgProc/bayer_geometry.h"
+#include "ImageProc/ImgProc/pixel_formats.h"
+#include "ImageProc/ImgProc/raw_samples.h"
+#include "ImageProc/ImgProc/yuv422_to_rgb24.h"
+#include "lumera/pipeline_routines.h"
+#include "outside/grabline/grabline.h"
+#include "outside/grabline/sim_sensor_source.h"
+#include "outside/rbuscore/sim_sensor.h"
+#include "tests/lumera/engine_fixture.h"
+
+namespace lumera::test {
+namespace {
+
+using grabline::Frame;
+namespace reg = grabline::reg;
+constexpr int kSensor = outside::SimSensor::SensorId;
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr std::size_t imageBytes = kWidth * kHeight * 3;
+
+class SensorFlowTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        sensor = outside::SimSensor::instance();
+        ASSERT_TRUE(sensor);
+        source = std::make_unique<grabline::SimSensorSource>(*sensor);
+        setSensorSize(kWidth, kHeight);
+    }
+    void setSensorSize(int width, int height)
+    {
+        sensor->write(kSensor, reg::kWidthHigh, width >> 8);
+        sensor->write(kSensor, reg::kWidthLow, width & 0xFF);
+        sensor->write(kSensor, reg::kHeightHigh, height >> 8);
+        sensor->write(kSensor, reg::kHeightLow, height & 0xFF);
+    }
+    // Selects the output on the sensor and tells the engine the same, as a register file does.
+    void select(int format, int order)
+    {
+        sensor->write(kSensor, reg::kFormat, format);
+        sensor->write(kSensor, reg::kOrder, order);
+        configure(format, kWidth, kHeight);
+        setWord(vs::kComponentOrder, order);
+    }
+    Frame next()
+    {
+        Frame frame;
+        EXPECT_TRUE(source->next(frame));
+        return frame;
+    }
+    std::vector<std::uint8_t> display() const
+    {
+        const std::uint8_t* d = engine->buffers().display();
+        return {d, d + imageBytes};
+    }
+
+    outside::SimSensor* sensor = nullptr;
+    std::unique_ptr<grabline::SimSensorSource> source;
+};
+
+// The display image the pipeline must show for a frame: the routine's output turned upside down.
+std::vector<std::uint8_t> expectedDisplay(const std::function<void(std::uint8_t*)>& convert)
+{
+    std::vector<std::uint8_t> image(imageBytes + 64, 0);
+    convert(image.data());
+    FlipRgb24VerticalMmx(image.data(), kWidth, kHeight);
+    image.resize(imageBytes);
+    return image;
+}
+
+TEST_F(SensorFlowTest, YuvInEveryOrderMatchesTheConverter)
+{
+    for (int order = 0; order < 4; ++order) {
+        select(0, order);
+        Frame frame = next();
+        const auto expected = expectedDisplay(
+            [&](std::uint8_t* out) { imgproc::Yuv422ToRgb24(frame.bytes.data(), out, kWidth, kHeight, order); });
+        deliver(frame.bytes);
+        EXPECT_EQ(display(), expected) << "order " << order;
+    }
+    EXPECT_EQ(word(vs::kProcessedFrames), 4);
+}
+
+TEST_F(SensorFlowTest, BayerInEveryPhaseMatchesTheDemosaic)
+{
+    const struct {
+        int select;
+        std::function<void(const std::uint8_t*, std::uint8_t*, int)> convert;
+    } conversions[] = {
+        {4, [](const std::uint8_t* raw, std::uint8_t* out,
+               int p) { imgproc::BayerToRgb24Bilinear(raw, out, kWidth, kHeight, (p >> 1) & 1, p & 1); }},
+        {0x81, [](const std::uint8_t* raw, std::uint8_t* out,
+                  int p) { imgproc::BayerToRgb24Replicate(raw, out, kWidth, kHeight, p); }},
+        {0, [](const std::uint8_t* raw, std::uint8_t* out, int) {
+             imgproc::RawCellsToGreyRgb24(raw, out, kWidth, kHeight);
+         }},
+    };
+    for (const auto& c : conversions)
+        for (int phase = 0; phase < 4; ++phase) {
+            select(1, phase);
+            setWord(vs::kBayerConversionSelect, c.select);
+            Frame frame = next();
+            ASSERT_EQ(frame.dataLength, static_cast<std::uint32_t>(kWidth * kHeight));
+            const auto expected = expectedDisplay([&](std::uint8_t* out) { c.convert(frame.bytes.data(), out, phase); });
+            deliver(frame.bytes);
+            EXPECT_EQ(display(), expected) << "select " << c.select << " phase " << phase;
+        }
+}
+
+TEST_F(SensorFlowTest, PackedRawIsReducedBeforeConversion)
+{
+    const struct {
+        std::int32_t layout, sampleWidth;
+        std::function<void(std::uint8_t*, int)> reduce;
+    } cases[] = {
+        {1, 0, [](std::uint8_t* f, int n) { imgproc::Raw10ToHigh8Bit(f, n); }},
+        {2, 0, [](std::uint8_t* f, int n) { imgproc::Raw10ToLow8Bit(f, n); }},
+        {1, 1, [](std::uint8_t* f, int n) { imgproc::Raw12ToHigh8Bit(f, n); }},
+        {2, 1, [](std::uint8_t* f, int n) { imgproc::Raw12ToLow8Bit(f, n); }},
+    };
+    setWord(vs::kLengthCheck, 0);
+    for (const auto& c : cases) {
+        select(1, 0);
+        setWord(vs::kBayerConversionSelect, 0x81);
+        setWord(vs::kRawDataLayout, c.layout);
+        setWord(vs::kRawSampleWidth, c.sampleWidth);
+        Frame frame = next();
+        ASSERT_GT(frame.dataLength, static_cast<std::uint32_t>(kWidth * kHeight));
+        auto reduced = frame.bytes;
+        c.reduce(reduced.data(), static_cast<int>(reduced.size()));
+        const auto expected = expectedDisplay(
+            [&](std::uint8_t* out) { imgproc::BayerToRgb24Replicate(reduced.data(), out, kWidth, kHeight, 0); });
+        deliver(frame.bytes);
+        EXPECT_EQ(display(), expected) << c.layout << "/" << c.sampleWidth;
+    }
+}
+
+TEST_F(SensorFlowTest, UnpackedRawGoesThroughTheWorkBuffer)
+{
+    setWord(vs::kLengthCheck, 0);
+    select(1, 0);
+    setWord(vs::kRawDataLayout, 21);  // 16-bit little-endian samples
+    setWord(vs::kHistogramSource, 0);
+    Frame frame = next();
+    deliver(frame.bytes);
+    EXPECT_EQ(word(vs::kDataLength), kWidth * kHeight / 4 * 8);
+    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+}
+
+TEST_F(SensorFlowTest, PackedRgbFormatsMatchTheirConverters)
+{
+    const struct {
+        int format;
+        std::function<void(const std::uint8_t*, std::uint8_t*, int)> convert;
+    } cases[] = {
+        {2, [](const std::uint8_t* f, std::uint8_t* out, int o) { imgproc::Rgb565ToRgb24(f, out, kWidth, kHeight, o); }},
+        {4, [](const std::uint8_t* f, std::uint8_t* out, int o) { imgproc::Rgb555ToRgb24(f, out, kWidth, kHeight, o); }},
+    };
+    for (const auto& c : cases)
+        for (int order = 0; order < 4; ++order) {
+            select(c.format, order);
+            Frame frame = next();
+            const auto expected = expectedDisplay([&](std::uint8_t* out) { c.convert(frame.bytes.data(), out, order); });
+            deliver(frame.bytes);
+            EXPECT_EQ(display(), expected) << c.format << "/" << order;
+        }
+}
+
+TEST_F(SensorFlowTest, EveryFormatIsTakenInAndCounted)
+{
+    const struct {
+        int format, order;
+    } cases[] = {{0, 0}, {0, 3}, {1, 1}, {2, 2}, {3, 0}, {3, 3}, {4, 1}, {5, 0}, {5, 2}, {6, 0}};
+    int processed = 0;
+    for (const auto& c : cases) {
+        select(c.format, c.order);
+        Frame frame = next();
+        deliver(frame.bytes);
+        EXPECT_EQ(word(vs::kProcessedFrames), ++processed) << c.format;
+        EXPECT_EQ(word(vs::kDataLength), static_cast<std::int32_t>(frame.dataLength));
+        EXPECT_EQ(dialog.count(kFrameNotice, 0), processed);
+        EXPECT_EQ(host.count(platform::WM_USER, kHostFrameProcessed), processed);
+    }
+}
+
+TEST_F(SensorFlowTest, ARegisterWriteChangesTheDisplayedFrame)
+{
+    select(0, 0);
+    Frame frame = next();
+    deliver(frame.bytes);
+    const auto bright = display();
+    sensor->write(kSensor, reg::kExposureHigh, 0x00);
+    sensor->write(kSensor, reg::kExposureLow, 0x80);  // a quarter of nominal
+    frame = next();
+    deliver(frame.bytes);
+    const auto dark = display();
+    const auto sum = [](const std::vector<std::uint8_t>& v) { return std::accumulate(v.begin(), v.end(), 0.0); };
+    EXPECT_LT(sum(dark), sum(bright) * 0.4);
+    sensor->write(kSensor, reg::kPattern, 3);
+    frame = next();
+    deliver(frame.bytes);
+    EXPECT_NE(display(), dark);
+}
+
+TEST_F(SensorFlowTest, SizeChangeOfTheSensorFollowsTheSettingsWords)
+{
+    select(0, 0);
+    Frame frame = next();
+    deliver(frame.bytes);
+    setSensorSize(32, 16);
+    frame = next();
+    deliver(frame.bytes);  // the engine still expects 64 x 48: dropped by the length check
+    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+    configure(0, 32, 16);
+    deliver(frame.bytes);
+    EXPECT_EQ(word(vs::kProcessedFrames), 2);
+    EXPECT_EQ(engine->frameWidth(), 32);
+}
+
+TEST_F(SensorFlowTest, DriverThreadFeedsTheEngine)
+{
+    select(0, 0);
+    CaptureEngine::setCurrent(engine.get());
+    grabline::setFrameSource(nullptr);
+    ASSERT_GT(InitZTDXDriver2(0, 2048, 1536, OnFrameCaptured), 0);
+    for (int i = 0; i < 400 && word(vs::kProcessedFrames) < 3; ++i) {
+        platform::dispatchPendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    FinishZTDXDriver();
+    platform::dispatchPendingMessages();
+    CaptureEngine::setCurrent(nullptr);
+    EXPECT_GE(word(vs::kProcessedFrames), 3);
+    EXPECT_GE(dialog.count(kFrameNotice, 0), 1);
+    EXPECT_EQ(word(vs::kIntakeBusy), 0);
+}
+
+}  // namespace
+}  // namespace lumera::test
