@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace imgproc {
+
 // Swaps, in place.
 void SwapRowPairs(std::uint8_t* buf, int w, int h, int bpp);
 void SwapRowPairs16(std::uint8_t* buf, int w, int h, int bpp);
@@ -42,3 +44,5 @@ void ThumbnailBayerAverage(const std::uint8_t* src, std::uint8_t* dst, int w, in
 // Nearest-neighbour enlargement by zw / w of the square of radius r around (cx, cy); save keeps the
 // original square. Both images have filled rows.
 void MagnifyAroundPoint(std::uint8_t* img, std::uint8_t* save, int w, int h, int zw, int zh, int cx, int cy, int r);
+
+} // namespace imgproc

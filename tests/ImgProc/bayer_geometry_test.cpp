@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace imgproc;
+
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes ramp(std::size_t n, int start = 0)
