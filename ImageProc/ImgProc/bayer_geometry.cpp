@@ -157,15 +157,6 @@ void FlipRgb24VerticalMmx(std::uint8_t* buf, int w, int h)
         flipRows(buf, filledStride(w), h);
 }
 
-int FlipByteRows(std::uint8_t* buf, int rowBytes, int rows)
-{
-    if (!buf)
-        return 0;
-    if (rowBytes > 0)
-        flipRows(buf, static_cast<std::size_t>(rowBytes), rows);
-    return 1;
-}
-
 void SplitBayerQuadrants(const std::uint8_t* src, std::uint8_t* dst, int w, int h)
 {
     if (!src || !dst)

@@ -19,8 +19,6 @@ void TransposeRgb24(const std::uint8_t* src, std::uint8_t* dst, int w, int h);
 
 // Vertical flip of a filled-row image in place.
 void FlipRgb24VerticalMmx(std::uint8_t* buf, int w, int h);
-// Swaps row i with row rows - 1 - i; returns 0 for a null buffer, else 1.
-int FlipByteRows(std::uint8_t* buf, int rowBytes, int rows);
 
 // Regroups the 2x2 cell positions into four half-size quadrants (packed rows). Odd trailing
 // columns and rows of the destination are left untouched.

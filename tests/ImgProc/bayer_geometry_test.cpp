@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ImageProc/ImgProc/rgb_rows.h"
+
 namespace {
 
 using namespace imgproc;
