@@ -195,14 +195,28 @@ void registerJpeg(Size s)
 #endif
 }
 
-// Collects every run, then prints ours against each peer of the same group and size.
+// Keeps the fastest repetition of each benchmark (the machine may be shared), shows the rest as
+// usual, and at the end prints ours against each peer of the same group and size.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        std::vector<Run> shown;
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate) {
+                shown.push_back(r);
+                continue;
+            }
+            if (r.repetitions <= 1)
+                shown.push_back(r);
+            const std::string name = r.run_name.str();
+            const double t = r.GetAdjustedRealTime();
+            const auto it = times_.find(name);
+            if (it == times_.end() || t < it->second)
+                times_[name] = t;
+        }
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
     }
     void Finalize() override
     {
@@ -215,7 +229,7 @@ public:
             const std::string impl = name.substr(a + 1, b - a - 1);
             (impl.rfind("peer:", 0) == 0 ? peers : ours)[key][impl] = t;
         }
-        std::printf("\nRatio of our time to the peer's time (below 1.0 = faster than the peer)\n");
+        std::printf("\nRatio of our time to the peer's time, fastest repetitions (below 1.0 = faster than the peer)\n");
         for (const auto& [key, impls] : ours) {
             const auto p = peers.find(key);
             if (p == peers.end())
@@ -251,7 +265,14 @@ int main(int argc, char** argv)
         registerFormats(s);
         registerJpeg(s);
     }
-    benchmark::Initialize(&argc, argv);
+    // Five repetitions unless asked otherwise: the summary takes the fastest of each.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    if (std::none_of(args.begin(), args.end(),
+                     [](const char* a) { return std::string(a).rfind("--benchmark_repetitions", 0) == 0; }))
+        args.push_back(repetitions.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
