@@ -70,7 +70,7 @@ std::unique_ptr<RegIfClient> RegIfClient::connect(const std::filesystem::path& p
     Fd fd;
     Attempt attempt = tryConnect(path, fd);
     if (attempt == Attempt::NobodyListens && !program.empty() && isProgram(program) &&
-        platform::startProgram({program.string()})) {
+        platform::startProgram({program.string(), EmbeddingSwitch})) {
         const std::uint32_t start = platform::tickCount();
         while (attempt == Attempt::NobodyListens && int(platform::tickCount() - start) < startWaitMs) {
             platform::sleepMs(10);

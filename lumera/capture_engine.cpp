@@ -38,8 +38,8 @@ bool sizeAcceptable(int width, int height)
 
 CaptureEngine::CaptureEngine()
     : denoiseReinit_([](int width, int height) {
-          UVDenoiseClose();
-          UVDenoiseInit(width, height);
+          imgproc::UVDenoiseClose();
+          imgproc::UVDenoiseInit(width, height);
       })
 {
     ztDisplay_ = platform::registerWindowMessage("ZT Display");
@@ -47,13 +47,13 @@ CaptureEngine::CaptureEngine()
 
 void CaptureEngine::initDenoise()
 {
-    UVDenoiseInit(4096, kStartFrameHeight);
+    imgproc::UVDenoiseInit(4096, kStartFrameHeight);
     state_.set(vs::kDenoiseWidth, 4096);
 }
 
 void CaptureEngine::closeDenoise()
 {
-    UVDenoiseClose();
+    imgproc::UVDenoiseClose();
 }
 
 CaptureEngine::~CaptureEngine()

@@ -94,7 +94,7 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     const std::int32_t lastRow = s.get(vs::kHeight) - 1;
     // The raw histogram reads packed 10-bit samples.
     if (s.get(vs::kHistogramSource) == 2 && static_cast<std::int64_t>(available) >= pixels + pixels / 4 + 4)
-        AccumulateRawHistograms(frame, buffers_.histogram(), width, height, x0, lastRow - y1, x1, lastRow - y0, order);
+        imgproc::AccumulateRawHistograms(frame, buffers_.histogram(), width, height, x0, lastRow - y1, x1, lastRow - y0, order);
 
     const int layout = s.get(vs::kRawDataLayout);
     if (layout != 0) {
@@ -130,14 +130,14 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     }
     if (s.get(vs::kMeasureBayer) != 0 && static_cast<std::int64_t>(available) >= pixels) {
         int out[4];
-        AverageBayerCellsInArea(frame, width, height, x0, y0, x1, y1, &out[0], &out[1], &out[2], &out[3], order,
+        imgproc::AverageBayerCellsInArea(frame, width, height, x0, y0, x1, y1, &out[0], &out[1], &out[2], &out[3], order,
                                 s.get(vs::kDecimalScale));
         for (int i = 0; i < 4; ++i)
             s.set(vs::kMeanBayer + i, out[i]);
     }
     if (s.get(vs::kMeasureYuv) != 0 && static_cast<std::int64_t>(available) >= pixels * 2) {
         int out[3];
-        AverageYuvInArea(frame, width, height, x0, y0, x1, y1, &out[0], &out[1], &out[2], order);
+        imgproc::AverageYuvInArea(frame, width, height, x0, y0, x1, y1, &out[0], &out[1], &out[2], order);
         for (int i = 0; i < 3; ++i)
             s.set(vs::kMeanYuv + i, out[i]);
     }
@@ -151,17 +151,17 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     adjust(m, width, height);
 
     if (s.get(vs::kHistogramSource) == 1)
-        AccumulateRgb24Histograms(m, buffers_.histogram(), width, height, x0, lastRow - y1, x1, lastRow - y0);
+        imgproc::AccumulateRgb24Histograms(m, buffers_.histogram(), width, height, x0, lastRow - y1, x1, lastRow - y0);
     if (s.get(vs::kMeasureSharpness) == 1) {
         int out[4];
-        MeasureSharpnessInArea(m, width, height, x0, lastRow - y1, x1, lastRow - y0, &out[0], &out[1], &out[2],
+        imgproc::MeasureSharpnessInArea(m, width, height, x0, lastRow - y1, x1, lastRow - y0, &out[0], &out[1], &out[2],
                                &out[3]);
         for (int i = 0; i < 4; ++i)
             s.set(vs::kSharpness + i, out[i]);
     }
     if (s.get(vs::kMagnifierAllowed) != 0 && s.get(vs::kPointFollowsMouse) != 0) {
         const int factor = std::clamp(s.get(vs::kMagnifierFactor), 0, 3);
-        MagnifyAroundPoint(m, w, width, height, width << factor, height << factor,
+        imgproc::MagnifyAroundPoint(m, w, width, height, width << factor, height << factor,
                            std::clamp(s.get(vs::kPointX), 0, width - 1), std::clamp(s.get(vs::kPointY), 0, height - 1),
                            std::clamp(s.get(vs::kMagnifierRadius), 0, std::max(width, height)));
     }
@@ -173,7 +173,7 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
         exchangeRegion(m, width, height);
     if (s.get(vs::kMeasureRgb) != 0) {
         int rgb[3];
-        AverageRgbInArea(m, width, height, x0, lastRow - y1, x1, lastRow - y0, &rgb[0], &rgb[1], &rgb[2],
+        imgproc::AverageRgbInArea(m, width, height, x0, lastRow - y1, x1, lastRow - y0, &rgb[0], &rgb[1], &rgb[2],
                          s.get(vs::kDecimalScale));
         int yuv[3];
         imgproc::RgbToYuvPixelRefs(rgb[0], rgb[1], rgb[2], yuv[0], yuv[1], yuv[2]);
@@ -207,10 +207,10 @@ void CaptureEngine::exchangeRegion(std::uint8_t* m, int width, int height)
     if (cw > 0 && ch > 0) {
         const int cx = std::clamp(s.get(vs::kPointX), cw / 2, width - (cw - cw / 2));
         const int cy = std::clamp(s.get(vs::kPointY), ch / 2, height - (ch - ch / 2));
-        CutRegionToBuffer(m, block, width, height, cx, cy, cw, ch);
+        imgproc::CutRegionToBuffer(m, block, width, height, cx, cy, cw, ch);
     }
     if (s.get(vs::kWhitePixelsOn) == 1)
-        DetectWhitePixels(m, block + kWhitePixelParamsOffset, width, height);
+        imgproc::DetectWhitePixels(m, block + kWhitePixelParamsOffset, width, height);
 }
 
 std::int64_t CaptureEngine::bytesReadByConversion(int format) const
@@ -332,9 +332,9 @@ void CaptureEngine::convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint
         break;
     case 0x33:
     case 3:
-        UVDenoiseSetParams(s.get(vs::kSharpenOn), s.get(vs::kDenoise309), s.get(vs::kDenoise308), s.get(vs::kCoring),
+        imgproc::UVDenoiseSetParams(s.get(vs::kSharpenOn), s.get(vs::kDenoise309), s.get(vs::kDenoise308), s.get(vs::kCoring),
                            s.get(vs::kSharpenGain), s.get(vs::kDenoise307));
-        UVDenoiseProcess(frame, m, width, height);
+        imgproc::UVDenoiseProcess(frame, m, width, height);
         if (s.get(vs::kBayerConversionSelect) == 3 && height >= 8 &&
             static_cast<std::size_t>(width) * 96 <= buffers_.capacity())
             rebuildEdgeRows(frame, m, w, width, height);
@@ -377,7 +377,7 @@ void CaptureEngine::rebuildEdgeRows(const std::uint8_t* frame, std::uint8_t* m, 
         put(12 + i, height - 8 + i);
     for (int i = 0; i < 4; ++i)
         put(20 + i, height - 1);
-    UVDenoiseProcess(w, w + 24 * row, width, 24);
+    imgproc::UVDenoiseProcess(w, w + 24 * row, width, 24);
     std::memcpy(m, w + 36 * row, 12 * row);
     std::memcpy(m + 3 * row * static_cast<std::size_t>(height - 4), w + 72 * row, 12 * row);
 }
@@ -410,9 +410,9 @@ void CaptureEngine::adjust(std::uint8_t* m, int width, int height)
             ContrastAroundPivot(m, width, height, s.get(vs::kContrastFactor), s.get(vs::kContrastPivot));
     }
     if (s.get(vs::kOrientation) == 0)
-        FlipRgb24VerticalMmx(m, width, height);
+        imgproc::FlipRgb24VerticalMmx(m, width, height);
     if (s.get(vs::kQuadrants) != 0 && width % 2 == 0 && height % 2 == 0) {
-        SplitBayerQuadrants(m, buffers_.work(), width, height);
+        imgproc::SplitBayerQuadrants(m, buffers_.work(), width, height);
         std::memcpy(m, buffers_.work(), static_cast<std::size_t>(width) * height * 3);
     }
     if (s.get(vs::kCentrePixel) != 0) {

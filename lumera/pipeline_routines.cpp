@@ -262,9 +262,9 @@ void BayerSharpenStage(std::uint8_t* frame, std::uint8_t* out, int width, int he
     const int on = s.get(vs::kSharpenOn);
     const int gain = s.get(vs::kSharpenGain);
     const int coring = s.get(vs::kCoring);
-    BayerDemosaicSetSharpening(on == 0 || gain <= 0 ? 0 : std::min(gain, 7), coring <= 0 ? 0 : std::min(coring, 8));
+    imgproc::BayerDemosaicSetSharpening(on == 0 || gain <= 0 ? 0 : std::min(gain, 7), coring <= 0 ? 0 : std::min(coring, 8));
     const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
-    BayerDemosaicSharpen(width, height, frame, static_cast<int>(pixels), out, static_cast<int>(pixels * 3), 0);
+    imgproc::BayerDemosaicSharpen(width, height, frame, static_cast<int>(pixels), out, static_cast<int>(pixels * 3), 0);
 }
 
 void BuildToneLut(const ViewerState& s)

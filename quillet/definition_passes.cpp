@@ -86,14 +86,6 @@ void ScriptCompiler::DefinitionsBlock(Tokenizer& t)
         }
         case TokHash:
             switch (next(t)) {
-            case TokInclude:
-                if (next(t) == TokQuoted) {
-                    includeFile(Pass::Definitions);
-                    next(t);
-                } else {
-                    ReportError(1, "[illegal grammer] file name is expected");
-                }
-                break;
             case TokDefine:
                 if (isName(next(t))) {
                     const std::string name = token_.text;
@@ -112,36 +104,15 @@ void ScriptCompiler::DefinitionsBlock(Tokenizer& t)
                     ReportError(1, "[illegal grammer] Compilerexpect symbol after #define");
                 }
                 break;
-            case TokUndef:
-                if (isName(next(t))) {
-                    if (majorDefines_.Find(token_.text) >= 0)
-                        majorDefines_.Remove(token_.text);
-                    next(t);
-                } else {
-                    ReportError(1, "[illegal grammer] Compiler expect symbol after #undef");
-                }
-                break;
-            case TokIfdef:
-            case TokIfndef:
-                readIfdefChain(Pass::Definitions, t);
-                break;
-            case TokIf:
-                readIfChain(Pass::Definitions, t);
-                break;
             case TokDelay:
                 SkipToNextLine(t);
                 break;
             case TokIfcon:
                 SkipIfconBlock(t);
                 break;
-            case TokElseifdef:
-            case TokElseifndef:
-            case TokElseif:
-            case TokElse:
-            case TokEndif:
-                return;
             default:
-                ReportError(1, "[Wrong Syntax] unknown symbol");
+                if (sharedDirective(Pass::Definitions, t))
+                    return;
                 break;
             }
             break;
@@ -182,14 +153,6 @@ void ScriptCompiler::SubDefinitionsBlock(Tokenizer& t)
             break;
         case TokHash:
             switch (next(t)) {
-            case TokInclude:
-                if (next(t) == TokQuoted) {
-                    includeFile(Pass::SubDefinitions);
-                    next(t);
-                } else {
-                    ReportError(1, "[illegal grammer] file name is expected");
-                }
-                break;
             case TokDefine:
                 if (isName(next(t))) {
                     const std::string name = token_.text;
@@ -210,22 +173,6 @@ void ScriptCompiler::SubDefinitionsBlock(Tokenizer& t)
                     ReportError(1, "[illegal grammer] Compiler expect symbol after #define");
                 }
                 break;
-            case TokUndef:
-                if (isName(next(t))) {
-                    if (FindDefine(token_.text) >= 0)
-                        subDefines_.Remove(token_.text);
-                    next(t);
-                } else {
-                    ReportError(1, "[illegal grammer] Compiler expect symbol after #undef");
-                }
-                break;
-            case TokIfdef:
-            case TokIfndef:
-                readIfdefChain(Pass::SubDefinitions, t);
-                break;
-            case TokIf:
-                readIfChain(Pass::SubDefinitions, t);
-                break;
             case TokDelay:
                 if (next(t) != TokNumber)
                     ReportError(1, "[illegal grammer] Compiler expect Hex number after #delay keyword ");
@@ -234,14 +181,9 @@ void ScriptCompiler::SubDefinitionsBlock(Tokenizer& t)
             case TokIfcon:
                 SkipIfconBlock(t);
                 break;
-            case TokElseifdef:
-            case TokElseifndef:
-            case TokElseif:
-            case TokElse:
-            case TokEndif:
-                return;
             default:
-                ReportError(1, "[Wrong Syntax] unknown symbol");
+                if (sharedDirective(Pass::SubDefinitions, t))
+                    return;
                 break;
             }
             break;

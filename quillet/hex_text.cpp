@@ -6,9 +6,7 @@
 
 namespace quillet {
 
-namespace {
-
-int hexValue(char c)
+int hexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -18,6 +16,8 @@ int hexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 // Skips white space and a sign; returns whether the number is negative.
 bool skipLead(std::string_view text, std::size_t& i)
@@ -39,12 +39,12 @@ std::optional<std::int32_t> scanHex(std::string_view text)
     std::size_t i = 0;
     const bool negative = skipLead(text, i);
     if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')
-        && hexValue(text[i + 2]) >= 0)
+        && hexDigitValue(text[i + 2]) >= 0)
         i += 2;
     std::uint32_t value = 0;
     bool any = false;
-    for (; i < text.size() && hexValue(text[i]) >= 0; ++i) {
-        value = value * 16u + static_cast<std::uint32_t>(hexValue(text[i]));
+    for (; i < text.size() && hexDigitValue(text[i]) >= 0; ++i) {
+        value = value * 16u + static_cast<std::uint32_t>(hexDigitValue(text[i]));
         any = true;
     }
     if (!any)

@@ -7,6 +7,9 @@
 
 namespace quillet {
 
+// The value of one hexadecimal digit, -1 for any other character.
+int hexDigitValue(char c);
+
 // Leading white space, an optional sign, an optional 0x/0X prefix, then hexadecimal digits up to the
 // first other character. The value wraps to 32 bits (no overflow is possible). nullopt without digits.
 std::optional<std::int32_t> scanHex(std::string_view text);

@@ -100,33 +100,9 @@ void ScriptCompiler::RunBlock(Tokenizer& t)
             break;
         case TokHash:
             switch (next(t)) {
-            case TokInclude:
-                if (next(t) == TokQuoted) {
-                    includeFile(Pass::Run);
-                    next(t);
-                } else {
-                    ReportError(1, "[illegal grammer] file name is expected");
-                }
-                break;
             case TokDefine:
                 if (isName(next(t)) && isField(next(t)))
                     next(t);
-                break;
-            case TokUndef:
-                if (isName(next(t))) {
-                    if (FindDefine(token_.text) >= 0)
-                        subDefines_.Remove(token_.text);
-                    next(t);
-                } else {
-                    ReportError(1, "[illegal grammer] Compiler expect symbol after #undef");
-                }
-                break;
-            case TokIfdef:
-            case TokIfndef:
-                readIfdefChain(Pass::Run, t);
-                break;
-            case TokIf:
-                readIfChain(Pass::Run, t);
                 break;
             case TokDelay:
                 if (RunConditionsActive() == 1)
@@ -137,14 +113,9 @@ void ScriptCompiler::RunBlock(Tokenizer& t)
             case TokIfcon:
                 RunIfconBlock(t, RunConditionsActive() == 1);
                 break;
-            case TokElseifdef:
-            case TokElseifndef:
-            case TokElseif:
-            case TokElse:
-            case TokEndif:
-                return;
             default:
-                ReportError(1, "[Wrong Syntax] unknown symbol");
+                if (sharedDirective(Pass::Run, t))
+                    return;
                 break;
             }
             break;
@@ -265,11 +236,24 @@ int ScriptCompiler::RunIfconBlock(Tokenizer& t, bool enabled)
                 } else if (!done) {
                     live = true;
                 }
+            } else if (keyword != TokEndif) {
+                unsupportedInIfcon(t);
             }
+        } else if (kind == TokName) {
+            unsupportedInIfcon(t);
         } else {
             next(t);
         }
     }
+}
+
+// A read-back block holds chk lines, register lines and nested blocks only. Any other statement
+// is reported and its whole line passed over, so that a number in it (the argument of "#delay",
+// an operand) does not start a register line.
+void ScriptCompiler::unsupportedInIfcon(Tokenizer& t)
+{
+    ReportError(1, "[Wrong Syntax] unknown symbol");
+    SkipToNextLine(t);
 }
 
 // Reads the register through the device's write id (the read id less one), so that a pseudo id

@@ -238,7 +238,7 @@ void ScriptCompiler::includeFile(Pass pass)
     switch (pass) {
     case Pass::Definitions:
         readFile(name, [this](Tokenizer& t, const std::filesystem::path& path) {
-            if (host_ != nullptr)
+            if (host_ != nullptr && host_->hasTabPane())
                 host_->loadScript(path.string());
             DefinitionsBlock(t);
         });
@@ -258,7 +258,7 @@ void ScriptCompiler::DefinitionsFile(const std::string& path)
     includeRefused_ = false;
     majorOverflow_ = 0;
     readFile(path, [this](Tokenizer& t, const std::filesystem::path& resolved) {
-        if (host_ != nullptr)
+        if (host_ != nullptr && host_->hasTabPane())
             host_->loadScript(resolved.string());
         DefinitionsBlock(t);
     });
@@ -272,6 +272,50 @@ void ScriptCompiler::SubDefinitionsFile(const std::string& path)
         ResetSubConditions();
         SubDefinitionsBlock(t);
     });
+}
+
+bool ScriptCompiler::sharedDirective(Pass pass, Tokenizer& t)
+{
+    switch (token_.kind) {
+    case TokInclude:
+        if (next(t) == TokQuoted) {
+            includeFile(pass);
+            next(t);
+        } else {
+            ReportError(1, "[illegal grammer] file name is expected");
+        }
+        return false;
+    case TokUndef:
+        if (isName(next(t))) {
+            // The definitions pass takes a flag out of the major defines, the later passes out of the sub defines.
+            if (pass == Pass::Definitions) {
+                if (majorDefines_.Find(token_.text) >= 0)
+                    majorDefines_.Remove(token_.text);
+            } else if (FindDefine(token_.text) >= 0) {
+                subDefines_.Remove(token_.text);
+            }
+            next(t);
+        } else {
+            ReportError(1, "[illegal grammer] Compiler expect symbol after #undef");
+        }
+        return false;
+    case TokIfdef:
+    case TokIfndef:
+        readIfdefChain(pass, t);
+        return false;
+    case TokIf:
+        readIfChain(pass, t);
+        return false;
+    case TokElseifdef:
+    case TokElseifndef:
+    case TokElseif:
+    case TokElse:
+    case TokEndif:
+        return true;
+    default:
+        ReportError(1, "[Wrong Syntax] unknown symbol");
+        return false;
+    }
 }
 
 // Conditional chains.

@@ -102,7 +102,12 @@ private:
     int RunDelay(Tokenizer& t);
     int RunIfconBlock(Tokenizer& t, bool enabled);
     int CheckReadBack(Tokenizer& t, int& result);
+    void unsupportedInIfcon(Tokenizer& t);
     void emit(const std::string& line);
+
+    // The directives every pass reads alike (the keyword after "#" is current); true when the
+    // keyword ends the block body.
+    bool sharedDirective(Pass pass, Tokenizer& t);
 
     // Conditional chains, shared by the passes.
     void readIfdefChain(Pass pass, Tokenizer& t);

@@ -2,33 +2,14 @@
 #include "quillet/script_scrambler.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "platform/core/settings.h"
+#include "quillet/file_handle.h"
+#include "quillet/hex_text.h"
 
 namespace quillet {
 
 const std::uint8_t ScrambledScriptHeader[8] = {0x11, 0x08, 0x19, 0x93, 0x00, 0x00, 0x00, 0x10};
-
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 ScriptScrambler::ScriptScrambler(const ScrambleTable& table, MessageSink messages)
     : table_(table), messages_(std::move(messages))
@@ -49,8 +30,8 @@ std::optional<ScrambleTable> ScriptScrambler::ParseTable(const std::string& text
         return std::nullopt;
     ScrambleTable table{};
     for (int b = 0; b < 256; ++b) {
-        const int hi = hexDigit(text[2 * b]);
-        const int lo = hexDigit(text[2 * b + 1]);
+        const int hi = hexDigitValue(text[2 * b]);
+        const int lo = hexDigitValue(text[2 * b + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         table[b] = static_cast<std::uint8_t>(hi * 16 + lo);
@@ -85,12 +66,12 @@ ScrambleTable ScriptScrambler::LoadTable()
 
 int ScriptScrambler::Write(const std::string& sourcePath, const std::string& destinationPath) const
 {
-    File source(std::fopen(sourcePath.c_str(), "rb"));
+    FileHandle source(std::fopen(sourcePath.c_str(), "rb"));
     if (!source) {
         message("Read File problem");
         return 0;
     }
-    File destination(std::fopen(destinationPath.c_str(), "wb"));
+    FileHandle destination(std::fopen(destinationPath.c_str(), "wb"));
     if (!destination) {
         message("Write File problem");
         return 0;
@@ -118,7 +99,7 @@ int ScriptScrambler::Write(const std::string& sourcePath, const std::string& des
 
 int ScriptScrambler::IsScrambled(const std::string& path) const
 {
-    File file(std::fopen(path.c_str(), "rb"));
+    FileHandle file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         message("Read File problem");
         return -1;

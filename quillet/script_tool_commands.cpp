@@ -2,26 +2,17 @@
 #include "quillet/script_tool_commands.h"
 
 #include <cstdio>
-#include <memory>
 
+#include "quillet/file_handle.h"
 #include "quillet/register_bus.h"
 
 namespace quillet {
-
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-}  // namespace
 
 bool IsReadableFile(const std::string& path)
 {
     if (path.size() < 2)
         return false;
-    return File(std::fopen(path.c_str(), "r")) != nullptr;
+    return FileHandle(std::fopen(path.c_str(), "r")) != nullptr;
 }
 
 ScriptToolCommands::ScriptToolCommands(RegisterBus* bus, ScriptToolHost* host, std::filesystem::path workingFolder,
@@ -98,7 +89,7 @@ void ScriptToolCommands::Run(int toolMode, int outputs)
         message("No output option is selected\nPlease check output option");
         return;
     }
-    File file;
+    FileHandle file;
     if ((outputs & RunOutputFile) != 0) {
         file.reset(std::fopen(outputFilePath().c_str(), "a+"));
         WriteOutputHeader(file.get());
@@ -137,7 +128,7 @@ void ScriptToolCommands::DumpRegisters()
     if (host_ != nullptr)
         host_->clearList();
     dumpFilePath_ = (workingFolder_ / "Dump.txt").string();
-    File file(std::fopen(dumpFilePath_.c_str(), "w"));
+    FileHandle file(std::fopen(dumpFilePath_.c_str(), "w"));
     compiler_.RunFile(scriptPath_, DumpRunOutputs, file.get());
     if (file) {
         std::fputc('\n', file.get());

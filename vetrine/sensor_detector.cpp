@@ -51,23 +51,15 @@ bool CSensorDetector::loadForDetection(const std::string& path, int type)
         return tessel::WriteSensorIdScriptFromText(path, script) == 1;
     }
     std::string error;
-    tessel::RegDBData data;
-    std::unique_ptr<tessel::BlobSideFile> side = tessel::BlobSideFile::create(sideFile_, &error);
-    bool ok = side && tessel::ReadRegDBHeader(path, type, *side, data, kDetectorLimits, &error) &&
-              side->commit(&error);
-    if (ok) {
-        addressWidth_ = data.header.addressWidth();
-        ok = tessel::WriteSensorIdScript(data.header, *side, script, workFolder_ / tessel::kSensorIdTempName, true) == 1;
-        if (!ok)
-            error = "cannot write '" + script.string() + "'";
+    tessel::RegDBHeader header;
+    if (tessel::WriteSensorIdScriptFromDB(path, type, sideFile_, kDetectorLimits, script,
+                                          workFolder_ / tessel::kSensorIdTempName, true, header, &error) != 1) {
+        // Its script is left empty, and an empty script passes the read-back check: it is not tried.
+        platform::messageBox(tessel::BadRegDBMessage(path, error), "DBDetect", platform::MB_OK | platform::MB_ICONERROR);
+        return false;
     }
-    if (!ok) {
-        // An empty script would pass the read-back check: such a database is not tried.
-        const tessel::FilePtr emptied = tessel::openFile(script, "w");
-        platform::messageBox(tessel::BadRegDBMessage(path, error), "DBDetect",
-                             platform::MB_OK | platform::MB_ICONERROR);
-    }
-    return ok;
+    addressWidth_ = header.addressWidth();
+    return true;
 }
 
 bool CSensorDetector::Detect()

@@ -5,14 +5,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "ImageProc/ImgProc/frame_layout.h"
 #include <vector>
 
-namespace {
+namespace imgproc {
 
-inline std::size_t filledStride(int w)
-{
-    return (static_cast<std::size_t>(w) * 3 + 3) & ~static_cast<std::size_t>(3);
-}
+namespace {
 
 // Bound clamped into 0 .. limit.
 inline int bound(int v, int limit)
@@ -25,11 +24,6 @@ int scaledMean(long long sum, long long count, int n)
     static const double powers[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     const double mean = static_cast<double>(sum) / static_cast<double>(std::max(count, 1LL));
     return static_cast<int>(mean * powers[std::clamp(n, 0, 6)]);
-}
-
-inline int phaseOrZero(int p)
-{
-    return (p >= 0 && p <= 3) ? p : 0;
 }
 
 inline void put32(std::uint8_t* at, std::uint32_t v)
@@ -167,7 +161,7 @@ int AverageYuvBytesInArea(const std::uint8_t* buf, int w, int h, int x0, int y0,
 void AverageBayerCellsInArea(const std::uint8_t* raw, int w, int h, int x0, int y0, int x1, int y1, int* out0,
                              int* out1, int* out2, int* out3, int p, int n)
 {
-    p = phaseOrZero(p);
+    p = normaliseBayerPhase(p);
     long long sum[2][2] = {{0, 0}, {0, 0}};
     long long cells = 0;
     const int ys = bound(y0 - y0 % 2, h - 1), ye = bound(y1 - y1 % 2, h - 1);
@@ -255,7 +249,7 @@ void AccumulateRawHistograms(const std::uint8_t* raw, std::uint8_t* hist, int w,
 {
     if (!hist)
         return;
-    p = phaseOrZero(p);
+    p = normaliseBayerPhase(p);
     constexpr int kBins = 1024;
     std::vector<std::uint32_t> tables(8 * kBins, 0); // four counts, then four cumulative
     const int a = h - 1 - y0, b = h - 1 - y1;
@@ -364,3 +358,5 @@ void AccumulateRgb24HistogramsWhole(const std::uint8_t* img, std::uint8_t* hist,
     std::memcpy(hist, tables.data(), tables.size() * 4);
     std::memcpy(hist + 8192, tables.data(), tables.size() * 4);
 }
+
+} // namespace imgproc

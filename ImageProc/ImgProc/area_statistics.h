@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace imgproc {
+
 // params: the 16-byte parameter block followed by the 256 x 256 white-pixel map; img has filled rows.
 void DetectWhitePixels(std::uint8_t* img, std::uint8_t* params, int w, int h);
 
@@ -27,3 +29,5 @@ void AccumulateRawHistograms(const std::uint8_t* raw, std::uint8_t* hist, int w,
 void AccumulateRgb24Histograms(const std::uint8_t* img, std::uint8_t* hist, int w, int h, int x0, int y0, int x1,
                                int y1);
 void AccumulateRgb24HistogramsWhole(const std::uint8_t* img, std::uint8_t* hist, int w, int h);
+
+} // namespace imgproc

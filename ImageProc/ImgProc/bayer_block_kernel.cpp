@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace imgproc {
+
 namespace {
 
 int g_gain = 0;
@@ -192,3 +194,5 @@ void BayerDemosaicSharpen(int width, int height, const std::uint8_t* source, int
     }
     std::memcpy(outRow(h - 1), outRow(h - 2), stride);
 }
+
+} // namespace imgproc

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace imgproc {
+
 // The engine's sharpening settings, kept between calls: gain in eighths (taken into 0..7) and coring
 // threshold (taken into 0..8).
 void BayerDemosaicSetSharpening(int gain, int threshold);
@@ -13,3 +15,5 @@ void BayerDemosaicSetSharpening(int gain, int threshold);
 // destinationLength at least the destination size; other calls write nothing.
 void BayerDemosaicSharpen(int width, int height, const std::uint8_t* source, int sourceLength,
                           std::uint8_t* destination, int destinationLength, int yuyv);
+
+} // namespace imgproc

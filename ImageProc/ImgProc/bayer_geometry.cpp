@@ -6,17 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "ImageProc/ImgProc/frame_layout.h"
+
+namespace imgproc {
+
 namespace {
-
-inline std::size_t filledStride(int w)
-{
-    return (static_cast<std::size_t>(w) * 3 + 3) & ~static_cast<std::size_t>(3);
-}
-
-inline std::size_t fill(int w)
-{
-    return filledStride(w) - static_cast<std::size_t>(w) * 3;
-}
 
 void swapRows(std::uint8_t* buf, std::size_t rowBytes, int rows)
 {
@@ -163,15 +157,6 @@ void FlipRgb24VerticalMmx(std::uint8_t* buf, int w, int h)
         flipRows(buf, filledStride(w), h);
 }
 
-int FlipByteRows(std::uint8_t* buf, int rowBytes, int rows)
-{
-    if (!buf)
-        return 0;
-    if (rowBytes > 0)
-        flipRows(buf, static_cast<std::size_t>(rowBytes), rows);
-    return 1;
-}
-
 void SplitBayerQuadrants(const std::uint8_t* src, std::uint8_t* dst, int w, int h)
 {
     if (!src || !dst)
@@ -242,7 +227,7 @@ int CropWindowToBuffer(const std::uint8_t* src, std::uint8_t* dst, int w, int h,
     if (!src || !dst || chc == 0 || cwc == 0)
         return top;
     const std::size_t pixelBytes = static_cast<std::size_t>(cwc) * 3;
-    const std::size_t stride = pixelBytes + fill(std::max(cw, 0));
+    const std::size_t stride = pixelBytes + rowFill(std::max(cw, 0));
     for (int r = 0; r < chc; ++r) {
         const int row = std::min(h - 1, top + r);
         std::uint8_t* d = dst + r * stride;
@@ -306,3 +291,5 @@ void MagnifyAroundPoint(std::uint8_t* img, std::uint8_t* save, int w, int h, int
         }
     }
 }
+
+} // namespace imgproc

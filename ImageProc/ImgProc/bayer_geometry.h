@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace imgproc {
+
 // Swaps, in place.
 void SwapRowPairs(std::uint8_t* buf, int w, int h, int bpp);
 void SwapRowPairs16(std::uint8_t* buf, int w, int h, int bpp);
@@ -17,8 +19,6 @@ void TransposeRgb24(const std::uint8_t* src, std::uint8_t* dst, int w, int h);
 
 // Vertical flip of a filled-row image in place.
 void FlipRgb24VerticalMmx(std::uint8_t* buf, int w, int h);
-// Swaps row i with row rows - 1 - i; returns 0 for a null buffer, else 1.
-int FlipByteRows(std::uint8_t* buf, int rowBytes, int rows);
 
 // Regroups the 2x2 cell positions into four half-size quadrants (packed rows). Odd trailing
 // columns and rows of the destination are left untouched.
@@ -42,3 +42,5 @@ void ThumbnailBayerAverage(const std::uint8_t* src, std::uint8_t* dst, int w, in
 // Nearest-neighbour enlargement by zw / w of the square of radius r around (cx, cy); save keeps the
 // original square. Both images have filled rows.
 void MagnifyAroundPoint(std::uint8_t* img, std::uint8_t* save, int w, int h, int zw, int zh, int cx, int cy, int r);
+
+} // namespace imgproc

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace imgproc {
+
 namespace {
 
 constexpr int kRadius = 3;
@@ -105,3 +107,5 @@ void InterpolateOddRows(std::uint8_t* picture, int width, int height)
                 out[k] = static_cast<std::uint8_t>((a[k] + b[k]) / 2);
         }
 }
+
+} // namespace imgproc

@@ -8,6 +8,8 @@
 
 #include "ImageProc/ImgProc/uv_denoise_kernels.h"
 
+namespace imgproc {
+
 namespace {
 
 constexpr int kRowQuantities = 9;
@@ -159,3 +161,5 @@ void UVDenoiseClose()
 {
     g_filter.reset();
 }
+
+} // namespace imgproc

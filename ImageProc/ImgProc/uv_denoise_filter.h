@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace imgproc {
+
 // Allocates the filter for frames up to `width` columns and sets the default parameters.
 void UVDenoiseInit(int width, int height);
 
@@ -18,3 +20,5 @@ int UVDenoiseProcess(const std::uint8_t* frame, std::uint8_t* output, int width,
 
 // Frees every buffer; the filter is absent until the next UVDenoiseInit.
 void UVDenoiseClose();
+
+} // namespace imgproc

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace imgproc {
+
 namespace {
 
 // Lane operations: saturating adds and subtractions, arithmetic shifts, low and high product halves.
@@ -340,3 +342,5 @@ void UVDenoiseCentreLine(const UVDenoiseCentreInput& in, int w, const UVDenoiseP
         line[x] = UVDenoiseCombine(y, hB, hR, vB, vR, aV, aH, vg[x], vk[x], hg[x], hk[x], p.chromaMargin);
     }
 }
+
+} // namespace imgproc

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace imgproc {
+
 struct UVDenoiseParams {
     std::int16_t coringThreshold = 4;
     std::int16_t detailThreshold = 6;
@@ -74,3 +76,5 @@ UVDenoiseLineEntry UVDenoiseCombine(int y, int hB, int hR, int vB, int vR, int a
 
 // Stage 5: one packed B, G, R output row.
 void UVDenoiseWriteRow(const UVDenoiseLineEntry* line, int w, std::uint8_t* out);
+
+} // namespace imgproc

@@ -194,22 +194,16 @@ bool readHeaderByType(ArchiveReader& ar, int type, BlobSideFile& side, RegDBData
     if (type == kRegDBTypeV2) {
         if (!ReadHeaderV2(ar, data.headerV2))
             return failWith(ar, error);
-        if (data.headerV2.signature != kRegDBSignature) {
-            if (error)
-                *error = "the signature is missing";
-            return false;
-        }
         ConvertRegDBHeaderV2(data.headerV2, data.header);
         data.header.groups[0].reg = kRegDBTypeV2;
-        return true;
-    }
-    if (type != kRegDBTypeV3 && type != kRegDBTypeV4) {
+    } else if (type == kRegDBTypeV3 || type == kRegDBTypeV4) {
+        if (!ReadHeaderV3(ar, &side, data.header, limits, error))
+            return false;
+    } else {
         if (error)
             *error = "unknown database type " + std::to_string(type);
         return false;
     }
-    if (!ReadHeaderV3(ar, &side, data.header, limits, error))
-        return false;
     if (data.header.signature() != kRegDBSignature) {
         if (error)
             *error = "the signature is missing";
@@ -218,23 +212,8 @@ bool readHeaderByType(ArchiveReader& ar, int type, BlobSideFile& side, RegDBData
     return true;
 }
 
-}  // namespace
-
-bool ReadRegDBHeader(const fs::path& path, int type, BlobSideFile& side, RegDBData& data, const RegDBLimits& limits,
-                     std::string* error)
-{
-    const FilePtr file = openFile(path, "rb");
-    if (!file) {
-        if (error)
-            *error = "cannot open the file";
-        return false;
-    }
-    ArchiveReader ar(file.get());
-    return readHeaderByType(ar, type, side, data, limits, error);
-}
-
-bool ReadRegDB(const fs::path& path, int type, BlobSideFile& side, RegDBData& data, const RegDBLimits& limits,
-               std::string* error)
+bool readDatabase(const fs::path& path, int type, BlobSideFile& side, RegDBData& data, const RegDBLimits& limits,
+                  std::string* error, bool headerOnly)
 {
     const FilePtr file = openFile(path, "rb");
     if (!file) {
@@ -245,6 +224,8 @@ bool ReadRegDB(const fs::path& path, int type, BlobSideFile& side, RegDBData& da
     ArchiveReader ar(file.get());
     if (!readHeaderByType(ar, type, side, data, limits, error))
         return false;
+    if (headerOnly)
+        return true;
     int functions = kRegDBFunctionRecords;
     int registers = kRegDBRegisterRecords;
     if (type == kRegDBTypeV4) {
@@ -261,9 +242,21 @@ bool ReadRegDB(const fs::path& path, int type, BlobSideFile& side, RegDBData& da
     data.registers.assign(static_cast<std::size_t>(limits.tableCapacity), RegDBRegisterRecord{});
     data.functionCount = functions;
     data.registerCount = registers;
-    if (!ReadFunctionRecords(ar, side, data, limits, error) || !ReadRegisterRecords(ar, side, data, limits, error))
-        return false;
-    return true;
+    return ReadFunctionRecords(ar, side, data, limits, error) && ReadRegisterRecords(ar, side, data, limits, error);
+}
+
+}  // namespace
+
+bool ReadRegDBHeader(const fs::path& path, int type, BlobSideFile& side, RegDBData& data, const RegDBLimits& limits,
+                     std::string* error)
+{
+    return readDatabase(path, type, side, data, limits, error, true);
+}
+
+bool ReadRegDB(const fs::path& path, int type, BlobSideFile& side, RegDBData& data, const RegDBLimits& limits,
+               std::string* error)
+{
+    return readDatabase(path, type, side, data, limits, error, false);
 }
 
 }  // namespace tessel

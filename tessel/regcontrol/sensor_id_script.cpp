@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tessel/regcontrol/file_utils.h"
+#include "tessel/regcontrol/reg_db_file.h"
 #include "tessel/regcontrol/reg_db_loader.h"
 #include "tessel/regcontrol/text_file.h"
 
@@ -59,6 +60,23 @@ int WriteSensorIdScript(const RegDBHeader& header, const BlobSideFile& side, con
         return 1;
     // A script that stopped half way must not decide a match.
     const FilePtr truncated = openFile(scriptPath, "w");
+    return -1;
+}
+
+int WriteSensorIdScriptFromDB(const fs::path& dbPath, int type, const fs::path& sidePath, const RegDBLimits& limits,
+                              const fs::path& scriptPath, const fs::path& tempPath, bool blankLineBeforeGroup,
+                              RegDBHeader& header, std::string* error)
+{
+    RegDBData data;
+    std::unique_ptr<BlobSideFile> side = BlobSideFile::create(sidePath, error);
+    if (side && ReadRegDBHeader(dbPath, type, *side, data, limits, error) && side->commit(error)) {
+        header = data.header;
+        if (WriteSensorIdScript(header, *side, scriptPath, tempPath, blankLineBeforeGroup) == 1)
+            return 1;
+        if (error)
+            *error = "cannot write '" + scriptPath.string() + "'";
+    }
+    const FilePtr emptied = openFile(scriptPath, "w");
     return -1;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tessel/regcontrol/blob_side_file.h"
@@ -34,6 +35,13 @@ int WriteBlobFile(const std::vector<std::uint8_t>& data, const std::filesystem::
 // the detection component's layout. 1, or -1 when a file cannot be written or a blob not read back.
 int WriteSensorIdScript(const RegDBHeader& header, const BlobSideFile& side, const std::filesystem::path& scriptPath,
                         const std::filesystem::path& tempPath, bool blankLineBeforeGroup = false);
+// Reads the header of an archive database (types 2 to 4), its blobs into a new side file at
+// sidePath, and writes its script. 1; or -1 with *error when the database is refused, the script
+// then left empty so that no script of an earlier database can decide a match.
+int WriteSensorIdScriptFromDB(const std::filesystem::path& dbPath, int type, const std::filesystem::path& sidePath,
+                              const RegDBLimits& limits, const std::filesystem::path& scriptPath,
+                              const std::filesystem::path& tempPath, bool blankLineBeforeGroup, RegDBHeader& header,
+                              std::string* error);
 // The lines after the first up to the first "@@" line. 1, or -1 when the database cannot be opened
 // (the script is then left empty).
 int WriteSensorIdScriptFromText(const std::filesystem::path& dbPath, const std::filesystem::path& scriptPath);

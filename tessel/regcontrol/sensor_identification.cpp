@@ -82,20 +82,10 @@ int SensorIdentifier::ReadRegDBHeader(const fs::path& path, int type)
         return WriteSensorIdScriptFromText(path, scriptPath());
     }
     std::string error;
-    RegDBData data;
-    std::unique_ptr<BlobSideFile> side = BlobSideFile::create(sidePath(), &error);
-    int result = -1;
-    if (side && tessel::ReadRegDBHeader(path, type, *side, data, RegDBLimits{}, &error) && side->commit(&error)) {
-        header_ = data.header;
-        result = WriteSensorIdScript(header_, *side, scriptPath(), appFolder_ / kSensorIdTempName);
-        if (result != 1)
-            error = "cannot write '" + scriptPath().string() + "'";
-    }
-    if (result != 1) {
-        const FilePtr emptied = openFile(scriptPath(), "w");
-        platform::messageBox(BadRegDBMessage(path, error), "Register Database",
-                             platform::MB_OK | platform::MB_ICONERROR);
-    }
+    const int result = WriteSensorIdScriptFromDB(path, type, sidePath(), RegDBLimits{}, scriptPath(),
+                                                 appFolder_ / kSensorIdTempName, false, header_, &error);
+    if (result != 1)
+        platform::messageBox(BadRegDBMessage(path, error), "Register Database", platform::MB_OK | platform::MB_ICONERROR);
     return result;
 }
 

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace imgproc;
+
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t u32(const Bytes& b, std::size_t offset)

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace imgproc;
+
 using Bytes = std::vector<std::uint8_t>;
 
 // Regroups a raster frame into 2x2 cells: bottom-left, top-left, top-right, bottom-right.

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ImageProc/ImgProc/rgb_rows.h"
+
 namespace {
+
+using namespace imgproc;
 
 using Bytes = std::vector<std::uint8_t>;
 

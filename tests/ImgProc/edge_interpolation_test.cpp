@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace imgproc;
+
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes picture(int w, int h, const std::function<int(int, int)>& value)

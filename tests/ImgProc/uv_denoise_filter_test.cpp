@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace imgproc;
+
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes mosaic(int w, int h, int b, int g, int r)

@@ -73,7 +73,7 @@ std::vector<std::uint8_t> expectedDisplay(const std::function<void(std::uint8_t*
 {
     std::vector<std::uint8_t> image(imageBytes + 64, 0);
     convert(image.data());
-    FlipRgb24VerticalMmx(image.data(), kWidth, kHeight);
+    imgproc::FlipRgb24VerticalMmx(image.data(), kWidth, kHeight);
     image.resize(imageBytes);
     return image;
 }

@@ -126,6 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                 L, {"60 1 1 ffff", "60 2 2 ffff", "60 3 3 ffff"}, {}},
         RunCase{"ElseifdefChain", "#define B\n#ifdef A\n60 1 1\n#elseifndef B\n60 2 2\n#elseifdef B\n60 3 3\n#else\n60 4 4\n#endif\n",
                 L, {"60 3 3 ffff"}, {}},
+        RunCase{"OtherStatementsInIfconAreReportedAndPassedOver",
+                "#define X 0\n#ifcon\n#delay 100\nX = 1 2 3\n60 1 1\n#endif\n", L | H, {"60 1 1 ffff"},
+                {{'w', 0x60, 1, 1, 0xffff}}, {}, {},
+                {"[Wrong Syntax] unknown symbol at Line[3]", "[Wrong Syntax] unknown symbol at Line[4]"}},
         RunCase{"StrayEndifEndsTheRun", "60 1 1\n#endif\n60 2 2\n", L, {"60 1 1 ffff"}, {}},
         RunCase{"NegativeAndWideValues", "#define V 0\nV = 0 - 1\n60 1 V ffffffff\n", L, {"60 1 ffffffff ffffffff"}, {}}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
@@ -176,6 +180,28 @@ TEST(RunPassNesting, TooDeepNestingIsReportedAndKeepsTheLevelsMatched)
     EXPECT_EQ(session.host.boxes, std::vector<std::string>(3, "So many #if/#endif layer"));
     EXPECT_EQ(session.host.errors.size(), 3u);
     EXPECT_EQ(session.host.errors.front(), "[Error]  : So many #if/#endif layer at Line[513]");
+}
+
+TEST(RunPassNesting, TooDeepNestingKeepsEveryPassMatched)
+{
+    std::string script;
+    const int levels = ScriptCompiler::ConditionStackSize + 3;
+    for (int i = 0; i < levels; ++i)
+        script += "#if 1\n";
+    script += "#define INNER\n";
+    for (int i = 0; i < levels; ++i)
+        script += "#endif\n";
+    script += "#define AFTER\n#if 1\n#define SUB\n#endif\n";
+    test::ScriptSession session(script);
+    session.commands.DefineCompile();
+    for (const auto& box : session.host.boxes)
+        EXPECT_EQ(box, "So many #if/#endif layer");
+    ASSERT_EQ(session.commands.majorDefines().GetCount(), 1);
+    EXPECT_EQ(session.commands.majorDefines().GetName(0), "AFTER");
+    std::vector<std::string> sub;
+    for (int i = 0; i < session.commands.subDefines().GetCount(); ++i)
+        sub.push_back(session.commands.subDefines().GetName(i));
+    EXPECT_EQ(sub, (std::vector<std::string>{"[if 1]", "SUB"}));
 }
 
 TEST(RunPassNesting, At511LevelsNothingInnermostIsCarriedOut)

@@ -144,6 +144,25 @@ TEST(DBDetect, DescendingNameOrderDecides)
     EXPECT_EQ(log.find("Found: " + (e.db / "a.ztd").string()), std::string::npos) << log;
 }
 
+TEST(DBDetect, TextDatabaseAddressWidthSelectsTheBusAddressLength)
+{
+    // Register 0x300A reads the chip id only with 16-bit addresses; with 8 bits it is register 0x0A.
+    const std::pair<const char*, std::uint32_t> cases[] = {{"10", 1u}, {"8", 0u}};
+    for (const auto& [width, found] : cases) {
+        DetectEnv e;
+        writeText(e.db / "text.ztd", std::string("11081993 1 ") + width +
+                                         " TextSensor\n43 300a 56 ff\n@@ Only mode\n42 5000 01\n");
+        auto d = e.detector();
+        d->SensorDetect(0);
+        EXPECT_EQ(success(), found) << width;
+        if (found) {
+            EXPECT_EQ(readText(e.work / "Navro.set"), "@@ Only mode\n42 5000 01\n");
+            d->SendNavroChapter(1);
+            EXPECT_EQ(ReadRBUS(0x43, 0x5000), 1);
+        }
+    }
+}
+
 TEST(DBDetect, NoMatchKeepsTheChapterFile)
 {
     DetectEnv e;

@@ -1,0 +1,400 @@
+// Filters and frame statistics: sorts, luma noise filters in YUV 4:4:4, medians, box and difference
+// filters, frame averaging, luma statistics and small mask operations.
+#include "ImageProc/ImgProc/filters.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "ImageProc/ImgProc/frame_layout.h"
+#include "ImageProc/ImgProc/yuv444.h"
+
+namespace imgproc {
+
+namespace {
+
+// The Y plane of a filled-row YUV 4:4:4 image, read with clamped coordinates.
+struct LumaView {
+    const std::uint8_t* base;
+    int w, h;
+    std::size_t stride;
+    int operator()(int x, int y) const
+    {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        return base[y * stride + 3 * static_cast<std::size_t>(x)];
+    }
+};
+
+template <std::size_t N>
+int median(std::array<int, N> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[(N - 1) / 2];
+}
+
+enum class LumaRule { None, Median3x3, Row3, Row3IfDark, Seven, SevenTrimmed, DiagonalIfDark, Row5, Diagonal };
+
+// New Y of (x, y) from the unfiltered luma, or -1 to keep it.
+int filteredLuma(const LumaView& Y, int x, int y, LumaRule rule)
+{
+    switch (rule) {
+    case LumaRule::Median3x3:
+        return median(std::array<int, 9>{Y(x - 1, y - 1), Y(x, y - 1), Y(x + 1, y - 1), Y(x - 1, y), Y(x, y),
+                                         Y(x + 1, y), Y(x - 1, y + 1), Y(x, y + 1), Y(x + 1, y + 1)});
+    case LumaRule::Row3:
+    case LumaRule::Row3IfDark: {
+        std::array<int, 3> v{Y(x - 1, y), Y(x, y), Y(x + 1, y)};
+        std::sort(v.begin(), v.end());
+        return (rule == LumaRule::Row3 || v[0] < 64) ? v[1] : -1;
+    }
+    case LumaRule::Seven:
+    case LumaRule::SevenTrimmed: {
+        const int c = Y(x, y);
+        const int d = std::max(std::abs(Y(x - 2, y) - c), std::abs(Y(x + 2, y) - c));
+        if (d <= 40)
+            return -1;
+        std::array<int, 7> v;
+        for (int i = 0; i < 7; ++i)
+            v[i] = Y(x - 6 + 2 * i, y);
+        std::sort(v.begin(), v.end());
+        return rule == LumaRule::Seven ? v[3] : (v[2] + v[3] + v[4]) / 3;
+    }
+    case LumaRule::DiagonalIfDark:
+    case LumaRule::Diagonal: {
+        std::array<int, 5> v{Y(x - 1, y - 1), Y(x, y), Y(x + 1, y + 1), Y(x - 1, y + 1), Y(x + 1, y - 1)};
+        std::sort(v.begin(), v.end());
+        return (rule == LumaRule::Diagonal || v[0] < 64) ? v[2] : -1;
+    }
+    case LumaRule::Row5:
+        return median(std::array<int, 5>{Y(x - 2, y), Y(x - 1, y), Y(x, y), Y(x + 1, y), Y(x + 2, y)});
+    case LumaRule::None:
+        break;
+    }
+    return -1;
+}
+
+// Writes the filtered Y of every pixel into target, reading the unfiltered Y of source.
+void filterLuma(const std::uint8_t* source, std::uint8_t* target, int w, int h, LumaRule rule)
+{
+    if (rule == LumaRule::None)
+        return;
+    const std::size_t stride = filledStride(w);
+    const LumaView Y{source, w, h, stride};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int v = filteredLuma(Y, x, y, rule);
+            if (v >= 0)
+                target[y * stride + 3 * static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(v);
+        }
+}
+
+LumaRule noiseRule(int mode)
+{
+    switch (mode) {
+    case 4:
+        return LumaRule::Median3x3;
+    case 1:
+        return LumaRule::Row3IfDark;
+    case 2:
+        return LumaRule::Seven;
+    case 3:
+        return LumaRule::SevenTrimmed;
+    case 13:
+        return LumaRule::DiagonalIfDark;
+    default:
+        return LumaRule::None;
+    }
+}
+
+inline std::size_t imageBytes(int w, int h)
+{
+    return filledImageBytes(w, h);
+}
+
+struct ChannelMeans {
+    double r, g, b;
+    bool empty;
+};
+
+ChannelMeans doubleMeans(const std::uint8_t* image, int w, int h)
+{
+    long long s[3] = {0, 0, 0};
+    const std::size_t n = packedImageBytes(w, h) / 3;
+    for (std::size_t i = 0; image && i < n; ++i)
+        for (int k = 0; k < 3; ++k)
+            s[k] += image[3 * i + k];
+    if (n == 0 || !image)
+        return {0, 0, 0, true};
+    return {static_cast<double>(s[2]) / n, static_cast<double>(s[1]) / n, static_cast<double>(s[0]) / n, false};
+}
+
+int integerLuma(const std::uint8_t* image, int w, int x0, int x1, int y0, int y1)
+{
+    long long s[3] = {0, 0, 0}, n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::uint8_t* p = image + (static_cast<std::size_t>(y) * w + x) * 3;
+            s[0] += p[0];
+            s[1] += p[1];
+            s[2] += p[2];
+            ++n;
+        }
+    if (n == 0)
+        return 0;
+    return static_cast<int>((30 * (s[2] / n) + 59 * (s[1] / n) + 11 * (s[0] / n)) / 100);
+}
+
+} // namespace
+
+void SortInts(int* values, int count)
+{
+    if (values && count > 1)
+        std::sort(values, values + count);
+}
+
+void SortBytes(std::uint8_t* values, int count)
+{
+    if (values && count > 1)
+        std::sort(values, values + count);
+}
+
+void SortStrings(std::string* values, int count)
+{
+    // std::string compares byte-wise as unsigned characters.
+    if (values && count > 1)
+        std::sort(values, values + count);
+}
+
+void ReverseStrings(std::string* values, int count)
+{
+    if (values && count > 1)
+        std::reverse(values, values + count);
+}
+
+void FilterNoiseInYuv(std::uint8_t* image, std::uint8_t* work, int w, int h, int mode)
+{
+    if (!image || !work || w <= 0 || h <= 0)
+        return;
+    Rgb24ToYuv444(image, work, w, h);
+    std::memcpy(image, work, imageBytes(w, h));
+    filterLuma(work, image, w, h, noiseRule(mode));
+    Yuv444ToRgb24(image, work, w, h);
+}
+
+void FilterNoiseInYuvCopy(const std::uint8_t* src, std::uint8_t* dst, std::uint8_t* work, int w, int h, int mode)
+{
+    if (!src || !dst || !work || w <= 0 || h <= 0)
+        return;
+    Rgb24ToYuv444(src, work, w, h);
+    std::memcpy(dst, work, imageBytes(w, h));
+    filterLuma(dst, work, w, h, noiseRule(mode + 1));
+    Yuv444ToRgb24(work, dst, w, h);
+}
+
+void MedianFilterInYuv(const std::uint8_t* src, std::uint8_t* dst, std::uint8_t* work, int w, int h, int mode)
+{
+    if (!src || !dst || !work || w <= 0 || h <= 0)
+        return;
+    LumaRule rule = LumaRule::None;
+    if (mode == 3)
+        rule = LumaRule::Median3x3;
+    else if (mode == 0)
+        rule = LumaRule::Row3;
+    else if (mode == 1)
+        rule = LumaRule::Row5;
+    else if (mode == 2)
+        rule = LumaRule::Diagonal;
+    Rgb24ToYuv444(src, work, w, h);
+    std::memcpy(dst, work, imageBytes(w, h));
+    filterLuma(dst, work, w, h, rule);
+    Yuv444ToRgb24(work, dst, w, h);
+}
+
+void MedianFilter(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int mode)
+{
+    if (!src || !dst || w <= 0 || h <= 0 || mode < 0 || mode > 3)
+        return;
+    const std::size_t stride = filledStride(w);
+    auto s = [&](int x, int y, int k) {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        return static_cast<int>(src[y * stride + 3 * static_cast<std::size_t>(x) + k]);
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int v;
+            if (mode == 0)
+                v = median(std::array<int, 3>{s(x - 1, y, 0), s(x, y, 0), s(x + 1, y, 0)});
+            else if (mode == 1)
+                v = median(std::array<int, 5>{s(x - 2, y, 0), s(x - 1, y, 0), s(x, y, 0), s(x + 1, y, 0), s(x + 2, y, 0)});
+            else if (mode == 2)
+                v = median(std::array<int, 5>{s(x - 1, y - 1, 0), s(x, y, 0), s(x + 1, y + 1, 0), s(x - 1, y + 1, 0),
+                                              s(x + 1, y - 1, 0)});
+            else
+                v = median(std::array<int, 9>{s(x - 1, y - 1, 1), s(x, y - 1, 1), s(x + 1, y - 1, 1), s(x - 1, y, 1),
+                                              s(x, y, 1), s(x + 1, y, 1), s(x - 1, y + 1, 1), s(x, y + 1, 1),
+                                              s(x + 1, y + 1, 1)});
+            std::memset(dst + y * stride + 3 * static_cast<std::size_t>(x), v, 3);
+        }
+}
+
+void MedianStride2Grey(const std::uint8_t* src, std::uint8_t* dst, int w, int h)
+{
+    if (!src || !dst || w <= 0 || h <= 0)
+        return;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = src + static_cast<std::size_t>(y) * w * 3;
+        auto s = [&](int x) { return static_cast<int>(row[3 * std::clamp(x, 0, w - 1)]); };
+        for (int x = 0; x < w; ++x)
+            std::memset(dst + (static_cast<std::size_t>(y) * w + x) * 3,
+                        median(std::array<int, 3>{s(x - 2), s(x), s(x + 2)}), 3);
+    }
+}
+
+void BoxFilter(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int r)
+{
+    if (!src || !dst || w <= 0 || h <= 0)
+        return;
+    const std::size_t n = static_cast<std::size_t>(w) * h * 3;
+    std::memcpy(dst, src, n);
+    if (r < 0)
+        return;
+    // Exact window sums from running column sums and running row sums; outside positions are skipped.
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
+    std::vector<int> column(rowBytes, 0);
+    std::vector<int> prefix(rowBytes + 3, 0);
+    auto addRow = [&](int y, int sign) {
+        const std::uint8_t* row = src + y * rowBytes;
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            column[i] += sign * row[i];
+    };
+    for (int y = 0; y <= std::min(r, h - 1); ++y)
+        addRow(y, 1);
+    for (int y = 0; y < h; ++y) {
+        if (y > 0) {
+            if (y + r < h)
+                addRow(y + r, 1);
+            if (y - r - 1 >= 0)
+                addRow(y - r - 1, -1);
+        }
+        const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            prefix[i + 3] = prefix[i] + column[i];
+        std::uint8_t* out = dst + y * rowBytes;
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
+            const int count = rows * (x1 - x0 + 1);
+            for (int k = 0; k < 3; ++k) {
+                const int sum = prefix[3 * (x1 + 1) + k] - prefix[3 * x0 + k];
+                out[3 * x + k] = static_cast<std::uint8_t>(sum / count);
+            }
+        }
+    }
+}
+
+void AbsDifferenceImage(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, int w, int h, int, int,
+                        int gain)
+{
+    if (!dst || !a || !b)
+        return;
+    const std::size_t n = packedImageBytes(w, h);
+    for (std::size_t i = 0; i < n; ++i) {
+        const long long v = static_cast<long long>(std::abs(a[i] - b[i])) * gain;
+        dst[i] = static_cast<std::uint8_t>(std::clamp<long long>(v, 0, 255));
+    }
+}
+
+void SignedDifferenceImage(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, int w, int h, int gain,
+                           int offset)
+{
+    if (!dst || !a || !b)
+        return;
+    const std::size_t n = packedImageBytes(w, h);
+    for (std::size_t i = 0; i < n; ++i) {
+        const long long v = static_cast<long long>(a[i] - b[i]) * gain + offset;
+        dst[i] = static_cast<std::uint8_t>(std::clamp<long long>(v, 0, 255));
+    }
+}
+
+void BlendFrameAverage(std::uint8_t* current, std::uint8_t* accumulated, int w, int h, int n)
+{
+    if (!current || !accumulated)
+        return;
+    const int wt = 256 >> (((n % 32) + 32) % 32);
+    const std::size_t bytes = filledImageBytes(w, h);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const int v = std::min((accumulated[i] * (256 - wt) + current[i] * wt) >> 8, 255);
+        current[i] = accumulated[i] = static_cast<std::uint8_t>(v);
+    }
+}
+
+int MeanLuma(const std::uint8_t* image, int w, int h)
+{
+    if (!image || w <= 0 || h <= 0)
+        return 0;
+    return integerLuma(image, w, 0, w, 0, h);
+}
+
+int MeanLumaInRect(const std::uint8_t* image, int w, int h, int x0, int x1, int y0, int y1)
+{
+    if (!image || w <= 0 || h <= 0)
+        return 0;
+    return integerLuma(image, w, std::clamp(x0, 0, w), std::clamp(x1, 0, w), std::clamp(y0, 0, h),
+                       std::clamp(y1, 0, h));
+}
+
+double MeanLumaExact(const std::uint8_t* image, int w, int h)
+{
+    const ChannelMeans m = doubleMeans(image, w, h);
+    return m.empty ? 0.0 : 0.3 * m.r + 0.59 * m.g + 0.11 * m.b;
+}
+
+double LumaStdDev(const std::uint8_t* image, int w, int h)
+{
+    const std::size_t n = packedImageBytes(w, h) / 3;
+    if (!image || n == 0)
+        return 0.0;
+    const double m = MeanLumaExact(image, w, h);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double d = m - (0.3 * image[3 * i + 2] + 0.59 * image[3 * i + 1] + 0.11 * image[3 * i]);
+        sum += d * d;
+    }
+    return std::sqrt(sum / static_cast<double>(n));
+}
+
+void CountMaskedNeighbours(std::uint8_t* dst, const std::uint8_t* mask, const std::uint8_t* kernel, int w, int h,
+                           int rx, int ry)
+{
+    if (!dst || !mask || !kernel || w <= 0 || h <= 0 || rx < 0 || ry < 0)
+        return;
+    const int kw = 2 * rx + 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int count = 0;
+            for (int dy = -ry; dy <= ry; ++dy)
+                for (int dx = -rx; dx <= rx; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (kernel[(dy + ry) * kw + dx + rx] != 1 || nx < 0 || ny < 0 || nx >= w || ny >= h)
+                        continue;
+                    if (mask[(static_cast<std::size_t>(ny) * w + nx) * 3 + 1] == 0)
+                        ++count;
+                }
+            std::memset(dst + (static_cast<std::size_t>(y) * w + x) * 3, count & 0xFF, 3);
+        }
+}
+
+void BinariseAgainstReference(std::uint8_t* image, const std::uint8_t* reference, int w, int h)
+{
+    if (!image || !reference)
+        return;
+    const std::size_t n = packedImageBytes(w, h) / 3;
+    for (std::size_t i = 0; i < n; ++i)
+        std::memset(image + 3 * i, image[3 * i + 1] <= reference[3 * i + 1] ? 0 : 255, 3);
+}
+
+} // namespace imgproc
