@@ -1,10 +1,7 @@
 // A client's connection to the register broker.
 #include "brokel/reg_if_client.h"
 
-#include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
