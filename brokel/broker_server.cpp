@@ -284,7 +284,7 @@ void BrokerServer::dropClient(std::size_t index)
 
 void BrokerServer::terminate()
 {
-    service_.Terminate();
+    service_.Terminate(0, nullptr);
     if (const auto path = socketPath(); !path.empty())
         ::unlink(path.c_str());
     ::_exit(-1);

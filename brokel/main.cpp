@@ -3,8 +3,28 @@
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
 #include "brokel/broker_server.h"
 #include "brokel/registration.h"
+
+namespace {
+
+// Started by a client, the broker has no console of its own: holding on to the client's output
+// would keep whoever reads it waiting for the broker's end.
+void leaveClientStreams()
+{
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0)
+        return;
+    for (int fd = 0; fd <= 2; ++fd)
+        ::dup2(null, fd);
+    ::close(null);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,6 +33,8 @@ int main(int argc, char** argv)
         if (i > 1)
             commandLine += ' ';
         commandLine += argv[i];
+        if (::strcasecmp(argv[i], brokel::EmbeddingSwitch) == 0)
+            leaveClientStreams();
     }
     const brokel::CommandSwitch command = brokel::findCommandSwitch(commandLine);
     int result = 0;

@@ -1,10 +1,7 @@
 // A client's connection to the register broker.
 #include "brokel/reg_if_client.h"
 
-#include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -70,7 +67,7 @@ std::unique_ptr<RegIfClient> RegIfClient::connect(const std::filesystem::path& p
     Fd fd;
     Attempt attempt = tryConnect(path, fd);
     if (attempt == Attempt::NobodyListens && !program.empty() && isProgram(program) &&
-        platform::startProgram({program.string()})) {
+        platform::startProgram({program.string(), EmbeddingSwitch})) {
         const std::uint32_t start = platform::tickCount();
         while (attempt == Attempt::NobodyListens && int(platform::tickCount() - start) < startWaitMs) {
             platform::sleepMs(10);

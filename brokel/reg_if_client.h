@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "brokel/reg_if_protocol.h"
+#include "brokel/reg_if.h"
 
 namespace brokel {
 
@@ -19,32 +19,32 @@ enum class ConnectResult {
 
 // Every call waits a bounded time; a broken or silent connection gives Status::Disconnected and
 // stays broken. Calls may come from several threads: they are serialised.
-class RegIfClient {
+class RegIfClient final : public IRegIF {
 public:
     static constexpr int CallTimeoutMs = 3000;
     static constexpr int StartWaitMs = 5000;
 
     // Connects to the instance's broker. When nobody listens and `program` is not empty, starts it
-    // and keeps trying for up to `startWaitMs`.
+    // (with EmbeddingSwitch) and keeps trying for up to `startWaitMs`.
     static std::unique_ptr<RegIfClient> connect(const std::filesystem::path& program, ConnectResult* result,
                                                 int startWaitMs = StartWaitMs);
 
     // false once the broker has gone away.
     bool alive();
 
-    Status ReadVCamReg(int cam, int id, int addr, int* data, int mask);
-    Status WriteVCamReg(int cam, int id, int addr, int data, int mask);
-    Status VCamConnect(int* id);
-    Status ZTCamConnect(int* id);
-    Status ZTCamDisconnect(int id, int* rt);
-    Status GetNumofCam(int* num);
-    Status GetCamAttribute(int cam, int* attribute);
-    Status CamScan(int* result);
-    Status CamRelease(int cam, int* result);
-    Status ReadZTReg(int rbusId, int addr, int* data, int cam, int al, int dl);
-    Status WriteZTReg(int rbusId, int addr, int data, int cam, int al, int dl);
+    Status ReadVCamReg(int cam, int id, int addr, int* data, int mask) override;
+    Status WriteVCamReg(int cam, int id, int addr, int data, int mask) override;
+    Status VCamConnect(int* id) override;
+    Status ZTCamConnect(int* id) override;
+    Status ZTCamDisconnect(int id, int* rt) override;
+    Status GetNumofCam(int* num) override;
+    Status GetCamAttribute(int cam, int* attribute) override;
+    Status CamScan(int* result) override;
+    Status CamRelease(int cam, int* result) override;
+    Status ReadZTReg(int rbusId, int addr, int* data, int cam, int al, int dl) override;
+    Status WriteZTReg(int rbusId, int addr, int data, int cam, int al, int dl) override;
     // Ends the broker; the answer is the broken connection.
-    Status Terminate(int option, int* rt);
+    Status Terminate(int option, int* rt) override;
 
 private:
     explicit RegIfClient(Fd fd) : fd_(std::move(fd)) {}

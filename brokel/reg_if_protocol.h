@@ -43,6 +43,9 @@ struct Shape {
 };
 std::optional<Shape> shapeOf(std::uint8_t method);
 
+// The argument a client starts the broker with: it serves, detached from the client's streams.
+inline constexpr char EmbeddingSwitch[] = "-Embedding";
+
 // Connection set-up: the client sends the hello, the broker answers with the same eight bytes.
 inline constexpr std::uint8_t Hello[8] = {'Z', 'T', 'R', 'B', 1, 0, 0, 0};
 

@@ -153,9 +153,10 @@ Status RegIfService::WriteZTReg(int rbusId, int addr, int data, int cam, int, in
     return Status::Ok;
 }
 
-void RegIfService::Terminate()
+Status RegIfService::Terminate(int, int*)
 {
     plugins_.unloadAll();
+    return Status::Ok;
 }
 
 bool RegIfService::slotInUse(int id) const

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "brokel/camera_plugin.h"
-#include "brokel/reg_if_protocol.h"
+#include "brokel/reg_if.h"
 
 namespace platform {
 class SharedBlock;
@@ -17,7 +17,7 @@ namespace brokel {
 
 // Every slot id and register address is checked: out of range gives Status::InvalidArgument and
 // touches nothing. Out-values that a call does not write stay as the caller left them.
-class RegIfService {
+class RegIfService final : public IRegIF {
 public:
     static constexpr int SlotCount = 16;
 
@@ -29,19 +29,19 @@ public:
     // Opens (or creates) camera 0's settings block as slot 0; false when it cannot be had.
     bool openSlot0();
 
-    Status ReadVCamReg(int cam, int id, int addr, int* data, int mask);
-    Status WriteVCamReg(int cam, int id, int addr, int data, int mask);
-    Status VCamConnect(int* id);
-    Status ZTCamConnect(int* id);
-    Status ZTCamDisconnect(int id, int* rt);
-    Status GetNumofCam(int* num);
-    Status GetCamAttribute(int cam, int* attribute);
-    Status CamScan(int* result);
-    Status CamRelease(int cam, int* result);
-    Status ReadZTReg(int rbusId, int addr, int* data, int cam, int al, int dl);
-    Status WriteZTReg(int rbusId, int addr, int data, int cam, int al, int dl);
+    Status ReadVCamReg(int cam, int id, int addr, int* data, int mask) override;
+    Status WriteVCamReg(int cam, int id, int addr, int data, int mask) override;
+    Status VCamConnect(int* id) override;
+    Status ZTCamConnect(int* id) override;
+    Status ZTCamDisconnect(int id, int* rt) override;
+    Status GetNumofCam(int* num) override;
+    Status GetCamAttribute(int cam, int* attribute) override;
+    Status CamScan(int* result) override;
+    Status CamRelease(int cam, int* result) override;
+    Status ReadZTReg(int rbusId, int addr, int* data, int cam, int al, int dl) override;
+    Status WriteZTReg(int rbusId, int addr, int data, int cam, int al, int dl) override;
     // Unloads every plug-in; ending the process is the server's part.
-    void Terminate();
+    Status Terminate(int option, int* rt) override;
 
     // Runs one decoded request (Terminate excepted) and gives the response to send.
     Response handle(std::uint8_t method, std::span<const std::int32_t> arguments);

@@ -1,10 +1,9 @@
 // Bus start-up: the display block, the broker connection with this process's settings block, and
 // the bus core's master initialisation.
-#include <atomic>
+#include <filesystem>
 #include <string>
 
 #include "outside/rbuscore/rbuscore.h"
-#include "platform/core/instance.h"
 #include "platform/core/messages.h"
 #include "platform/core/ui_hooks.h"
 #include "plinth/broker_client.h"

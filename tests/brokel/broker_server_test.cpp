@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -20,6 +21,7 @@
 #include "platform/core/shared_block.h"
 #include "plinth/vcam_block.h"
 #include "tests/brokel/broker_fixture.h"
+#include "tests/support/message_box_recorder.h"
 
 namespace {
 
@@ -341,6 +343,62 @@ TEST_F(BrokerTest, SomethingElseOnTheSocketIsNotABroker)
     EXPECT_EQ(brokel::RegIfClient::connect({}, &result), nullptr);
     EXPECT_EQ(result, brokel::ConnectResult::NotABroker);
     impostor.join();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrokerTest, WithoutSlotZerosBlockItSaysSoAndRefusesCameras)
+{
+    // A block of that name too small for a settings record cannot serve as slot 0.
+    auto foreign = platform::SharedBlock::createOrOpen(plinth::vcamBlockName(0), 64);
+    ASSERT_NE(foreign, nullptr);
+    zt::test::MessageBoxRecorder boxes;
+    brokel::BrokerServer server;
+    server.openSlots();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "ERROR");
+    EXPECT_EQ(boxes.boxes()[0].caption, "Error");
+    int id = 0;
+    EXPECT_EQ(server.service().ZTCamConnect(&id), Status::Ok);
+    EXPECT_EQ(id, -1);
+}
+
+TEST_F(BrokerTest, ABrokerThatNobodyReachesEndsByItself)
+{
+    const std::uint32_t start = platform::tickCount();
+    EXPECT_EQ(runBrokel({}, 12000), 0);
+    EXPECT_GE(int(platform::tickCount() - start), brokel::BrokerServer::IdleTimeoutMs);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrokerTest, AStartedBrokerLeavesTheStartingProcessesOutputAlone)
+{
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        close(out[1]);
+        _exit(zt::test::connectBroker() ? 0 : 1);
+    }
+    close(out[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The output ends with the child, although the broker serves on.
+    brokel::Fd reader(out[0]);
+    pollfd p{reader.get(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    char byte;
+    EXPECT_EQ(read(reader.get(), &byte, 1), 0);
+    EXPECT_GT(zt::test::brokerPid(), 0);
 }
 
 }  // namespace

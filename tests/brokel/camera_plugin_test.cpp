@@ -114,7 +114,7 @@ TEST_F(CameraPluginTest, BrokerBusCallsReachTheLoadedPlugin)
     service.GetCamAttribute(0, &attribute);
     EXPECT_EQ(attribute, 7);
 
-    service.Terminate();
+    service.Terminate(0, nullptr);
     service.GetNumofCam(&count);
     EXPECT_EQ(count, 0);
 }

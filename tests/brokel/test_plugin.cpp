@@ -1,5 +1,6 @@
 // A camera plug-in for the tests: a register file of 256 words on bus 0x60; bus 0x66 fails.
-#include <cstdint>
+#include "brokel/camera_plugin.h"
+#include "plinth/plinth.h"
 
 namespace {
 int registers[256];
@@ -7,9 +8,9 @@ int connected = 0;
 }
 
 #ifdef FOREIGN_PLUGIN
-constexpr int Family = 0x1234;
+constexpr int Family = brokel::CameraPluginFamilyTag ^ 0x0101;
 #else
-constexpr int Family = 0x5A54;
+constexpr int Family = brokel::CameraPluginFamilyTag;
 #endif
 
 extern "C" __attribute__((visibility("default"))) int GetCamType()
@@ -19,7 +20,7 @@ extern "C" __attribute__((visibility("default"))) int GetCamType()
 
 extern "C" __attribute__((visibility("default"))) int RBUSConnect(int code)
 {
-    connected = code == 0x5A544D31 ? 1 : 0;
+    connected = code == int(MasterInitCode) ? 1 : 0;
     return connected ? 1 : -1;
 }
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "outside/rbuscore/rbus_backend.h"
-#include "outside/rbuscore/sim_sensor.h"
 #include "plinth/bus_access.h"
 #include "plinth/plinth.h"
 #include "tests/plinth/gate_fixture.h"
@@ -11,16 +10,7 @@ namespace {
 
 using zt::test::Notice;
 
-class BusAccessTest : public zt::test::GateTest {
-protected:
-    void SetUp() override
-    {
-        useLocalBlocks();
-        sensor = outside::SimSensor::instance();
-        ASSERT_NE(sensor, nullptr);
-    }
-    outside::SimSensor* sensor = nullptr;
-};
+using BusAccessTest = zt::test::SensorGateTest;
 
 TEST_F(BusAccessTest, MaskedReadsGiveTheWholeValueOrTheField)
 {

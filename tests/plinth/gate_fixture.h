@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "outside/rbuscore/sim_sensor.h"
 #include "platform/core/clock.h"
 #include "platform/core/messages.h"
 #include "plinth/connection.h"
@@ -88,6 +89,18 @@ protected:
 private:
     NoticeRecorder recorder_;
     platform::WindowHandle window_ = 0;
+};
+
+// A gate with local blocks over the simulated sensor.
+class SensorGateTest : public GateTest {
+protected:
+    void SetUp() override
+    {
+        useLocalBlocks();
+        sensor = outside::SimSensor::instance();
+        ASSERT_NE(sensor, nullptr);
+    }
+    outside::SimSensor* sensor = nullptr;
 };
 
 }  // namespace zt::test

@@ -1,7 +1,6 @@
 // Pseudo device lines and their read side.
 #include <gtest/gtest.h>
 
-#include "outside/rbuscore/sim_sensor.h"
 #include "plinth/plinth.h"
 #include "tests/plinth/gate_fixture.h"
 
@@ -9,16 +8,7 @@ namespace {
 
 using zt::test::Notice;
 
-class PseudoCommandsTest : public zt::test::GateTest {
-protected:
-    void SetUp() override
-    {
-        useLocalBlocks();
-        sensor = outside::SimSensor::instance();
-        ASSERT_NE(sensor, nullptr);
-    }
-    outside::SimSensor* sensor = nullptr;
-};
+using PseudoCommandsTest = zt::test::SensorGateTest;
 
 TEST(FakeHextoDecTest, HexDigitsReadAsDecimal)
 {
