@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/paths.h"
 #include "quillet/expression_evaluator.h"
 #include "quillet/variable_table.h"
 
@@ -194,7 +195,8 @@ std::filesystem::path ScriptCompiler::resolve(const std::string& writtenPath) co
     std::filesystem::path path(native);
     if (path.is_relative() && !folders_.empty())
         path = folders_.back() / path;
-    return path;
+    // Scripts come from Windows users, who do not mind the case of a name.
+    return platform::findFileCaseInsensitive(path).value_or(path);
 }
 
 void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& body)

@@ -40,15 +40,14 @@ public:
 
     HRESULT SensorDetect(int) override
     {
-        found_ = 0;
         if (!detector_)
             return S_OK;
-        found_ = detector_->Detect() && detector_->WriteChapterFile() ? 1 : 0;
+        const bool found = detector_->Detect() && detector_->WriteChapterFile();
         tessel::CUserRegKey key(tessel::kZTDBKeyPath);
         if (key.Create()) {
-            if (found_)
+            if (found)
                 key.WriteString(tessel::kNavroValue, detector_->chapterFile().string());
-            key.WriteDword(tessel::kSuccessValue, found_ ? 1 : 0);
+            key.WriteDword(tessel::kSuccessValue, found ? 1 : 0);
         }
         return S_OK;
     }
@@ -102,7 +101,6 @@ private:
         return "Navro Chapter Error";
     }
 
-    std::int16_t found_ = 0;
     std::unique_ptr<CSensorDetector> detector_;
 };
 

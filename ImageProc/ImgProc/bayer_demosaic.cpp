@@ -92,6 +92,24 @@ struct MosaicImage {
     int operator()(int x, int y, int ch) const { return base[at(y, stride) + 3 * static_cast<size_t>(x) + ch]; }
 };
 
+// A pixel with its neighbours clamped into the image and its place in the Bayer cell.
+struct Site {
+    int x, y, xl, xr, yu, yd;
+    bool blueRow, blueCol;
+};
+
+template <class Fn>
+void forEachSite(uint8_t* dst, size_t dstStride, int w, int h, int rp, int cp, Fn fn)
+{
+    for (int y = 0; y < h; ++y) {
+        uint8_t* d = dst + at(y, dstStride);
+        for (int x = 0; x < w; ++x)
+            fn(Site{x, y, std::max(x - 1, 0), std::min(x + 1, w - 1), std::max(y - 1, 0), std::min(y + 1, h - 1),
+                    (y % 2) == rp, (x % 2) == cp},
+               d + 3 * x);
+    }
+}
+
 // One pixel of the bilinear table, neighbours clamped into the image.
 template <class Src>
 inline void bilinearPixel(const Src& s, int w, int h, int x, int y, int rp, int cp, uint8_t* d)
@@ -376,29 +394,25 @@ void MosaicToRgb24EdgeDirected(const uint8_t* src, uint8_t* dst, int w, int h, i
     if (!validFrame(src, dst, w, h))
         return;
     const MosaicImage s{src, static_cast<size_t>(packedStride(w))};
-    const size_t stride = static_cast<size_t>(packedStride(w));
-    for (int y = 0; y < h; ++y) {
-        const int yu = std::max(y - 1, 0), yd = std::min(y + 1, h - 1);
-        const bool blueRow = (y % 2) == rp;
-        for (int x = 0; x < w; ++x) {
-            const int xl = std::max(x - 1, 0), xr = std::min(x + 1, w - 1);
-            const bool blueCol = (x % 2) == cp;
-            uint8_t* d = dst + at(y, stride) + 3 * static_cast<size_t>(x);
-            auto across = [&](int ch) {
-                return DirectionalAverage(s(xr, yd, ch), s(xl, yu, ch), s(xr, yu, ch), s(xl, yd, ch));
-            };
-            auto green = [&] { return DirectionalAverage(s(xr, y, kGreen), s(xl, y, kGreen), s(x, yd, kGreen), s(x, yu, kGreen)); };
-            if (blueRow && blueCol) {
-                put(d, s(x, y, kBlue), green(), across(kRed));
-            } else if (!blueRow && !blueCol) {
-                put(d, across(kBlue), green(), s(x, y, kRed));
-            } else if (blueRow) {
-                put(d, (s(xl, y, kBlue) + s(xr, y, kBlue)) >> 1, s(x, y, kGreen), (s(x, yu, kRed) + s(x, yd, kRed)) >> 1);
-            } else {
-                put(d, (s(x, yu, kBlue) + s(x, yd, kBlue)) >> 1, s(x, y, kGreen), (s(xl, y, kRed) + s(xr, y, kRed)) >> 1);
-            }
-        }
-    }
+    forEachSite(dst, static_cast<size_t>(packedStride(w)), w, h, rp, cp, [&](const Site& p, uint8_t* d) {
+        auto across = [&](int ch) {
+            return DirectionalAverage(s(p.xr, p.yd, ch), s(p.xl, p.yu, ch), s(p.xr, p.yu, ch), s(p.xl, p.yd, ch));
+        };
+        auto green = [&] {
+            return DirectionalAverage(s(p.xr, p.y, kGreen), s(p.xl, p.y, kGreen), s(p.x, p.yd, kGreen),
+                                      s(p.x, p.yu, kGreen));
+        };
+        if (p.blueRow && p.blueCol)
+            put(d, s(p.x, p.y, kBlue), green(), across(kRed));
+        else if (!p.blueRow && !p.blueCol)
+            put(d, across(kBlue), green(), s(p.x, p.y, kRed));
+        else if (p.blueRow)
+            put(d, (s(p.xl, p.y, kBlue) + s(p.xr, p.y, kBlue)) >> 1, s(p.x, p.y, kGreen),
+                (s(p.x, p.yu, kRed) + s(p.x, p.yd, kRed)) >> 1);
+        else
+            put(d, (s(p.x, p.yu, kBlue) + s(p.x, p.yd, kBlue)) >> 1, s(p.x, p.y, kGreen),
+                (s(p.xl, p.y, kRed) + s(p.xr, p.y, kRed)) >> 1);
+    });
 }
 
 void BayerToRgb24Nearest(const uint8_t* raw, uint8_t* dst, int w, int h, int rp, int cp)
@@ -406,25 +420,17 @@ void BayerToRgb24Nearest(const uint8_t* raw, uint8_t* dst, int w, int h, int rp,
     if (!validFrame(raw, dst, w, h))
         return;
     const RawPlane s{raw, static_cast<size_t>(w + rowFill(w))};
-    const size_t stride = static_cast<size_t>(filledStride(w));
-    for (int y = 0; y < h; ++y) {
-        const int yu = std::max(y - 1, 0), yd = std::min(y + 1, h - 1);
-        const bool blueRow = (y % 2) == rp;
-        for (int x = 0; x < w; ++x) {
-            const int xl = std::max(x - 1, 0), xr = std::min(x + 1, w - 1);
-            const bool blueCol = (x % 2) == cp;
-            uint8_t* d = dst + at(y, stride) + 3 * static_cast<size_t>(x);
-            const int own = s(x, y, 0);
-            if (blueRow && blueCol)
-                put(d, own, s(xr, y, 0), s(xr, yd, 0));
-            else if (blueRow)
-                put(d, s(xl, y, 0), own, s(x, yd, 0));
-            else if (blueCol)
-                put(d, s(x, yu, 0), own, s(xr, y, 0));
-            else
-                put(d, s(xl, yu, 0), s(xl, y, 0), own);
-        }
-    }
+    forEachSite(dst, static_cast<size_t>(filledStride(w)), w, h, rp, cp, [&](const Site& p, uint8_t* d) {
+        const int own = s(p.x, p.y, 0);
+        if (p.blueRow && p.blueCol)
+            put(d, own, s(p.xr, p.y, 0), s(p.xr, p.yd, 0));
+        else if (p.blueRow)
+            put(d, s(p.xl, p.y, 0), own, s(p.x, p.yd, 0));
+        else if (p.blueCol)
+            put(d, s(p.x, p.yu, 0), own, s(p.xr, p.y, 0));
+        else
+            put(d, s(p.xl, p.yu, 0), s(p.xl, p.y, 0), own);
+    });
 }
 
 void GreyToRgb24(const uint8_t* raw, uint8_t* dst, int w, int h)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "ImageProc/ImgProc/frame_layout.h"
 
@@ -38,6 +39,20 @@ void flipSwap(const uint8_t* src, uint8_t* dst, int w, int h, size_t dstStride)
         }
         std::memset(d + n, 0, dstStride - n);
     }
+}
+
+// Applies fn to every pixel of a packed-row image; 0 when the image is null.
+template <class Fn>
+int forEachPixel(uint8_t* image, int w, int h, Fn fn)
+{
+    if (!image)
+        return 0;
+    if (w <= 0 || h <= 0)
+        return 1;
+    const size_t n = rowBytes(w) * static_cast<size_t>(h);
+    for (size_t i = 0; i < n; i += 3)
+        fn(image + i);
+    return 1;
 }
 
 } // namespace
@@ -122,31 +137,14 @@ int FlipSwapToDibRows(const uint8_t* src, uint8_t* dst, int w, int h)
 
 int SwapRedBlueInPlace(uint8_t* image, int w, int h)
 {
-    if (!image)
-        return 0;
-    if (w <= 0 || h <= 0)
-        return 1;
-    const size_t n = rowBytes(w) * static_cast<size_t>(h);
-    for (size_t i = 0; i < n; i += 3) {
-        const uint8_t t = image[i];
-        image[i] = image[i + 2];
-        image[i + 2] = t;
-    }
-    return 1;
+    return forEachPixel(image, w, h, [](uint8_t* p) { std::swap(p[0], p[2]); });
 }
 
 int Rgb24ToGreyWeighted(uint8_t* image, int w, int h)
 {
-    if (!image)
-        return 0;
-    if (w <= 0 || h <= 0)
-        return 1;
-    const size_t n = rowBytes(w) * static_cast<size_t>(h);
-    for (size_t i = 0; i < n; i += 3) {
-        const auto grey = static_cast<uint8_t>(0.299 * image[i] + 0.587 * image[i + 1] + 0.114 * image[i + 2]);
-        image[i] = image[i + 1] = image[i + 2] = grey;
-    }
-    return 1;
+    return forEachPixel(image, w, h, [](uint8_t* p) {
+        p[0] = p[1] = p[2] = static_cast<uint8_t>(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
+    });
 }
 
 } // namespace imgproc

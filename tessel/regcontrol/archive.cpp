@@ -89,44 +89,50 @@ void appendUtf8(std::string& out, std::uint32_t cp)
 
 }  // namespace
 
+bool ArchiveReader::readCount(std::uint64_t& length, bool& wideMarker)
+{
+    wideMarker = false;
+    std::uint8_t b8 = 0;
+    if (!readByte(b8))
+        return false;
+    if (b8 != 0xFF) {
+        length = b8;
+        return true;
+    }
+    std::uint8_t b[2];
+    if (!readBytes(b, 2))
+        return false;
+    const std::uint32_t b16 = b[0] | (b[1] << 8);
+    if (b16 == 0xFFFE) {
+        wideMarker = true;
+        return true;
+    }
+    if (b16 != 0xFFFF) {
+        length = b16;
+        return true;
+    }
+    std::uint32_t b32 = 0;
+    if (!readUInt32(b32))
+        return false;
+    length = b32;
+    return true;
+}
+
 bool ArchiveReader::readString(std::string& value)
 {
     value.clear();
     bool wide = false;
+    bool marker = false;
     std::uint64_t length = 0;
-    std::uint8_t b8 = 0;
-    if (!readByte(b8))
+    if (!readCount(length, wide))
         return false;
-    length = b8;
-    if (b8 == 0xFF) {
-        std::uint8_t b[2];
-        if (!readBytes(b, 2))
-            return false;
-        std::uint32_t b16 = b[0] | (b[1] << 8);
-        if (b16 == 0xFFFE) {
-            // A wide string: its length follows in the same counted form.
-            wide = true;
-            if (!readByte(b8))
-                return false;
-            length = b8;
-            if (b8 == 0xFF) {
-                if (!readBytes(b, 2))
-                    return false;
-                b16 = b[0] | (b[1] << 8);
-            } else {
-                b16 = 0;
-            }
-        }
-        if (b8 == 0xFF) {
-            length = b16;
-            if (b16 == 0xFFFF) {
-                std::uint32_t b32 = 0;
-                if (!readUInt32(b32))
-                    return false;
-                length = b32;
-            }
-        }
-    }
+    // A wide string's length follows its marker in the same counted form.
+    if (wide && !readCount(length, marker))
+        return false;
+    if (marker)
+        return fail("a string has two wide markers");
+    if (length > kMaxStringLength)
+        return fail("a string of " + std::to_string(length) + " characters is longer than any name");
     const std::uint64_t bytes = wide ? length * 2 : length;
     if (bytes > remaining())
         return fail("a string is longer than the rest of the file");

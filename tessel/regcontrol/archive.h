@@ -12,6 +12,8 @@ namespace tessel {
 // left in the file; the first fault sticks: later reads fail too and error() says what went wrong.
 class ArchiveReader {
 public:
+    static constexpr std::uint64_t kMaxStringLength = 0x100000;
+
     // The file stays the caller's; reading starts at its current position.
     explicit ArchiveReader(std::FILE* file);
 
@@ -21,6 +23,7 @@ public:
     bool readBytes(void* data, std::size_t length);
     // A counted string: one-byte length below 0xFF, else 0xFF and a 16-bit length below 0xFFFF,
     // else 0xFFFF and a 32-bit length; 0xFFFE announces 16-bit characters (kept as UTF-8 here).
+    // Strings hold names and descriptions: more than kMaxStringLength characters are refused.
     bool readString(std::string& value);
     // A blob: int32 length then the bytes; lengths below 0 or above maxLength are refused.
     bool readBlob(std::vector<std::uint8_t>& data, std::int32_t maxLength);
@@ -34,6 +37,8 @@ public:
 
 private:
     bool need(std::uint64_t length, const char* what);
+    // The counted length of a string; wideMarker when it is the marker of 16-bit characters.
+    bool readCount(std::uint64_t& length, bool& wideMarker);
 
     std::FILE* file_;
     std::uint64_t offset_ = 0;

@@ -50,16 +50,12 @@ bool ReadTextDBHeadLine(const fs::path& path, TextDBHeadLine& head)
 
 namespace {
 
-bool readBlobToSide(ArchiveReader& ar, BlobSideFile* side, BlobRef& ref, std::vector<std::uint8_t>& buffer,
+bool readBlobToSide(ArchiveReader& ar, BlobSideFile& side, BlobRef& ref, std::vector<std::uint8_t>& buffer,
                     const RegDBLimits& limits, std::string* error)
 {
     if (!ar.readBlob(buffer, limits.maxBlob))
         return false;
-    if (!side) {
-        ref = {};
-        return true;
-    }
-    if (!side->append(buffer, ref, error))
+    if (!side.append(buffer, ref, error))
         return ar.fail(error ? *error : "cannot write the side file");
     return true;
 }
@@ -73,7 +69,7 @@ bool failWith(ArchiveReader& ar, std::string* error)
 
 }  // namespace
 
-bool ReadHeaderV3(ArchiveReader& ar, BlobSideFile* side, RegDBHeader& header, const RegDBLimits& limits,
+bool ReadHeaderV3(ArchiveReader& ar, BlobSideFile& side, RegDBHeader& header, const RegDBLimits& limits,
                   std::string* error)
 {
     std::vector<std::uint8_t> buffer;
@@ -151,11 +147,11 @@ bool ReadFunctionRecords(ArchiveReader& ar, BlobSideFile& side, RegDBData& data,
         ar.readByte(r.flags);
         ar.readByte(r.placed);
         for (int k = 0; k < 4; ++k) {
-            readBlobToSide(ar, &side, r.helpImages[k], buffer, limits, error);
+            readBlobToSide(ar, side, r.helpImages[k], buffer, limits, error);
             ar.readString(r.helpNames[k]);
         }
         for (int k = 0; k < 4; ++k) {
-            readBlobToSide(ar, &side, r.samples[k], buffer, limits, error);
+            readBlobToSide(ar, side, r.samples[k], buffer, limits, error);
             ar.readString(r.sampleNames[k]);
         }
     }
@@ -179,7 +175,7 @@ bool ReadRegisterRecords(ArchiveReader& ar, BlobSideFile& side, RegDBData& data,
             ar.readString(r.usageTexts[k]);
             ar.readByte(r.usageBytes[k]);
         }
-        readBlobToSide(ar, &side, r.helpImage, buffer, limits, error);
+        readBlobToSide(ar, side, r.helpImage, buffer, limits, error);
         ar.readString(r.helpName);
     }
     return ar.ok() || failWith(ar, error);
@@ -197,7 +193,7 @@ bool readHeaderByType(ArchiveReader& ar, int type, BlobSideFile& side, RegDBData
         ConvertRegDBHeaderV2(data.headerV2, data.header);
         data.header.groups[0].reg = kRegDBTypeV2;
     } else if (type == kRegDBTypeV3 || type == kRegDBTypeV4) {
-        if (!ReadHeaderV3(ar, &side, data.header, limits, error))
+        if (!ReadHeaderV3(ar, side, data.header, limits, error))
             return false;
     } else {
         if (error)

@@ -23,8 +23,8 @@ struct TextDBHeadLine {
 };
 bool ReadTextDBHeadLine(const std::filesystem::path& path, TextDBHeadLine& head);
 
-// Header readers. The blobs of a type-3 header go to the side file (when one is given).
-bool ReadHeaderV3(ArchiveReader& ar, BlobSideFile* side, RegDBHeader& header, const RegDBLimits& limits,
+// Header readers. The blobs of a type-3 header go to the side file.
+bool ReadHeaderV3(ArchiveReader& ar, BlobSideFile& side, RegDBHeader& header, const RegDBLimits& limits,
                   std::string* error);
 bool ReadHeaderV2(ArchiveReader& ar, RegDBHeaderV2& header);
 void ConvertRegDBHeaderV2(const RegDBHeaderV2& v2, RegDBHeader& header);

@@ -224,6 +224,34 @@ TEST(BayerDemosaic, HaarCoringDemosaicOfAFlatFrame)
         }
 }
 
+// A 4 x 4 frame has one processed pixel (y = 1 from the bottom, x = 1): memory row 2. Expected
+// values worked out by hand from the grouping table, the threshold and the edge gain.
+TEST(BayerDemosaic, HaarCoringDemosaicOfOnePixel)
+{
+    const Bytes raw{10, 200, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160};
+    struct Case {
+        int a, b, c, d, e, f;
+        Bytes bgr;
+    };
+    const Case cases[] = {
+        // T = (3 * 170 mod 256 + 2) mod 256 = 0; gain moves from 0x12 toward 0x34: 18.
+        {3, 2, 170, 0x12, 0x34, 8, {67, 67, 67}},
+        // T = 5; a >= 16 takes the gain from e's high nibble (15); f = 35 acts as 3.
+        {20, 5, 0, 0, 0xF0, 35, {62, 64, 65}},
+    };
+    for (const Case& c : cases) {
+        Bytes dst = guarded(48);
+        DemosaicHaarCoring(raw.data(), dst.data(), 4, 4, c.a, c.b, c.c, c.d, c.e, c.f);
+        for (int i = 0; i < 48; ++i) {
+            const bool processed = i >= 2 * 12 + 3 && i < 2 * 12 + 6;
+            if (processed)
+                EXPECT_EQ(dst[i], c.bgr[i - 27]) << c.a << " byte " << i;
+            else
+                EXPECT_EQ(dst[i], 0xEE) << c.a << " byte " << i;
+        }
+    }
+}
+
 TEST(BayerDemosaic, WideFormsMatchPlainFormsOnRandomFrames)
 {
     if (!cpuHasAvx2())

@@ -264,11 +264,13 @@ TEST(JpegIjl, RowFillAndChannels)
         EXPECT_EQ(w, c.w);
         EXPECT_EQ(h, c.h);
         EXPECT_TRUE(guardIntact(dst, need));
-        if (c.colour == 0)
+        if (c.colour == 0) {
             for (int x = 0; x < c.w; ++x)
                 EXPECT_EQ(Bytes(dst.begin() + 3 * x, dst.begin() + 3 * x + 3), Bytes(3, 77));
-        if (c.colour < 0)
+        }
+        if (c.colour < 0) {
             EXPECT_NEAR(dst[c.stride + 4 * (c.w - 1) + 3], 128, 2);
+        }
         // One byte short is refused without writing.
         Bytes small = guarded(need - 1);
         EXPECT_EQ(DecodeJpegBufferIjl(small.data(), need - 1, jpeg.data(), static_cast<int>(jpeg.size())), 0);

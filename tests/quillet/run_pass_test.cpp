@@ -1,4 +1,5 @@
 // The run pass: list lines and the exact bus calls of register lines, delays, read-backs and includes.
+#include <random>
 #include <string>
 #include <vector>
 
@@ -138,7 +139,7 @@ TEST(RunPassIncludes, IncludedFilesResolveBesideTheirIncluderAndInheritTheBlock)
 {
     test::ScriptSession session("#define ON\n#define V 3\n#ifdef ON\n#include \"sub/a.ztt\"\n#endif\n"
                                 "#ifdef OFF\n#include \"sub/a.ztt\"\n#endif\n60 9 V\n");
-    session.folder.write("sub/a.ztt", "60 1 V\nV = V + 1\n#include \"b.ztt\"\n");
+    session.folder.write("sub/a.ztt", "60 1 V\nV = V + 1\n#include \"B.ZTT\"\n");
     session.folder.write("sub/b.ztt", "60 2 V\n");
     const auto cwd = std::filesystem::current_path();
     session.commands.DefineCompile();
@@ -160,6 +161,38 @@ TEST(RunPassIncludes, SelfIncludeStopsAtAFixedDepthInEveryPass)
     EXPECT_EQ(list.size(), static_cast<std::size_t>(ScriptCompiler::MaxIncludeDepth));
     EXPECT_EQ(session.host.errors,
               std::vector<std::string>{"[Error]  : [illegal grammer] #include is nested too deep: main.ztt at Line[2]"});
+}
+
+TEST(RunPassIncludes, WindowsPathsOfIncludesResolve)
+{
+    test::ScriptSession session("#include \"Parts\\Size.ZTT\"\n");
+    session.folder.write("parts/size.ztt", "42 3808 1 ff\n");
+    session.commands.DefineCompile();
+    EXPECT_EQ(session.run(RunOutputList), std::vector<std::string>{"42 3808 1 ff"});
+    EXPECT_TRUE(session.host.boxes.empty());
+}
+
+// Garbage of every kind compiles and runs to its end with messages, never past a buffer.
+TEST(RunPassRobustness, RandomTextCompilesAndRunsWithoutFault)
+{
+    const std::string pieces[] = {"#", "define", "ifdef", "if", "else", "endif", "elseif", "ifcon", "elseifcon",
+                                  "chk", "include", "\"x.ztt\"", "delay", ";{", ";{{", ";}", ";#", "=", "(", ")",
+                                  "60", "61", "ff", "V", "A", "+", "/", "*", "/*", "*/", "//", "\n", "\r", " ", "\t",
+                                  "\f", ";", "\"", "\x80", "0x", "%", "<<", "!", "undef", "public", "&&"};
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 200; ++round) {
+        std::string script = "#define V 1\n#define A\n";
+        const int length = 1 + static_cast<int>(random() % 120);
+        for (int i = 0; i < length; ++i)
+            script += pieces[pick(random)] + (random() % 3 == 0 ? " " : "");
+        test::ScriptSession session(script);
+        session.folder.write("x.ztt", script.substr(0, script.size() / 2));
+        session.commands.DefineCompile();
+        session.run(RunOutputList | RunOutputHardware | RunOutputFile);
+        session.commands.DumpRegisters();
+        ASSERT_FALSE(session.host.results.empty()) << script;
+    }
 }
 
 TEST(RunPassNesting, TooDeepNestingIsReportedAndKeepsTheLevelsMatched)

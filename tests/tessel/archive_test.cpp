@@ -48,6 +48,24 @@ TEST(Archive, WideStringsBecomeUtf8)
     EXPECT_EQ(read, "h\xC3\xA9i");
 }
 
+TEST(Archive, WideStringWithLongLengthForms)
+{
+    std::vector<std::uint8_t> bytes{0xFF, 0xFE, 0xFF, 0xFF, 0x00, 0x01};  // 256 wide characters
+    for (int i = 0; i < 256; ++i) {
+        bytes.push_back('w');
+        bytes.push_back(0);
+    }
+    bytes.push_back(7);
+    TempFile f(bytes);
+    tessel::ArchiveReader r(f.file);
+    std::string read;
+    std::uint8_t tail = 0;
+    EXPECT_TRUE(r.readString(read));
+    EXPECT_EQ(read, std::string(256, 'w'));
+    EXPECT_TRUE(r.readByte(tail));
+    EXPECT_EQ(tail, 7);
+}
+
 TEST(Archive, BlobLimits)
 {
     tessel::ArchiveWriter w;
@@ -78,7 +96,9 @@ TEST(Archive, MalformedInputIsRefusedAndStaysRefused)
         {"blob longer than the file", {0x10, 0, 0, 0, 'a'}, "longer than the rest"},
         {"32-bit string length past the end", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}, "string"},
         {"wide string past the end", {0xFF, 0xFE, 0xFF, 0x40, 'a', 0}, "string"},
+        {"wide string marked twice", {0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF, 'a', 0}, "two wide markers"},
         {"16-bit string length past the end", {0xFF, 0x00, 0x10, 'a'}, "string"},
+        {"string longer than any name", {0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x10, 0x00}, "longer than any name"},
     };
     for (const auto& c : cases) {
         TempFile f(c.bytes);
