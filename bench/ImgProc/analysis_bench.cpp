@@ -196,5 +196,3 @@ void BM_ApplyColorMatrixMmx(benchmark::State& state)
 BENCHMARK(BM_ApplyColorMatrixMmx)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();
