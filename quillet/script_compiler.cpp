@@ -2,7 +2,8 @@
 #include "quillet/script_compiler.h"
 
 #include <fstream>
-#include <iterator>
+#include <limits>
+#include <sstream>
 
 #include "platform/core/paths.h"
 #include "quillet/expression_evaluator.h"
@@ -218,7 +219,17 @@ void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& bo
             host_->messageBox("Fail to open file " + writtenPath + "!");
         return;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    {
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        text = std::move(bytes).str();
+    }
+    if (text.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        if (host_ != nullptr)
+            host_->messageBox("Fail to open file " + writtenPath + "!");
+        return;
+    }
     const int length = static_cast<int>(text.size());
     text.push_back('\0');
     if (length >= 8 && std::equal(ScrambledScriptHeader, ScrambledScriptHeader + 8,
