@@ -169,7 +169,7 @@ void CaptureEngine::showPendingMessageBoxes()
         platform::messageBox(text);
 }
 
-void CaptureEngine::broadcastFrame(platform::LParam lParam, bool)
+void CaptureEngine::broadcastFrame(platform::LParam lParam)
 {
     platform::broadcastMessage(ztDisplay_, 48, lParam);
 }

@@ -129,7 +129,7 @@ private:
 
     void notifyHost(unsigned code, platform::LParam lParam = 0) const;
     void postBoxOnUiThread(std::string text);
-    void broadcastFrame(platform::LParam lParam, bool afterStreamOut);
+    void broadcastFrame(platform::LParam lParam);
     bool resizeFor(int width, int height, std::uint32_t length, std::uint32_t dataLength);
     void failCaptureRequest();
     std::int64_t bytesReadByConversion(int format) const;

@@ -77,11 +77,11 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
             handed = w;
         }
         cb(handed, kRawCallbackFigure);
-        broadcastFrame(broadcastCounter_++, false);
+        broadcastFrame(broadcastCounter_++);
         s.set(vs::kPipelineBusy, 0);
         return;
     }
-    broadcastFrame(broadcastCounter_++, false);
+    broadcastFrame(broadcastCounter_++);
 
     // Bytes of the frame that the in-place raw routines may touch.
     const auto dataBytes = [&] {
@@ -96,13 +96,23 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
                 dialog, kMsgLostBit, static_cast<platform::WParam>(s.get(vs::kLostBitResult)), 0);
     }
     const int order = s.get(vs::kComponentOrder);
-    const std::int32_t x0 = s.get(vs::kSelection), y0 = s.get(vs::kSelection + 1);
-    const std::int32_t x1 = s.get(vs::kSelection + 2), y1 = s.get(vs::kSelection + 3);
-    const std::int32_t lastRow = s.get(vs::kHeight) - 1;
+    // The routines keep rectangles inside the image; bounding the words first keeps their
+    // arithmetic from overflowing on any value another process wrote.
+    const auto inRange = [](std::int64_t v, int size) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, -1, std::int64_t{size} + 1));
+    };
+    const int x0 = inRange(s.get(vs::kSelection), width);
+    const int y0 = inRange(s.get(vs::kSelection + 1), height);
+    const int x1 = inRange(s.get(vs::kSelection + 2), width);
+    const int y1 = inRange(s.get(vs::kSelection + 3), height);
+    // Rows of the selection counted from the bottom, as the preview shows them.
+    const std::int64_t lastRow = std::int64_t{s.get(vs::kHeight)} - 1;
+    const int fromRow = inRange(lastRow - s.get(vs::kSelection + 3), height);
+    const int toRow = inRange(lastRow - s.get(vs::kSelection + 1), height);
     // The raw histogram reads packed 10-bit samples.
     if (s.get(vs::kHistogramSource) == 2 && static_cast<std::int64_t>(available) >= pixels + pixels / 4 + 4)
         imgproc::AccumulateRawHistograms(
-            frame, buffers_.histogram(), width, height, x0, lastRow - y1, x1, lastRow - y0, order);
+            frame, buffers_.histogram(), width, height, x0, fromRow, x1, toRow, order);
 
     const int layout = s.get(vs::kRawDataLayout);
     if (layout != 0) {
@@ -161,11 +171,11 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
 
     if (s.get(vs::kHistogramSource) == 1)
         imgproc::AccumulateRgb24Histograms(
-            m, buffers_.histogram(), width, height, x0, lastRow - y1, x1, lastRow - y0);
+            m, buffers_.histogram(), width, height, x0, fromRow, x1, toRow);
     if (s.get(vs::kMeasureSharpness) == 1) {
         int out[4];
         imgproc::MeasureSharpnessInArea(
-            m, width, height, x0, lastRow - y1, x1, lastRow - y0, &out[0], &out[1], &out[2], &out[3]);
+            m, width, height, x0, fromRow, x1, toRow, &out[0], &out[1], &out[2], &out[3]);
         for (int i = 0; i < 4; ++i)
             s.set(vs::kSharpness + i, out[i]);
     }
@@ -183,7 +193,7 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
         exchangeRegion(m, width, height);
     if (s.get(vs::kMeasureRgb) != 0) {
         int rgb[3];
-        imgproc::AverageRgbInArea(m, width, height, x0, lastRow - y1, x1, lastRow - y0, &rgb[0], &rgb[1],
+        imgproc::AverageRgbInArea(m, width, height, x0, fromRow, x1, toRow, &rgb[0], &rgb[1],
             &rgb[2], s.get(vs::kDecimalScale));
         int yuv[3];
         imgproc::RgbToYuvPixelRefs(rgb[0], rgb[1], rgb[2], yuv[0], yuv[1], yuv[2]);
@@ -606,7 +616,7 @@ void CaptureEngine::streamOut(const std::uint8_t* frame, std::size_t available)
     default:
         return;
     }
-    broadcastFrame(s.get(vs::kProcessedFrames), true);
+    broadcastFrame(s.get(vs::kProcessedFrames));
 }
 
 void CaptureEngine::measureFrameRate()

@@ -195,6 +195,27 @@ TEST_F(ChainTest, MeasurementsOnTheProcessedImage)
     EXPECT_EQ(0, std::memcmp(hist.data() + 8192, buffers().histogram() + 8192, 8192 + 16));
 }
 
+TEST_F(ChainTest, MeasurementsSurviveAnySelectionWords)
+{
+    const std::int32_t extremes[][4] = {
+        {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}, {-5, 3, 1000, -7}};
+    for (int request : {vs::kMeasureRgb, vs::kMeasureYuv, vs::kMeasureBayer, vs::kMeasureSharpness}) {
+        for (const auto& rect : extremes) {
+            ApplyViewerDefaults(engine->state());
+            configure(103, kW, kH);
+            for (int i = 0; i < 4; ++i)
+                setWord(vs::kSelection + i, rect[i]);
+            setWord(request, 1);
+            setWord(vs::kHistogramSource, request == vs::kMeasureRgb ? 1 : 2);
+            setWord(vs::kDecimalScale, INT32_MAX);
+            std::vector<std::uint8_t> frame(kBytes * 2, 0x42);
+            run(frame);
+            EXPECT_EQ(word(vs::kPipelineBusy), 0);
+            EXPECT_EQ(word(vs::kProcessedFrames), 1);  // the defaults cleared the count
+        }
+    }
+}
+
 TEST_F(ChainTest, LostBitTestOfTheRawFrame)
 {
     Recorder lostBit;
