@@ -37,7 +37,8 @@ bool sizeAcceptable(int width, int height)
 }  // namespace
 
 CaptureEngine::CaptureEngine()
-    : denoiseReinit_([](int width, int height) {
+    : readDriverCounter_([] { return ReadRBUSMP(DriverDeviceId, kDriverFrameCounterRegister, 0xFFFF); }),
+      denoiseReinit_([](int width, int height) {
           imgproc::UVDenoiseClose();
           imgproc::UVDenoiseInit(width, height);
       })

@@ -45,6 +45,7 @@ enum HostNotification : unsigned {
 };
 
 constexpr std::uint32_t kRawCallbackFigure = 7558272;
+constexpr int kDriverFrameCounterRegister = 0x1002;
 constexpr int kStartFrameWidth = 2048;
 constexpr int kStartFrameHeight = 1536;
 // Frames larger than this are refused: the size words come from other processes.
@@ -132,6 +133,7 @@ private:
     bool resizeFor(int width, int height, std::uint32_t length, std::uint32_t dataLength);
     void failCaptureRequest();
     std::int64_t bytesReadByConversion(int format) const;
+    bool decodeJpeg(const std::uint8_t* jpeg, int length);
     void convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height, int order);
     void rebuildEdgeRows(const std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height);
     void exchangeRegion(std::uint8_t* m, int width, int height);

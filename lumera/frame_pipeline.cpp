@@ -10,9 +10,14 @@
 #include "ImageProc/ImgProc/area_statistics.h"
 #include "ImageProc/ImgProc/bayer_demosaic.h"
 #include "ImageProc/ImgProc/bayer_geometry.h"
+#include "ImageProc/ImgProc/colour_adjust.h"
+#include "ImageProc/ImgProc/colour_science.h"
+#include "ImageProc/ImgProc/filters.h"
+#include "ImageProc/ImgProc/jpeg_ijl.h"
 #include "ImageProc/ImgProc/pixel_formats.h"
 #include "ImageProc/ImgProc/raw_samples.h"
 #include "ImageProc/ImgProc/uv_denoise_filter.h"
+#include "ImageProc/ImgProc/white_balance.h"
 #include "ImageProc/ImgProc/yuv422_to_rgb24.h"
 #include "ImageProc/ImgProc/yuv444.h"
 #include "lumera/image_exchange.h"
@@ -184,7 +189,13 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     }
 
     const std::size_t imageBytes = rgb24Stride(width) * static_cast<std::size_t>(height);
-    if (s.get(vs::kFrameAveraging) == 0 && s.get(vs::kNoiseFilter) == 0)
+    const int averaging = s.get(vs::kFrameAveraging);
+    const int noiseFilter = s.get(vs::kNoiseFilter);
+    if (averaging != 0)
+        imgproc::BlendFrameAverage(m, buffers_.display(), width, height, std::clamp(averaging, 1, 256));
+    else if (noiseFilter != 0)
+        imgproc::FilterNoiseInYuv(m, buffers_.display(), width, height, noiseFilter);
+    else
         std::memcpy(buffers_.display(), m, imageBytes);
 
     if (s.get(vs::kStreamOutOn) == 1)
@@ -281,6 +292,20 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
     case 4:
         imgproc::Rgb555ToRgb24(frame, m, width, height, order);
         return true;
+    case 6:
+        return decodeJpeg(frame, JpegStreamLength(frame, available, width, height));
+    case 7: {
+        const std::size_t length = std::min<std::size_t>(
+            static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)), available);
+        if (UnpackJpegWithSideData(frame, length, w, buffers_.capacity(), width, height, masterInitCode_) <= 0) {
+            notifyHost(kHostBadDelivery);
+            return false;
+        }
+        std::uint32_t offset, bytes;
+        std::memcpy(&offset, w + 4, 4);
+        std::memcpy(&bytes, w + 32, 4);
+        return decodeJpeg(w + offset, static_cast<int>(bytes));
+    }
     case 8: {
         const int stride = s.get(vs::kJpegLineStride);
         const int lines = s.get(vs::kJpegLineCount);
@@ -298,7 +323,7 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
         default:
             break;
         }
-        return true;
+        return decodeJpeg(frame, JpegStreamLength(frame, available, width, height));
     }
     case 102:
     case 103:
@@ -316,10 +341,44 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
     }
 }
 
+bool CaptureEngine::decodeJpeg(const std::uint8_t* jpeg, int length)
+{
+    // A stream without its markers, of another size than the frame words, or that does not decode
+    // is a bad frame: the chain must not run again on the previous image.
+    int jpegWidth = 0;
+    int jpegHeight = 0;
+    if (length <= 0 || imgproc::GetJpegImageSize(nullptr, jpeg, jpegWidth, jpegHeight, length) == 0 ||
+        jpegWidth != width_.load() || jpegHeight != height_.load() ||
+        imgproc::DecodeJpegBufferIjl(buffers_.processed(), buffers_.capacity(), jpeg, length) == 0) {
+        notifyHost(kHostBadDelivery);
+        return false;
+    }
+    return true;
+}
+
 void CaptureEngine::convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height,
                                  int order)
 {
     const ViewerState& s = state_;
+    const int balance = s.get(vs::kBayerWhiteBalance);
+    if (balance != 0) {
+        if ((balance & 2) == 0) {
+            int means[4];
+            const bool inSelection = (balance & 4) != 0;
+            imgproc::AverageBayerCellsInArea(frame, width, height, inSelection ? s.get(vs::kSelection) : 0,
+                                             inSelection ? s.get(vs::kSelection + 1) : 0,
+                                             inSelection ? s.get(vs::kSelection + 2) : s.get(vs::kWidth),
+                                             inSelection ? s.get(vs::kSelection + 3) : s.get(vs::kHeight), &means[0],
+                                             &means[1], &means[2], &means[3], order, 0);
+            int gains[4];
+            imgproc::ComputeAwbGains(means[0], means[1], means[2], means[3], &gains[0], &gains[1], &gains[2],
+                                     &gains[3]);
+            for (int i = 0; i < 4; ++i)
+                s.set(vs::kBayerGains + i, gains[i]);
+        }
+        imgproc::ApplyBayerCellGains(frame, width, height, s.get(vs::kBayerGains), s.get(vs::kBayerGains + 1),
+                                     s.get(vs::kBayerGains + 2), s.get(vs::kBayerGains + 3), order);
+    }
     switch (s.get(vs::kBayerConversionSelect)) {
     case 1:
         imgproc::BayerToRgb24ReplicateMmx(frame, m, width, height, order);
@@ -385,22 +444,43 @@ void CaptureEngine::rebuildEdgeRows(const std::uint8_t* frame, std::uint8_t* m, 
 void CaptureEngine::adjust(std::uint8_t* m, int width, int height)
 {
     const ViewerState& s = state_;
+    const int rgbBalance = s.get(vs::kRgbWhiteBalance);
+    const auto balanceRgb = [&] {
+        if (rgbBalance == 1)
+            imgproc::GrayWorldAwbMmx(m, width, height);
+        else if (rgbBalance == 2)
+            imgproc::GrayWorldAwbToGreen(m, width, height);
+        else
+            imgproc::GrayWorldAwbClamped(m, width, height);
+    };
     const int matrixOn = s.get(vs::kColorMatrixOn);
-    if (matrixOn == 2) {
+    if (matrixOn > 0) {
+        if (rgbBalance > 0)
+            balanceRgb();
         const auto matrix = readWords<9>(s, vs::kColorMatrix);
-        ApplyColorMatrixFixed(m, matrix.data(), width, height);
+        if (matrixOn == 1)
+            imgproc::ApplyColorMatrixMmx(m, matrix.data(), width, height);
+        else if (matrixOn == 2)
+            ApplyColorMatrixFixed(m, matrix.data(), width, height);
     }
     const int tone = s.get(vs::kToneCurveOn);
     if (tone > 0) {
         if (s.get(vs::kToneLutFixed) == 0)
             BuildToneLut(s);
-        if (tone != 1) {
-            const auto lut = readWords<256>(s, vs::kToneLut);
+        const auto lut = readWords<256>(s, vs::kToneLut);
+        if (tone == 1)
+            imgproc::ApplyByteLut(m, width, height, lut.data());
+        else
             ApplyToneLut(m, width, height, lut.data());
-        }
     }
-    if (s.get(vs::kOffsetsOn) == 1)
+    if (rgbBalance > 0)
+        balanceRgb();
+    const int offsets = s.get(vs::kOffsetsOn);
+    if (offsets == 1)
         AddChannelOffsets(m, width, height, s.get(vs::kOffsets), s.get(vs::kOffsets + 1), s.get(vs::kOffsets + 2));
+    else if (offsets > 1)
+        imgproc::AddChannelOffsetsMmx(m, width, height, s.get(vs::kOffsets), s.get(vs::kOffsets + 1),
+                                      s.get(vs::kOffsets + 2));
     const int contrast = s.get(vs::kContrast);
     if (contrast != 0) {
         if ((contrast & 2) == 0)

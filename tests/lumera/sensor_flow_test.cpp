@@ -8,6 +8,7 @@
 
 #include "ImageProc/ImgProc/bayer_demosaic.h"
 #include "ImageProc/ImgProc/bayer_geometry.h"
+#include "ImageProc/ImgProc/jpeg_ijl.h"
 #include "ImageProc/ImgProc/pixel_formats.h"
 #include "ImageProc/ImgProc/raw_samples.h"
 #include "ImageProc/ImgProc/yuv422_to_rgb24.h"
@@ -176,6 +177,112 @@ TEST_F(SensorFlowTest, PackedRgbFormatsMatchTheirConverters)
         }
 }
 
+std::vector<std::uint8_t> decoded(const std::vector<std::uint8_t>& jpeg)
+{
+    return expectedDisplay([&](std::uint8_t* out) {
+        ASSERT_EQ(imgproc::DecodeJpegBufferIjl(out, imageBytes, jpeg.data(), static_cast<int>(jpeg.size())), 1);
+    });
+}
+
+TEST_F(SensorFlowTest, JpegFramesAreDecoded)
+{
+    select(6, 0);
+    Frame frame = next();
+    const auto jpeg = frame.bytes;
+    frame.bytes.resize(frame.bytes.size() + 100, 0x00);  // the driver buffer holds more than the stream
+    deliver(frame.bytes.data(), static_cast<std::uint32_t>(frame.bytes.size()), frame.dataLength);
+    EXPECT_EQ(display(), decoded(jpeg));
+    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+}
+
+TEST_F(SensorFlowTest, BrokenJpegFramesAreRefused)
+{
+    select(6, 0);
+    Frame good = next();
+    deliver(good.bytes);
+    const auto shown = display();
+    const struct {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+    } cases[] = {
+        {"no start marker", [](std::vector<std::uint8_t>& f) { f[1] = 0x00; }},
+        {"no end marker", [](std::vector<std::uint8_t>& f) { f.resize(f.size() - 2); }},
+        {"corrupt header", [](std::vector<std::uint8_t>& f) { std::fill(f.begin() + 2, f.begin() + 40, 0xFF); }},
+        {"cut short", [](std::vector<std::uint8_t>& f) {
+             f.erase(f.begin() + 200, f.end() - 2);
+         }},
+        {"other size", [](std::vector<std::uint8_t>&) {}},
+    };
+    for (const auto& c : cases) {
+        auto frame = good.bytes;
+        c.damage(frame);
+        if (std::string(c.what) == "other size")
+            configure(6, kWidth, kHeight / 2);
+        deliver(frame);
+        EXPECT_EQ(word(vs::kProcessedFrames), 1) << c.what;
+        EXPECT_EQ(host.count(platform::WM_USER, kHostBadDelivery), 1) << c.what;
+        EXPECT_EQ(word(vs::kPipelineBusy), 0);
+        host.take();
+    }
+    configure(6, kWidth, kHeight);
+    deliver(good.bytes);
+    EXPECT_EQ(display(), shown);
+}
+
+TEST_F(SensorFlowTest, JpegWithSideDataIsReassembledAndDecoded)
+{
+    select(6, 0);
+    const auto jpeg = next().bytes;
+    constexpr std::size_t split = 20;
+    const std::vector<std::uint8_t> payload = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<std::uint8_t> frame(jpeg.begin(), jpeg.begin() + split);
+    const std::vector<std::uint8_t> packet = {0xFF, 0xEE, 0x00, 0x00, static_cast<std::uint8_t>(payload.size() + 2)};
+    frame.insert(frame.end(), packet.begin(), packet.end());
+    frame.insert(frame.end(), payload.begin() + 1, payload.end());
+    frame.insert(frame.end(), {0, 0});  // a packet takes n + 6 bytes
+    frame.insert(frame.end(), jpeg.begin() + split, jpeg.end());
+    const std::size_t table = frame.size();
+    frame.insert(frame.end(), {0, 0, static_cast<std::uint8_t>(split), 0, 0, 0});
+    frame.insert(frame.end(), {0x01, 0x00, 0x00, static_cast<std::uint8_t>(table >> 16),
+                               static_cast<std::uint8_t>(table >> 8), static_cast<std::uint8_t>(table)});
+    configure(7, kWidth, kHeight);
+    deliver(frame);
+    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+    EXPECT_EQ(display(), decoded(jpeg));
+    std::uint32_t packets;
+    std::memcpy(&packets, engine->buffers().work() + 12, 4);
+    EXPECT_EQ(packets, 1u);
+
+    frame[frame.size() - 1] ^= 0x40;  // the table offset now points into the middle of the stream
+    deliver(frame);
+    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+    EXPECT_EQ(host.count(platform::WM_USER, kHostBadDelivery), 1);
+}
+
+TEST_F(SensorFlowTest, JpegInFixedLinesIsCompactedAndDecoded)
+{
+    select(6, 0);
+    const auto jpeg = next().bytes;
+    constexpr int stride = 64;
+    std::vector<std::uint8_t> frame;
+    int lines = 0;
+    for (std::size_t at = 0; at < jpeg.size(); at += stride - 2, ++lines) {
+        const std::size_t n = std::min<std::size_t>(stride - 2, jpeg.size() - at);
+        std::vector<std::uint8_t> line(stride, 0xFF);
+        line[0] = static_cast<std::uint8_t>(n >> 8);
+        line[1] = static_cast<std::uint8_t>(n);
+        std::copy_n(jpeg.begin() + static_cast<std::ptrdiff_t>(at), n, line.begin() + 2);
+        frame.insert(frame.end(), line.begin(), line.end());
+    }
+    configure(8, kWidth, kHeight);
+    setWord(vs::kJpegLineLayout, 4);
+    setWord(vs::kJpegLineStride, stride);
+    setWord(vs::kJpegLineCount, lines + 1000);  // more lines than the frame holds
+    deliver(frame);
+    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+    EXPECT_EQ(display(), decoded(jpeg));
+}
+
 TEST_F(SensorFlowTest, EveryFormatIsTakenInAndCounted)
 {
     const struct {
@@ -225,6 +332,24 @@ TEST_F(SensorFlowTest, SizeChangeOfTheSensorFollowsTheSettingsWords)
     deliver(frame.bytes);
     EXPECT_EQ(word(vs::kProcessedFrames), 2);
     EXPECT_EQ(engine->frameWidth(), 32);
+}
+
+TEST_F(SensorFlowTest, SensorFrameRateReadsTheDriverCounter)
+{
+    std::int64_t now = 0;
+    engine->setClock([&] { return now; });
+    select(0, 0);
+    setWord(vs::kDriverRevision, 772);
+    setWord(vs::kDriverResCode, static_cast<std::int32_t>(DriverResCodeForBytes(RawSizeForResCode(0, kWidth, kHeight))));
+    Frame frame = next();
+    now = 1000;
+    deliver(frame.bytes);  // first measure
+    for (int i = 0; i < 19; ++i)
+        frame = next();  // frames the engine never sees still count at the driver
+    now = 2000;
+    deliver(frame.bytes);
+    EXPECT_EQ(word(vs::kSensorFrameMs), 1000 / 19);
+    EXPECT_EQ(word(vs::kProcessedFrameMs), 1000);
 }
 
 TEST_F(SensorFlowTest, DriverThreadFeedsTheEngine)
