@@ -195,8 +195,12 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
         int rgb[3];
         imgproc::AverageRgbInArea(m, width, height, x0, fromRow, x1, toRow, &rgb[0], &rgb[1],
             &rgb[2], s.get(vs::kDecimalScale));
+        // Y, U and V of the plain mean: a mean scaled by up to 10^6 would overflow their arithmetic.
+        int scale = 1;
+        for (int k = std::clamp(s.get(vs::kDecimalScale), 0, 6); k > 0; --k)
+            scale *= 10;
         int yuv[3];
-        imgproc::RgbToYuvPixelRefs(rgb[0], rgb[1], rgb[2], yuv[0], yuv[1], yuv[2]);
+        imgproc::RgbToYuvPixelRefs(rgb[0] / scale, rgb[1] / scale, rgb[2] / scale, yuv[0], yuv[1], yuv[2]);
         for (int i = 0; i < 3; ++i) {
             s.set(vs::kMeanRgb + i, rgb[i]);
             s.set(vs::kMeanYuv + i, yuv[i]);
