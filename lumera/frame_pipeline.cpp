@@ -13,9 +13,11 @@
 #include "ImageProc/ImgProc/colour_adjust.h"
 #include "ImageProc/ImgProc/colour_science.h"
 #include "ImageProc/ImgProc/filters.h"
+#include "ImageProc/ImgProc/geometry_marks.h"
 #include "ImageProc/ImgProc/jpeg_ijl.h"
 #include "ImageProc/ImgProc/pixel_formats.h"
 #include "ImageProc/ImgProc/raw_samples.h"
+#include "ImageProc/ImgProc/resampling.h"
 #include "ImageProc/ImgProc/uv_denoise_filter.h"
 #include "ImageProc/ImgProc/white_balance.h"
 #include "ImageProc/ImgProc/yuv422_to_rgb24.h"
@@ -289,8 +291,14 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
     case 2:
         imgproc::Rgb565ToRgb24(frame, m, width, height, order);
         return true;
+    case 3:
+        imgproc::Rgb422ToRgb24(frame, m, width, height, order);
+        return true;
     case 4:
         imgproc::Rgb555ToRgb24(frame, m, width, height, order);
+        return true;
+    case 5:
+        imgproc::Rgb444ToRgb24(frame, m, width, height, order);
         return true;
     case 6:
         return decodeJpeg(frame, JpegStreamLength(frame, available, width, height));
@@ -491,10 +499,16 @@ void CaptureEngine::adjust(std::uint8_t* m, int width, int height)
     }
     if (s.get(vs::kOrientation) == 0)
         imgproc::FlipRgb24VerticalMmx(m, width, height);
+    if (s.get(vs::kMirror) == 1)
+        imgproc::MirrorRgb24Rows(m, width, height);
     if (s.get(vs::kQuadrants) != 0 && width % 2 == 0 && height % 2 == 0) {
         imgproc::SplitBayerQuadrants(m, buffers_.work(), width, height);
         std::memcpy(m, buffers_.work(), static_cast<std::size_t>(width) * height * 3);
     }
+    if (s.get(vs::kChannelViewOn) != 0)
+        imgproc::ChannelToGrey(m, width, height, static_cast<int>(std::clamp<std::int64_t>(3 - std::int64_t{s.get(vs::kChannel)}, 0, 2)));
+    if (s.get(vs::kBitPlaneOn) != 0)
+        imgproc::GreenBitPlaneToMask(m, width, height, static_cast<int>(std::clamp<std::int64_t>(8 - std::int64_t{s.get(vs::kBitSelector)}, 0, 7)));
     if (s.get(vs::kCentrePixel) != 0) {
         const std::size_t at =
             (static_cast<std::size_t>(width) * height / 2 + static_cast<std::size_t>(width / 2)) * 3;

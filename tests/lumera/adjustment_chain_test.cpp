@@ -9,6 +9,8 @@
 #include "ImageProc/ImgProc/colour_adjust.h"
 #include "ImageProc/ImgProc/colour_science.h"
 #include "ImageProc/ImgProc/filters.h"
+#include "ImageProc/ImgProc/geometry_marks.h"
+#include "ImageProc/ImgProc/resampling.h"
 #include "ImageProc/ImgProc/pixel_formats.h"
 #include "ImageProc/ImgProc/white_balance.h"
 #include "ImageProc/ImgProc/yuv444.h"
@@ -101,6 +103,22 @@ TEST_F(ChainTest, EachSwitchMatchesItsRoutine)
          }},
         {"upside down", {{vs::kOrientation, 0}}, [](std::uint8_t* img) {
              imgproc::FlipRgb24VerticalMmx(img, kW, kH);
+         }},
+        {"mirror", {{vs::kMirror, 1}}, [](std::uint8_t* img) { imgproc::MirrorRgb24Rows(img, kW, kH); }},
+        {"red as grey", {{vs::kChannelViewOn, 1}, {vs::kChannel, 1}}, [](std::uint8_t* img) {
+             imgproc::ChannelToGrey(img, kW, kH, 2);
+         }},
+        {"blue as grey", {{vs::kChannelViewOn, 1}, {vs::kChannel, 3}}, [](std::uint8_t* img) {
+             imgproc::ChannelToGrey(img, kW, kH, 0);
+         }},
+        {"channel out of range", {{vs::kChannelViewOn, 1}, {vs::kChannel, INT32_MIN}}, [](std::uint8_t* img) {
+             imgproc::ChannelToGrey(img, kW, kH, 2);
+         }},
+        {"bit 7 of green", {{vs::kBitPlaneOn, 1}, {vs::kBitSelector, 1}}, [](std::uint8_t* img) {
+             imgproc::GreenBitPlaneToMask(img, kW, kH, 7);
+         }},
+        {"bit 0 of green", {{vs::kBitPlaneOn, 1}, {vs::kBitSelector, 8}}, [](std::uint8_t* img) {
+             imgproc::GreenBitPlaneToMask(img, kW, kH, 0);
          }},
         {"quadrants", {{vs::kQuadrants, 1}}, [](std::uint8_t* img) {
              std::vector<std::uint8_t> out(kBytes);

@@ -11,6 +11,7 @@
 #include "ImageProc/ImgProc/jpeg_ijl.h"
 #include "ImageProc/ImgProc/pixel_formats.h"
 #include "ImageProc/ImgProc/raw_samples.h"
+#include "ImageProc/ImgProc/resampling.h"
 #include "ImageProc/ImgProc/yuv422_to_rgb24.h"
 #include "lumera/pipeline_routines.h"
 #include "outside/grabline/grabline.h"
@@ -166,6 +167,8 @@ TEST_F(SensorFlowTest, PackedRgbFormatsMatchTheirConverters)
     } cases[] = {
         {2, [](const std::uint8_t* f, std::uint8_t* out, int o) { imgproc::Rgb565ToRgb24(f, out, kWidth, kHeight, o); }},
         {4, [](const std::uint8_t* f, std::uint8_t* out, int o) { imgproc::Rgb555ToRgb24(f, out, kWidth, kHeight, o); }},
+        {3, [](const std::uint8_t* f, std::uint8_t* out, int o) { imgproc::Rgb422ToRgb24(f, out, kWidth, kHeight, o); }},
+        {5, [](const std::uint8_t* f, std::uint8_t* out, int o) { imgproc::Rgb444ToRgb24(f, out, kWidth, kHeight, o); }},
     };
     for (const auto& c : cases)
         for (int order = 0; order < 4; ++order) {
@@ -281,6 +284,36 @@ TEST_F(SensorFlowTest, JpegInFixedLinesIsCompactedAndDecoded)
     deliver(frame);
     EXPECT_EQ(word(vs::kProcessedFrames), 1);
     EXPECT_EQ(display(), decoded(jpeg));
+}
+
+// The sensor's encoders and the engine's converters agree: the shown picture is the chart (chroma
+// sharing of RGB 4:2:2 and JPEG blur the bar edges).
+TEST_F(SensorFlowTest, ShownPictureIsTheSensorsChart)
+{
+    sensor->write(kSensor, reg::kPattern, 1);  // colour bars
+    grabline::ChartParams params = source->chartParams();
+    auto chart = grabline::renderChart(params);  // R, G, B top row first
+    const struct {
+        int format, order, bayerSelect;
+        double tolerance;
+    } cases[] = {{0, 0, 0, 3.0}, {0, 3, 0, 3.0}, {1, 2, 0x81, 3.0}, {2, 1, 0, 3.0}, {3, 2, 0, 12.0},
+                 {4, 0, 0, 4.0}, {5, 3, 0, 8.0}, {6, 0, 0, 12.0}};
+    for (const auto& c : cases) {
+        select(c.format, c.order);
+        setWord(vs::kBayerConversionSelect, c.bayerSelect);
+        Frame frame = next();
+        deliver(frame.bytes);
+        const auto shown = display();
+        double error = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int want = chart[(static_cast<std::size_t>(y) * kWidth + x) * 3 + ch];
+                    const int got = shown[(static_cast<std::size_t>(kHeight - 1 - y) * kWidth + x) * 3 + (2 - ch)];
+                    error += std::abs(want - got);
+                }
+        EXPECT_LT(error / static_cast<double>(imageBytes), c.tolerance) << c.format << "/" << c.order;
+    }
 }
 
 TEST_F(SensorFlowTest, EveryFormatIsTakenInAndCounted)
