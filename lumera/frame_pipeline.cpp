@@ -402,7 +402,8 @@ void CaptureEngine::convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint
         imgproc::UVDenoiseSetParams(s.get(vs::kSharpenOn), s.get(vs::kDenoise309), s.get(vs::kDenoise308), s.get(vs::kCoring),
                            s.get(vs::kSharpenGain), s.get(vs::kDenoise307));
         imgproc::UVDenoiseProcess(frame, m, width, height);
-        if (s.get(vs::kBayerConversionSelect) == 3 && height >= 8 &&
+        // The strip is built in the work buffer, which must not be the (unpacked) frame itself.
+        if (s.get(vs::kBayerConversionSelect) == 3 && height >= 8 && frame != w &&
             static_cast<std::size_t>(width) * 96 <= buffers_.capacity())
             rebuildEdgeRows(frame, m, w, width, height);
         break;

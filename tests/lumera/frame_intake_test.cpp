@@ -254,6 +254,25 @@ TEST_F(IntakeTest, ProcessingPausedDropsFrames)
     EXPECT_EQ(word(vs::kIntakeBusy), 0);
 }
 
+TEST_F(IntakeTest, ImportedImageIsProcessedInsteadOfTheFrame)
+{
+    configure(103, 16, 4);
+    auto frame = ramp(512);
+    deliver(frame);
+    const auto imported = ramp(16 * 4 * 3 + 5);
+    engine->setImageImport(true, imported);
+    deliver(frame);
+    EXPECT_EQ(word(vs::kDataLength), 16 * 4 * 3);
+    EXPECT_EQ(0, std::memcmp(buffers().display(), imported.data(), 16 * 4 * 3));
+    EXPECT_EQ(word(vs::kProcessedFrames), 2);
+    engine->setImageImport(true, std::vector<std::uint8_t>(10));  // too small for the frame size
+    deliver(frame);
+    EXPECT_EQ(word(vs::kProcessedFrames), 2);
+    engine->setImageImport(false, {});
+    deliver(frame);
+    EXPECT_EQ(buffers().display()[0], frame[0]);
+}
+
 TEST_F(IntakeTest, EngineWithoutBuffersIgnoresFrames)
 {
     engine->releaseBuffers();

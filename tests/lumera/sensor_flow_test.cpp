@@ -12,6 +12,7 @@
 #include "ImageProc/ImgProc/pixel_formats.h"
 #include "ImageProc/ImgProc/raw_samples.h"
 #include "ImageProc/ImgProc/resampling.h"
+#include "ImageProc/ImgProc/uv_denoise_filter.h"
 #include "ImageProc/ImgProc/yuv422_to_rgb24.h"
 #include "lumera/pipeline_routines.h"
 #include "outside/grabline/grabline.h"
@@ -119,6 +120,38 @@ TEST_F(SensorFlowTest, BayerInEveryPhaseMatchesTheDemosaic)
         }
 }
 
+TEST_F(SensorFlowTest, DenoiseAndSharpeningDemosaicsRun)
+{
+    const struct {
+        int select;
+        std::function<void(std::uint8_t*, std::uint8_t*)> convert;
+    } cases[] = {
+        {0x33, [](std::uint8_t* raw, std::uint8_t* out) {
+             imgproc::UVDenoiseSetParams(0, 0, 0, 0, 0, 0);
+             imgproc::UVDenoiseProcess(raw, out, kWidth, kHeight);
+         }},
+        {2, [](std::uint8_t* raw, std::uint8_t* out) {
+             std::vector<std::uint8_t> words(kViewerStateWords * 4, 0);
+             BayerSharpenStage(raw, out, kWidth, kHeight, ViewerState(reinterpret_cast<std::int32_t*>(words.data())));
+         }},
+    };
+    for (const auto& c : cases) {
+        select(1, 0);
+        setWord(vs::kBayerConversionSelect, c.select);
+        Frame frame = next();
+        auto raw = frame.bytes;
+        const auto expected = expectedDisplay([&](std::uint8_t* out) { c.convert(raw.data(), out); });
+        deliver(frame.bytes);
+        EXPECT_EQ(display(), expected) << c.select;
+        EXPECT_NE(display(), std::vector<std::uint8_t>(imageBytes, 0));
+    }
+    select(1, 0);
+    setWord(vs::kBayerConversionSelect, 3);  // with the edge rows rebuilt
+    Frame frame = next();
+    deliver(frame.bytes);
+    EXPECT_EQ(word(vs::kProcessedFrames), 3);
+}
+
 TEST_F(SensorFlowTest, PackedRawIsReducedBeforeConversion)
 {
     const struct {
@@ -152,11 +185,14 @@ TEST_F(SensorFlowTest, UnpackedRawGoesThroughTheWorkBuffer)
     setWord(vs::kLengthCheck, 0);
     select(1, 0);
     setWord(vs::kRawDataLayout, 21);  // 16-bit little-endian samples
-    setWord(vs::kHistogramSource, 0);
-    Frame frame = next();
-    deliver(frame.bytes);
-    EXPECT_EQ(word(vs::kDataLength), kWidth * kHeight / 4 * 8);
-    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+    int processed = 0;
+    for (int select : {0x81, 2, 3, 0x33, 4}) {
+        setWord(vs::kBayerConversionSelect, select);
+        Frame frame = next();
+        deliver(frame.bytes);
+        EXPECT_EQ(word(vs::kDataLength), kWidth * kHeight / 4 * 8) << select;
+        EXPECT_EQ(word(vs::kProcessedFrames), ++processed) << select;
+    }
 }
 
 TEST_F(SensorFlowTest, PackedRgbFormatsMatchTheirConverters)
