@@ -59,19 +59,18 @@ int ScriptCompiler::NestingStack::active() const
     return 1;
 }
 
-bool ScriptCompiler::nestingRefused(const char* stackFull)
+void ScriptCompiler::nestingRefused()
 {
     if (host_ != nullptr)
-        host_->messageBox(stackFull);
-    ReportError(1, stackFull);
-    return true;
+        host_->messageBox("So many #if/#endif layer");
+    ReportError(1, "So many #if/#endif layer");
 }
 
 int ScriptCompiler::PushSubCondition(bool active, const std::string& text)
 {
     if (sub_.overflow > 0 || sub_.depth > ConditionStackSize - 2) {
         ++sub_.overflow;
-        nestingRefused("So many #if/#endif layer");
+        nestingRefused();
         return -1;
     }
     sub_.slots[sub_.depth] = {active ? 1 : 0, text};
@@ -106,7 +105,7 @@ int ScriptCompiler::PushRunCondition(bool active, const std::string& text)
 {
     if (run_.overflow > 0 || run_.depth > ConditionStackSize - 2) {
         ++run_.overflow;
-        nestingRefused("So many #if/#endif layer");
+        nestingRefused();
         return -1;
     }
     run_.slots[run_.depth] = {active ? 1 : 0, text};
@@ -358,8 +357,11 @@ void ScriptCompiler::chainPush(Pass pass, bool active, const std::string& text)
 {
     switch (pass) {
     case Pass::Definitions:
-        if (majorOverflow_ > 0 || majorDefines_.PushCondition(active, text) < 0) {
+        if (majorOverflow_ > 0) {
             ++majorOverflow_;
+            nestingRefused();
+        } else if (majorDefines_.PushCondition(active, text) < 0) {
+            ++majorOverflow_;  // the table has shown its box
             ReportError(1, "So many #if/#endif layer");
         }
         break;
