@@ -38,20 +38,6 @@ Bytes scene(std::size_t bytes, unsigned seed)
     return b;
 }
 
-Bytes toCells(const Bytes& raster, int w, int h)
-{
-    Bytes cells(raster.size());
-    std::size_t o = 0;
-    for (int y = 0; y < h; y += 2)
-        for (int x = 0; x < w; x += 2) {
-            cells[o++] = raster[(y + 1) * w + x];
-            cells[o++] = raster[y * w + x];
-            cells[o++] = raster[y * w + x + 1];
-            cells[o++] = raster[(y + 1) * w + x + 1];
-        }
-    return cells;
-}
-
 // Shortest of several runs, in seconds.
 double fastest(const std::function<void()>& f, int runs = 7)
 {
@@ -105,8 +91,10 @@ BENCHMARK(BM_UVDenoiseProcess)->Unit(benchmark::kMillisecond);
 
 void BM_BayerDemosaicSharpen(benchmark::State& state)
 {
+    // The kernel reads the frame in 2 x 2 cell order; its time does not depend on the content, so the
+    // same bytes serve both sides.
     const Bytes raw = scene(static_cast<std::size_t>(kW) * kH, 2);
-    const Bytes cells = toCells(raw, kW, kH);
+    const Bytes& cells = raw;
     Bytes out(static_cast<std::size_t>(kW) * kH * 3);
     const int length = static_cast<int>(out.size());
     imgproc::BayerDemosaicSetSharpening(3, 4);
