@@ -13,6 +13,11 @@ struct ValueCase {
     std::int32_t value;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os)
+{
+    *os << c.expression;
+}
+
 class EvaluatorValues : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(EvaluatorValues, Computes)
@@ -48,6 +53,11 @@ struct FailureCase {
     int code;
     const char* message;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.expression;
+}
 
 class EvaluatorFailures : public ::testing::TestWithParam<FailureCase> {};
 

@@ -39,6 +39,11 @@ struct TokenCase {
     std::vector<Tok> tokens;
 };
 
+void PrintTo(const TokenCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(std::string(c.text));
+}
+
 class TokenizerKinds : public ::testing::TestWithParam<TokenCase> {};
 
 TEST_P(TokenizerKinds, GivesTheTokens)
