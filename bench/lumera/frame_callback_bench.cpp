@@ -76,17 +76,17 @@ void FrameCallback(benchmark::State& state, int format, int bayerSelect)
     grabline::ChartParams chart;
     chart.width = width;
     chart.height = height;
-    std::vector<std::uint8_t> frame =
-        grabline::encodeFrame(grabline::renderChart(chart), width, height, {format, 0});
+    std::vector<std::uint8_t> frame
+        = grabline::encodeFrame(grabline::renderChart(chart), width, height, { format, 0 });
     const auto length = static_cast<std::uint32_t>(frame.size());
-    engine.onFrameCaptured(frame.data(), length, length);  // the size change happens here
+    engine.onFrameCaptured(frame.data(), length, length); // the size change happens here
 
     const double copy = copySeconds(frame.size(), lumera::rgb24Stride(width) * height);
     const auto t0 = Clock::now();
     for (auto _ : state)
         engine.onFrameCaptured(frame.data(), length, length);
-    const double perFrame =
-        std::chrono::duration<double>(Clock::now() - t0).count() / static_cast<double>(state.iterations());
+    const double perFrame
+        = std::chrono::duration<double>(Clock::now() - t0).count() / static_cast<double>(state.iterations());
     state.counters["fps"] = 1.0 / perFrame;
     state.counters["x_copy"] = perFrame / copy;
     if (s.get(lumera::vs::kProcessedFrames) < static_cast<std::int32_t>(state.iterations()))
@@ -96,10 +96,10 @@ void FrameCallback(benchmark::State& state, int format, int bayerSelect)
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    b->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Args({ 640, 480 })->Args({ 1920, 1080 })->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK_CAPTURE(FrameCallback, Yuyv, 0, 0)->Apply(Sizes);
 BENCHMARK_CAPTURE(FrameCallback, BayerBilinear, 1, 4)->Apply(Sizes);

@@ -36,10 +36,10 @@ TEST_F(IntakeTest, DeliveryWithoutABufferOnlyNotifiesTheHost)
     const struct {
         std::uint32_t length;
         platform::WParam code;
-    } cases[] = {{0, kHostEmptyDelivery}, {100, kHostBadDelivery}};
+    } cases[] = { { 0, kHostEmptyDelivery }, { 100, kHostBadDelivery } };
     for (const auto& c : cases) {
         deliver(nullptr, c.length, c.length);
-        EXPECT_EQ(host.take(), (std::vector<Message>{{WM_USER, c.code, 0}}));
+        EXPECT_EQ(host.take(), (std::vector<Message>{ { WM_USER, c.code, 0 } }));
         EXPECT_EQ(word(vs::kOfferedFrames), 0);
         EXPECT_TRUE(dialog.take().empty());
     }
@@ -51,7 +51,7 @@ TEST_F(IntakeTest, HeaderSkipIsClampedTo0To512)
     const struct {
         std::int32_t skip;
         std::size_t expectedStart;
-    } cases[] = {{600, 512}, {-4, 0}, {10, 10}};
+    } cases[] = { { 600, 512 }, { -4, 0 }, { 10, 10 } };
     for (const auto& c : cases) {
         setWord(vs::kHeaderSkip, c.skip);
         auto frame = ramp(2000);
@@ -69,7 +69,7 @@ TEST_F(IntakeTest, SyncMarkerIsSkippedAndRecorded)
         bool marker;
         std::int32_t length217;
         std::size_t start;
-    } cases[] = {{true, 0, 4}, {true, 1, 5}, {false, 0, 0}};
+    } cases[] = { { true, 0, 4 }, { true, 1, 5 }, { false, 0, 0 } };
     for (const auto& c : cases) {
         setWord(vs::kSyncMarkerLength, c.length217);
         auto frame = ramp(100);
@@ -117,7 +117,7 @@ TEST_F(IntakeTest, ImpossibleSizesAreRefused)
 {
     const struct {
         int width, height;
-    } cases[] = {{-640, 480}, {0, 480}, {100000, 10}, {16384, 16384}};
+    } cases[] = { { -640, 480 }, { 0, 480 }, { 100000, 10 }, { 16384, 16384 } };
     for (const auto& c : cases) {
         configure(103, c.width, c.height);
         auto frame = ramp(100);
@@ -148,7 +148,7 @@ TEST_F(IntakeTest, FrameDuringAnotherIsRefusedAndCounted)
     configure(103, 64, 8);
     auto frame = ramp(512);
     deliver(frame);
-    setWord(vs::kIntakeBusy, 8);  // a frame is being handled
+    setWord(vs::kIntakeBusy, 8); // a frame is being handled
     deliver(frame);
     EXPECT_EQ(word(vs::kRefusedBusy), 1);
     EXPECT_EQ(word(vs::kIntakeBusy), 7);
@@ -162,7 +162,7 @@ TEST_F(IntakeTest, UnansweredNoticesLetEightFramesPassSilently)
     auto frame = ramp(512);
     for (int i = 0; i < 10; ++i)
         deliver(frame);
-    EXPECT_EQ(dialog.count(kFrameNotice, 0), 2);  // frames 1 and 10
+    EXPECT_EQ(dialog.count(kFrameNotice, 0), 2); // frames 1 and 10
     EXPECT_EQ(word(vs::kWithoutNotice), 8);
     dialog.answerNotices = true;
 }
@@ -186,8 +186,8 @@ TEST_F(IntakeTest, HandOverModes)
         bool shown;
         bool notice;
         bool processed;
-    } cases[] = {{0x110, false, false, false}, {0x11, true, true, false}, {0x10, true, false, false},
-                 {0x1, true, true, true},      {0x0, true, false, true}};
+    } cases[] = { { 0x110, false, false, false }, { 0x11, true, true, false }, { 0x10, true, false, false },
+        { 0x1, true, true, true }, { 0x0, true, false, true } };
     for (const auto& c : cases) {
         std::memset(buffers().display(), 0, 512);
         const std::int32_t processedBefore = word(vs::kProcessedFrames);
@@ -207,7 +207,7 @@ TEST_F(IntakeTest, RawPassThroughNeverCopiesMoreThanTheFrame)
     configure(103, 64, 8);
     setWord(vs::kHandOverMode, 0x10);
     auto frame = ramp(64);
-    deliver(frame.data(), 64, 5000000);  // data length beyond the buffer
+    deliver(frame.data(), 64, 5000000); // data length beyond the buffer
     EXPECT_EQ(word(vs::kDataLength), 64);
     EXPECT_EQ(0, std::memcmp(buffers().display(), frame.data(), 64));
 }
@@ -229,7 +229,7 @@ TEST_F(IntakeTest, ResolutionChangeDropsOneFrameAndAsksTheDialog)
 
 TEST_F(IntakeTest, LengthCheckDropsFramesOfAnotherLength)
 {
-    configure(102, 16, 8);  // expected 16 x 8 x 2 = 256 bytes
+    configure(102, 16, 8); // expected 16 x 8 x 2 = 256 bytes
     auto frame = ramp(300);
     deliver(frame);
     EXPECT_EQ(word(vs::kExpectedLength), 256);
@@ -265,7 +265,7 @@ TEST_F(IntakeTest, ImportedImageIsProcessedInsteadOfTheFrame)
     EXPECT_EQ(word(vs::kDataLength), 16 * 4 * 3);
     EXPECT_EQ(0, std::memcmp(buffers().display(), imported.data(), 16 * 4 * 3));
     EXPECT_EQ(word(vs::kProcessedFrames), 2);
-    engine->setImageImport(true, std::vector<std::uint8_t>(10));  // too small for the frame size
+    engine->setImageImport(true, std::vector<std::uint8_t>(10)); // too small for the frame size
     deliver(frame);
     EXPECT_EQ(word(vs::kProcessedFrames), 2);
     engine->setImageImport(false, {});
@@ -281,5 +281,5 @@ TEST_F(IntakeTest, EngineWithoutBuffersIgnoresFrames)
     EXPECT_EQ(word(vs::kOfferedFrames), 0);
 }
 
-}  // namespace
-}  // namespace lumera::test
+} // namespace
+} // namespace lumera::test
