@@ -203,9 +203,9 @@ TEST_F(ChainTest, MeasurementsOnTheProcessedImage)
 
 TEST_F(ChainTest, MeasurementsSurviveAnySelectionWords)
 {
-    const std::int32_t extremes[][4] = {
-        {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}, {-5, 3, 1000, -7}};
-    for (int request : {vs::kMeasureRgb, vs::kMeasureYuv, vs::kMeasureBayer, vs::kMeasureSharpness}) {
+    const std::int32_t extremes[][4] = { { INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX },
+        { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN }, { -5, 3, 1000, -7 } };
+    for (int request : { vs::kMeasureRgb, vs::kMeasureYuv, vs::kMeasureBayer, vs::kMeasureSharpness }) {
         for (const auto& rect : extremes) {
             ApplyViewerDefaults(engine->state());
             configure(103, kW, kH);
@@ -217,7 +217,7 @@ TEST_F(ChainTest, MeasurementsSurviveAnySelectionWords)
             std::vector<std::uint8_t> frame(kBytes * 2, 0x42);
             run(frame);
             EXPECT_EQ(word(vs::kPipelineBusy), 0);
-            EXPECT_EQ(word(vs::kProcessedFrames), 1);  // the defaults cleared the count
+            EXPECT_EQ(word(vs::kProcessedFrames), 1); // the defaults cleared the count
         }
     }
 }

@@ -1,7 +1,9 @@
 // Frame intake: deliveries without a buffer, header skip and marker, size changes, the busy and
 // pending-notice counters, the hand-over modes, the resolution check and the length check.
+#include <atomic>
 #include <cstring>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "lumera/pipeline_routines.h"
@@ -94,6 +96,33 @@ TEST_F(IntakeTest, SizeChangeBeyondTheCapacityReallocatesAndTellsTheHost)
     EXPECT_EQ(word(vs::kPointX), 1296);
     EXPECT_EQ(word(vs::kPointY), 972);
     EXPECT_EQ(word(vs::kProcessedFrames), 1);
+}
+
+TEST_F(IntakeTest, ReallocationWaitsForAReader)
+{
+    configure(103, 64, 8);
+    auto frame = ramp(512);
+    deliver(frame);
+    std::atomic<bool> reading{ false };
+    std::atomic<bool> done{ false };
+    std::uint32_t sum = 0;
+    std::thread reader([&] {
+        auto lock = engine->buffers().lockForReading();
+        const std::uint8_t* display = engine->buffers().display();
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int i = 0; i < 512; ++i)
+            sum += display[i]; // still the buffer it locked
+        done = true;
+    });
+    while (!reading)
+        std::this_thread::yield();
+    configure(103, 2592, 1944);
+    deliver(frame); // re-allocates once the reader lets go
+    EXPECT_TRUE(done.load());
+    reader.join();
+    EXPECT_GT(sum, 0u);
+    EXPECT_EQ(host.count(platform::WM_USER, kHostAfterRealloc), 1);
 }
 
 TEST_F(IntakeTest, SizeChangeThatFitsOnlyBroadcastsWhenAsked)

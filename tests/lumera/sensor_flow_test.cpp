@@ -17,6 +17,7 @@
 #include "lumera/pipeline_routines.h"
 #include "outside/grabline/grabline.h"
 #include "outside/grabline/sim_sensor_source.h"
+#include "outside/plinthif/plinthif.h"
 #include "outside/rbuscore/sim_sensor.h"
 #include "tests/lumera/engine_fixture.h"
 
@@ -318,9 +319,22 @@ TEST_F(SensorFlowTest, JpegWithSideDataIsReassembledAndDecoded)
     std::memcpy(&packets, engine->buffers().work() + 12, 4);
     EXPECT_EQ(packets, 1u);
 
+    // Stream-out of the side-data buffer as the unpacking left it.
+    setWord(vs::kStreamOutOn, 1);
+    setWord(vs::kStreamOutBind, 1);
+    setWord(vs::kStreamOutKind, 2);
+    setWord(vs::kStreamOutBytes, 64 + 640);
+    deliver(frame);
+    const std::uint32_t* header = GetZTIF_pUserHeader();
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header[0], frame.size());
+    EXPECT_EQ(header[1], 2u);
+    EXPECT_EQ(0, std::memcmp(GetZTIF_pVideoStream(), engine->buffers().work(), 64 + 640));
+    setWord(vs::kStreamOutOn, 0);
+
     frame[frame.size() - 1] ^= 0x40; // the table offset now points into the middle of the stream
     deliver(frame);
-    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+    EXPECT_EQ(word(vs::kProcessedFrames), 2);
     EXPECT_EQ(host.count(platform::WM_USER, kHostBadDelivery), 1);
 }
 
