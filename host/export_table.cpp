@@ -20,6 +20,11 @@ const std::vector<KnownExport>& knownExports()
         {"libplinth.so", "WriteRBUSMP", CallKind::RegisterDialog},
         {"libplinth.so", "GetRBUSID", CallKind::NoArguments},
         {"libplinth.so", "DriverReset", CallKind::NoArguments},
+        {"libplinth.so", "InitRBUSDriver", CallKind::NoArguments},
+        {"libplinth.so", "InitZTDriver", CallKind::NoArguments},
+        {"libplinth.so", "RBUSDriverRelease", CallKind::NoArguments},
+        {"libvetrine.so", "DllRegisterServer", CallKind::NoArguments},
+        {"libvetrine.so", "DllUnregisterServer", CallKind::NoArguments},
     };
     return exports;
 }

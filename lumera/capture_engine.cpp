@@ -15,7 +15,7 @@ namespace lumera {
 
 namespace {
 
-std::atomic<CaptureEngine*> currentEngine{nullptr};
+std::atomic<CaptureEngine*> currentEngine{ nullptr };
 
 std::int32_t clampToInt32(std::int64_t v)
 {
@@ -30,17 +30,18 @@ std::int64_t rgb24Bytes(int width, int height)
 
 bool sizeAcceptable(int width, int height)
 {
-    return width > 0 && height > 0 && width <= kMaxFrameSide && height <= kMaxFrameSide &&
-           rgb24Bytes(width, height) <= kMaxFrameBytes;
+    return width > 0 && height > 0 && width <= kMaxFrameSide && height <= kMaxFrameSide
+        && rgb24Bytes(width, height) <= kMaxFrameBytes;
 }
 
-}  // namespace
+} // namespace
 
 CaptureEngine::CaptureEngine()
-    : denoiseReinit_([](int width, int height) {
-          imgproc::UVDenoiseClose();
-          imgproc::UVDenoiseInit(width, height);
-      })
+    : readDriverCounter_([] { return ReadRBUSMP(DriverDeviceId, kDriverFrameCounterRegister, 0xFFFF); })
+    , denoiseReinit_([](int width, int height) {
+        imgproc::UVDenoiseClose();
+        imgproc::UVDenoiseInit(width, height);
+    })
 {
     ztDisplay_ = platform::registerWindowMessage("ZT Display");
 }
@@ -168,7 +169,7 @@ void CaptureEngine::showPendingMessageBoxes()
         platform::messageBox(text);
 }
 
-void CaptureEngine::broadcastFrame(platform::LParam lParam, bool)
+void CaptureEngine::broadcastFrame(platform::LParam lParam)
 {
     platform::broadcastMessage(ztDisplay_, 48, lParam);
 }
@@ -189,11 +190,11 @@ bool CaptureEngine::resizeFor(int width, int height, std::uint32_t length, std::
             return false;
         }
         notifyHost(kHostBeforeRealloc);
-        const std::int64_t capacity =
-            std::max<std::int64_t>({static_cast<std::int64_t>(length), dataLength, needed});
-        if (!buffers_.allocate(static_cast<std::size_t>(capacity),
-                               static_cast<std::size_t>(capacity) + kReallocationSlack))
-            return false;  // the old buffers stay; the next frame tries again
+        const std::int64_t capacity
+            = std::max<std::int64_t>({ static_cast<std::int64_t>(length), dataLength, needed });
+        if (!buffers_.allocate(
+                static_cast<std::size_t>(capacity), static_cast<std::size_t>(capacity) + kReallocationSlack))
+            return false; // the old buffers stay; the next frame tries again
         s.set(vs::kBufferCapacity, clampToInt32(capacity));
         notifyHost(kHostAfterRealloc);
     }
@@ -230,7 +231,8 @@ void CaptureEngine::onFrameCaptured(std::uint8_t* buffer, std::uint32_t length, 
     } else if (markerMode == 2) {
         if (available >= 4 && frame[0] == 0x55 && frame[1] == 0xAA && frame[2] == 0xFF && frame[3] == 0x00) {
             s.set(vs::kMarkerSeen, 1);
-            const std::size_t marker = std::min<std::size_t>(s.get(vs::kSyncMarkerLength) == 1 ? 5 : 4, available);
+            const std::size_t marker
+                = std::min<std::size_t>(s.get(vs::kSyncMarkerLength) == 1 ? 5 : 4, available);
             frame += marker;
             available -= marker;
         } else {
@@ -242,8 +244,8 @@ void CaptureEngine::onFrameCaptured(std::uint8_t* buffer, std::uint32_t length, 
     const int height = s.get(vs::kHeight);
     if (s.get(vs::kFixedSize) != 0) {
         // No re-allocation here, so the fixed size must fit the buffers as they are.
-        if (!sizeAcceptable(width, height) ||
-            static_cast<std::size_t>(rgb24Bytes(width, height)) > buffers_.capacity()) {
+        if (!sizeAcceptable(width, height)
+            || static_cast<std::size_t>(rgb24Bytes(width, height)) > buffers_.capacity()) {
             notifyHost(kHostBadDelivery);
             return;
         }
@@ -260,22 +262,14 @@ void CaptureEngine::onFrameCaptured(std::uint8_t* buffer, std::uint32_t length, 
     }
 
     // Busy: a frame that arrives while another is handled is refused and counted.
-    {
-        std::atomic_ref<std::int32_t> busy(s.data()[vs::kIntakeBusy]);
-        std::int32_t old = busy.load();
-        std::int32_t next;
-        do {
-            next = old > 0 ? old - 1 : old + 8;
-        } while (!busy.compare_exchange_weak(old, next));
-        if (old > 0) {
-            s.add(vs::kRefusedBusy, 1);
-            return;
-        }
+    if (s.lowerOrRaise(vs::kIntakeBusy, 8) > 0) {
+        s.add(vs::kRefusedBusy, 1);
+        return;
     }
 
     [&] {
-        if (s.get(vs::kRequestPending) == 1 && preCheckCaptureRequest(static_cast<int>(
-                                                    std::min<std::uint32_t>(dataLength, INT32_MAX))) < 0)
+        if (s.get(vs::kRequestPending) == 1
+            && preCheckCaptureRequest(static_cast<int>(std::min<std::uint32_t>(dataLength, INT32_MAX))) < 0)
             return;
         if (s.get(vs::kProcessingEnabled) == 0)
             return;
@@ -290,9 +284,9 @@ void CaptureEngine::onFrameCaptured(std::uint8_t* buffer, std::uint32_t length, 
             lastWidth_ = w;
             lastHeight_ = h;
             s.set(vs::kExpectedLength, clampToInt32(ExpectedFrameLength(format, w, h)));
-            if (s.get(vs::kFixedSize) == 0 && s.get(vs::kDriverRevision) > 768 &&
-                static_cast<std::uint32_t>(s.get(vs::kDriverResCode)) !=
-                    DriverResCodeForBytes(RawSizeForResCode(format, w, h))) {
+            if (s.get(vs::kFixedSize) == 0 && s.get(vs::kDriverRevision) > 768
+                && static_cast<std::uint32_t>(s.get(vs::kDriverResCode))
+                    != DriverResCodeForBytes(RawSizeForResCode(format, w, h))) {
                 s.set(vs::kResolutionValid, 0);
                 s.subtractToZero(vs::kIntakeBusy, 8);
                 if (const platform::WindowHandle dialog = dialog_.load())
@@ -300,8 +294,8 @@ void CaptureEngine::onFrameCaptured(std::uint8_t* buffer, std::uint32_t length, 
                 return;
             }
         }
-        if (s.get(vs::kLengthCheck) == 1 && s.get(vs::kExpectedLength) != 0 &&
-            s.get(vs::kExpectedLength) != s.get(vs::kDataLength)) {
+        if (s.get(vs::kLengthCheck) == 1 && s.get(vs::kExpectedLength) != 0
+            && s.get(vs::kExpectedLength) != s.get(vs::kDataLength)) {
             s.set(vs::kExpectedLength, clampToInt32(ExpectedFrameLength(format, w, h)));
             return;
         }
@@ -310,8 +304,8 @@ void CaptureEngine::onFrameCaptured(std::uint8_t* buffer, std::uint32_t length, 
         if (((mode >> 4) & 0xF) == 1) {
             if (((mode >> 8) & 0xF) != 1)
                 std::memcpy(buffers_.display(), frame,
-                            std::min<std::size_t>({static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)),
-                                                   data, buffers_.capacity()}));
+                    std::min<std::size_t>({ static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)),
+                        data, buffers_.capacity() }));
         } else {
             std::unique_lock lock(importMutex_);
             if (importActive_) {
@@ -331,13 +325,7 @@ void CaptureEngine::onFrameCaptured(std::uint8_t* buffer, std::uint32_t length, 
 
         const int notice = mode & 0xF;
         if (notice == 1 || notice == 2) {
-            std::atomic_ref<std::int32_t> pending(s.data()[vs::kPendingNotices]);
-            std::int32_t old = pending.load();
-            std::int32_t next;
-            do {
-                next = old > 0 ? old - 1 : old + 8;
-            } while (!pending.compare_exchange_weak(old, next));
-            if (old > 0) {
+            if (s.lowerOrRaise(vs::kPendingNotices, 8) > 0) {
                 s.add(vs::kWithoutNotice, 1);
             } else if (const platform::WindowHandle dialog = dialog_.load()) {
                 if (notice == 1)
@@ -350,4 +338,4 @@ void CaptureEngine::onFrameCaptured(std::uint8_t* buffer, std::uint32_t length, 
     s.subtractToZero(vs::kIntakeBusy, 8);
 }
 
-}  // namespace lumera
+} // namespace lumera

@@ -25,8 +25,8 @@ namespace lumera {
 
 // Messages of the engine.
 constexpr unsigned kFrameNotice = 0x8001;
-constexpr unsigned kMsgCaptureRequest = platform::WM_USER + 3;  // to the viewer dialog
-constexpr unsigned kMsgLostBit = platform::WM_USER + 17;        // to the lost-bit dialog
+constexpr unsigned kMsgCaptureRequest = platform::WM_USER + 3; // to the viewer dialog
+constexpr unsigned kMsgLostBit = platform::WM_USER + 17; // to the lost-bit dialog
 // Posted to the viewer dialog when a message box waits to be shown on its thread.
 constexpr unsigned kMsgShowPendingBoxes = platform::WM_USER + 0x100;
 constexpr unsigned kRequestResolution = 1;
@@ -45,11 +45,12 @@ enum HostNotification : unsigned {
 };
 
 constexpr std::uint32_t kRawCallbackFigure = 7558272;
+constexpr int kDriverFrameCounterRegister = 0x1002;
 constexpr int kStartFrameWidth = 2048;
 constexpr int kStartFrameHeight = 1536;
 // Frames larger than this are refused: the size words come from other processes.
 constexpr int kMaxFrameSide = 16384;
-constexpr std::int64_t kMaxFrameBytes = std::int64_t{256} << 20;
+constexpr std::int64_t kMaxFrameBytes = std::int64_t{ 256 } << 20;
 
 using RawFrameCallback = void (*)(std::uint8_t* frame, std::uint32_t size);
 using ProcessedFrameCallback = void (*)(std::uint8_t* image, std::uint32_t width, std::uint32_t height);
@@ -128,11 +129,13 @@ private:
 
     void notifyHost(unsigned code, platform::LParam lParam = 0) const;
     void postBoxOnUiThread(std::string text);
-    void broadcastFrame(platform::LParam lParam, bool afterStreamOut);
+    void broadcastFrame(platform::LParam lParam);
     bool resizeFor(int width, int height, std::uint32_t length, std::uint32_t dataLength);
     void failCaptureRequest();
     std::int64_t bytesReadByConversion(int format) const;
-    void convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height, int order);
+    bool decodeJpeg(const std::uint8_t* jpeg, int length);
+    void convertBayer(
+        std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height, int order);
     void rebuildEdgeRows(const std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height);
     void exchangeRegion(std::uint8_t* m, int width, int height);
     bool convert(std::uint8_t*& frame, std::size_t& available, int format);
@@ -143,16 +146,16 @@ private:
     ViewerState state_;
     std::unique_ptr<platform::SharedBlock> block_;
     FrameBuffers buffers_;
-    std::atomic<int> width_{kStartFrameWidth};
-    std::atomic<int> height_{kStartFrameHeight};
+    std::atomic<int> width_{ kStartFrameWidth };
+    std::atomic<int> height_{ kStartFrameHeight };
     int lastFormat_ = 0;
     int lastWidth_ = 0;
     int lastHeight_ = 0;
-    std::atomic<platform::WindowHandle> dialog_{0};
-    std::atomic<platform::WindowHandle> host_{0};
-    std::atomic<platform::WindowHandle> lostBitDialog_{0};
-    std::atomic<RawFrameCallback> rawCallback_{nullptr};
-    std::atomic<ProcessedFrameCallback> processedCallback_{nullptr};
+    std::atomic<platform::WindowHandle> dialog_{ 0 };
+    std::atomic<platform::WindowHandle> host_{ 0 };
+    std::atomic<platform::WindowHandle> lostBitDialog_{ 0 };
+    std::atomic<RawFrameCallback> rawCallback_{ nullptr };
+    std::atomic<ProcessedFrameCallback> processedCallback_{ nullptr };
     PostmillEntryPoints postmill_;
     std::function<int()> readDriverCounter_;
     std::function<void(int, int)> denoiseReinit_;
@@ -163,7 +166,7 @@ private:
     std::int64_t lastRateTick_ = 0;
     StreamOutBinding streamOut_;
     std::unique_ptr<platform::SharedBlock> exchangeBlock_;
-    std::atomic<std::uint8_t*> exchange_{nullptr};
+    std::atomic<std::uint8_t*> exchange_{ nullptr };
     std::mutex importMutex_;
     bool importActive_ = false;
     std::vector<std::uint8_t> imported_;
@@ -174,4 +177,4 @@ private:
 // The frame callback handed to the capture driver: feeds CaptureEngine::current().
 void OnFrameCaptured(std::uint8_t* buffer, std::uint32_t length, std::uint32_t dataLength);
 
-}  // namespace lumera
+} // namespace lumera

@@ -11,7 +11,7 @@ std::unique_ptr<std::uint8_t[]> allocateZeroed(std::size_t bytes)
 {
     return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[bytes]());
 }
-}  // namespace
+} // namespace
 
 bool FrameBuffers::allocate(std::size_t capacity, std::size_t allocation)
 {
@@ -43,4 +43,4 @@ void FrameBuffers::release()
     capacity_ = 0;
 }
 
-}  // namespace lumera
+} // namespace lumera

@@ -9,7 +9,7 @@
 
 namespace lumera {
 
-constexpr std::size_t kInitialFrameCapacity = 9438208;  // 2048 x 1536 x 3 + 1024
+constexpr std::size_t kInitialFrameCapacity = 9438208; // 2048 x 1536 x 3 + 1024
 constexpr std::size_t kHistogramBufferSize = 98336;
 constexpr std::size_t kReallocationSlack = 1024;
 
@@ -40,4 +40,4 @@ private:
     std::size_t capacity_ = 0;
 };
 
-}  // namespace lumera
+} // namespace lumera

@@ -10,9 +10,16 @@
 #include "ImageProc/ImgProc/area_statistics.h"
 #include "ImageProc/ImgProc/bayer_demosaic.h"
 #include "ImageProc/ImgProc/bayer_geometry.h"
+#include "ImageProc/ImgProc/colour_adjust.h"
+#include "ImageProc/ImgProc/colour_science.h"
+#include "ImageProc/ImgProc/filters.h"
+#include "ImageProc/ImgProc/geometry_marks.h"
+#include "ImageProc/ImgProc/jpeg_ijl.h"
 #include "ImageProc/ImgProc/pixel_formats.h"
 #include "ImageProc/ImgProc/raw_samples.h"
+#include "ImageProc/ImgProc/resampling.h"
 #include "ImageProc/ImgProc/uv_denoise_filter.h"
+#include "ImageProc/ImgProc/white_balance.h"
 #include "ImageProc/ImgProc/yuv422_to_rgb24.h"
 #include "ImageProc/ImgProc/yuv444.h"
 #include "lumera/image_exchange.h"
@@ -30,8 +37,7 @@ std::int64_t steadyMs()
     return duration_cast<milliseconds>(steady_clock::now() - start).count();
 }
 
-template <std::size_t N>
-std::array<std::int32_t, N> readWords(const ViewerState& s, int first)
+template <std::size_t N> std::array<std::int32_t, N> readWords(const ViewerState& s, int first)
 {
     std::array<std::int32_t, N> words{};
     for (std::size_t i = 0; i < N; ++i)
@@ -39,7 +45,7 @@ std::array<std::int32_t, N> readWords(const ViewerState& s, int first)
     return words;
 }
 
-}  // namespace
+} // namespace
 
 void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
 {
@@ -71,40 +77,53 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
             handed = w;
         }
         cb(handed, kRawCallbackFigure);
-        broadcastFrame(broadcastCounter_++, false);
+        broadcastFrame(broadcastCounter_++);
         s.set(vs::kPipelineBusy, 0);
         return;
     }
-    broadcastFrame(broadcastCounter_++, false);
+    broadcastFrame(broadcastCounter_++);
 
     // Bytes of the frame that the in-place raw routines may touch.
     const auto dataBytes = [&] {
-        return static_cast<int>(std::min<std::int64_t>(std::max(s.get(vs::kDataLength), 0),
-                                                       static_cast<std::int64_t>(available)));
+        return static_cast<int>(std::min<std::int64_t>(
+            std::max(s.get(vs::kDataLength), 0), static_cast<std::int64_t>(available)));
     };
     if (s.get(vs::kLostBitRequest) != 0) {
         s.set(vs::kLostBitResult, imgproc::FindStuckDataBits(frame, dataBytes()));
         s.set(vs::kLostBitRequest, 0);
         if (const platform::WindowHandle dialog = lostBitDialog_.load())
-            platform::postMessage(dialog, kMsgLostBit, static_cast<platform::WParam>(s.get(vs::kLostBitResult)), 0);
+            platform::postMessage(
+                dialog, kMsgLostBit, static_cast<platform::WParam>(s.get(vs::kLostBitResult)), 0);
     }
     const int order = s.get(vs::kComponentOrder);
-    const std::int32_t x0 = s.get(vs::kSelection), y0 = s.get(vs::kSelection + 1);
-    const std::int32_t x1 = s.get(vs::kSelection + 2), y1 = s.get(vs::kSelection + 3);
-    const std::int32_t lastRow = s.get(vs::kHeight) - 1;
+    // The routines keep rectangles inside the image; bounding the words first keeps their
+    // arithmetic from overflowing on any value another process wrote.
+    const auto inRange = [](std::int64_t v, int size) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, -1, std::int64_t{size} + 1));
+    };
+    const int x0 = inRange(s.get(vs::kSelection), width);
+    const int y0 = inRange(s.get(vs::kSelection + 1), height);
+    const int x1 = inRange(s.get(vs::kSelection + 2), width);
+    const int y1 = inRange(s.get(vs::kSelection + 3), height);
+    // Rows of the selection counted from the bottom, as the preview shows them.
+    const std::int64_t lastRow = std::int64_t{s.get(vs::kHeight)} - 1;
+    const int fromRow = inRange(lastRow - s.get(vs::kSelection + 3), height);
+    const int toRow = inRange(lastRow - s.get(vs::kSelection + 1), height);
     // The raw histogram reads packed 10-bit samples.
     if (s.get(vs::kHistogramSource) == 2 && static_cast<std::int64_t>(available) >= pixels + pixels / 4 + 4)
-        imgproc::AccumulateRawHistograms(frame, buffers_.histogram(), width, height, x0, lastRow - y1, x1, lastRow - y0, order);
+        imgproc::AccumulateRawHistograms(
+            frame, buffers_.histogram(), width, height, x0, fromRow, x1, toRow, order);
 
     const int layout = s.get(vs::kRawDataLayout);
     if (layout != 0) {
         const int n = dataBytes();
         if (s.get(vs::kRawSampleWidth) == 0) {
             using Unpack = int (*)(const std::uint8_t*, std::uint8_t*, int, int);
-            static constexpr Unpack unpackers[] = {
-                imgproc::UnpackRaw10To16LeLowBits, imgproc::UnpackRaw10To16BeLowBits, imgproc::UnpackRaw10To16LeLeft,
-                imgproc::UnpackRaw10To16BeLeft,    imgproc::UnpackRaw10To16BeRight,  imgproc::UnpackRaw10To16LeRight,
-                imgproc::UnpackRaw10To16BeHighBits, imgproc::UnpackRaw10To16LeHighBits};
+            static constexpr Unpack unpackers[]
+                = { imgproc::UnpackRaw10To16LeLowBits, imgproc::UnpackRaw10To16BeLowBits,
+                      imgproc::UnpackRaw10To16LeLeft, imgproc::UnpackRaw10To16BeLeft,
+                      imgproc::UnpackRaw10To16BeRight, imgproc::UnpackRaw10To16LeRight,
+                      imgproc::UnpackRaw10To16BeHighBits, imgproc::UnpackRaw10To16LeHighBits };
             if (layout == 2) {
                 imgproc::Raw10ToLow8Bit(frame, n);
             } else if (layout == 1) {
@@ -130,8 +149,8 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     }
     if (s.get(vs::kMeasureBayer) != 0 && static_cast<std::int64_t>(available) >= pixels) {
         int out[4];
-        imgproc::AverageBayerCellsInArea(frame, width, height, x0, y0, x1, y1, &out[0], &out[1], &out[2], &out[3], order,
-                                s.get(vs::kDecimalScale));
+        imgproc::AverageBayerCellsInArea(frame, width, height, x0, y0, x1, y1, &out[0], &out[1], &out[2],
+            &out[3], order, s.get(vs::kDecimalScale));
         for (int i = 0; i < 4; ++i)
             s.set(vs::kMeanBayer + i, out[i]);
     }
@@ -151,19 +170,20 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     adjust(m, width, height);
 
     if (s.get(vs::kHistogramSource) == 1)
-        imgproc::AccumulateRgb24Histograms(m, buffers_.histogram(), width, height, x0, lastRow - y1, x1, lastRow - y0);
+        imgproc::AccumulateRgb24Histograms(
+            m, buffers_.histogram(), width, height, x0, fromRow, x1, toRow);
     if (s.get(vs::kMeasureSharpness) == 1) {
         int out[4];
-        imgproc::MeasureSharpnessInArea(m, width, height, x0, lastRow - y1, x1, lastRow - y0, &out[0], &out[1], &out[2],
-                               &out[3]);
+        imgproc::MeasureSharpnessInArea(
+            m, width, height, x0, fromRow, x1, toRow, &out[0], &out[1], &out[2], &out[3]);
         for (int i = 0; i < 4; ++i)
             s.set(vs::kSharpness + i, out[i]);
     }
     if (s.get(vs::kMagnifierAllowed) != 0 && s.get(vs::kPointFollowsMouse) != 0) {
         const int factor = std::clamp(s.get(vs::kMagnifierFactor), 0, 3);
         imgproc::MagnifyAroundPoint(m, w, width, height, width << factor, height << factor,
-                           std::clamp(s.get(vs::kPointX), 0, width - 1), std::clamp(s.get(vs::kPointY), 0, height - 1),
-                           std::clamp(s.get(vs::kMagnifierRadius), 0, std::max(width, height)));
+            std::clamp(s.get(vs::kPointX), 0, width - 1), std::clamp(s.get(vs::kPointY), 0, height - 1),
+            std::clamp(s.get(vs::kMagnifierRadius), 0, std::max(width, height)));
     }
     if (postmill_.post)
         postmill_.post(s.data(), m);
@@ -173,10 +193,14 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
         exchangeRegion(m, width, height);
     if (s.get(vs::kMeasureRgb) != 0) {
         int rgb[3];
-        imgproc::AverageRgbInArea(m, width, height, x0, lastRow - y1, x1, lastRow - y0, &rgb[0], &rgb[1], &rgb[2],
-                         s.get(vs::kDecimalScale));
+        imgproc::AverageRgbInArea(m, width, height, x0, fromRow, x1, toRow, &rgb[0], &rgb[1],
+            &rgb[2], s.get(vs::kDecimalScale));
+        // Y, U and V of the plain mean: a mean scaled by up to 10^6 would overflow their arithmetic.
+        int scale = 1;
+        for (int k = std::clamp(s.get(vs::kDecimalScale), 0, 6); k > 0; --k)
+            scale *= 10;
         int yuv[3];
-        imgproc::RgbToYuvPixelRefs(rgb[0], rgb[1], rgb[2], yuv[0], yuv[1], yuv[2]);
+        imgproc::RgbToYuvPixelRefs(rgb[0] / scale, rgb[1] / scale, rgb[2] / scale, yuv[0], yuv[1], yuv[2]);
         for (int i = 0; i < 3; ++i) {
             s.set(vs::kMeanRgb + i, rgb[i]);
             s.set(vs::kMeanYuv + i, yuv[i]);
@@ -184,7 +208,13 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     }
 
     const std::size_t imageBytes = rgb24Stride(width) * static_cast<std::size_t>(height);
-    if (s.get(vs::kFrameAveraging) == 0 && s.get(vs::kNoiseFilter) == 0)
+    const int averaging = s.get(vs::kFrameAveraging);
+    const int noiseFilter = s.get(vs::kNoiseFilter);
+    if (averaging != 0)
+        imgproc::BlendFrameAverage(m, buffers_.display(), width, height, std::clamp(averaging, 1, 256));
+    else if (noiseFilter != 0)
+        imgproc::FilterNoiseInYuv(m, buffers_.display(), width, height, noiseFilter);
+    else
         std::memcpy(buffers_.display(), m, imageBytes);
 
     if (s.get(vs::kStreamOutOn) == 1)
@@ -244,7 +274,7 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
         return false;
     }
     const std::size_t copyLimit = std::min<std::size_t>(
-        {static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)), available, buffers_.capacity()});
+        { static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)), available, buffers_.capacity() });
     switch (format) {
     case 0:
         switch (s.get(vs::kYuvConverterSelect)) {
@@ -262,7 +292,7 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
             break;
         case 64:
             imgproc::Yuv422ToRgb24Adjusted(frame, m, width, height, order, s.get(vs::kYuvBrightness),
-                                           s.get(vs::kYuvGain), s.get(vs::kYuvUWeight), s.get(vs::kYuvVWeight));
+                s.get(vs::kYuvGain), s.get(vs::kYuvUWeight), s.get(vs::kYuvVWeight));
             break;
         case 128:
             imgproc::Yuv422ToRgb24Unscaled(frame, m, width, height, order);
@@ -278,9 +308,30 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
     case 2:
         imgproc::Rgb565ToRgb24(frame, m, width, height, order);
         return true;
+    case 3:
+        imgproc::Rgb422ToRgb24(frame, m, width, height, order);
+        return true;
     case 4:
         imgproc::Rgb555ToRgb24(frame, m, width, height, order);
         return true;
+    case 5:
+        imgproc::Rgb444ToRgb24(frame, m, width, height, order);
+        return true;
+    case 6:
+        return decodeJpeg(frame, JpegStreamLength(frame, available, width, height));
+    case 7: {
+        const std::size_t length
+            = std::min<std::size_t>(static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)), available);
+        if (UnpackJpegWithSideData(frame, length, w, buffers_.capacity(), width, height, masterInitCode_)
+            <= 0) {
+            notifyHost(kHostBadDelivery);
+            return false;
+        }
+        std::uint32_t offset, bytes;
+        std::memcpy(&offset, w + 4, 4);
+        std::memcpy(&bytes, w + 32, 4);
+        return decodeJpeg(w + offset, static_cast<int>(bytes));
+    }
     case 8: {
         const int stride = s.get(vs::kJpegLineStride);
         const int lines = s.get(vs::kJpegLineCount);
@@ -298,7 +349,7 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
         default:
             break;
         }
-        return true;
+        return decodeJpeg(frame, JpegStreamLength(frame, available, width, height));
     }
     case 102:
     case 103:
@@ -316,10 +367,44 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
     }
 }
 
-void CaptureEngine::convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height,
-                                 int order)
+bool CaptureEngine::decodeJpeg(const std::uint8_t* jpeg, int length)
+{
+    // A stream without its markers, of another size than the frame words, or that does not decode
+    // is a bad frame: the chain must not run again on the previous image.
+    int jpegWidth = 0;
+    int jpegHeight = 0;
+    if (length <= 0 || imgproc::GetJpegImageSize(nullptr, jpeg, jpegWidth, jpegHeight, length) == 0
+        || jpegWidth != width_.load() || jpegHeight != height_.load()
+        || imgproc::DecodeJpegBufferIjl(buffers_.processed(), buffers_.capacity(), jpeg, length) == 0) {
+        notifyHost(kHostBadDelivery);
+        return false;
+    }
+    return true;
+}
+
+void CaptureEngine::convertBayer(
+    std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height, int order)
 {
     const ViewerState& s = state_;
+    const int balance = s.get(vs::kBayerWhiteBalance);
+    if (balance != 0) {
+        if ((balance & 2) == 0) {
+            int means[4];
+            const bool inSelection = (balance & 4) != 0;
+            imgproc::AverageBayerCellsInArea(frame, width, height, inSelection ? s.get(vs::kSelection) : 0,
+                inSelection ? s.get(vs::kSelection + 1) : 0,
+                inSelection ? s.get(vs::kSelection + 2) : s.get(vs::kWidth),
+                inSelection ? s.get(vs::kSelection + 3) : s.get(vs::kHeight), &means[0], &means[1], &means[2],
+                &means[3], order, 0);
+            int gains[4];
+            imgproc::ComputeAwbGains(
+                means[0], means[1], means[2], means[3], &gains[0], &gains[1], &gains[2], &gains[3]);
+            for (int i = 0; i < 4; ++i)
+                s.set(vs::kBayerGains + i, gains[i]);
+        }
+        imgproc::ApplyBayerCellGains(frame, width, height, s.get(vs::kBayerGains), s.get(vs::kBayerGains + 1),
+            s.get(vs::kBayerGains + 2), s.get(vs::kBayerGains + 3), order);
+    }
     switch (s.get(vs::kBayerConversionSelect)) {
     case 1:
         imgproc::BayerToRgb24ReplicateMmx(frame, m, width, height, order);
@@ -332,11 +417,12 @@ void CaptureEngine::convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint
         break;
     case 0x33:
     case 3:
-        imgproc::UVDenoiseSetParams(s.get(vs::kSharpenOn), s.get(vs::kDenoise309), s.get(vs::kDenoise308), s.get(vs::kCoring),
-                           s.get(vs::kSharpenGain), s.get(vs::kDenoise307));
+        imgproc::UVDenoiseSetParams(s.get(vs::kSharpenOn), s.get(vs::kDenoise309), s.get(vs::kDenoise308),
+            s.get(vs::kCoring), s.get(vs::kSharpenGain), s.get(vs::kDenoise307));
         imgproc::UVDenoiseProcess(frame, m, width, height);
-        if (s.get(vs::kBayerConversionSelect) == 3 && height >= 8 &&
-            static_cast<std::size_t>(width) * 96 <= buffers_.capacity())
+        // The strip is built in the work buffer, which must not be the (unpacked) frame itself.
+        if (s.get(vs::kBayerConversionSelect) == 3 && height >= 8 && frame != w
+            && static_cast<std::size_t>(width) * 96 <= buffers_.capacity())
             rebuildEdgeRows(frame, m, w, width, height);
         break;
     case 0:
@@ -356,18 +442,19 @@ void CaptureEngine::convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint
         break;
     default:
         std::memcpy(m, frame,
-                    std::min<std::size_t>({static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)),
-                                           static_cast<std::size_t>(width) * height, buffers_.capacity()}));
+            std::min<std::size_t>({ static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)),
+                static_cast<std::size_t>(width) * height, buffers_.capacity() }));
         break;
     }
 }
 
-void CaptureEngine::rebuildEdgeRows(const std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width,
-                                    int height)
+void CaptureEngine::rebuildEdgeRows(
+    const std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height)
 {
     const std::size_t row = static_cast<std::size_t>(width);
     const auto put = [&](int stripRow, int frameRow) {
-        std::memcpy(w + row * static_cast<std::size_t>(stripRow), frame + row * static_cast<std::size_t>(frameRow), row);
+        std::memcpy(w + row * static_cast<std::size_t>(stripRow),
+            frame + row * static_cast<std::size_t>(frameRow), row);
     };
     for (int i = 0; i < 4; ++i)
         put(i, 0);
@@ -385,39 +472,70 @@ void CaptureEngine::rebuildEdgeRows(const std::uint8_t* frame, std::uint8_t* m, 
 void CaptureEngine::adjust(std::uint8_t* m, int width, int height)
 {
     const ViewerState& s = state_;
+    const int rgbBalance = s.get(vs::kRgbWhiteBalance);
+    const auto balanceRgb = [&] {
+        if (rgbBalance == 1)
+            imgproc::GrayWorldAwbMmx(m, width, height);
+        else if (rgbBalance == 2)
+            imgproc::GrayWorldAwbToGreen(m, width, height);
+        else
+            imgproc::GrayWorldAwbClamped(m, width, height);
+    };
     const int matrixOn = s.get(vs::kColorMatrixOn);
-    if (matrixOn == 2) {
+    if (matrixOn > 0) {
+        if (rgbBalance > 0)
+            balanceRgb();
         const auto matrix = readWords<9>(s, vs::kColorMatrix);
-        ApplyColorMatrixFixed(m, matrix.data(), width, height);
+        if (matrixOn == 1)
+            imgproc::ApplyColorMatrixMmx(m, matrix.data(), width, height);
+        else if (matrixOn == 2)
+            ApplyColorMatrixFixed(m, matrix.data(), width, height);
     }
     const int tone = s.get(vs::kToneCurveOn);
     if (tone > 0) {
         if (s.get(vs::kToneLutFixed) == 0)
             BuildToneLut(s);
-        if (tone != 1) {
-            const auto lut = readWords<256>(s, vs::kToneLut);
+        const auto lut = readWords<256>(s, vs::kToneLut);
+        if (tone == 1)
+            imgproc::ApplyByteLut(m, width, height, lut.data());
+        else
             ApplyToneLut(m, width, height, lut.data());
-        }
     }
-    if (s.get(vs::kOffsetsOn) == 1)
-        AddChannelOffsets(m, width, height, s.get(vs::kOffsets), s.get(vs::kOffsets + 1), s.get(vs::kOffsets + 2));
+    if (rgbBalance > 0)
+        balanceRgb();
+    const int offsets = s.get(vs::kOffsetsOn);
+    if (offsets == 1)
+        AddChannelOffsets(
+            m, width, height, s.get(vs::kOffsets), s.get(vs::kOffsets + 1), s.get(vs::kOffsets + 2));
+    else if (offsets > 1)
+        imgproc::AddChannelOffsetsMmx(
+            m, width, height, s.get(vs::kOffsets), s.get(vs::kOffsets + 1), s.get(vs::kOffsets + 2));
     const int contrast = s.get(vs::kContrast);
     if (contrast != 0) {
         if ((contrast & 2) == 0)
-            s.set(vs::kContrastPivot, ContrastAroundPivotMeasured(m, width, height, s.get(vs::kContrastFactor),
-                                                                  s.get(vs::kContrastPivot)));
+            s.set(vs::kContrastPivot,
+                ContrastAroundPivotMeasured(
+                    m, width, height, s.get(vs::kContrastFactor), s.get(vs::kContrastPivot)));
         else
             ContrastAroundPivot(m, width, height, s.get(vs::kContrastFactor), s.get(vs::kContrastPivot));
     }
     if (s.get(vs::kOrientation) == 0)
         imgproc::FlipRgb24VerticalMmx(m, width, height);
+    if (s.get(vs::kMirror) == 1)
+        imgproc::MirrorRgb24Rows(m, width, height);
     if (s.get(vs::kQuadrants) != 0 && width % 2 == 0 && height % 2 == 0) {
         imgproc::SplitBayerQuadrants(m, buffers_.work(), width, height);
         std::memcpy(m, buffers_.work(), static_cast<std::size_t>(width) * height * 3);
     }
+    if (s.get(vs::kChannelViewOn) != 0)
+        imgproc::ChannelToGrey(m, width, height,
+            static_cast<int>(std::clamp<std::int64_t>(3 - std::int64_t{ s.get(vs::kChannel) }, 0, 2)));
+    if (s.get(vs::kBitPlaneOn) != 0)
+        imgproc::GreenBitPlaneToMask(m, width, height,
+            static_cast<int>(std::clamp<std::int64_t>(8 - std::int64_t{ s.get(vs::kBitSelector) }, 0, 7)));
     if (s.get(vs::kCentrePixel) != 0) {
-        const std::size_t at =
-            (static_cast<std::size_t>(width) * height / 2 + static_cast<std::size_t>(width / 2)) * 3;
+        const std::size_t at
+            = (static_cast<std::size_t>(width) * height / 2 + static_cast<std::size_t>(width / 2)) * 3;
         if (at + 3 <= buffers_.capacity())
             std::memset(m + at, 0xFF, 3);
     }
@@ -470,8 +588,8 @@ void CaptureEngine::streamOut(const std::uint8_t* frame, std::size_t available)
     const int height = height_.load();
     const std::uint32_t frameNumber = static_cast<std::uint32_t>(s.get(vs::kProcessedFrames));
     const auto bounded = [](std::int64_t wanted, std::size_t source) {
-        return std::min<std::size_t>({static_cast<std::size_t>(std::max<std::int64_t>(wanted, 0)), source,
-                                      plinthif::kVideoStreamAreaSize});
+        return std::min<std::size_t>({ static_cast<std::size_t>(std::max<std::int64_t>(wanted, 0)), source,
+            plinthif::kVideoStreamAreaSize });
     };
     const std::int32_t data = s.get(vs::kDataLength);
     const std::int32_t perFrame = s.get(vs::kStreamOutBytes);
@@ -502,7 +620,7 @@ void CaptureEngine::streamOut(const std::uint8_t* frame, std::size_t available)
     default:
         return;
     }
-    broadcastFrame(s.get(vs::kProcessedFrames), true);
+    broadcastFrame(s.get(vs::kProcessedFrames));
 }
 
 void CaptureEngine::measureFrameRate()
@@ -622,4 +740,4 @@ int CaptureEngine::fireCaptureRequest()
     return 1;
 }
 
-}  // namespace lumera
+} // namespace lumera

@@ -18,8 +18,8 @@ int RequestImageExchange(CaptureEngine& engine, platform::LParam lParam, bool fr
     auto block = platform::SharedBlock::openExisting(kImageExchangeName);
     if (!block || block->size() < kImageExchangeSize) {
         s.set(vs::kExchangeOn, 0);
-        platform::messageBox(fromZtDisplay && !block ? "AWB Partial copy Memory Error 1"
-                                                     : "AWB Partial copy Memory Error 2");
+        platform::messageBox(
+            fromZtDisplay && !block ? "AWB Partial copy Memory Error 1" : "AWB Partial copy Memory Error 2");
         return 0;
     }
     engine.setImageExchange(std::move(block));
@@ -32,4 +32,4 @@ void StopImageExchange(CaptureEngine& engine)
     engine.state().set(vs::kExchangeOn, 0);
 }
 
-}  // namespace lumera
+} // namespace lumera

@@ -23,4 +23,4 @@ int RequestImageExchange(CaptureEngine& engine, platform::LParam lParam, bool fr
 // The request to stop (WM_USER wParam 17); the view stays mapped.
 void StopImageExchange(CaptureEngine& engine);
 
-}  // namespace lumera
+} // namespace lumera

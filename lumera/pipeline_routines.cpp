@@ -17,7 +17,7 @@ std::uint8_t clampByte(std::int64_t v)
 
 std::uint32_t readBe24(const std::uint8_t* p)
 {
-    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    return (std::uint32_t{ p[0] } << 16) | (std::uint32_t{ p[1] } << 8) | p[2];
 }
 
 void writeLe32(std::uint8_t* p, std::uint32_t v)
@@ -29,8 +29,7 @@ void writeLe32(std::uint8_t* p, std::uint32_t v)
 }
 
 // Calls f(pixel) for every pixel of an RGB24 image with padded rows.
-template <typename F>
-void forEachPixel(std::uint8_t* image, int width, int height, F&& f)
+template <typename F> void forEachPixel(std::uint8_t* image, int width, int height, F&& f)
 {
     if (!image || width <= 0 || height <= 0)
         return;
@@ -42,7 +41,7 @@ void forEachPixel(std::uint8_t* image, int width, int height, F&& f)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::int64_t ExpectedFrameLength(int format, int width, int height)
 {
@@ -83,9 +82,16 @@ std::uint32_t DriverResCodeForBytes(std::int64_t n)
         std::uint32_t code;
     };
     static constexpr Row rows[] = {
-        {202752, 0x01220160},   {614400, 0x01E20280},   {1572864, 0x03020400},  {2621440, 0x04020500},
-        {3840000, 0x04B20640},  {6291456, 0x06020800},  {7990272, 0x04CA0CC0},  {9179648, 0x05240DA0},
-        {12224000, 0x05EC0FC0}, {18399232, 0x07D011F8},
+        { 202752, 0x01220160 },
+        { 614400, 0x01E20280 },
+        { 1572864, 0x03020400 },
+        { 2621440, 0x04020500 },
+        { 3840000, 0x04B20640 },
+        { 6291456, 0x06020800 },
+        { 7990272, 0x04CA0CC0 },
+        { 9179648, 0x05240DA0 },
+        { 12224000, 0x05EC0FC0 },
+        { 18399232, 0x07D011F8 },
     };
     if (n == 0)
         return 0x04B20640;
@@ -113,7 +119,7 @@ int JpegStreamLength(const std::uint8_t* frame, std::size_t available, int width
 }
 
 int UnpackJpegWithSideData(const std::uint8_t* frame, std::size_t length, std::uint8_t* work,
-                           std::size_t workCapacity, int width, int height, std::uint32_t masterInitCode)
+    std::size_t workCapacity, int width, int height, std::uint32_t masterInitCode)
 {
     if (!work || workCapacity < kSideJpegOffset)
         return -1;
@@ -215,7 +221,7 @@ void compactLines(std::uint8_t* frame, std::size_t available, int stride, int li
     }
 }
 
-}  // namespace
+} // namespace
 
 void CompactJpegLinesLengthFirst(std::uint8_t* frame, std::size_t available, int stride, int lines, int limit)
 {
@@ -262,9 +268,11 @@ void BayerSharpenStage(std::uint8_t* frame, std::uint8_t* out, int width, int he
     const int on = s.get(vs::kSharpenOn);
     const int gain = s.get(vs::kSharpenGain);
     const int coring = s.get(vs::kCoring);
-    imgproc::BayerDemosaicSetSharpening(on == 0 || gain <= 0 ? 0 : std::min(gain, 7), coring <= 0 ? 0 : std::min(coring, 8));
+    imgproc::BayerDemosaicSetSharpening(
+        on == 0 || gain <= 0 ? 0 : std::min(gain, 7), coring <= 0 ? 0 : std::min(coring, 8));
     const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
-    imgproc::BayerDemosaicSharpen(width, height, frame, static_cast<int>(pixels), out, static_cast<int>(pixels * 3), 0);
+    imgproc::BayerDemosaicSharpen(
+        width, height, frame, static_cast<int>(pixels), out, static_cast<int>(pixels * 3), 0);
 }
 
 void BuildToneLut(const ViewerState& s)
@@ -325,7 +333,7 @@ std::int64_t contrastGain(int factor)
     return std::max<std::int64_t>(static_cast<std::int64_t>(factor) - 256, -256);
 }
 
-}  // namespace
+} // namespace
 
 void ContrastAroundPivot(std::uint8_t* image, int width, int height, int factor, int pivot)
 {
@@ -360,4 +368,4 @@ void ApplyColorMatrixFixed(std::uint8_t* image, const std::int32_t* m, int width
     });
 }
 
-}  // namespace lumera
+} // namespace lumera

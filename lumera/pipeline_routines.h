@@ -12,7 +12,7 @@ namespace lumera {
 // Bytes of one RGB24 row padded to a multiple of 4.
 inline std::size_t rgb24Stride(int width)
 {
-    return width > 0 ? (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3} : 0;
+    return width > 0 ? (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{ 3 } : 0;
 }
 
 // Expected data length of a frame of that format and size (0 = not known).
@@ -34,17 +34,20 @@ constexpr int kSidePacketBytes = 640;
 // Splits a JPEG frame with interleaved side-data packets into the work buffer. `length` is the
 // frame's data length (already within the frame). 1 done, -1 not this format or not consistent.
 int UnpackJpegWithSideData(const std::uint8_t* frame, std::size_t length, std::uint8_t* work,
-                           std::size_t workCapacity, int width, int height, std::uint32_t masterInitCode);
+    std::size_t workCapacity, int width, int height, std::uint32_t masterInitCode);
 
 // Move the useful bytes of each fixed line to the front of the frame. Lines that do not lie inside
 // `available` bytes are not read.
-void CompactJpegLinesLengthFirst(std::uint8_t* frame, std::size_t available, int stride, int lines, int limit);
+void CompactJpegLinesLengthFirst(
+    std::uint8_t* frame, std::size_t available, int stride, int lines, int limit);
 void CompactJpegLinesLengthLast(std::uint8_t* frame, std::size_t available, int stride, int lines, int limit);
-void CompactJpegLinesTrimPadding(std::uint8_t* frame, std::size_t available, int stride, int lines, int limit);
+void CompactJpegLinesTrimPadding(
+    std::uint8_t* frame, std::size_t available, int stride, int lines, int limit);
 
 // Bayer frame with the sharpening demosaic (words 304 to 306): the frame is regrouped into 2 x 2
 // cells in place (through `out`) and demosaiced into `out` as packed RGB24 rows.
-void BayerSharpenStage(std::uint8_t* frame, std::uint8_t* out, int width, int height, const ViewerState& state);
+void BayerSharpenStage(
+    std::uint8_t* frame, std::uint8_t* out, int width, int height, const ViewerState& state);
 
 // Rebuilds the tone table (words 768..1023) from the knots (words 528..544, 560..576).
 void BuildToneLut(const ViewerState& state);
@@ -55,4 +58,4 @@ void ContrastAroundPivot(std::uint8_t* image, int width, int height, int factor,
 int ContrastAroundPivotMeasured(std::uint8_t* image, int width, int height, int factor, int pivot);
 void ApplyColorMatrixFixed(std::uint8_t* image, const std::int32_t* coefficients, int width, int height);
 
-}  // namespace lumera
+} // namespace lumera

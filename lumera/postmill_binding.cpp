@@ -30,4 +30,4 @@ int LoadPostmill(const std::filesystem::path& path, PostmillBinding& binding)
     return 0;
 }
 
-}  // namespace lumera
+} // namespace lumera

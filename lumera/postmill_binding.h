@@ -37,4 +37,4 @@ struct PostmillBinding {
 // entry point (init, pre, mid, post, close); the library stays loaded whatever the result.
 int LoadPostmill(const std::filesystem::path& path, PostmillBinding& binding);
 
-}  // namespace lumera
+} // namespace lumera

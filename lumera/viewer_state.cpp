@@ -21,6 +21,21 @@ std::int32_t ViewerState::subtractToZero(int n, std::int32_t delta) const
     return next;
 }
 
+std::int32_t ViewerState::lowerOrRaise(int n, std::int32_t raise) const
+{
+    if (!inRange(n))
+        return 0;
+    std::atomic_ref<std::int32_t> word(words_[n]);
+    std::int32_t old = word.load(std::memory_order_relaxed);
+    std::int32_t next;
+    do {
+        next = old > 0
+            ? old - 1
+            : static_cast<std::int32_t>(static_cast<std::uint32_t>(old) + static_cast<std::uint32_t>(raise));
+    } while (!word.compare_exchange_weak(old, next));
+    return old;
+}
+
 std::string vcamSettingsName(int cameraIndex)
 {
     std::string name = "xxxx_VCam_Register";
@@ -45,17 +60,17 @@ std::unique_ptr<platform::SharedBlock> OpenOrCreateVCamSettings(int cameraIndex)
 
 ViewerState viewerStateOf(const platform::SharedBlock& block)
 {
-    return ViewerState(reinterpret_cast<std::int32_t*>(static_cast<std::uint8_t*>(block.data()) +
-                                                       kViewerStateOffset));
+    return ViewerState(
+        reinterpret_cast<std::int32_t*>(static_cast<std::uint8_t*>(block.data()) + kViewerStateOffset));
 }
 
 namespace {
-constexpr std::array<std::int32_t, 9> kDefaultMatrix = {358, -179, 76, -125, 384, 2, -76, -128, 460};
-constexpr std::array<std::int32_t, 17> kDefaultKnotInputs = {0,  4,  8,  16,  32,  40,  48,  56, 64,
-                                                             72, 80, 96, 112, 144, 176, 208, 255};
-constexpr std::array<std::int32_t, 17> kDefaultKnotOutputs = {0,   8,   21,  36,  69,  85,  106, 120, 135,
-                                                              150, 163, 180, 195, 214, 230, 242, 255};
-}  // namespace
+constexpr std::array<std::int32_t, 9> kDefaultMatrix = { 358, -179, 76, -125, 384, 2, -76, -128, 460 };
+constexpr std::array<std::int32_t, 17> kDefaultKnotInputs
+    = { 0, 4, 8, 16, 32, 40, 48, 56, 64, 72, 80, 96, 112, 144, 176, 208, 255 };
+constexpr std::array<std::int32_t, 17> kDefaultKnotOutputs
+    = { 0, 8, 21, 36, 69, 85, 106, 120, 135, 150, 163, 180, 195, 214, 230, 242, 255 };
+} // namespace
 
 void ApplyViewerDefaults(const ViewerState& s)
 {
@@ -109,4 +124,4 @@ void ApplyViewerDefaults(const ViewerState& s)
     s.set(vs::kEngineStamp, kEngineStampValue);
 }
 
-}  // namespace lumera
+} // namespace lumera

@@ -84,17 +84,17 @@ constexpr int kCentrePixel = 230;
 constexpr int kFrameAveraging = 232;
 constexpr int kBayerWhiteBalance = 255;
 constexpr int kRgbWhiteBalance = 256;
-constexpr int kBayerGains = 257;  // 257..260
-constexpr int kSelection = 266;   // 266..269: from x, from y, to x, to y
+constexpr int kBayerGains = 257; // 257..260
+constexpr int kSelection = 266; // 266..269: from x, from y, to x, to y
 constexpr int kMeasureRgb = 272;
-constexpr int kMeanRgb = 273;  // 273..275
+constexpr int kMeanRgb = 273; // 273..275
 constexpr int kMeasureYuv = 276;
-constexpr int kMeanYuv = 277;  // 277..279
+constexpr int kMeanYuv = 277; // 277..279
 constexpr int kMeasureBayer = 280;
-constexpr int kMeanBayer = 281;  // 281..284
+constexpr int kMeanBayer = 281; // 281..284
 constexpr int kDecimalScale = 285;
 constexpr int kMeasureSharpness = 288;
-constexpr int kSharpness = 289;  // 289..292
+constexpr int kSharpness = 289; // 289..292
 constexpr int kSharpenOn = 304;
 constexpr int kSharpenGain = 305;
 constexpr int kCoring = 306;
@@ -106,18 +106,18 @@ constexpr int kYuvGain = 313;
 constexpr int kYuvUWeight = 314;
 constexpr int kYuvVWeight = 316;
 constexpr int kOffsetsOn = 320;
-constexpr int kOffsets = 321;  // 321..323: R, G, B plus 256
+constexpr int kOffsets = 321; // 321..323: R, G, B plus 256
 constexpr int kContrast = 336;
 constexpr int kContrastFactor = 337;
 constexpr int kContrastPivot = 338;
 constexpr int kNoiseFilter = 344;
 constexpr int kColorMatrixOn = 384;
-constexpr int kColorMatrix = 385;  // 385..393
+constexpr int kColorMatrix = 385; // 385..393
 constexpr int kToneCurveOn = 512;
 constexpr int kToneLutFixed = 513;
-constexpr int kKnotInputs = 528;   // 528..544
-constexpr int kKnotOutputs = 560;  // 560..576
-constexpr int kToneLut = 768;      // 768..1023
+constexpr int kKnotInputs = 528; // 528..544
+constexpr int kKnotOutputs = 560; // 560..576
+constexpr int kToneLut = 768; // 768..1023
 constexpr int kPreVerdict = 1696;
 constexpr int kMidVerdict = 1697;
 constexpr int kRequestPending = 1536;
@@ -137,8 +137,8 @@ constexpr int kRecordIndex = 1554;
 constexpr int kRecordLimit = 1555;
 constexpr int kJpegQuality = 1568;
 constexpr int kHistogramSource = 1792;
-constexpr int kMarginColour = 2160;  // 2160..2162
-constexpr int kUnread2164 = 2164;     // 2164..2167
+constexpr int kMarginColour = 2160; // 2160..2162
+constexpr int kUnread2164 = 2164; // 2164..2167
 constexpr int kStreamOutBytes = 2181;
 constexpr int kStreamOutOn = 2192;
 constexpr int kStreamOutKind = 2193;
@@ -151,12 +151,12 @@ constexpr int kEngineStamp = 2431;
 constexpr int kPostmillResult = 2433;
 constexpr int kDriverStarted = 2440;
 constexpr int kDenoiseWidth = 408;
-}  // namespace vs
+} // namespace vs
 
 constexpr int kViewerStateWords = 4064;
 constexpr std::size_t kViewerStateOffset = 128;
 constexpr std::size_t kVCamSettingsBlockSize = 16384;
-constexpr std::int32_t kEngineStampValue = 0x4C554D45;  // "LUME"
+constexpr std::int32_t kEngineStampValue = 0x4C554D45; // "LUME"
 constexpr std::int32_t kEngineVersionValue = 0x00100406;
 
 // The words of ViewerState as one aligned 32-bit access each. Other processes write any word at
@@ -164,7 +164,10 @@ constexpr std::int32_t kEngineVersionValue = 0x00100406;
 class ViewerState {
 public:
     ViewerState() = default;
-    explicit ViewerState(std::int32_t* words) : words_(words) {}
+    explicit ViewerState(std::int32_t* words)
+        : words_(words)
+    {
+    }
 
     bool valid() const { return words_ != nullptr; }
     std::int32_t* data() const { return words_; }
@@ -186,11 +189,14 @@ public:
         if (!inRange(n))
             return 0;
         return static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(std::atomic_ref<std::int32_t>(words_[n]).fetch_add(delta)) +
-            static_cast<std::uint32_t>(delta));
+            static_cast<std::uint32_t>(std::atomic_ref<std::int32_t>(words_[n]).fetch_add(delta))
+            + static_cast<std::uint32_t>(delta));
     }
     // Subtracts but never goes below zero; returns the new value.
     std::int32_t subtractToZero(int n, std::int32_t delta) const;
+    // The busy and pending counters: above 0 the word is lowered by one, else raised by `raise`, in
+    // one step; returns the value before.
+    std::int32_t lowerOrRaise(int n, std::int32_t raise) const;
 
 private:
     bool inRange(int n) const { return words_ != nullptr && n >= 0 && n < kViewerStateWords; }
@@ -209,4 +215,4 @@ ViewerState viewerStateOf(const platform::SharedBlock& block);
 // The defaults the engine writes whenever its viewer initialises.
 void ApplyViewerDefaults(const ViewerState& state);
 
-}  // namespace lumera
+} // namespace lumera

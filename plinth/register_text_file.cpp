@@ -44,6 +44,12 @@ std::optional<LineReader> LineReader::open(const std::string& path, std::size_t 
     auto in = std::make_unique<std::ifstream>(*found, std::ios::binary);
     if (!*in)
         return std::nullopt;
+    // Editors on Windows may start a UTF-8 file with a byte-order mark; it is no part of the first line.
+    char bom[3] = {};
+    if (!in->read(bom, 3) || bom[0] != '\xEF' || bom[1] != '\xBB' || bom[2] != '\xBF') {
+        in->clear();
+        in->seekg(0);
+    }
     return LineReader(std::move(in), piece < 2 ? 2 : piece);
 }
 

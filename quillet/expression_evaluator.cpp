@@ -29,15 +29,6 @@ bool isOperatorChar(char c)
     return c != '\0' && std::strchr(ScriptOperatorTable[0].text, c) != nullptr;
 }
 
-int precedenceOf(const std::string& text)
-{
-    for (int k = 1; k < 22; ++k) {
-        if (text == ScriptOperatorTable[k].text)
-            return ScriptOperatorTable[k].precedence;
-    }
-    return 1;
-}
-
 // Applies operator k; false when the result does not exist (division by zero, INT_MIN / -1).
 bool apply(int k, std::int32_t a, std::int32_t b, std::int32_t& out, std::string& message)
 {
@@ -114,8 +105,15 @@ int ExpressionEvaluator::OperandLength(std::string_view rest)
 
 int ExpressionEvaluator::ToPostfix(const std::string& infix, std::string& postfix)
 {
+    // The operator stack holds table indices; 0 stands for "(".
+    constexpr int Open = 0;
     postfix.clear();
-    std::vector<std::string> stack;
+    std::vector<int> stack;
+    auto popToOutput = [&] {
+        postfix += ' ';
+        postfix += ScriptOperatorTable[stack.back()].text;
+        stack.pop_back();
+    };
     bool lastWasOperator = false;
     std::size_t i = 0;
     while (i < infix.size()) {
@@ -125,34 +123,24 @@ int ExpressionEvaluator::ToPostfix(const std::string& infix, std::string& postfi
         }
         const std::string_view rest = std::string_view(infix).substr(i);
         if (infix[i] == '(') {
-            stack.emplace_back("(");
+            stack.push_back(Open);
             ++i;
         } else if (infix[i] == ')') {
-            for (;;) {
-                if (stack.empty()) {
-                    message_ = "[Syntax Error] the number of '(' ')' doen not match";
-                    return 1;
-                }
-                const bool open = stack.back() == "(";
-                if (!open) {
-                    postfix += ' ';
-                    postfix += stack.back();
-                }
-                stack.pop_back();
-                if (open)
-                    break;
+            while (!stack.empty() && stack.back() != Open)
+                popToOutput();
+            if (stack.empty()) {
+                message_ = "[Syntax Error] the number of '(' ')' doen not match";
+                return 1;
             }
+            stack.pop_back();
             ++i;
         } else if (const int k = MatchOperator(rest); k > 0) {
             if (postfix.empty() || lastWasOperator)
                 postfix += " 0";
             const int precedence = ScriptOperatorTable[k].precedence;
-            while (!stack.empty() && stack.back() != "(" && precedenceOf(stack.back()) >= precedence) {
-                postfix += ' ';
-                postfix += stack.back();
-                stack.pop_back();
-            }
-            stack.emplace_back(ScriptOperatorTable[k].text);
+            while (!stack.empty() && stack.back() != Open && ScriptOperatorTable[stack.back()].precedence >= precedence)
+                popToOutput();
+            stack.push_back(k);
             lastWasOperator = true;
             i += std::strlen(ScriptOperatorTable[k].text);
         } else {
@@ -161,20 +149,18 @@ int ExpressionEvaluator::ToPostfix(const std::string& infix, std::string& postfi
                 message_ = "[Syntax Error] can not recognize operand";
                 return 3;
             }
-            postfix += " ";
+            postfix += ' ';
             postfix.append(rest.substr(0, n));
             lastWasOperator = false;
             i += n;
         }
     }
     while (!stack.empty()) {
-        if (stack.back() == "(") {
+        if (stack.back() == Open) {
             message_ = "[Syntax Error] the number of '(' ')' doen not match";
             return 1;
         }
-        postfix += ' ';
-        postfix += stack.back();
-        stack.pop_back();
+        popToOutput();
     }
     return 0;
 }

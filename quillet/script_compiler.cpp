@@ -2,7 +2,8 @@
 #include "quillet/script_compiler.h"
 
 #include <fstream>
-#include <iterator>
+#include <limits>
+#include <sstream>
 
 #include "platform/core/paths.h"
 #include "quillet/expression_evaluator.h"
@@ -58,19 +59,18 @@ int ScriptCompiler::NestingStack::active() const
     return 1;
 }
 
-bool ScriptCompiler::nestingRefused(const char* stackFull)
+void ScriptCompiler::nestingRefused()
 {
     if (host_ != nullptr)
-        host_->messageBox(stackFull);
-    ReportError(1, stackFull);
-    return true;
+        host_->messageBox("So many #if/#endif layer");
+    ReportError(1, "So many #if/#endif layer");
 }
 
 int ScriptCompiler::PushSubCondition(bool active, const std::string& text)
 {
     if (sub_.overflow > 0 || sub_.depth > ConditionStackSize - 2) {
         ++sub_.overflow;
-        nestingRefused("So many #if/#endif layer");
+        nestingRefused();
         return -1;
     }
     sub_.slots[sub_.depth] = {active ? 1 : 0, text};
@@ -105,7 +105,7 @@ int ScriptCompiler::PushRunCondition(bool active, const std::string& text)
 {
     if (run_.overflow > 0 || run_.depth > ConditionStackSize - 2) {
         ++run_.overflow;
-        nestingRefused("So many #if/#endif layer");
+        nestingRefused();
         return -1;
     }
     run_.slots[run_.depth] = {active ? 1 : 0, text};
@@ -218,7 +218,17 @@ void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& bo
             host_->messageBox("Fail to open file " + writtenPath + "!");
         return;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    {
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        text = std::move(bytes).str();
+    }
+    if (text.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        if (host_ != nullptr)
+            host_->messageBox("Fail to open file " + writtenPath + "!");
+        return;
+    }
     const int length = static_cast<int>(text.size());
     text.push_back('\0');
     if (length >= 8 && std::equal(ScrambledScriptHeader, ScrambledScriptHeader + 8,
@@ -347,8 +357,11 @@ void ScriptCompiler::chainPush(Pass pass, bool active, const std::string& text)
 {
     switch (pass) {
     case Pass::Definitions:
-        if (majorOverflow_ > 0 || majorDefines_.PushCondition(active, text) < 0) {
+        if (majorOverflow_ > 0) {
             ++majorOverflow_;
+            nestingRefused();
+        } else if (majorDefines_.PushCondition(active, text) < 0) {
+            ++majorOverflow_;  // the table has shown its box
             ReportError(1, "So many #if/#endif layer");
         }
         break;

@@ -87,7 +87,7 @@ private:
     std::string ReadExpressionText(Tokenizer& t);
     std::string readGroupMarkerLine(Tokenizer& t);
     int SkipIfconBlock(Tokenizer& t);
-    bool nestingRefused(const char* stackFull);
+    void nestingRefused();
 
     using FileBody = std::function<void(Tokenizer&, const std::filesystem::path&)>;
     void readFile(const std::string& writtenPath, const FileBody& body);

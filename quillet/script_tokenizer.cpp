@@ -140,7 +140,8 @@ void ScriptTokenizer::NextToken(ScriptToken& slot)
         break;
     }
     slot.kind = kind_;
-    slot.text = token_;
+    // The slot's old text becomes the next token's buffer, so that tokens cost no allocation.
+    slot.text.swap(token_);
 }
 
 void ScriptTokenizer::ReadWord()
@@ -148,10 +149,13 @@ void ScriptTokenizer::ReadWord()
     take();
     while (IsWordChar(peek()))
         take();
-    for (const auto& k : keywords) {
-        if (token_ == k.word) {
-            kind_ = k.kind;
-            return;
+    // Every keyword starts with one of these letters; other words skip the comparisons.
+    if (std::string_view("cdeipu").find(token_[0]) != std::string_view::npos) {
+        for (const auto& k : keywords) {
+            if (token_ == k.word) {
+                kind_ = k.kind;
+                return;
+            }
         }
     }
     bool allHex = true;

@@ -28,6 +28,20 @@ void flipRows(std::uint8_t* buf, std::size_t rowBytes, int rows)
     }
 }
 
+// Source pixel (x, y) to destination row x, column h - 1 - y (a quarter turn) or y (transposition); both
+// images have filled rows of their own widths.
+void turn(const std::uint8_t* src, std::uint8_t* dst, int w, int h, bool quarterTurn)
+{
+    if (!src || !dst)
+        return;
+    const std::size_t ss = filledStride(w), ds = filledStride(h);
+    for (int y = 0; y < h; ++y) {
+        const std::size_t column = static_cast<std::size_t>(quarterTurn ? h - 1 - y : y);
+        for (int x = 0; x < w; ++x)
+            std::memcpy(dst + x * ds + 3 * column, src + y * ss + 3 * x, 3);
+    }
+}
+
 template <int BytesPerPixel, typename Put>
 void splitQuadrants(const std::uint8_t* src, int w, int h, Put put)
 {
@@ -133,22 +147,12 @@ void SwapBayerCellSamples(std::uint8_t* buf, int w, int h, int mode)
 
 void RotateRgb24(const std::uint8_t* src, std::uint8_t* dst, int w, int h)
 {
-    if (!src || !dst)
-        return;
-    const std::size_t ss = filledStride(w), ds = filledStride(h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            std::memcpy(dst + x * ds + 3 * static_cast<std::size_t>(h - 1 - y), src + y * ss + 3 * x, 3);
+    turn(src, dst, w, h, true);
 }
 
 void TransposeRgb24(const std::uint8_t* src, std::uint8_t* dst, int w, int h)
 {
-    if (!src || !dst)
-        return;
-    const std::size_t ss = filledStride(w), ds = filledStride(h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            std::memcpy(dst + x * ds + 3 * static_cast<std::size_t>(y), src + y * ss + 3 * x, 3);
+    turn(src, dst, w, h, false);
 }
 
 void FlipRgb24VerticalMmx(std::uint8_t* buf, int w, int h)

@@ -29,11 +29,56 @@ struct LumaView {
     }
 };
 
-template <std::size_t N>
-int median(std::array<int, N> v)
+// Medians by compare-exchange networks: no branches, the same middle element as a full sort.
+inline void order(int& a, int& b)
 {
-    std::sort(v.begin(), v.end());
-    return v[(N - 1) / 2];
+    const int lo = a < b ? a : b;
+    b = a < b ? b : a;
+    a = lo;
+}
+
+inline int median(std::array<int, 3> v)
+{
+    order(v[0], v[1]);
+    order(v[1], v[2]);
+    order(v[0], v[1]);
+    return v[1];
+}
+
+inline int median(std::array<int, 5> v)
+{
+    order(v[0], v[1]);
+    order(v[3], v[4]);
+    order(v[0], v[3]);
+    order(v[1], v[4]);
+    order(v[1], v[2]);
+    order(v[2], v[3]);
+    order(v[1], v[2]);
+    return v[2];
+}
+
+inline int median(std::array<int, 9> v)
+{
+    order(v[1], v[2]);
+    order(v[4], v[5]);
+    order(v[7], v[8]);
+    order(v[0], v[1]);
+    order(v[3], v[4]);
+    order(v[6], v[7]);
+    order(v[1], v[2]);
+    order(v[4], v[5]);
+    order(v[7], v[8]);
+    order(v[0], v[3]);
+    order(v[5], v[8]);
+    order(v[4], v[7]);
+    order(v[3], v[6]);
+    order(v[1], v[4]);
+    order(v[2], v[5]);
+    order(v[4], v[7]);
+    order(v[4], v[2]);
+    order(v[6], v[4]);
+    order(v[4], v[2]);
+    return v[4];
 }
 
 enum class LumaRule { None, Median3x3, Row3, Row3IfDark, Seven, SevenTrimmed, DiagonalIfDark, Row5, Diagonal };

@@ -47,8 +47,7 @@ struct UVDenoiseState {
 
     void coredDifference(const std::int16_t* older, const std::int16_t* newer, std::int16_t* out, int w)
     {
-        for (int x = 0; x < w; ++x)
-            out[x] = CoreDiff(older[x] - newer[x], params.coringThreshold);
+        UVDenoiseCoredDifferences(older, newer, out, w, params.coringThreshold);
     }
 
     void verticalDifferences(int olderSlot, int newerSlot, int diffSlot, int w)

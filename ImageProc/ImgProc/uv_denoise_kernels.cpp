@@ -1,256 +1,234 @@
 // Per-pixel stages of the chroma denoise filter, in saturating signed 16-bit arithmetic.
+//
+// The per-row bodies are written as straight loops over columns without calls or unpredictable
+// branches, so that the compiler turns them into lane operations; they are compiled twice, for
+// baseline x86-64 and for AVX2, and chosen at run time. Both give the same values.
 #include "ImageProc/ImgProc/uv_denoise_kernels.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "ImageProc/ImgProc/cpu_features.h"
+
+#define ZT_INLINE [[gnu::always_inline]] inline
+#define ZT_TARGET_AVX2 __attribute__((target("avx2")))
+
 namespace imgproc {
 
 namespace {
 
+// Value minimum and maximum: the reference-returning std forms keep the compiler from turning the
+// loops into lane operations.
+ZT_INLINE int mn(int a, int b) { return a < b ? a : b; }
+ZT_INLINE int mx(int a, int b) { return a > b ? a : b; }
+
 // Lane operations: saturating adds and subtractions, arithmetic shifts, low and high product halves.
-inline std::int16_t s16(int v)
+ZT_INLINE int s16(int v)
 {
-    return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
+    return mn(mx(v, -32768), 32767);
 }
-inline std::int16_t add(int a, int b) { return s16(a + b); }
-inline std::int16_t sub(int a, int b) { return s16(a - b); }
-inline std::int16_t abs16(int a) { return s16(std::abs(a)); }
-inline std::int16_t mulLo(int a, int b) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(a * b)); }
-inline std::int16_t mulHi(int a, int b) { return static_cast<std::int16_t>((a * b) >> 16); }
-inline int usat(int v) { return std::clamp(v, 0, 65535); }
-inline int sign(int v) { return (v > 0) - (v < 0); }
+ZT_INLINE int add(int a, int b) { return s16(a + b); }
+ZT_INLINE int sub(int a, int b) { return s16(a - b); }
+ZT_INLINE int abs16(int a) { return s16(a < 0 ? -a : a); }
+ZT_INLINE int mulLo(int a, int b) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(a * b)); }
+ZT_INLINE int mulHi(int a, int b) { return (a * b) >> 16; }
+ZT_INLINE int usat(int v) { return mn(mx(v, 0), 65535); }
+
+ZT_INLINE int coreDiff(int v, int t)
+{
+    const int a = abs16(v);
+    const int excess = sub(a, t);
+    const int mid = add(excess, excess >> 2);
+    int r = a;
+    r = a <= s16(5 * t) ? mid : r;
+    r = a <= t ? 0 : r;
+    const int negated = s16(-r);
+    return v < 0 ? negated : r;
+}
 
 // Weights 1 2 2 2 1 over 4 (about B + 2G + R from the row sums).
-inline std::int16_t vertLuma(int t0, int t1, int t2, int t3, int t4)
+ZT_INLINE int vertLuma(int t0, int t1, int t2, int t3, int t4)
 {
     return add(add(t0, t4) >> 1, add(add(t1, t3), t2)) >> 1;
 }
 
 // Weights 1 -4 6 -4 1 over 8.
-inline std::int16_t highPass(int t0, int t1, int t2, int t3, int t4)
+ZT_INLINE int highPass(int t0, int t1, int t2, int t3, int t4)
 {
-    const std::int16_t centre = sub(t2, add(t1, t3));
+    const int centre = sub(t2, add(t1, t3));
     return add(add(add(t0, t4) >> 1, t2), add(centre, centre)) >> 2;
 }
 
 // Weights 1 4 6 4 1 over 16.
-inline std::int16_t binomial(int t0, int t1, int t2, int t3, int t4)
+ZT_INLINE int binomial(int t0, int t1, int t2, int t3, int t4)
 {
-    const std::int16_t inner = add(add(t1, t3), t2);
+    const int inner = add(add(t1, t3), t2);
     return add(add(add(t0, t4) >> 1, t2), add(inner, inner)) >> 3;
 }
 
 // Weights 1 2 2 2 1.
-inline std::int16_t sigma(int t0, int t1, int t2, int t3, int t4)
+ZT_INLINE int sigma(int t0, int t1, int t2, int t3, int t4)
 {
-    const std::int16_t inner = add(add(t1, t3), t2);
+    const int inner = add(add(t1, t3), t2);
     return add(add(t0, t4), add(inner, inner));
 }
 
 // floor(max0(|e| - D) * g / 32) with the sign of e, as the high half of a product with g << 11.
-inline int detailCorrection(int e, int detail, int gain)
+ZT_INLINE int detailCorrection(int e, int detail, int gain)
 {
-    const int magnitude = std::max(0, static_cast<int>(sub(abs16(e), detail)));
-    const std::int16_t gainLane = static_cast<std::int16_t>(static_cast<std::uint16_t>(gain << 11));
-    return sign(e) * mulHi(magnitude, gainLane);
+    const int magnitude = mx(0, sub(abs16(e), detail));
+    const int gainLane = static_cast<std::int16_t>(static_cast<std::uint16_t>(gain << 11));
+    const int c = mulHi(magnitude, gainLane);
+    int r = e < 0 ? -c : 0;
+    r = e > 0 ? c : r;
+    return r;
 }
 
-struct ProfileColumn {
-    int d[4];
-    int f[4];
-    int base;
-};
-
-int totalVariation(const int d[4])
+ZT_INLINE int totalVariation(int d0, int d1, int d2, int d3)
 {
-    int c = 0;
-    for (int i = 0; i < 4; ++i)
-        c = usat(c + std::abs(d[i]));
-    return c;
+    return usat(usat(usat(std::abs(d0) + std::abs(d1)) + std::abs(d2)) + std::abs(d3));
 }
 
-void steepen(int d[4], int g5, bool exact32)
+// One profile step; `steep` applies the steepening, `exact32` the 32-bit form of the last row group.
+ZT_INLINE void profileStep(int base, int d0, int d1, int d2, int d3, int f0, int f1, int f2, int f3, bool steep,
+                           bool exact32, const UVDenoiseParams& p, std::int16_t& green, std::int16_t& corr)
 {
-    int c[5];
-    c[0] = 0;
-    for (int i = 0; i < 4; ++i)
-        c[i + 1] = usat(c[i] + std::abs(d[i]));
-    const int c4 = c[4];
+    const int fmid = sub(f2, f1);
+    const int fbase = add(base, add(sub(f3, f0), fmid));
+    const int corr1 = detailCorrection(add(sub(d3, d0), sub(d2, d1)), p.detailThreshold, p.detailGain);
+
+    const int g5 = p.steepenStrength;
+    const int c1 = std::abs(d0);
+    const int c2 = usat(c1 + std::abs(d1));
+    const int c3 = usat(c2 + std::abs(d2));
+    const int c4 = usat(c3 + std::abs(d3));
     const int h = exact32 ? c4 / 2 : c4 >> 1;
-    int cp[5] = {0, 0, 0, 0, c4};
-    for (int i = 1; i <= 3; ++i) {
-        const int step = exact32 ? ((c[i] - h) * g5) / 16 : mulLo(sub(c[i], h), g5) >> 4;
-        cp[i] = std::clamp(c[i] + step, 0, c4);
-    }
-    for (int i = 0; i < 4; ++i) {
-        const int rebuilt = s16(cp[i + 1] - cp[i]);
-        d[i] = d[i] < 0 ? -rebuilt : rebuilt;
-    }
+    auto moved = [&](int c) {
+        const int step = exact32 ? ((c - h) * g5) / 16 : mulLo(sub(c, h), g5) >> 4;
+        return mn(mx(c + step, 0), c4);
+    };
+    const int c1p = moved(c1), c2p = moved(c2), c3p = moved(c3);
+    auto rebuilt = [](int original, int magnitude) { return original < 0 ? -s16(magnitude) : s16(magnitude); };
+    const int s0 = steep ? rebuilt(d0, c1p) : d0;
+    const int s1 = steep ? rebuilt(d1, c2p - c1p) : d1;
+    const int s2 = steep ? rebuilt(d2, c3p - c2p) : d2;
+    const int s3 = steep ? rebuilt(d3, c4 - c3p) : d3;
+
+    const int dmid = sub(s2, s1);
+    const int e = add(sub(s3, s0), dmid);
+    green = static_cast<std::int16_t>(add(fbase, e) >> 3);
+    const int corr2 = g5 > 4 ? detailCorrection(e, p.detailThreshold, g5 - 4) : 0;
+    corr = static_cast<std::int16_t>(add(add(corr2, corr1), add(fmid, dmid) >> 2));
 }
 
-void profileStep(ProfileColumn& col, bool doSteepen, bool exact32, const UVDenoiseParams& p, std::int16_t& green,
-                 std::int16_t& corr)
-{
-    const std::int16_t fmid = sub(col.f[2], col.f[1]);
-    const std::int16_t fbase = add(col.base, add(sub(col.f[3], col.f[0]), fmid));
-    int dmid = sub(col.d[2], col.d[1]);
-    int e = add(sub(col.d[3], col.d[0]), dmid);
-    const int corr1 = detailCorrection(e, p.detailThreshold, p.detailGain);
-    if (doSteepen) {
-        steepen(col.d, p.steepenStrength, exact32);
-        dmid = sub(col.d[2], col.d[1]);
-        e = add(sub(col.d[3], col.d[0]), dmid);
-    }
-    green = add(fbase, e) >> 3;
-    const int corr2 = p.steepenStrength > 4 ? detailCorrection(e, p.detailThreshold, p.steepenStrength - 4) : 0;
-    corr = add(add(corr2, corr1), add(fmid, dmid) >> 2);
-}
-
-} // namespace
-
-std::int16_t CoreDiff(int v, std::int16_t t)
-{
-    const int a = abs16(v);
-    int r;
-    if (a <= t)
-        r = 0;
-    else if (a <= s16(5 * t)) {
-        const std::int16_t excess = sub(a, t);
-        r = add(excess, excess >> 2);
-    } else
-        r = a;
-    return v < 0 ? s16(-r) : static_cast<std::int16_t>(r);
-}
-
-void UVDenoiseFilterRow(const std::uint8_t* row, int w, int parity, std::int16_t t, std::int16_t* scratch,
-                        const UVDenoiseRowQuantities& out)
+ZT_INLINE void filterRowBody(const std::uint8_t* row, int w, int parity, int t, std::int16_t* scratch,
+                             const UVDenoiseRowQuantities& out)
 {
     // ext[i + 2] = I(i) for i = -2 .. w + 1; outside samples repeat the nearest of the same colour.
     std::int16_t* ext = scratch;
     std::int16_t* a = scratch + (w + 4);     // a[x + 1] for x = -1 .. w
     std::int16_t* d = scratch + 2 * (w + 4); // d[x + 1]
     std::int16_t* k = scratch + 3 * (w + 4); // k[x + 1]
+    #pragma GCC ivdep
     for (int x = 0; x < w; ++x)
         ext[x + 2] = row[x];
     ext[1] = row[1];
     ext[0] = row[0];
     ext[w + 2] = row[w - 2];
     ext[w + 3] = row[w - 1];
-    for (int x = -1; x <= w; ++x) {
-        const int left = ext[x + 1];
-        const int right = ext[x + 3];
-        a[x + 1] = static_cast<std::int16_t>((left + right + 1) >> 1);
-        d[x + 1] = sub(left, right);
-        k[x + 1] = CoreDiff(d[x + 1], t);
+    #pragma GCC ivdep
+    for (int x = 0; x < w + 2; ++x) {
+        const int left = ext[x], right = ext[x + 2];
+        a[x] = static_cast<std::int16_t>((left + right + 1) >> 1);
+        d[x] = static_cast<std::int16_t>(sub(left, right));
+        k[x] = static_cast<std::int16_t>(coreDiff(d[x], t));
     }
+    #pragma GCC ivdep
     for (int x = 0; x < w; ++x) {
-        const std::int16_t s = add(a[x], a[x + 2]) >> 1;
-        const std::int16_t o = a[x + 1];
-        const std::int16_t sl = add(s, ext[x + 2]) >> 1;
+        const int s = add(a[x], a[x + 2]) >> 1;
+        const int o = a[x + 1];
+        const int sl = add(s, ext[x + 2]) >> 1;
         const bool nonGreen = (x & 1) == parity;
-        const std::int16_t lr = sub(k[x + 2], k[x]) >> 3;
-        out.s[x] = s;
-        out.o[x] = o;
-        out.hsum[x] = add(s, o);
-        out.hgrad[x] = add(add(d[x], d[x + 1]), add(d[x + 2], d[x + 1]));
-        out.hlap[x] = sub(add(d[x + 2], d[x + 1]), add(d[x], d[x + 1]));
-        out.havg[x] = add(o, sl) >> 1;
-        out.cd[x] = nonGreen ? sub(sl, o) : sub(o, sl);
-        out.lr[x] = lr;
-        out.gr[x] = nonGreen ? add(o, lr) : sl;
+        const int lr = sub(k[x + 2], k[x]) >> 3;
+        const int dl = d[x], dc = d[x + 1], dr = d[x + 2];
+        out.s[x] = static_cast<std::int16_t>(s);
+        out.o[x] = static_cast<std::int16_t>(o);
+        out.hsum[x] = static_cast<std::int16_t>(add(s, o));
+        out.hgrad[x] = static_cast<std::int16_t>(add(add(dl, dc), add(dr, dc)));
+        out.hlap[x] = static_cast<std::int16_t>(sub(add(dr, dc), add(dl, dc)));
+        out.havg[x] = static_cast<std::int16_t>(add(o, sl) >> 1);
+        out.cd[x] = static_cast<std::int16_t>(nonGreen ? sub(sl, o) : sub(o, sl));
+        out.lr[x] = static_cast<std::int16_t>(lr);
+        out.gr[x] = static_cast<std::int16_t>(nonGreen ? add(o, lr) : sl);
     }
 }
 
-void UVDenoiseProfile(const UVDenoiseProfileInput& in, int w, bool lastGroupPerColumn, const UVDenoiseParams& p,
-                      std::int16_t* green, std::int16_t* corr)
+ZT_INLINE void profileBody(const UVDenoiseProfileInput& in, int w, bool lastGroupPerColumn, const UVDenoiseParams& p,
+                           std::int16_t* green, std::int16_t* corr, std::uint8_t* steep)
 {
     const int threshold = 2 * p.coringThreshold;
-    for (int g = 0; g < w; g += 4) {
-        ProfileColumn cols[4];
-        bool any = false;
-        bool own[4];
-        for (int i = 0; i < 4; ++i) {
-            const int x = g + i;
-            for (int s = 0; s < 4; ++s) {
-                cols[i].d[s] = in.d[s][x];
-                cols[i].f[s] = in.f[s][x];
-            }
-            cols[i].base = in.base[x];
-            own[i] = totalVariation(cols[i].d) > threshold;
-            any = any || own[i];
-        }
-        const bool last = lastGroupPerColumn && g + 4 >= w;
-        for (int i = 0; i < 4; ++i)
-            profileStep(cols[i], last ? own[i] : any, last, p, green[g + i], corr[g + i]);
+    #pragma GCC ivdep
+    for (int x = 0; x < w; ++x)
+        steep[x] = totalVariation(in.d[0][x], in.d[1][x], in.d[2][x], in.d[3][x]) > threshold;
+    const int last = lastGroupPerColumn ? w - 4 : w;
+    for (int g = 0; g < last; g += 4) {
+        const std::uint8_t any = steep[g] | steep[g + 1] | steep[g + 2] | steep[g + 3];
+        steep[g] = steep[g + 1] = steep[g + 2] = steep[g + 3] = any;
     }
+    #pragma GCC ivdep
+    for (int x = 0; x < last; ++x)
+        profileStep(in.base[x], in.d[0][x], in.d[1][x], in.d[2][x], in.d[3][x], in.f[0][x], in.f[1][x], in.f[2][x],
+                    in.f[3][x], steep[x] != 0, false, p, green[x], corr[x]);
+    #pragma GCC ivdep
+    for (int x = mx(last, 0); x < w; ++x)
+        profileStep(in.base[x], in.d[0][x], in.d[1][x], in.d[2][x], in.d[3][x], in.f[0][x], in.f[1][x], in.f[2][x],
+                    in.f[3][x], steep[x] != 0, true, p, green[x], corr[x]);
 }
 
-UVDenoiseLineEntry UVDenoiseCombine(int y, int hB, int hR, int vB, int vR, int aV, int aH, int vg, int vk, int hg,
-                                    int hk, std::int16_t chromaMargin)
+ZT_INLINE UVDenoiseLineEntry combine(int y, int hB, int hR, int vB, int vR, int aV, int aH, int vg, int vk, int hg,
+                                     int hk, int chromaMargin)
 {
     const int mh = usat(std::abs(hB) + std::abs(hR));
     const int mv = usat(std::abs(vB) + std::abs(vR));
     const int dd = usat(std::abs(sub(hB, vB)) + std::abs(sub(hR, vR)));
-    const int wd = std::clamp(dd - 16, 0, 16);
-    const int penaltyH = std::max(0, std::max(0, mh - mv) - chromaMargin);
-    const int penaltyV = std::max(0, std::max(0, mv - mh) - chromaMargin);
+    const int wd = mn(mx(dd - 16, 0), 16);
+    const int penaltyH = mx(0, mx(0, mh - mv) - chromaMargin);
+    const int penaltyV = mx(0, mx(0, mv - mh) - chromaMargin);
     aH = usat(aH + (mulLo(penaltyH, wd) >> 2));
     aV = usat(aV + (mulLo(penaltyV, wd) >> 2));
 
-    const int hW = std::clamp(aH - 4, 0, 8);
-    const int vW = std::clamp(aV - 4, 0, 8);
-    const std::int16_t vgw = add(vg, mulLo(vk, vW) >> 3);
-    const std::int16_t hgw = add(hg, mulLo(hk, hW) >> 3);
-    const int ws = std::clamp(aV + aH - 16, 0, 16);
+    const int hW = mn(mx(aH - 4, 0), 8);
+    const int vW = mn(mx(aV - 4, 0), 8);
+    const int vgw = add(vg, mulLo(vk, vW) >> 3);
+    const int hgw = add(hg, mulLo(hk, hW) >> 3);
+    const int ws = mn(mx(aV + aH - 16, 0), 16);
+    // Later tests take precedence.
     int t = 0;
-    if (aH > 4 * aV)
-        t = 8;
-    else if (aV > 4 * aH)
-        t = -8;
-    else if (aH > 3 * aV)
-        t = 6;
-    else if (aV > 3 * aH)
-        t = -6;
-    else if (2 * aH > 3 * aV)
-        t = 3;
-    else if (2 * aV > 3 * aH)
-        t = -3;
+    t = 2 * aV > 3 * aH ? -3 : t;
+    t = 2 * aH > 3 * aV ? 3 : t;
+    t = aV > 3 * aH ? -6 : t;
+    t = aH > 3 * aV ? 6 : t;
+    t = aV > 4 * aH ? -8 : t;
+    t = aH > 4 * aV ? 8 : t;
     const int alpha = 8 + ((t * ws) >> 4);
 
-    const std::int16_t gStar = add(vgw, mulLo(sub(hgw, vgw), alpha) >> 4);
-    const std::int16_t cB = add(hB, mulLo(sub(vB, hB), alpha) >> 4);
-    const std::int16_t cR = add(hR, mulLo(sub(vR, hR), alpha) >> 4);
-    const std::int16_t g0 = sub(sub(y, cB), cR);
-    const std::int16_t b0 = add(g0, s16(4 * cB));
-    const std::int16_t r0 = add(g0, s16(4 * cR));
-    auto toByte = [](int v) { return static_cast<std::int16_t>(std::min(std::max(0, v) >> 2, 255)); };
+    const int gStar = add(vgw, mulLo(sub(hgw, vgw), alpha) >> 4);
+    const int cB = add(hB, mulLo(sub(vB, hB), alpha) >> 4);
+    const int cR = add(hR, mulLo(sub(vR, hR), alpha) >> 4);
+    const int g0 = sub(sub(y, cB), cR);
+    const int b0 = add(g0, s16(4 * cB));
+    const int r0 = add(g0, s16(4 * cR));
+    auto toByte = [](int v) { return static_cast<std::int16_t>(mn(mx(0, v) >> 2, 255)); };
     UVDenoiseLineEntry entry;
     entry.bs = toByte(b0);
     entry.gs = toByte(g0);
     entry.rs = toByte(r0);
-    entry.delta = sub(gStar, entry.gs);
+    entry.delta = static_cast<std::int16_t>(sub(gStar, entry.gs));
     return entry;
 }
 
-void UVDenoiseWriteRow(const UVDenoiseLineEntry* line, int w, std::uint8_t* out)
-{
-    auto toByte = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
-    for (int x = 0; x < w; ++x) {
-        const UVDenoiseLineEntry& e = line[x];
-        out[3 * x] = toByte(add(e.bs, e.delta));
-        out[3 * x + 1] = toByte(add(e.gs, e.delta));
-        out[3 * x + 2] = toByte(add(e.rs, e.delta));
-    }
-}
-
-int UVDenoiseCentreScratchSize(int w)
-{
-    return 20 * (w + 8);
-}
-
-void UVDenoiseCentreLine(const UVDenoiseCentreInput& in, int w, const UVDenoiseParams& p, std::int16_t* scratch,
-                         UVDenoiseLineEntry* line)
+ZT_INLINE void centreLineBody(const UVDenoiseCentreInput& in, int w, const UVDenoiseParams& p, std::int16_t* scratch,
+                              UVDenoiseLineEntry* line)
 {
     const int stride = w + 8;
     auto slice = [&](int n) { return scratch + n * stride; };
@@ -266,21 +244,25 @@ void UVDenoiseCentreLine(const UVDenoiseCentreInput& in, int w, const UVDenoiseP
     std::int16_t* vk = slice(8);
     std::int16_t* hg = slice(9);
     std::int16_t* hk = slice(10);
-    const std::int16_t t = p.coringThreshold;
+    std::uint8_t* steep = reinterpret_cast<std::uint8_t*>(slice(11));
+    const int t = p.coringThreshold;
     const int parity = in.parity;
     const UVDenoiseRowQuantities* q = in.rows;
+    const std::int16_t *r0 = in.raw[0], *r1 = in.raw[1], *r2 = in.raw[2], *r3 = in.raw[3], *r4 = in.raw[4];
 
+    #pragma GCC ivdep
     for (int x = 0; x < w; ++x) {
-        vBase[x] = add(sigma(q[0].lr[x], q[1].lr[x], q[2].lr[x], q[3].lr[x], q[4].lr[x]),
-                       sigma(q[0].gr[x], q[1].gr[x], q[2].gr[x], q[3].gr[x], q[4].gr[x]));
+        vBase[x] = static_cast<std::int16_t>(add(sigma(q[0].lr[x], q[1].lr[x], q[2].lr[x], q[3].lr[x], q[4].lr[x]),
+                                                 sigma(q[0].gr[x], q[1].gr[x], q[2].gr[x], q[3].gr[x], q[4].gr[x])));
         const bool nonGreen = (x & 1) == parity;
-        const std::int16_t gc = nonGreen
-            ? static_cast<std::int16_t>(add(in.raw[1][x], in.raw[3][x]) >> 1)
-            : static_cast<std::int16_t>(add(s16(3 * in.raw[2][x]), add(in.raw[0][x], in.raw[4][x]) >> 1) >> 2);
-        const std::int16_t l = sub(in.rawDiffNew[x], in.rawDiffOld[x]) >> 3;
-        lc[x] = l;
-        gp[x] = nonGreen ? add(gc, l) : gc;
-        pc[x] = add(gp[x], l);
+        const int between = add(r1[x], r3[x]) >> 1;
+        const int own = add(s16(3 * r2[x]), add(r0[x], r4[x]) >> 1) >> 2;
+        const int gc = nonGreen ? between : own;
+        const int l = sub(in.rawDiffNew[x], in.rawDiffOld[x]) >> 3;
+        const int g = nonGreen ? add(gc, l) : gc;
+        lc[x] = static_cast<std::int16_t>(l);
+        gp[x] = static_cast<std::int16_t>(g);
+        pc[x] = static_cast<std::int16_t>(add(g, l));
     }
     for (int i = 1; i <= 2; ++i) {
         gp[-i] = gp[0];
@@ -290,13 +272,15 @@ void UVDenoiseCentreLine(const UVDenoiseCentreInput& in, int w, const UVDenoiseP
         lc[w - 1 + i] = lc[w - 1];
         pc[w - 1 + i] = pc[w - 1];
     }
+    #pragma GCC ivdep
     for (int z = -1; z <= w + 1; ++z) {
-        hd[z] = CoreDiff(sub(gp[z - 1], gp[z]), t);
-        hf[z] = CoreDiff(sub(lc[z - 1], lc[z]), t);
+        hd[z] = static_cast<std::int16_t>(coreDiff(sub(gp[z - 1], gp[z]), t));
+        hf[z] = static_cast<std::int16_t>(coreDiff(sub(lc[z - 1], lc[z]), t));
     }
+    #pragma GCC ivdep
     for (int x = 0; x < w; ++x) {
-        const std::int16_t inner = add(add(pc[x - 1], pc[x]), pc[x + 1]);
-        hBase[x] = add(add(pc[x - 2], pc[x + 2]), add(inner, inner));
+        const int inner = add(add(pc[x - 1], pc[x]), pc[x + 1]);
+        hBase[x] = static_cast<std::int16_t>(add(add(pc[x - 2], pc[x + 2]), add(inner, inner)));
     }
 
     UVDenoiseProfileInput vertical{vBase, {}, {}};
@@ -307,39 +291,145 @@ void UVDenoiseCentreLine(const UVDenoiseCentreInput& in, int w, const UVDenoiseP
         horizontal.d[i] = hd + (i - 1);
         horizontal.f[i] = hf + (i - 1);
     }
-    UVDenoiseProfile(vertical, w, false, p, vg, vk);
-    UVDenoiseProfile(horizontal, w, true, p, hg, hk);
+    profileBody(vertical, w, false, p, vg, vk, steep);
+    profileBody(horizontal, w, true, p, hg, hk, steep);
 
     const bool evenCentre = parity == 0;
+    #pragma GCC ivdep
     for (int x = 0; x < w; ++x) {
-        const std::int16_t y = vertLuma(q[0].hsum[x], q[1].hsum[x], q[2].hsum[x], q[3].hsum[x], q[4].hsum[x]);
-        const std::int16_t e = add(add(q[0].cd[x], q[4].cd[x]) >> 1, q[2].cd[x]) >> 1;
-        const std::int16_t f = add(q[1].cd[x], q[3].cd[x]) >> 1;
+        const int y = vertLuma(q[0].hsum[x], q[1].hsum[x], q[2].hsum[x], q[3].hsum[x], q[4].hsum[x]);
+        const int e = add(add(q[0].cd[x], q[4].cd[x]) >> 1, q[2].cd[x]) >> 1;
+        const int f = add(q[1].cd[x], q[3].cd[x]) >> 1;
         const int hB = evenCentre ? e : f;
         const int hR = evenCentre ? f : e;
-        const std::int16_t hpS = highPass(q[0].s[x], q[1].s[x], q[2].s[x], q[3].s[x], q[4].s[x]);
-        const std::int16_t hpO = highPass(q[0].o[x], q[1].o[x], q[2].o[x], q[3].o[x], q[4].o[x]);
+        const int hpS = highPass(q[0].s[x], q[1].s[x], q[2].s[x], q[3].s[x], q[4].s[x]);
+        const int hpO = highPass(q[0].o[x], q[1].o[x], q[2].o[x], q[3].o[x], q[4].o[x]);
+        // Even columns carry B on even rows and G on odd rows: vB comes from S there, vR from O; the
+        // sign follows the row.
         const bool evenColumn = (x & 1) == 0;
-        int vB, vR;
-        if (evenCentre && evenColumn) {
-            vB = hpS;
-            vR = s16(-hpO);
-        } else if (evenCentre) {
-            vB = hpO;
-            vR = s16(-hpS);
-        } else if (evenColumn) {
-            vB = s16(-hpS);
-            vR = hpO;
-        } else {
-            vB = s16(-hpO);
-            vR = hpS;
-        }
+        const int ownB = evenColumn ? hpS : hpO;
+        const int ownR = evenColumn ? hpO : hpS;
+        const int vB = evenCentre ? ownB : s16(-ownB);
+        const int vR = evenCentre ? s16(-ownR) : ownR;
         const int t0 = q[0].havg[x], t1 = q[1].havg[x], t2 = q[2].havg[x], t3 = q[3].havg[x], t4 = q[4].havg[x];
-        const int aV = usat(abs16(add(add(sub(t1, t3), sub(t0, t2)), sub(t2, t4)))
-                            + abs16(sub(sub(t2, t4), sub(t0, t2))));
+        const int aV = usat(abs16(add(add(sub(t1, t3), sub(t0, t2)), sub(t2, t4))) + abs16(sub(sub(t2, t4), sub(t0, t2))));
         const int aH = usat(abs16(binomial(q[0].hgrad[x], q[1].hgrad[x], q[2].hgrad[x], q[3].hgrad[x], q[4].hgrad[x]))
                             + abs16(binomial(q[0].hlap[x], q[1].hlap[x], q[2].hlap[x], q[3].hlap[x], q[4].hlap[x])));
-        line[x] = UVDenoiseCombine(y, hB, hR, vB, vR, aV, aH, vg[x], vk[x], hg[x], hk[x], p.chromaMargin);
+        line[x] = combine(y, hB, hR, vB, vR, aV, aH, vg[x], vk[x], hg[x], hk[x], p.chromaMargin);
+    }
+}
+
+ZT_INLINE void coredDifferencesBody(const std::int16_t* older, const std::int16_t* newer, std::int16_t* out, int w,
+                                   int t)
+{
+#pragma GCC ivdep
+    for (int x = 0; x < w; ++x)
+        out[x] = static_cast<std::int16_t>(coreDiff(sub(older[x], newer[x]), t));
+}
+
+void coredDifferencesPlain(const std::int16_t* older, const std::int16_t* newer, std::int16_t* out, int w, int t)
+{
+    coredDifferencesBody(older, newer, out, w, t);
+}
+
+ZT_TARGET_AVX2 void coredDifferencesAvx2(const std::int16_t* older, const std::int16_t* newer, std::int16_t* out,
+                                         int w, int t)
+{
+    coredDifferencesBody(older, newer, out, w, t);
+}
+
+void filterRowPlain(const std::uint8_t* row, int w, int parity, int t, std::int16_t* scratch,
+                    const UVDenoiseRowQuantities& out)
+{
+    filterRowBody(row, w, parity, t, scratch, out);
+}
+
+ZT_TARGET_AVX2 void filterRowAvx2(const std::uint8_t* row, int w, int parity, int t, std::int16_t* scratch,
+                                  const UVDenoiseRowQuantities& out)
+{
+    filterRowBody(row, w, parity, t, scratch, out);
+}
+
+void centreLinePlain(const UVDenoiseCentreInput& in, int w, const UVDenoiseParams& p, std::int16_t* scratch,
+                     UVDenoiseLineEntry* line)
+{
+    centreLineBody(in, w, p, scratch, line);
+}
+
+ZT_TARGET_AVX2 void centreLineAvx2(const UVDenoiseCentreInput& in, int w, const UVDenoiseParams& p,
+                                   std::int16_t* scratch, UVDenoiseLineEntry* line)
+{
+    centreLineBody(in, w, p, scratch, line);
+}
+
+} // namespace
+
+std::int16_t CoreDiff(int v, std::int16_t t)
+{
+    return static_cast<std::int16_t>(coreDiff(s16(v), t));
+}
+
+void UVDenoiseCoredDifferences(const std::int16_t* older, const std::int16_t* newer, std::int16_t* out, int w,
+                               std::int16_t t)
+{
+    if (haveAvx2())
+        coredDifferencesAvx2(older, newer, out, w, t);
+    else
+        coredDifferencesPlain(older, newer, out, w, t);
+}
+
+void UVDenoiseFilterRow(const std::uint8_t* row, int w, int parity, std::int16_t t, std::int16_t* scratch,
+                        const UVDenoiseRowQuantities& out)
+{
+    if (haveAvx2())
+        filterRowAvx2(row, w, parity, t, scratch, out);
+    else
+        filterRowPlain(row, w, parity, t, scratch, out);
+}
+
+void UVDenoiseProfile(const UVDenoiseProfileInput& in, int w, bool lastGroupPerColumn, const UVDenoiseParams& p,
+                      std::int16_t* green, std::int16_t* corr)
+{
+    std::uint8_t steep[64];
+    for (int g = 0; g < w; g += 16) {
+        const int n = mn(16, w - g);
+        UVDenoiseProfileInput part{in.base + g, {}, {}};
+        for (int i = 0; i < 4; ++i) {
+            part.d[i] = in.d[i] + g;
+            part.f[i] = in.f[i] + g;
+        }
+        profileBody(part, n, lastGroupPerColumn && g + n >= w, p, green + g, corr + g, steep);
+    }
+}
+
+UVDenoiseLineEntry UVDenoiseCombine(int y, int hB, int hR, int vB, int vR, int aV, int aH, int vg, int vk, int hg,
+                                    int hk, std::int16_t chromaMargin)
+{
+    return combine(y, hB, hR, vB, vR, aV, aH, vg, vk, hg, hk, chromaMargin);
+}
+
+int UVDenoiseCentreScratchSize(int w)
+{
+    return 20 * (w + 8);
+}
+
+void UVDenoiseCentreLine(const UVDenoiseCentreInput& in, int w, const UVDenoiseParams& p, std::int16_t* scratch,
+                         UVDenoiseLineEntry* line)
+{
+    if (haveAvx2())
+        centreLineAvx2(in, w, p, scratch, line);
+    else
+        centreLinePlain(in, w, p, scratch, line);
+}
+
+void UVDenoiseWriteRow(const UVDenoiseLineEntry* line, int w, std::uint8_t* out)
+{
+    #pragma GCC ivdep
+    for (int x = 0; x < w; ++x) {
+        const UVDenoiseLineEntry& e = line[x];
+        out[3 * x] = static_cast<std::uint8_t>(mn(mx(add(e.bs, e.delta), 0), 255));
+        out[3 * x + 1] = static_cast<std::uint8_t>(mn(mx(add(e.gs, e.delta), 0), 255));
+        out[3 * x + 2] = static_cast<std::uint8_t>(mn(mx(add(e.rs, e.delta), 0), 255));
     }
 }
 

@@ -41,6 +41,10 @@ struct UVDenoiseProfileInput {
 
 std::int16_t CoreDiff(int v, std::int16_t t);
 
+// out[x] = CoreDiff(older[x] - newer[x], t) for x = 0 .. w - 1.
+void UVDenoiseCoredDifferences(const std::int16_t* older, const std::int16_t* newer, std::int16_t* out, int w,
+                               std::int16_t t);
+
 // Stage 1 on input row `row` of width w (parity = row number & 1). `scratch` holds 4 * (w + 4) values.
 void UVDenoiseFilterRow(const std::uint8_t* row, int w, int parity, std::int16_t t, std::int16_t* scratch,
                         const UVDenoiseRowQuantities& out);

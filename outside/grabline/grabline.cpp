@@ -17,15 +17,15 @@ FrameSource::~FrameSource() = default;
 namespace {
 
 struct Driver {
-    std::mutex control;  // serialises starts and stops from outside the driver thread
+    std::mutex control; // serialises starts and stops from outside the driver thread
     std::atomic<std::thread::id> threadId{};
-    std::mutex mutex;  // guards the fields below and serialises start and stop
+    std::mutex mutex; // guards the fields below and serialises start and stop
     std::condition_variable wake;
     std::thread thread;
     bool stopping = false;
     std::unique_ptr<FrameSource> nextSource;
-    std::atomic<std::uint32_t> resolution{0};
-    std::atomic<std::uint32_t> lengthCheck{0};
+    std::atomic<std::uint32_t> resolution{ 0 };
+    std::atomic<std::uint32_t> lengthCheck{ 0 };
 };
 
 Driver& driver()
@@ -88,7 +88,7 @@ void stop(Driver& d)
     d.threadId = std::thread::id{};
 }
 
-}  // namespace
+} // namespace
 
 void setFrameSource(std::unique_ptr<FrameSource> source)
 {
@@ -106,7 +106,7 @@ std::uint32_t lengthCheck()
     return driver().lengthCheck.load();
 }
 
-}  // namespace grabline
+} // namespace grabline
 
 int InitZTDXDriver2(platform::WindowHandle, int, int, GrablineFrameCallback callback)
 {

@@ -13,8 +13,8 @@ using GrablineFrameCallback = void (*)(std::uint8_t* buffer, std::uint32_t lengt
 
 // Starts delivering frames; greater than 0 when capture runs. A second start restarts with the new
 // callback.
-ZT_EXPORT int InitZTDXDriver2(platform::WindowHandle window, int maxWidth, int maxHeight,
-                              GrablineFrameCallback callback);
+ZT_EXPORT int InitZTDXDriver2(
+    platform::WindowHandle window, int maxWidth, int maxHeight, GrablineFrameCallback callback);
 // Stops; returns only when no callback is running or will follow.
 ZT_EXPORT void FinishZTDXDriver();
 ZT_EXPORT void ChangeDriverRes(std::uint32_t resolutionCode);
@@ -25,8 +25,8 @@ ZT_EXPORT void SetLengthCheck(std::uint32_t expectedLength);
 namespace grabline {
 
 struct Frame {
-    std::vector<std::uint8_t> bytes;  // the driver buffer
-    std::uint32_t dataLength = 0;     // bytes of frame data in it
+    std::vector<std::uint8_t> bytes; // the driver buffer
+    std::uint32_t dataLength = 0; // bytes of frame data in it
 };
 
 // Where frames come from: the simulated sensor by default; real backends plug in here.
@@ -43,4 +43,4 @@ void setFrameSource(std::unique_ptr<FrameSource> source);
 std::uint32_t resolutionCode();
 std::uint32_t lengthCheck();
 
-}  // namespace grabline
+} // namespace grabline

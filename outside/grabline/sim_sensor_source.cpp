@@ -13,9 +13,12 @@ namespace {
 constexpr const char* kSettingsName = "xxxx_VCam_Register";
 constexpr std::size_t kRawLayoutByte = 128 + 216 * 4;
 constexpr std::size_t kRawWidthByte = 128 + 219 * 4;
-}  // namespace
+} // namespace
 
-SimSensorSource::SimSensorSource(outside::SimSensor& sensor) : sensor_(sensor) {}
+SimSensorSource::SimSensorSource(outside::SimSensor& sensor)
+    : sensor_(sensor)
+{
+}
 
 SimSensorSource::~SimSensorSource() = default;
 
@@ -25,7 +28,8 @@ ChartParams SimSensorSource::chartParams() const
     ChartParams p;
     p.width = (sensor_.read(id, reg::kWidthHigh) & 0xFF) << 8 | (sensor_.read(id, reg::kWidthLow) & 0xFF);
     p.height = (sensor_.read(id, reg::kHeightHigh) & 0xFF) << 8 | (sensor_.read(id, reg::kHeightLow) & 0xFF);
-    p.exposure = (sensor_.read(id, reg::kExposureHigh) & 0xFF) << 8 | (sensor_.read(id, reg::kExposureLow) & 0xFF);
+    p.exposure
+        = (sensor_.read(id, reg::kExposureHigh) & 0xFF) << 8 | (sensor_.read(id, reg::kExposureLow) & 0xFF);
     p.gain = sensor_.read(id, reg::kGain) & 0xFFFF;
     const int pattern = sensor_.read(id, reg::kPattern);
     p.pattern = pattern >= 0 && pattern <= 3 ? static_cast<Pattern>(pattern) : Pattern::Chart;
@@ -67,4 +71,4 @@ bool SimSensorSource::next(Frame& frame)
     return !frame.bytes.empty();
 }
 
-}  // namespace grabline
+} // namespace grabline

@@ -28,7 +28,7 @@ constexpr int kGain = 0x350A;
 constexpr int kFormat = 0x4300;
 constexpr int kOrder = 0x4301;
 constexpr int kPattern = 0x5000;
-}  // namespace reg
+} // namespace reg
 
 constexpr int kFrameIntervalMs = 33;
 constexpr int kMaxSimulatedSide = 4096;
@@ -51,4 +51,4 @@ private:
     std::uint32_t frameIndex_ = 0;
 };
 
-}  // namespace grabline
+} // namespace grabline

@@ -11,15 +11,15 @@ namespace grabline {
 namespace {
 
 // White, yellow, cyan, green, magenta, red, blue, black.
-constexpr std::uint8_t kBars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
-                                      {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
+constexpr std::uint8_t kBars[8][3] = { { 255, 255, 255 }, { 255, 255, 0 }, { 0, 255, 255 }, { 0, 255, 0 },
+    { 255, 0, 255 }, { 255, 0, 0 }, { 0, 0, 255 }, { 0, 0, 0 } };
 
 std::uint8_t clampByte(int v)
 {
     return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::uint8_t> renderChart(const ChartParams& p)
 {
@@ -78,11 +78,13 @@ struct Yuv {
 Yuv toYuv(const std::uint8_t* px)
 {
     const int r = px[0], g = px[1], b = px[2];
-    return {clampByte((77 * r + 150 * g + 29 * b) >> 8), clampByte(((-43 * r - 85 * g + 128 * b) >> 8) + 128),
-            clampByte(((128 * r - 107 * g - 21 * b) >> 8) + 128)};
+    return { clampByte((77 * r + 150 * g + 29 * b) >> 8),
+        clampByte(((-43 * r - 85 * g + 128 * b) >> 8) + 128),
+        clampByte(((128 * r - 107 * g - 21 * b) >> 8) + 128) };
 }
 
-std::vector<std::uint8_t> encodeYuv(const std::vector<std::uint8_t>& rgb, std::size_t w, std::size_t h, int order)
+std::vector<std::uint8_t> encodeYuv(
+    const std::vector<std::uint8_t>& rgb, std::size_t w, std::size_t h, int order)
 {
     std::vector<std::uint8_t> out(w * h * 2);
     for (std::size_t y = 0; y < h; ++y)
@@ -93,7 +95,8 @@ std::vector<std::uint8_t> encodeYuv(const std::vector<std::uint8_t>& rgb, std::s
             const auto v = static_cast<std::uint8_t>((a.v + b.v) / 2);
             const auto y0 = static_cast<std::uint8_t>(a.y), y1 = static_cast<std::uint8_t>(b.y);
             std::uint8_t* q = &out[(y * w + x) * 2];
-            const std::uint8_t pair[4][4] = {{y0, u, y1, v}, {y0, v, y1, u}, {v, y0, u, y1}, {u, y0, v, y1}};
+            const std::uint8_t pair[4][4]
+                = { { y0, u, y1, v }, { y0, v, y1, u }, { v, y0, u, y1 }, { u, y0, v, y1 } };
             std::copy_n(pair[order & 3], 4, q);
         }
     return out;
@@ -105,14 +108,14 @@ int bayerChannel(std::size_t x, std::size_t y, int phase)
     const std::size_t r = (y ^ static_cast<std::size_t>((phase >> 1) & 1)) & 1;
     const std::size_t c = (x ^ static_cast<std::size_t>(phase & 1)) & 1;
     if (r == 0 && c == 0)
-        return 2;  // B (RGB index)
+        return 2; // B (RGB index)
     if (r == 1 && c == 1)
-        return 0;  // R
+        return 0; // R
     return 1;
 }
 
-std::vector<std::uint8_t> encodeBayer(const std::vector<std::uint8_t>& rgb, std::size_t w, std::size_t h,
-                                      int phase, RawPacking raw)
+std::vector<std::uint8_t> encodeBayer(
+    const std::vector<std::uint8_t>& rgb, std::size_t w, std::size_t h, int phase, RawPacking raw)
 {
     const std::size_t n = w * h;
     std::vector<int> samples(n);
@@ -151,7 +154,8 @@ std::vector<std::uint8_t> encodeBayer(const std::vector<std::uint8_t>& rgb, std:
 }
 
 template <typename F>
-std::vector<std::uint8_t> encodeTwoBytes(const std::vector<std::uint8_t>& rgb, std::size_t w, std::size_t h, F&& pixel)
+std::vector<std::uint8_t> encodeTwoBytes(
+    const std::vector<std::uint8_t>& rgb, std::size_t w, std::size_t h, F&& pixel)
 {
     std::vector<std::uint8_t> out(w * h * 2);
     for (std::size_t i = 0; i < w * h; ++i)
@@ -186,10 +190,10 @@ std::vector<std::uint8_t> encodeJpeg(const std::vector<std::uint8_t>& rgb, int w
     return out;
 }
 
-}  // namespace
+} // namespace
 
-std::vector<std::uint8_t> encodeFrame(const std::vector<std::uint8_t>& rgb, int width, int height,
-                                      const FrameEncoding& e)
+std::vector<std::uint8_t> encodeFrame(
+    const std::vector<std::uint8_t>& rgb, int width, int height, const FrameEncoding& e)
 {
     if (width <= 0 || height <= 0 || rgb.size() < static_cast<std::size_t>(width) * height * 3)
         return {};
@@ -256,4 +260,4 @@ std::vector<std::uint8_t> encodeFrame(const std::vector<std::uint8_t>& rgb, int 
     }
 }
 
-}  // namespace grabline
+} // namespace grabline

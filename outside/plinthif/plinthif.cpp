@@ -19,7 +19,7 @@ std::uint8_t* base()
     return block ? static_cast<std::uint8_t*>(block->data()) : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 int ZTIFValidCheck()
 {

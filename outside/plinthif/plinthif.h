@@ -12,9 +12,9 @@ constexpr const char* kBlockName = "ZT_IF_VideoStream";
 // The user header {byte count, kind, frame number} at the block start, the area behind it.
 constexpr std::size_t kUserHeaderOffset = 0;
 constexpr std::size_t kVideoStreamOffset = 64;
-constexpr std::size_t kVideoStreamAreaSize = std::size_t{16} << 20;
+constexpr std::size_t kVideoStreamAreaSize = std::size_t{ 16 } << 20;
 constexpr std::size_t kBlockSize = kVideoStreamOffset + kVideoStreamAreaSize;
-}  // namespace plinthif
+} // namespace plinthif
 
 // 0 when the stream header area is usable (mapped), -1 when not.
 ZT_EXPORT int ZTIFValidCheck();

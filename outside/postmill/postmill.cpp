@@ -24,11 +24,15 @@ void setWord(std::int32_t* settings, int n, std::int32_t value)
     std::atomic_ref<std::int32_t>(settings[n]).store(value, std::memory_order_relaxed);
 }
 
-}  // namespace
+} // namespace
 
-void PostmillInit() {}
+void PostmillInit()
+{
+}
 
-void PostmillClose() {}
+void PostmillClose()
+{
+}
 
 void PlugInPreProcessing(std::int32_t* settings, std::uint8_t*)
 {
@@ -47,7 +51,7 @@ void PlugInMidProcessing(std::int32_t* settings, std::uint8_t* frame, std::uint8
     setWord(settings, kMidVerdictWord, 0);
     const std::int64_t w = word(settings, kWidthWord);
     const std::int64_t h = word(settings, kHeightWord);
-    const std::int64_t stride = (w * 3 + 3) & ~std::int64_t{3};
+    const std::int64_t stride = (w * 3 + 3) & ~std::int64_t{ 3 };
     // Stay inside the frame's data and the engine's buffer.
     if (w <= 0 || h <= 0 || stride * h > word(settings, kCapacityWord))
         return;
@@ -61,4 +65,6 @@ void PlugInMidProcessing(std::int32_t* settings, std::uint8_t* frame, std::uint8
         }
 }
 
-void PlugInPostProcessing(std::int32_t*, std::uint8_t*) {}
+void PlugInPostProcessing(std::int32_t*, std::uint8_t*)
+{
+}

@@ -9,7 +9,7 @@ namespace postmill {
 // Frame format code the default plug-in converts: 8-bit grey, one byte a pixel.
 constexpr int kGreyFormat = 16;
 constexpr std::int32_t kDropVerdict = 0x99;
-}  // namespace postmill
+} // namespace postmill
 
 ZT_EXPORT void PostmillInit();
 ZT_EXPORT void PostmillClose();

@@ -268,35 +268,36 @@ void deliverItem(const std::shared_ptr<ThreadQueue>& queue, const Item& item)
         deliverTo(handle, item.msg, item.wParam, item.lParam);
 }
 
-// Delivers what was queued for the thread when the call began; with onlySent, only sends (a thread
-// waiting for its own send must still answer sends to it, or two threads sending to each other
-// would wait for ever).
+// Delivers up to as many messages as were queued for the thread when the call began, oldest first
+// and one at a time, so a handler that pumps again keeps the order. With onlySent, only sends (a
+// thread waiting for its own send must still answer sends to it, or two threads sending to each
+// other would wait for ever).
 int drainQueue(const std::shared_ptr<ThreadQueue>& queue, bool onlySent)
 {
     State& s = state();
-    std::deque<Item> batch;
+    std::size_t budget = 0;
     {
         std::lock_guard lock(s.mutex);
         if (!onlySent) {
             queue->wakePending = false;
             std::uint64_t counter = 0;
             [[maybe_unused]] const auto read = ::read(queue->event.get(), &counter, sizeof counter);
-            batch.swap(queue->items);
-        } else {
-            for (auto it = queue->items.begin(); it != queue->items.end();) {
-                if (it->send) {
-                    batch.push_back(std::move(*it));
-                    it = queue->items.erase(it);
-                } else {
-                    ++it;
-                }
-            }
         }
+        budget = queue->items.size();
     }
     int delivered = 0;
-    while (!batch.empty()) {
-        Item item = std::move(batch.front());
-        batch.pop_front();
+    for (; budget > 0; --budget) {
+        Item item;
+        {
+            std::lock_guard lock(s.mutex);
+            const auto it = onlySent ? std::find_if(queue->items.begin(), queue->items.end(),
+                                                    [](const Item& queued) { return queued.send != nullptr; })
+                                     : queue->items.begin();
+            if (it == queue->items.end())
+                break;
+            item = std::move(*it);
+            queue->items.erase(it);
+        }
         deliverItem(queue, item);
         ++delivered;
     }

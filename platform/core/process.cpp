@@ -72,6 +72,10 @@ bool startProgram(const std::vector<std::string>& argv)
         }
         if (grandchild > 0)
             ::_exit(0);
+        // The program starts with default signal handling, whatever this process blocked or ignored.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::signal(SIGPIPE, SIG_DFL);
         ::execvp(args[0], args.data());
         const int error = errno;

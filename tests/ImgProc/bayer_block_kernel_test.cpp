@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ImageProc/ImgProc/cpu_features.h"
+
 namespace {
 
 using namespace imgproc;
@@ -142,6 +144,21 @@ TEST(BayerDemosaicSharpen, SettingsAreTakenIntoTheirRanges)
     Bytes soft(w * h, 100);
     soft[5 * w + 20] = 101;
     EXPECT_EQ(convert(soft, w, h, 7, 8), convert(soft, w, h, 0, 0));
+}
+
+TEST(BayerDemosaicSharpen, WideAndPlainFormsGiveTheSameBytes)
+{
+    const int w = 48, h = 10;
+    Bytes frame(w * h);
+    for (int i = 0; i < w * h; ++i)
+        frame[i] = static_cast<std::uint8_t>((i * 97) ^ (i >> 2));
+    for (int yuyv : {0, 1}) {
+        const Bytes wide = convert(frame, w, h, 6, 2, yuyv);
+        limitSimdLevel(SimdLevel::None);
+        const Bytes plain = convert(frame, w, h, 6, 2, yuyv);
+        limitSimdLevel(SimdLevel::Avx2);
+        EXPECT_EQ(wide, plain) << "yuyv " << yuyv;
+    }
 }
 
 TEST(BayerDemosaicSharpen, RefusesWhatItCannotConvertSafely)

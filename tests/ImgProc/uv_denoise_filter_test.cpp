@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ImageProc/ImgProc/cpu_features.h"
 #include "ImageProc/ImgProc/uv_denoise_kernels.h"
 
 namespace {
@@ -99,6 +100,23 @@ TEST(UVDenoiseFilter, EveryLineMatchesAFreshPassOverItsOwnRows)
         for (int x = 0; x < 3 * w; ++x)
             ASSERT_EQ(whole[c * 3 * w + x], partOut[row * 3 * w + x]) << "centre row " << c << " byte " << x;
     }
+}
+
+TEST(UVDenoiseFilter, WideAndPlainFormsGiveTheSameBytes)
+{
+    const int w = 40, h = 12;
+    FilterSession session(w);
+    const ParamCase params[] = {{0, 0, 0, 0, 0, 0}, {1, 3, 4, 2, 12, 14}, {1, 40, -3, -9, 20, 30}};
+    for (const auto& p : params)
+        for (unsigned seed : {1u, 2u}) {
+            UVDenoiseSetParams(p.use, p.coring, p.detail, p.margin, p.gain, p.steepen);
+            const Bytes frame = randomFrame(w, h, seed);
+            const Bytes wide = run(frame, w, h);
+            limitSimdLevel(SimdLevel::None);
+            const Bytes plain = run(frame, w, h);
+            limitSimdLevel(SimdLevel::Avx2);
+            EXPECT_EQ(wide, plain) << "coring " << p.coring << " seed " << seed;
+        }
 }
 
 TEST(UVDenoiseFilter, OutputRowsFollowTheirCentreRowsAndBordersRepeat)

@@ -58,14 +58,15 @@ TEST(HostWindow, MenusOfferWhatIsPresent)
         bool enabled;
     };
     for (const Case& c : {Case{"InitRBUSDriverMaster", true}, Case{"ReadRBUSMP", true}, Case{"WriteRBUSMP", true},
-                          Case{"GetRBUSID", true}, Case{"DriverReset", false}}) {
+                          Case{"GetRBUSID", true}, Case{"DriverReset", false},
+                          Case{"RBUSDriverRelease", false}, Case{"DllRegisterServer", false}}) {
         QAction* action = window.exportAction(c.name);
         ASSERT_TRUE(action) << c.name;
         EXPECT_EQ(action->isEnabled(), c.enabled) << c.name;
     }
     ASSERT_TRUE(window.libraryMenu("libplinth.so"));
     EXPECT_TRUE(window.libraryMenu("libplinth.so")->isEnabled());
-    for (const char* absent : {"libtessel.so", "liblumera.so", "libvispera.so"}) {
+    for (const char* absent : {"libtessel.so", "liblumera.so", "libvetrine.so", "libvispera.so"}) {
         ASSERT_TRUE(window.libraryMenu(absent)) << absent;
         EXPECT_FALSE(window.libraryMenu(absent)->isEnabled()) << absent;
     }

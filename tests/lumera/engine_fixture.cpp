@@ -7,7 +7,7 @@ namespace lumera::test {
 
 platform::LParam Recorder::handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam)
 {
-    received.push_back({msg, wParam, lParam});
+    received.push_back({ msg, wParam, lParam });
     if (engine && msg == kFrameNotice && answerNotices)
         engine->frameNoticeHandled();
     if (engine && msg == kMsgShowPendingBoxes)
@@ -24,9 +24,8 @@ std::vector<Message> Recorder::take()
 
 int Recorder::count(unsigned msg, platform::WParam wParam) const
 {
-    return static_cast<int>(std::count_if(received.begin(), received.end(), [&](const Message& m) {
-        return m.msg == msg && m.wParam == wParam;
-    }));
+    return static_cast<int>(std::count_if(received.begin(), received.end(),
+        [&](const Message& m) { return m.msg == msg && m.wParam == wParam; }));
 }
 
 void EngineTest::SetUp()
@@ -71,4 +70,4 @@ void EngineTest::deliver(std::uint8_t* buffer, std::uint32_t length, std::uint32
     platform::dispatchPendingMessages();
 }
 
-}  // namespace lumera::test
+} // namespace lumera::test

@@ -56,4 +56,4 @@ protected:
     platform::WindowHandle hostHandle = 0;
 };
 
-}  // namespace lumera::test
+} // namespace lumera::test

@@ -1,7 +1,9 @@
 // Frame intake: deliveries without a buffer, header skip and marker, size changes, the busy and
 // pending-notice counters, the hand-over modes, the resolution check and the length check.
+#include <atomic>
 #include <cstring>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "lumera/pipeline_routines.h"
@@ -36,10 +38,10 @@ TEST_F(IntakeTest, DeliveryWithoutABufferOnlyNotifiesTheHost)
     const struct {
         std::uint32_t length;
         platform::WParam code;
-    } cases[] = {{0, kHostEmptyDelivery}, {100, kHostBadDelivery}};
+    } cases[] = { { 0, kHostEmptyDelivery }, { 100, kHostBadDelivery } };
     for (const auto& c : cases) {
         deliver(nullptr, c.length, c.length);
-        EXPECT_EQ(host.take(), (std::vector<Message>{{WM_USER, c.code, 0}}));
+        EXPECT_EQ(host.take(), (std::vector<Message>{ { WM_USER, c.code, 0 } }));
         EXPECT_EQ(word(vs::kOfferedFrames), 0);
         EXPECT_TRUE(dialog.take().empty());
     }
@@ -51,7 +53,7 @@ TEST_F(IntakeTest, HeaderSkipIsClampedTo0To512)
     const struct {
         std::int32_t skip;
         std::size_t expectedStart;
-    } cases[] = {{600, 512}, {-4, 0}, {10, 10}};
+    } cases[] = { { 600, 512 }, { -4, 0 }, { 10, 10 } };
     for (const auto& c : cases) {
         setWord(vs::kHeaderSkip, c.skip);
         auto frame = ramp(2000);
@@ -69,7 +71,7 @@ TEST_F(IntakeTest, SyncMarkerIsSkippedAndRecorded)
         bool marker;
         std::int32_t length217;
         std::size_t start;
-    } cases[] = {{true, 0, 4}, {true, 1, 5}, {false, 0, 0}};
+    } cases[] = { { true, 0, 4 }, { true, 1, 5 }, { false, 0, 0 } };
     for (const auto& c : cases) {
         setWord(vs::kSyncMarkerLength, c.length217);
         auto frame = ramp(100);
@@ -96,6 +98,33 @@ TEST_F(IntakeTest, SizeChangeBeyondTheCapacityReallocatesAndTellsTheHost)
     EXPECT_EQ(word(vs::kProcessedFrames), 1);
 }
 
+TEST_F(IntakeTest, ReallocationWaitsForAReader)
+{
+    configure(103, 64, 8);
+    auto frame = ramp(512);
+    deliver(frame);
+    std::atomic<bool> reading{ false };
+    std::atomic<bool> done{ false };
+    std::uint32_t sum = 0;
+    std::thread reader([&] {
+        auto lock = engine->buffers().lockForReading();
+        const std::uint8_t* display = engine->buffers().display();
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int i = 0; i < 512; ++i)
+            sum += display[i]; // still the buffer it locked
+        done = true;
+    });
+    while (!reading)
+        std::this_thread::yield();
+    configure(103, 2592, 1944);
+    deliver(frame); // re-allocates once the reader lets go
+    EXPECT_TRUE(done.load());
+    reader.join();
+    EXPECT_GT(sum, 0u);
+    EXPECT_EQ(host.count(platform::WM_USER, kHostAfterRealloc), 1);
+}
+
 TEST_F(IntakeTest, SizeChangeThatFitsOnlyBroadcastsWhenAsked)
 {
     const unsigned ztDisplay = platform::registerWindowMessage("ZT Display");
@@ -117,7 +146,7 @@ TEST_F(IntakeTest, ImpossibleSizesAreRefused)
 {
     const struct {
         int width, height;
-    } cases[] = {{-640, 480}, {0, 480}, {100000, 10}, {16384, 16384}};
+    } cases[] = { { -640, 480 }, { 0, 480 }, { 100000, 10 }, { 16384, 16384 } };
     for (const auto& c : cases) {
         configure(103, c.width, c.height);
         auto frame = ramp(100);
@@ -148,7 +177,7 @@ TEST_F(IntakeTest, FrameDuringAnotherIsRefusedAndCounted)
     configure(103, 64, 8);
     auto frame = ramp(512);
     deliver(frame);
-    setWord(vs::kIntakeBusy, 8);  // a frame is being handled
+    setWord(vs::kIntakeBusy, 8); // a frame is being handled
     deliver(frame);
     EXPECT_EQ(word(vs::kRefusedBusy), 1);
     EXPECT_EQ(word(vs::kIntakeBusy), 7);
@@ -162,7 +191,7 @@ TEST_F(IntakeTest, UnansweredNoticesLetEightFramesPassSilently)
     auto frame = ramp(512);
     for (int i = 0; i < 10; ++i)
         deliver(frame);
-    EXPECT_EQ(dialog.count(kFrameNotice, 0), 2);  // frames 1 and 10
+    EXPECT_EQ(dialog.count(kFrameNotice, 0), 2); // frames 1 and 10
     EXPECT_EQ(word(vs::kWithoutNotice), 8);
     dialog.answerNotices = true;
 }
@@ -186,8 +215,8 @@ TEST_F(IntakeTest, HandOverModes)
         bool shown;
         bool notice;
         bool processed;
-    } cases[] = {{0x110, false, false, false}, {0x11, true, true, false}, {0x10, true, false, false},
-                 {0x1, true, true, true},      {0x0, true, false, true}};
+    } cases[] = { { 0x110, false, false, false }, { 0x11, true, true, false }, { 0x10, true, false, false },
+        { 0x1, true, true, true }, { 0x0, true, false, true } };
     for (const auto& c : cases) {
         std::memset(buffers().display(), 0, 512);
         const std::int32_t processedBefore = word(vs::kProcessedFrames);
@@ -207,7 +236,7 @@ TEST_F(IntakeTest, RawPassThroughNeverCopiesMoreThanTheFrame)
     configure(103, 64, 8);
     setWord(vs::kHandOverMode, 0x10);
     auto frame = ramp(64);
-    deliver(frame.data(), 64, 5000000);  // data length beyond the buffer
+    deliver(frame.data(), 64, 5000000); // data length beyond the buffer
     EXPECT_EQ(word(vs::kDataLength), 64);
     EXPECT_EQ(0, std::memcmp(buffers().display(), frame.data(), 64));
 }
@@ -229,7 +258,7 @@ TEST_F(IntakeTest, ResolutionChangeDropsOneFrameAndAsksTheDialog)
 
 TEST_F(IntakeTest, LengthCheckDropsFramesOfAnotherLength)
 {
-    configure(102, 16, 8);  // expected 16 x 8 x 2 = 256 bytes
+    configure(102, 16, 8); // expected 16 x 8 x 2 = 256 bytes
     auto frame = ramp(300);
     deliver(frame);
     EXPECT_EQ(word(vs::kExpectedLength), 256);
@@ -254,6 +283,25 @@ TEST_F(IntakeTest, ProcessingPausedDropsFrames)
     EXPECT_EQ(word(vs::kIntakeBusy), 0);
 }
 
+TEST_F(IntakeTest, ImportedImageIsProcessedInsteadOfTheFrame)
+{
+    configure(103, 16, 4);
+    auto frame = ramp(512);
+    deliver(frame);
+    const auto imported = ramp(16 * 4 * 3 + 5);
+    engine->setImageImport(true, imported);
+    deliver(frame);
+    EXPECT_EQ(word(vs::kDataLength), 16 * 4 * 3);
+    EXPECT_EQ(0, std::memcmp(buffers().display(), imported.data(), 16 * 4 * 3));
+    EXPECT_EQ(word(vs::kProcessedFrames), 2);
+    engine->setImageImport(true, std::vector<std::uint8_t>(10)); // too small for the frame size
+    deliver(frame);
+    EXPECT_EQ(word(vs::kProcessedFrames), 2);
+    engine->setImageImport(false, {});
+    deliver(frame);
+    EXPECT_EQ(buffers().display()[0], frame[0]);
+}
+
 TEST_F(IntakeTest, EngineWithoutBuffersIgnoresFrames)
 {
     engine->releaseBuffers();
@@ -262,5 +310,5 @@ TEST_F(IntakeTest, EngineWithoutBuffersIgnoresFrames)
     EXPECT_EQ(word(vs::kOfferedFrames), 0);
 }
 
-}  // namespace
-}  // namespace lumera::test
+} // namespace
+} // namespace lumera::test

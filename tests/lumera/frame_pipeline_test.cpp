@@ -30,10 +30,11 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        previousHook = platform::setMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
-            boxes.push_back(text);
-            return platform::IDOK;
-        });
+        previousHook
+            = platform::setMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
+                  boxes.push_back(text);
+                  return platform::IDOK;
+              });
     }
     void TearDown() override
     {
@@ -49,7 +50,7 @@ TEST_F(PipelineTest, CaptureRequestSkipsFramesThenFires)
     configure(103, 64, 8);
     setWord(vs::kRequestMinLength, 1000);
     setWord(vs::kRequestSkip, 2);
-    setWord(vs::kRequestCode, 0x110);  // JPEG still, posted
+    setWord(vs::kRequestCode, 0x110); // JPEG still, posted
     setWord(vs::kRequestPending, 1);
     auto frame = bytes(2000);
     for (int i = 0; i < 2; ++i) {
@@ -82,7 +83,7 @@ TEST_F(PipelineTest, CaptureRequestFailsOnThe257thFrame)
     EXPECT_EQ(word(vs::kRequestCode), 0);
     EXPECT_EQ(word(vs::kRequestFailures), 0);
     EXPECT_EQ(word(vs::kRequestFailed), 1);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Capture Fail!\n Please try again.."}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{ "Capture Fail!\n Please try again.." }));
     EXPECT_EQ(dialog.count(kMsgCaptureRequest, kRequestCapture), 0);
 }
 
@@ -114,7 +115,7 @@ void rawCallback(std::uint8_t* frame, std::uint32_t size)
     ++rawSeen.calls;
     rawSeen.size = size;
     rawSeen.head.assign(frame, frame + 16);
-    rawSeen.last = frame[size - 1];  // the whole figure must be readable
+    rawSeen.last = frame[size - 1]; // the whole figure must be readable
 }
 
 TEST_F(PipelineTest, RawCallbackTakesTheFrameInsteadOfThePipeline)
@@ -141,7 +142,7 @@ TEST_F(PipelineTest, RawCallbackTakesTheFrameInsteadOfThePipeline)
     for (const Message& m : topLevel.received)
         if (m.msg == ztDisplay && m.wParam == 48)
             counters.push_back(m.lParam);
-    EXPECT_EQ(counters, (std::vector<platform::LParam>{0, 1, 2}));
+    EXPECT_EQ(counters, (std::vector<platform::LParam>{ 0, 1, 2 }));
     platform::unregisterTarget(top);
 }
 
@@ -163,7 +164,7 @@ TEST_F(PipelineTest, PreProcessingVerdictDropsTheFrame)
     EXPECT_EQ(rawSeen.calls, 0);
     EXPECT_EQ(word(vs::kPipelineBusy), 0);
     EXPECT_EQ(word(vs::kOfferedFrames), 1);
-    EXPECT_EQ(dialog.count(kFrameNotice, 0), 1);  // the intake's notice still goes out
+    EXPECT_EQ(dialog.count(kFrameNotice, 0), 1); // the intake's notice still goes out
 }
 
 TEST_F(PipelineTest, PostmillIsBoundByNameAndConvertsItsFormat)
@@ -181,7 +182,7 @@ TEST_F(PipelineTest, PostmillIsBoundByNameAndConvertsItsFormat)
         for (int x = 0; x < 8; ++x)
             for (int c = 0; c < 3; ++c)
                 ASSERT_EQ(buffers().display()[y * 24 + x * 3 + c], frame[y * 8 + x]) << x << "," << y;
-    configure(17, 8, 4);  // a plug-in format it does not know: dropped at mid-processing
+    configure(17, 8, 4); // a plug-in format it does not know: dropped at mid-processing
     deliver(frame);
     EXPECT_EQ(word(vs::kProcessedFrames), 1);
     EXPECT_EQ(word(vs::kPipelineBusy), 0);
@@ -213,7 +214,7 @@ TEST_F(PipelineTest, PlugInFormatWithoutMidProcessingStillRunsTheChain)
 
 TEST_F(PipelineTest, FramesShorterThanTheirFormatAreRefused)
 {
-    const int formats[] = {0, 1, 2, 3, 4, 5};
+    const int formats[] = { 0, 1, 2, 3, 4, 5 };
     setWord(vs::kLengthCheck, 0);
     for (int format : formats) {
         configure(format, 640, 480);
@@ -240,7 +241,7 @@ TEST_F(PipelineTest, StreamOutCopiesWithinTheAreaAndTheSource)
     ASSERT_TRUE(header);
     EXPECT_EQ(header[0], 700u);
     EXPECT_EQ(header[1], 0u);
-    EXPECT_EQ(header[2], 0u);  // word 184 before this frame's increment
+    EXPECT_EQ(header[2], 0u); // word 184 before this frame's increment
     EXPECT_EQ(0, std::memcmp(GetZTIF_pVideoStream(), frame.data(), frame.size()));
 
     setWord(vs::kStreamOutKind, 1);
@@ -250,7 +251,7 @@ TEST_F(PipelineTest, StreamOutCopiesWithinTheAreaAndTheSource)
     EXPECT_EQ(header[0], 64u * 8 * 3);
     EXPECT_EQ(0, std::memcmp(GetZTIF_pVideoStream(), buffers().processed(), 700));
 
-    setWord(vs::kStreamOutKind, 2);  // no side-data unpacking happened: nothing written
+    setWord(vs::kStreamOutKind, 2); // no side-data unpacking happened: nothing written
     deliver(frame);
     EXPECT_EQ(header[1], 1u);
 }
@@ -267,13 +268,13 @@ TEST_F(PipelineTest, FrameRateFromProcessedAndDriverFrames)
     deliver(frame);
     EXPECT_EQ(word(vs::kProcessedFrameMs), 33);
     EXPECT_EQ(word(vs::kProcessedRate), 30303);
-    EXPECT_EQ(word(vs::kSensorFrameMs), 800);  // no driver-side frames counted
+    EXPECT_EQ(word(vs::kSensorFrameMs), 800); // no driver-side frames counted
     EXPECT_EQ(word(vs::kSensorRate), 1250);
 
     setWord(vs::kDriverRevision, 772);
     setWord(vs::kDriverResCode, static_cast<std::int32_t>(DriverResCodeForBytes(0)));
     setWord(vs::kDriverCounterLast, 250);
-    engine->setDriverFrameCounterReader([] { return 10; });  // wrapped: 16 frames
+    engine->setDriverFrameCounterReader([] { return 10; }); // wrapped: 16 frames
     now = 1600;
     deliver(frame);
     EXPECT_EQ(word(vs::kSensorFrameMs), 50);
@@ -294,7 +295,8 @@ TEST_F(PipelineTest, ImageExchangeRequest)
 {
     EXPECT_EQ(RequestImageExchange(*engine, 0x00800080, true), 0);
     EXPECT_EQ(RequestImageExchange(*engine, 0x00800080, false), 0);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"AWB Partial copy Memory Error 1", "AWB Partial copy Memory Error 2"}));
+    EXPECT_EQ(boxes,
+        (std::vector<std::string>{ "AWB Partial copy Memory Error 1", "AWB Partial copy Memory Error 2" }));
     EXPECT_EQ(word(vs::kExchangeOn), 0);
 
     auto block = platform::SharedBlock::createOrOpen(kImageExchangeName, kImageExchangeSize);
@@ -302,7 +304,8 @@ TEST_F(PipelineTest, ImageExchangeRequest)
     const struct {
         platform::LParam lParam;
         std::int32_t width, height;
-    } cases[] = {{0x00800080, 128, 128}, {0x00400040, 64, 64}, {static_cast<platform::LParam>(0xFFFF0010), 16, -1}};
+    } cases[] = { { 0x00800080, 128, 128 }, { 0x00400040, 64, 64 },
+        { static_cast<platform::LParam>(0xFFFF0010), 16, -1 } };
     for (const auto& c : cases) {
         EXPECT_EQ(RequestImageExchange(*engine, c.lParam, true), 1);
         EXPECT_EQ(word(vs::kExchangeWidth), c.width);
@@ -314,5 +317,5 @@ TEST_F(PipelineTest, ImageExchangeRequest)
     EXPECT_EQ(word(vs::kExchangeOn), 0);
 }
 
-}  // namespace
-}  // namespace lumera::test
+} // namespace
+} // namespace lumera::test

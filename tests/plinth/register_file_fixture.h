@@ -37,6 +37,13 @@ struct LocalBlocks {
 };
 
 class RegisterFileTest : public ::testing::Test {
+public:
+    static std::string readFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
 protected:
     // Writes a file (bytes as given) into the test's folder and returns its path.
     std::string writeFile(const std::string& name, const std::string& content) const
@@ -47,12 +54,6 @@ protected:
     }
 
     std::string path(const std::string& name) const { return (env.root() / name).string(); }
-
-    static std::string readFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
 
     static std::string fixture(const std::string& name) { return dataFile("plinth/" + name).string(); }
 

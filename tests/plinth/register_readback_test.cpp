@@ -9,6 +9,7 @@
 #include "outside/rbuscore/sim_sensor.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
+#include "tests/brokel/broker_fixture.h"
 #include "tests/plinth/register_file_fixture.h"
 
 namespace {
@@ -208,6 +209,38 @@ TEST_F(ReadCompareTest, DriverSizeLinesMarkTheDisplayBlockInTheLaterMembers)
     // The height travels in the mask field, which only the 16-bit dialect keeps whole.
     RWRegFileVer4(file, out(), 0, 0);
     EXPECT_EQ(blocks.state[131], 480);
+}
+
+// After a real start-up: stores go to the settings block, reads come back through the broker.
+class StartedGateReadBackTest : public zt::test::BrokerTest {
+protected:
+    void TearDown() override
+    {
+        plinth::setViewerState(nullptr);
+        plinth::setDisplayLinkBlock(nullptr);
+        plinth::setBroker(nullptr);
+        BrokerTest::TearDown();
+    }
+
+    zt::test::MessageBoxRecorder boxes;
+};
+
+TEST_F(StartedGateReadBackTest, VirtualRegistersComeBackThroughTheBroker)
+{
+    ASSERT_EQ(InitRBUSDriverMaster(MasterInitCode), 1);
+    const std::string file = (env.root() / "virtual.txt").string();
+    const std::string out = (env.root() / "out.txt").string();
+    std::ofstream(file) << "102 200 5\n103 200 5 ff\n";
+    WriteRBUS(0x102, 0x200, 0);
+    EXPECT_EQ(RWRegFileVer7(file, out, 0, 0), 1);
+    EXPECT_EQ(RegisterFileTest::readFile(out), "102 200 5 ff   \n");
+    EXPECT_EQ(RWRegFileVer8(file, out, 0, 0), 1);
+    EXPECT_EQ(RegisterFileTest::readFile(out), "102 200 5 ff   \n");
+    // The earlier members read device 0x102 of the bus instead.
+    EXPECT_EQ(RWRegFileVer6(file, out, 0, 0), -1);
+    EXPECT_EQ(RegisterFileTest::readFile(out), "102 200 0 ff ; 5 :DIFF\n");
+    EXPECT_EQ(plinth::viewerState()[0x200], 5);
+    EXPECT_TRUE(boxes.texts().empty());
 }
 
 class ChapterReadBackTest : public ReadCompareTest {};

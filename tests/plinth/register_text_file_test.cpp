@@ -33,6 +33,8 @@ TEST_F(LineReaderTest, LineEndsOfWindowsAndUnixReadAlike)
     const std::vector<std::string> expected{"42 12 80\n", "\n", "sl 5\n", "42 13 1"};
     EXPECT_EQ(pieces(writeFile("crlf.txt", "42 12 80\r\n\r\nsl 5\r\n42 13 1")), expected);
     EXPECT_EQ(pieces(writeFile("lf.txt", "42 12 80\n\nsl 5\n42 13 1")), expected);
+    EXPECT_EQ(pieces(writeFile("bom.txt", "\xEF\xBB\xBF" "42 12 80\r\n\r\nsl 5\r\n42 13 1")), expected);
+    EXPECT_EQ(pieces(writeFile("short.txt", "\xEF\xBB")), std::vector<std::string>{"\xEF\xBB"});
     // A lone CR is no line end.
     EXPECT_EQ(pieces(writeFile("cr.txt", "a\rb\n")), std::vector<std::string>{"a\rb\n"});
 }

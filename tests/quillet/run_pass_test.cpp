@@ -227,8 +227,8 @@ TEST(RunPassNesting, TooDeepNestingKeepsEveryPassMatched)
     script += "#define AFTER\n#if 1\n#define SUB\n#endif\n";
     test::ScriptSession session(script);
     session.commands.DefineCompile();
-    for (const auto& box : session.host.boxes)
-        EXPECT_EQ(box, "So many #if/#endif layer");
+    // Three levels too many for the definitions pass (512 levels) and four for the sub-definitions pass (511).
+    EXPECT_EQ(session.host.boxes, std::vector<std::string>(7, "So many #if/#endif layer"));
     ASSERT_EQ(session.commands.majorDefines().GetCount(), 1);
     EXPECT_EQ(session.commands.majorDefines().GetName(0), "AFTER");
     std::vector<std::string> sub;

@@ -36,7 +36,8 @@ protected:
 const std::vector<std::string> setupList = {
     "43 300a 56 ffff", "42 3808 1 ff",  "42 3809 40 ff", "42 380a 0 ff",
     "42 380b f0 ff",   "42 350a 20 ff", "42 5000 1 ff",  "42 4300 2 ff",
-    "102 80 2 ffff",   "42 4301 3 ff",  "102 670 5 ffff ;(5)msdelay",
+    "102 80 2 ffff",   "42 4301 3 ff",  "102 670 5 ffff ;(5)msdelay", "42 3500 3 ff",
+    "42 3501 80 ff",
 };
 
 TEST_F(SimSensorRun, EveryConstructReachesTheSensor)
@@ -44,8 +45,11 @@ TEST_F(SimSensorRun, EveryConstructReachesTheSensor)
     commands.SetScriptPath(zt::test::dataFile("quillet/sensor_setup.ztt").string());
     commands.DefineCompile();
     ASSERT_EQ(host.results.back(), std::make_pair(0, 0)) << ::testing::PrintToString(host.errors);
-    ASSERT_EQ(commands.subDefines().GetCount(), 2);
+    // FAST under one [VGA] header, and a second header whose TMP the later #undef took out.
+    ASSERT_EQ(commands.subDefines().GetCount(), 3);
     EXPECT_EQ(commands.subDefines().GetName(0), "[VGA]");
+    EXPECT_EQ(commands.subDefines().GetName(1), "FAST");
+    EXPECT_EQ(commands.subDefines().GetName(2), "[VGA]");
 
     commands.Run(ScriptToolCommands::RunMode, RunOutputList | RunOutputHardware | RunOutputFile);
     EXPECT_EQ(host.list, setupList);
@@ -55,7 +59,8 @@ TEST_F(SimSensorRun, EveryConstructReachesTheSensor)
         int reg, value;
     };
     for (const Reg& r : {Reg{0x3808, 1}, Reg{0x3809, 0x40}, Reg{0x380a, 0}, Reg{0x380b, 0xf0}, Reg{0x350a, 0x20},
-                         Reg{0x5000, 1}, Reg{0x4300, 2}, Reg{0x4301, 3}, Reg{0x300a, 0x56}})
+                         Reg{0x5000, 1}, Reg{0x4300, 2}, Reg{0x4301, 3}, Reg{0x300a, 0x56}, Reg{0x3500, 3},
+                         Reg{0x3501, 0x80}})
         EXPECT_EQ(sensor(r.reg), r.value) << std::hex << r.reg;
     EXPECT_EQ(ReadRBUSMP(0x103, 0x80, 0xFFFF), 2);
 
@@ -85,7 +90,8 @@ TEST_F(SimSensorRun, UntickedFlagsChooseOtherBranches)
     EXPECT_EQ(commands.subDefines().GetCount(), 0);
     commands.Run(ScriptToolCommands::RunMode, RunOutputList | RunOutputHardware);
     EXPECT_EQ(host.list, (std::vector<std::string>{"43 300a 56 ffff", "42 3808 0 ff", "42 5000 3 ff", "42 4300 2 ff",
-                                                   "102 80 2 ffff", "42 4301 3 ff", "102 670 5 ffff ;(5)msdelay"}));
+                                                   "102 80 2 ffff", "42 4301 3 ff", "102 670 5 ffff ;(5)msdelay",
+                                                   "42 3500 3 ff", "42 3501 80 ff"}));
     EXPECT_EQ(sensor(0x3808), 0);
     EXPECT_EQ(sensor(0x5000), 3);
     EXPECT_EQ(sensor(0x350a), 0x10);

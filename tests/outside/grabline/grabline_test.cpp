@@ -46,13 +46,13 @@ TEST_F(SimSourceTest, RegistersSelectSizeAndFormat)
     SimSensorSource source(*sensor);
     Frame frame;
     ASSERT_TRUE(source.next(frame));
-    EXPECT_EQ(frame.dataLength, 640u * 480 * 2);  // reset: 640 x 480 YUV
+    EXPECT_EQ(frame.dataLength, 640u * 480 * 2); // reset: 640 x 480 YUV
     setSize(320, 240);
     const struct {
         int format;
         std::uint32_t length;
-    } cases[] = {{0, 320 * 240 * 2}, {1, 320 * 240}, {2, 320 * 240 * 2}, {3, 320 * 240 * 2},
-                 {4, 320 * 240 * 2}, {5, 320 * 240 * 2}};
+    } cases[] = { { 0, 320 * 240 * 2 }, { 1, 320 * 240 }, { 2, 320 * 240 * 2 }, { 3, 320 * 240 * 2 },
+        { 4, 320 * 240 * 2 }, { 5, 320 * 240 * 2 } };
     for (const auto& c : cases) {
         sensor->write(kSensor, reg::kFormat, c.format);
         ASSERT_TRUE(source.next(frame));
@@ -63,7 +63,7 @@ TEST_F(SimSourceTest, RegistersSelectSizeAndFormat)
     ASSERT_TRUE(source.next(frame));
     EXPECT_EQ(frame.bytes[0], 0xFF);
     EXPECT_EQ(frame.bytes[1], 0xD8);
-    sensor->write(kSensor, reg::kFormat, 9);  // no such output
+    sensor->write(kSensor, reg::kFormat, 9); // no such output
     EXPECT_FALSE(source.next(frame));
     setSize(0, 240);
     sensor->write(kSensor, reg::kFormat, 0);
@@ -95,7 +95,8 @@ TEST_F(SimSourceTest, EveryFrameAdvancesTheDriverCounter)
     Frame frame;
     for (int i = 0; i < 3; ++i)
         source.next(frame);
-    EXPECT_EQ(sensor->read(outside::SimSensor::DriverId, outside::SimSensor::FrameCounterReg), (before + 3) & 0xFF);
+    EXPECT_EQ(
+        sensor->read(outside::SimSensor::DriverId, outside::SimSensor::FrameCounterReg), (before + 3) & 0xFF);
 }
 
 TEST_F(SimSourceTest, RawLayoutWordsSelectPackedRaw)
@@ -109,7 +110,8 @@ TEST_F(SimSourceTest, RawLayoutWordsSelectPackedRaw)
     const struct {
         std::int32_t layout, sampleWidth;
         std::uint32_t length;
-    } cases[] = {{0, 0, 64 * 32}, {1, 0, 64 * 32 * 5 / 4}, {16, 0, 64 * 32 * 5 / 4}, {2, 1, 64 * 32 * 2}};
+    } cases[]
+        = { { 0, 0, 64 * 32 }, { 1, 0, 64 * 32 * 5 / 4 }, { 16, 0, 64 * 32 * 5 / 4 }, { 2, 1, 64 * 32 * 2 } };
     for (const auto& c : cases) {
         words[216] = c.layout;
         words[219] = c.sampleWidth;
@@ -137,9 +139,9 @@ struct Delivery {
     int frames = 0;
     int nullFrames = 0;
     std::uint32_t lastLength = 0;
-    std::atomic<bool> inCallback{false};
-    std::atomic<bool> entered{false};
-    std::atomic<int> slowCalls{0};
+    std::atomic<bool> inCallback{ false };
+    std::atomic<bool> entered{ false };
+    std::atomic<int> slowCalls{ 0 };
 } delivery;
 
 void countFrames(std::uint8_t* buffer, std::uint32_t length, std::uint32_t)
@@ -161,8 +163,7 @@ void slowCallback(std::uint8_t*, std::uint32_t, std::uint32_t)
     delivery.inCallback = false;
 }
 
-template <typename F>
-bool waitFor(F&& condition)
+template <typename F> bool waitFor(F&& condition)
 {
     for (int i = 0; i < 400; ++i) {
         if (condition())
@@ -245,5 +246,5 @@ TEST(GrablineDriver, DefaultSourceIsTheSimulatedSensor)
     EXPECT_EQ(delivery.lastLength, 640u * 480 * 2);
 }
 
-}  // namespace
-}  // namespace grabline
+} // namespace
+} // namespace grabline

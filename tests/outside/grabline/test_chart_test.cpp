@@ -12,7 +12,7 @@ std::vector<std::uint8_t> onePixel(std::uint8_t r, std::uint8_t g, std::uint8_t 
 {
     std::vector<std::uint8_t> rgb;
     for (int i = 0; i < count; ++i)
-        rgb.insert(rgb.end(), {r, g, b});
+        rgb.insert(rgb.end(), { r, g, b });
     return rgb;
 }
 
@@ -25,13 +25,25 @@ TEST(ChartEncoding, TwoBytePixelLayouts)
         const std::vector<std::uint8_t>& rgb;
         std::uint8_t b0, b1;
     } cases[] = {
-        {2, 0, red, 0xF8, 0x00},   {2, 1, red, 0x00, 0xF8},   {2, 2, red, 0x00, 0x1F},   {2, 3, red, 0x1F, 0x00},
-        {2, 0, green, 0x07, 0xE0}, {4, 0, red, 0x7C, 0x00},   {4, 1, red, 0x00, 0x7C},   {4, 0, green, 0x03, 0xE0},
-        {5, 0, red, 0x0F, 0x00},   {5, 1, red, 0x00, 0x0F},   {5, 2, red, 0x00, 0xF0},   {5, 3, red, 0xF0, 0x00},
-        {5, 0, green, 0x00, 0xF0}, {5, 1, green, 0x0F, 0x00}, {5, 2, green, 0x00, 0x0F}, {5, 3, green, 0x00, 0x0F},
+        { 2, 0, red, 0xF8, 0x00 },
+        { 2, 1, red, 0x00, 0xF8 },
+        { 2, 2, red, 0x00, 0x1F },
+        { 2, 3, red, 0x1F, 0x00 },
+        { 2, 0, green, 0x07, 0xE0 },
+        { 4, 0, red, 0x7C, 0x00 },
+        { 4, 1, red, 0x00, 0x7C },
+        { 4, 0, green, 0x03, 0xE0 },
+        { 5, 0, red, 0x0F, 0x00 },
+        { 5, 1, red, 0x00, 0x0F },
+        { 5, 2, red, 0x00, 0xF0 },
+        { 5, 3, red, 0xF0, 0x00 },
+        { 5, 0, green, 0x00, 0xF0 },
+        { 5, 1, green, 0x0F, 0x00 },
+        { 5, 2, green, 0x00, 0x0F },
+        { 5, 3, green, 0x00, 0x0F },
     };
     for (const auto& c : cases) {
-        const auto frame = encodeFrame(c.rgb, 2, 1, {c.format, c.order});
+        const auto frame = encodeFrame(c.rgb, 2, 1, { c.format, c.order });
         ASSERT_EQ(frame.size(), 4u);
         EXPECT_EQ(frame[0], c.b0) << c.format << "/" << c.order;
         EXPECT_EQ(frame[1], c.b1) << c.format << "/" << c.order;
@@ -41,13 +53,14 @@ TEST(ChartEncoding, TwoBytePixelLayouts)
 TEST(ChartEncoding, Rgb422CarriesGreenAndAlternatingChroma)
 {
     // Pixel 0 red-ish, pixel 1 blue-ish.
-    const std::vector<std::uint8_t> rgb = {200, 10, 20, 30, 40, 250};
+    const std::vector<std::uint8_t> rgb = { 200, 10, 20, 30, 40, 250 };
     const struct {
         int order;
         std::vector<std::uint8_t> bytes;
-    } cases[] = {{0, {10, 200, 40, 250}}, {1, {10, 20, 40, 30}}, {2, {200, 10, 250, 40}}, {3, {20, 10, 30, 40}}};
+    } cases[] = { { 0, { 10, 200, 40, 250 } }, { 1, { 10, 20, 40, 30 } }, { 2, { 200, 10, 250, 40 } },
+        { 3, { 20, 10, 30, 40 } } };
     for (const auto& c : cases)
-        EXPECT_EQ(encodeFrame(rgb, 2, 1, {3, c.order}), c.bytes) << c.order;
+        EXPECT_EQ(encodeFrame(rgb, 2, 1, { 3, c.order }), c.bytes) << c.order;
 }
 
 TEST(ChartEncoding, YuvOrdersPlaceLumaAndChroma)
@@ -56,9 +69,9 @@ TEST(ChartEncoding, YuvOrdersPlaceLumaAndChroma)
     const struct {
         int order;
         std::vector<int> lumaAt;
-    } cases[] = {{0, {0, 2}}, {1, {0, 2}}, {2, {1, 3}}, {3, {1, 3}}};
+    } cases[] = { { 0, { 0, 2 } }, { 1, { 0, 2 } }, { 2, { 1, 3 } }, { 3, { 1, 3 } } };
     for (const auto& c : cases) {
-        const auto frame = encodeFrame(white, 2, 1, {0, c.order});
+        const auto frame = encodeFrame(white, 2, 1, { 0, c.order });
         ASSERT_EQ(frame.size(), 4u);
         for (int at : c.lumaAt)
             EXPECT_GE(frame[at], 250) << c.order;
@@ -73,20 +86,21 @@ TEST(ChartEncoding, YuvOrdersPlaceLumaAndChroma)
 TEST(ChartEncoding, BayerPhasesPutEachColourOnItsSite)
 {
     // A 2 x 2 picture of pure R=200, G=100, B=50: each site carries its channel.
-    const std::vector<std::uint8_t> rgb = {200, 100, 50, 200, 100, 50, 200, 100, 50, 200, 100, 50};
+    const std::vector<std::uint8_t> rgb = { 200, 100, 50, 200, 100, 50, 200, 100, 50, 200, 100, 50 };
     const struct {
         int phase;
         std::vector<std::uint8_t> cell;
-    } cases[] = {{0, {50, 100, 100, 200}}, {1, {100, 50, 200, 100}}, {2, {100, 200, 50, 100}}, {3, {200, 100, 100, 50}}};
+    } cases[] = { { 0, { 50, 100, 100, 200 } }, { 1, { 100, 50, 200, 100 } }, { 2, { 100, 200, 50, 100 } },
+        { 3, { 200, 100, 100, 50 } } };
     for (const auto& c : cases)
-        EXPECT_EQ(encodeFrame(rgb, 2, 2, {1, c.phase}), c.cell) << c.phase;
+        EXPECT_EQ(encodeFrame(rgb, 2, 2, { 1, c.phase }), c.cell) << c.phase;
 }
 
 TEST(ChartEncoding, PackedRawSamples)
 {
-    const std::vector<std::uint8_t> rgb(4 * 1 * 3, 255);  // 4 x 1 white
-    FrameEncoding e{1, 0, RawPacking::Packed10};
-    EXPECT_EQ(encodeFrame(rgb, 4, 1, e), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    const std::vector<std::uint8_t> rgb(4 * 1 * 3, 255); // 4 x 1 white
+    FrameEncoding e{ 1, 0, RawPacking::Packed10 };
+    EXPECT_EQ(encodeFrame(rgb, 4, 1, e), (std::vector<std::uint8_t>{ 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }));
     e.raw = RawPacking::TwoByte12;
     const auto twelve = encodeFrame(rgb, 4, 1, e);
     ASSERT_EQ(twelve.size(), 8u);
@@ -99,7 +113,7 @@ TEST(ChartEncoding, JpegStartsAndEndsWithItsMarkers)
     ChartParams p;
     p.width = 64;
     p.height = 48;
-    const auto jpeg = encodeFrame(renderChart(p), 64, 48, {6, 0});
+    const auto jpeg = encodeFrame(renderChart(p), 64, 48, { 6, 0 });
     ASSERT_GT(jpeg.size(), 4u);
     EXPECT_EQ(jpeg[0], 0xFF);
     EXPECT_EQ(jpeg[1], 0xD8);
@@ -110,8 +124,8 @@ TEST(ChartEncoding, JpegStartsAndEndsWithItsMarkers)
 TEST(ChartEncoding, UnknownFormatOrShortPictureGivesNothing)
 {
     const auto rgb = onePixel(1, 2, 3);
-    EXPECT_TRUE(encodeFrame(rgb, 2, 1, {9, 0}).empty());
-    EXPECT_TRUE(encodeFrame(rgb, 4, 4, {0, 0}).empty());
+    EXPECT_TRUE(encodeFrame(rgb, 2, 1, { 9, 0 }).empty());
+    EXPECT_TRUE(encodeFrame(rgb, 4, 4, { 0, 0 }).empty());
 }
 
 double mean(const std::vector<std::uint8_t>& v)
@@ -128,7 +142,8 @@ TEST(Chart, BrightnessFollowsExposureAndGain)
     const struct {
         int exposure, gain;
         std::uint8_t value;
-    } cases[] = {{0x200, 0x10, 128}, {0x100, 0x10, 64}, {0x200, 0x08, 64}, {0x400, 0x10, 255}, {0, 0x10, 0}};
+    } cases[] = { { 0x200, 0x10, 128 }, { 0x100, 0x10, 64 }, { 0x200, 0x08, 64 }, { 0x400, 0x10, 255 },
+        { 0, 0x10, 0 } };
     for (const auto& c : cases) {
         p.exposure = c.exposure;
         p.gain = c.gain;
@@ -144,18 +159,18 @@ TEST(Chart, PatternsAndTheMovingMark)
     p.width = 160;
     p.height = 96;
     const auto chart = renderChart(p);
-    EXPECT_EQ(chart[0], 255);  // white bar top left
-    EXPECT_EQ(chart[(95 * 160 + 159) * 3], 255);  // ramp ends white
-    EXPECT_EQ(chart[(95 * 160) * 3], 0);          // and starts black
+    EXPECT_EQ(chart[0], 255); // white bar top left
+    EXPECT_EQ(chart[(95 * 160 + 159) * 3], 255); // ramp ends white
+    EXPECT_EQ(chart[(95 * 160) * 3], 0); // and starts black
     p.frameIndex = 5;
     EXPECT_NE(renderChart(p), chart);
     p.pattern = Pattern::ColourBars;
     const auto bars = renderChart(p);
-    EXPECT_EQ(bars[(95 * 160) * 3], 255);  // bars down to the bottom row
+    EXPECT_EQ(bars[(95 * 160) * 3], 255); // bars down to the bottom row
     p.pattern = Pattern::GreyRamp;
     EXPECT_EQ(renderChart(p)[0], 0);
     EXPECT_NEAR(mean(renderChart(p)), 127.5, 1.0);
 }
 
-}  // namespace
-}  // namespace grabline
+} // namespace
+} // namespace grabline

@@ -113,6 +113,33 @@ TEST(Messages, DeadHandlesTakeNothing)
     EXPECT_EQ(registerTarget(nullptr), 0u);
 }
 
+TEST(Messages, AHandlerThatPumpsKeepsTheOrder)
+{
+    // The first message's handler posts another and pumps (as a long operation does); every message
+    // must still arrive in the order it was posted.
+    class Pumping : public MessageTarget {
+    public:
+        LParam handleMessage(unsigned, WParam wParam, LParam) override
+        {
+            order.push_back(static_cast<int>(wParam));
+            if (wParam == 1) {
+                postMessage(self, WM_USER, 5, 0);
+                dispatchPendingMessages();
+            }
+            return 0;
+        }
+        WindowHandle self = 0;
+        std::vector<int> order;
+    } target;
+    const WindowHandle handle = registerTarget(&target);
+    target.self = handle;
+    for (WParam i = 1; i <= 4; ++i)
+        postMessage(handle, WM_USER, i, 0);
+    dispatchPendingMessages();
+    EXPECT_EQ(target.order, (std::vector<int>{1, 2, 3, 4, 5}));
+    unregisterTarget(handle);
+}
+
 TEST(Messages, AThreadThatNeverPumpsHoldsABoundedQueue)
 {
     Recorder target;

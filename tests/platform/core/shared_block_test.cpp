@@ -7,7 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,26 @@ TEST(SharedBlock, UnlinkKeepsMappingsAndTheNextOpenerStartsAfresh)
     ASSERT_TRUE(fresh);
     EXPECT_TRUE(fresh->created());
     EXPECT_EQ(words(*fresh)[0], 0u);
+}
+
+TEST(SharedBlock, ABlockLeftEmptyByADeadCreatorIsSizedByTheNextOpener)
+{
+    zt::test::TestEnv env;
+    // What a creator that died between creating and sizing the block leaves behind.
+    const std::string shm = "/" + platform::scopedName("orphan");
+    const int fd = ::shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_FALSE(SharedBlock::openExisting("orphan")) << "an empty block has nothing to map";
+    auto block = SharedBlock::createOrOpen("orphan", 256);
+    ASSERT_TRUE(block);
+    EXPECT_FALSE(block->created());
+    EXPECT_EQ(block->size(), 256u);
+    words(*block)[63] = 5;
+    auto whole = SharedBlock::openExisting("orphan");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->size(), 256u);
+    EXPECT_EQ(words(*whole)[63], 5u);
 }
 
 TEST(SharedBlock, ConcurrentOpenersAgreeOnOneCreator)
