@@ -2,12 +2,10 @@
 #include "lumera/capture_engine.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "ImageProc/ImgProc/uv_denoise_filter.h"
 #include "lumera/pipeline_routines.h"
-#include "outside/plinthif/plinthif.h"
 #include "platform/core/shared_block.h"
 #include "platform/core/ui_hooks.h"
 
@@ -38,10 +36,6 @@ bool sizeAcceptable(int width, int height)
 
 CaptureEngine::CaptureEngine()
     : readDriverCounter_([] { return ReadRBUSMP(DriverDeviceId, kDriverFrameCounterRegister, 0xFFFF); })
-    , denoiseReinit_([](int width, int height) {
-        imgproc::UVDenoiseClose();
-        imgproc::UVDenoiseInit(width, height);
-    })
 {
     ztDisplay_ = platform::registerWindowMessage("ZT Display");
 }
@@ -88,11 +82,6 @@ bool CaptureEngine::openSettings(int cameraIndex)
     state_ = viewerStateOf(*block_);
     applyViewerDefaults();
     return true;
-}
-
-void CaptureEngine::attachState(ViewerState state)
-{
-    state_ = state;
 }
 
 void CaptureEngine::applyViewerDefaults()
@@ -200,8 +189,8 @@ bool CaptureEngine::resizeFor(int width, int height, std::uint32_t length, std::
     }
     if (s.get(vs::kDenoiseWidth) < width) {
         s.set(vs::kDenoiseWidth, width);
-        if (denoiseReinit_)
-            denoiseReinit_(width, height);
+        imgproc::UVDenoiseClose();
+        imgproc::UVDenoiseInit(width, height);
     }
     setFrameSize(width, height);
     s.set(vs::kPointX, width / 2);
@@ -288,7 +277,6 @@ void CaptureEngine::onFrameCaptured(std::uint8_t* buffer, std::uint32_t length, 
                 && static_cast<std::uint32_t>(s.get(vs::kDriverResCode))
                     != DriverResCodeForBytes(RawSizeForResCode(format, w, h))) {
                 s.set(vs::kResolutionValid, 0);
-                s.subtractToZero(vs::kIntakeBusy, 8);
                 if (const platform::WindowHandle dialog = dialog_.load())
                     platform::postMessage(dialog, kMsgCaptureRequest, kRequestResolution, 0);
                 return;

@@ -68,8 +68,6 @@ public:
 
     // Opens or creates the settings block of the camera and writes its defaults.
     bool openSettings(int cameraIndex);
-    // Uses words that live elsewhere (tests and the image file viewer).
-    void attachState(ViewerState state);
     const ViewerState& state() const { return state_; }
     // Writes the defaults and remembers 640 x 480.
     void applyViewerDefaults();
@@ -89,16 +87,12 @@ public:
 
     void setDialogWindow(platform::WindowHandle window) { dialog_ = window; }
     void setHostWindow(platform::WindowHandle window) { host_ = window; }
-    platform::WindowHandle hostWindow() const { return host_; }
     void setLostBitDialog(platform::WindowHandle window) { lostBitDialog_ = window; }
     void setRawFrameCallback(RawFrameCallback cb) { rawCallback_ = cb; }
     void setProcessedFrameCallback(ProcessedFrameCallback cb) { processedCallback_ = cb; }
     void setPostmill(const PostmillEntryPoints& entry) { postmill_ = entry; }
     // The driver's 8-bit frame counter for the frame-rate measure.
     void setDriverFrameCounterReader(std::function<int()> reader) { readDriverCounter_ = std::move(reader); }
-    void setMasterInitCode(std::uint32_t code) { masterInitCode_ = code; }
-    // The chroma denoise filter's life cycle, called when the frame width grows.
-    void setDenoiseReinit(std::function<void(int, int)> reinit) { denoiseReinit_ = std::move(reinit); }
     // Image import of the image processing dialog: processed instead of live frames.
     void setImageImport(bool active, std::vector<std::uint8_t> image);
 
@@ -158,9 +152,7 @@ private:
     std::atomic<ProcessedFrameCallback> processedCallback_{ nullptr };
     PostmillEntryPoints postmill_;
     std::function<int()> readDriverCounter_;
-    std::function<void(int, int)> denoiseReinit_;
     std::function<std::int64_t()> clock_;
-    std::uint32_t masterInitCode_ = MasterInitCode;
     unsigned ztDisplay_ = 0;
     std::uint32_t broadcastCounter_ = 0;
     std::int64_t lastRateTick_ = 0;

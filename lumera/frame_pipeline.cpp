@@ -322,7 +322,7 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
     case 7: {
         const std::size_t length
             = std::min<std::size_t>(static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)), available);
-        if (UnpackJpegWithSideData(frame, length, w, buffers_.capacity(), width, height, masterInitCode_)
+        if (UnpackJpegWithSideData(frame, length, w, buffers_.capacity(), width, height, MasterInitCode)
             <= 0) {
             notifyHost(kHostBadDelivery);
             return false;
@@ -609,7 +609,7 @@ void CaptureEngine::streamOut(const std::uint8_t* frame, std::size_t available)
     case 2: {
         std::uint32_t tag;
         std::memcpy(&tag, buffers_.work() + 28, 4);
-        if (tag != masterInitCode_)
+        if (tag != MasterInitCode)
             return;
         out.header[0] = static_cast<std::uint32_t>(data);
         out.header[1] = 2;

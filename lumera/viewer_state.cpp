@@ -1,39 +1,47 @@
 // The camera settings block: name, opening and the defaults of its ViewerState words.
 #include "lumera/viewer_state.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/core/shared_block.h"
 
 namespace lumera {
 
+namespace {
+
+// Replaces the word by next(old) in one atomic step; returns old.
+template <typename F> std::int32_t updateWord(std::int32_t& target, F&& next)
+{
+    std::atomic_ref<std::int32_t> word(target);
+    std::int32_t old = word.load(std::memory_order_relaxed);
+    while (!word.compare_exchange_weak(old, next(old))) { }
+    return old;
+}
+
+std::int32_t lowered(std::int32_t value, std::int32_t delta)
+{
+    return static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{ value } - delta, 0));
+}
+
+} // namespace
+
 std::int32_t ViewerState::subtractToZero(int n, std::int32_t delta) const
 {
     if (!inRange(n))
         return 0;
-    std::atomic_ref<std::int32_t> word(words_[n]);
-    std::int32_t old = word.load(std::memory_order_relaxed);
-    std::int32_t next;
-    do {
-        const std::int64_t wanted = static_cast<std::int64_t>(old) - delta;
-        next = wanted < 0 ? 0 : static_cast<std::int32_t>(wanted);
-    } while (!word.compare_exchange_weak(old, next));
-    return next;
+    return lowered(updateWord(words_[n], [delta](std::int32_t old) { return lowered(old, delta); }), delta);
 }
 
 std::int32_t ViewerState::lowerOrRaise(int n, std::int32_t raise) const
 {
     if (!inRange(n))
         return 0;
-    std::atomic_ref<std::int32_t> word(words_[n]);
-    std::int32_t old = word.load(std::memory_order_relaxed);
-    std::int32_t next;
-    do {
-        next = old > 0
+    return updateWord(words_[n], [raise](std::int32_t old) {
+        return old > 0
             ? old - 1
             : static_cast<std::int32_t>(static_cast<std::uint32_t>(old) + static_cast<std::uint32_t>(raise));
-    } while (!word.compare_exchange_weak(old, next));
-    return old;
+    });
 }
 
 std::string vcamSettingsName(int cameraIndex)

@@ -327,8 +327,13 @@ void BoxFilter(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int r)
                 addRow(y - r - 1, -1);
         }
         const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
-        for (std::size_t i = 0; i < rowBytes; ++i)
-            prefix[i + 3] = prefix[i] + column[i];
+        // Running sums kept in registers: reading back the stored prefix would chain every step.
+        int run[3] = {0, 0, 0};
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k) {
+                run[k] += column[3 * x + k];
+                prefix[3 * (x + 1) + k] = run[k];
+            }
         std::uint8_t* out = dst + y * rowBytes;
         for (int x = 0; x < w; ++x) {
             const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);

@@ -81,5 +81,21 @@ ZT_AVX2 inline __m256i div6(__m256i x)
 {
     return _mm256_sub_epi16(_mm256_mulhi_epi16(x, _mm256_set1_epi16(10923)), _mm256_srai_epi16(x, 15));
 }
+// Exact for |x| <= 32640.
+ZT_AVX2 inline __m256i div100(__m256i x)
+{
+    return _mm256_sub_epi16(_mm256_srai_epi16(_mm256_mulhi_epi16(x, _mm256_set1_epi16(5243)), 3),
+                            _mm256_srai_epi16(x, 15));
+}
+
+// Signed 32-bit division by 100 truncating toward zero, exact for every 32-bit x.
+ZT_AVX2 inline __m256i div100Epi32(__m256i x)
+{
+    const __m256i m = _mm256_set1_epi32(1374389535);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(x, m), 32);
+    const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(x, 32), m);
+    const __m256i q = _mm256_blend_epi32(even, odd, 0xAA);
+    return _mm256_sub_epi32(_mm256_srai_epi32(q, 5), _mm256_srai_epi32(x, 31));
+}
 
 } // namespace imgproc::simd

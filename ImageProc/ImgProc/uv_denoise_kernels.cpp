@@ -338,6 +338,26 @@ ZT_TARGET_AVX2 void coredDifferencesAvx2(const std::int16_t* older, const std::i
     coredDifferencesBody(older, newer, out, w, t);
 }
 
+ZT_INLINE void writeRowBody(const UVDenoiseLineEntry* __restrict line, int w, std::uint8_t* __restrict out)
+{
+    for (int x = 0; x < w; ++x) {
+        const int bs = line[x].bs, gs = line[x].gs, rs = line[x].rs, delta = line[x].delta;
+        out[3 * x] = static_cast<std::uint8_t>(mn(mx(add(bs, delta), 0), 255));
+        out[3 * x + 1] = static_cast<std::uint8_t>(mn(mx(add(gs, delta), 0), 255));
+        out[3 * x + 2] = static_cast<std::uint8_t>(mn(mx(add(rs, delta), 0), 255));
+    }
+}
+
+void writeRowPlain(const UVDenoiseLineEntry* line, int w, std::uint8_t* out)
+{
+    writeRowBody(line, w, out);
+}
+
+ZT_TARGET_AVX2 void writeRowAvx2(const UVDenoiseLineEntry* line, int w, std::uint8_t* out)
+{
+    writeRowBody(line, w, out);
+}
+
 void filterRowPlain(const std::uint8_t* row, int w, int parity, int t, std::int16_t* scratch,
                     const UVDenoiseRowQuantities& out)
 {
@@ -424,13 +444,10 @@ void UVDenoiseCentreLine(const UVDenoiseCentreInput& in, int w, const UVDenoiseP
 
 void UVDenoiseWriteRow(const UVDenoiseLineEntry* line, int w, std::uint8_t* out)
 {
-    #pragma GCC ivdep
-    for (int x = 0; x < w; ++x) {
-        const UVDenoiseLineEntry& e = line[x];
-        out[3 * x] = static_cast<std::uint8_t>(mn(mx(add(e.bs, e.delta), 0), 255));
-        out[3 * x + 1] = static_cast<std::uint8_t>(mn(mx(add(e.gs, e.delta), 0), 255));
-        out[3 * x + 2] = static_cast<std::uint8_t>(mn(mx(add(e.rs, e.delta), 0), 255));
-    }
+    if (haveAvx2())
+        writeRowAvx2(line, w, out);
+    else
+        writeRowPlain(line, w, out);
 }
 
 } // namespace imgproc

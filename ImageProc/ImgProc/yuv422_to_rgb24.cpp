@@ -41,7 +41,7 @@ enum class Siting {
 // --- Arithmetic of each member of the family, per pixel and on 16-bit lanes. --------------------
 
 struct ReferenceArith {
-    static constexpr bool kVector = true;
+    bool vectorOk() const { return true; }
     void px(int y, int u, int v, uint8_t* d) const
     {
         const int r = y + (14 * v) / 10;
@@ -59,7 +59,7 @@ struct ReferenceArith {
 
 // Whole sums truncated: R = (10Y + 14v)/10, B = (10Y + 18u)/10.
 struct TightArith {
-    static constexpr bool kVector = true;
+    bool vectorOk() const { return true; }
     void px(int y, int u, int v, uint8_t* d) const
     {
         const int r = (10 * y + 14 * v) / 10;
@@ -76,7 +76,7 @@ struct TightArith {
 };
 
 struct UnscaledArith {
-    static constexpr bool kVector = true;
+    bool vectorOk() const { return true; }
     void px(int y, int u, int v, uint8_t* d) const
     {
         const int r = y + v;
@@ -94,7 +94,7 @@ struct UnscaledArith {
 
 // 16.16 tables: factors 1.4, 1.8, 10/6 and 1/6 with floor (arithmetic) shifts.
 struct TableArith {
-    static constexpr bool kVector = true;
+    bool vectorOk() const { return true; }
     void px(int y, int u, int v, uint8_t* d) const
     {
         const int r = y + ((v * 0x16666) >> 16);
@@ -116,7 +116,7 @@ struct TableArith {
 
 // 1/64 arithmetic; G from the clamped R and B.
 struct MmxArith {
-    static constexpr bool kVector = true;
+    bool vectorOk() const { return true; }
     void px(int y, int u, int v, uint8_t* d) const
     {
         const int r = clampByte(y + ((v * 89) >> 6));
@@ -136,7 +136,7 @@ struct MmxArith {
 
 // 1/128 and 1/32 arithmetic; G from the clamped R and B.
 struct MmxAltArith {
-    static constexpr bool kVector = true;
+    bool vectorOk() const { return true; }
     void px(int y, int u, int v, uint8_t* d) const
     {
         const int r = clampByte(y + ((v * 179) >> 7));
@@ -153,14 +153,16 @@ struct MmxAltArith {
     }
 };
 
-// Brightness, contrast and chroma gains: any int, so the products are taken in 64 bits.
+// Brightness, contrast and chroma gains: any int, so the plain form takes the products in 64 bits;
+// the wide form runs when the parameters keep its 16- and 32-bit lanes exact.
 struct AdjustedArith {
-    static constexpr bool kVector = false;
     int64_t yAdj[256];
     int64_t uTerm[256];
     int64_t vTerm[256];
+    int brightness, contrast, uGain, vGain;
 
-    AdjustedArith(int brightness, int contrast, int uGain, int vGain)
+    AdjustedArith(int brightness_, int contrast_, int uGain_, int vGain_)
+        : brightness(brightness_), contrast(contrast_), uGain(uGain_), vGain(vGain_)
     {
         for (int i = 0; i < 256; ++i) {
             const int64_t y = (static_cast<int64_t>(i) + brightness - 256) * contrast / 100;
@@ -168,6 +170,14 @@ struct AdjustedArith {
             uTerm[i] = static_cast<int64_t>(i - 128) * uGain / 100;
             vTerm[i] = static_cast<int64_t>(i - 128) * vGain / 100;
         }
+    }
+    // Gains up to 255 keep v * gain and the G sum in 16 bits; |Y + brightness - 256| <= 4351 times
+    // the contrast stays in 32 bits.
+    bool vectorOk() const
+    {
+        auto within = [](int64_t v, int64_t limit) { return v >= -limit && v <= limit; };
+        return within(uGain, 255) && within(vGain, 255) && within(static_cast<int64_t>(brightness) - 256, 4096)
+               && within(contrast, 400000);
     }
     void px(int y, int u, int v, uint8_t* d) const
     {
@@ -179,7 +189,29 @@ struct AdjustedArith {
         d[1] = static_cast<uint8_t>(std::clamp<int64_t>(g, 0, 255));
         d[2] = static_cast<uint8_t>(std::clamp<int64_t>(r, 0, 255));
     }
-    ZT_AVX2 static void vec(__m256i, __m256i, __m256i, __m256i&, __m256i&, __m256i&) {}
+    // ((Y + brightness - 256) * contrast) / 100 for 8 lumas in 32-bit lanes.
+    ZT_AVX2 __m256i scaleLuma(__m128i y8) const
+    {
+        const __m256i t = _mm256_add_epi32(_mm256_cvtepi16_epi32(y8), _mm256_set1_epi32(brightness - 256));
+        return simd::div100Epi32(_mm256_mullo_epi32(t, _mm256_set1_epi32(contrast)));
+    }
+    ZT_AVX2 __m256i adjustLuma(__m256i y) const
+    {
+        // At the neutral contrast the product and the division cancel exactly.
+        if (contrast == 100)
+            return simd::clampByte16(_mm256_add_epi16(y, _mm256_set1_epi16(static_cast<short>(brightness - 256))));
+        const __m256i lo = scaleLuma(_mm256_castsi256_si128(y));
+        const __m256i hi = scaleLuma(_mm256_extracti128_si256(y, 1));
+        return simd::clampByte16(_mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8));
+    }
+    ZT_AVX2 void vec(__m256i y, __m256i u, __m256i v, __m256i& b, __m256i& g, __m256i& r) const
+    {
+        const __m256i ya = adjustLuma(y);
+        r = _mm256_add_epi16(ya, simd::div100(_mm256_mullo_epi16(v, _mm256_set1_epi16(static_cast<short>(vGain)))));
+        b = _mm256_add_epi16(ya, simd::div100(_mm256_mullo_epi16(u, _mm256_set1_epi16(static_cast<short>(uGain)))));
+        g = simd::div6(_mm256_sub_epi16(_mm256_mullo_epi16(ya, _mm256_set1_epi16(10)),
+                                        _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(3)), b)));
+    }
 };
 
 // --- The walk over the frame. ---------------------------------------------------------------------
@@ -271,7 +303,7 @@ ZT_AVX2 inline __m256i chromaOf(const uint8_t* at)
 
 // 16 pairs (32 pixels) from src (pair g) to d.
 template <class Arith, Siting S, bool LumaOdd, bool FirstIsU>
-ZT_AVX2 inline void avx2Block(const uint8_t* p, uint8_t* d)
+ZT_AVX2 inline void avx2Block(const uint8_t* p, uint8_t* d, const Arith& a)
 {
     const __m256i lo16 = _mm256_set1_epi32(0x0000FFFF);
     const __m256i hi16 = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
@@ -298,7 +330,7 @@ ZT_AVX2 inline void avx2Block(const uint8_t* p, uint8_t* d)
         }
         const __m256i u = _mm256_sub_epi16(FirstIsU ? first : second, bias);
         const __m256i v = _mm256_sub_epi16(FirstIsU ? second : first, bias);
-        Arith::vec(y, u, v, b[half], g[half], r[half]);
+        a.vec(y, u, v, b[half], g[half], r[half]);
     }
     simd::storeBgr32(d, b, g, r);
 }
@@ -324,7 +356,7 @@ ZT_AVX2 void convertAvx2(const Frame& f, const Arith& a)
         for (; k < head; ++k)
             scalarPair(f, po, S, gRow + k, k, dRow + 6 * k, a);
         for (; k + 16 <= f.pairsPerRow && (S != Siting::LookAhead || gRow + k + 16 < total); k += 16)
-            avx2Block<Arith, S, LumaOdd, FirstIsU>(f.src + 4 * (gRow + k), dRow + 6 * k);
+            avx2Block<Arith, S, LumaOdd, FirstIsU>(f.src + 4 * (gRow + k), dRow + 6 * k, a);
         for (; k < f.pairsPerRow; ++k)
             scalarPair(f, po, S, gRow + k, k, dRow + 6 * k, a);
     }
@@ -345,8 +377,8 @@ void convertScalar(const Frame& f, Siting siting, const Arith& a)
 template <class Arith, Siting S>
 void convert(const Frame& f, const Arith& a)
 {
-    if constexpr (Arith::kVector) {
-        if (haveAvx2()) {
+    {
+        if (a.vectorOk() && haveAvx2()) {
             switch (f.order) {
             case 0: return convertAvx2<Arith, S, false, true>(f, a);
             case 1: return convertAvx2<Arith, S, false, false>(f, a);

@@ -17,9 +17,12 @@ FrameSource::~FrameSource() = default;
 namespace {
 
 struct Driver {
+    // A driver still running at process exit is stopped before its thread object goes.
+    ~Driver();
+
     std::mutex control; // serialises starts and stops from outside the driver thread
     std::atomic<std::thread::id> threadId{};
-    std::mutex mutex; // guards the fields below and serialises start and stop
+    std::mutex mutex; // guards the fields below
     std::condition_variable wake;
     std::thread thread;
     bool stopping = false;
@@ -86,6 +89,12 @@ void stop(Driver& d)
     if (thread.joinable())
         thread.join();
     d.threadId = std::thread::id{};
+}
+
+Driver::~Driver()
+{
+    if (!onDriverThread(*this))
+        stop(*this);
 }
 
 } // namespace

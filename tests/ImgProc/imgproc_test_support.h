@@ -1,6 +1,7 @@
 // Small helpers shared by the image library tests: random frames and guarded buffers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>

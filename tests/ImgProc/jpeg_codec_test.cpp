@@ -240,6 +240,33 @@ TEST(JpegCodec, FileSizeFromHeader)
     EXPECT_EQ(GetJpegFileSize(path, w, h), 0);
 }
 
+// Damaged streams (bytes overwritten anywhere, header included) never make a decoder write past
+// its destination; whatever a decoder accepts fits the capacity it was given.
+TEST(JpegCodec, DamagedStreamsStayInsideTheDestination)
+{
+    const int w = 40, h = 24;
+    const Bytes good = encode(smoothBgr(w, h), w, h, 1, 80);
+    const std::size_t capacity = filledImageBytes(w, h);
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 300; ++round) {
+        Bytes jpeg = good;
+        const int hits = 1 + static_cast<int>(rng() % 4);
+        for (int i = 0; i < hits; ++i)
+            jpeg[rng() % jpeg.size()] = static_cast<std::uint8_t>(rng());
+        const int length = static_cast<int>(rng() % 2 ? jpeg.size() : rng() % jpeg.size());
+        Bytes dst = guarded(capacity);
+        int dw = 0, dh = 0;
+        if (DecodeJpegMemoryToRgb24(dst.data(), capacity, jpeg.data(), dw, dh, length))
+            EXPECT_LE(static_cast<std::size_t>(3 * dw * dh), capacity);
+        if (DecodeJpegMemoryToDib(dst.data(), capacity, jpeg.data(), dw, dh, length))
+            EXPECT_LE(filledImageBytes(dw, dh), capacity);
+        if (DecodeJpegToDib(dst.data(), capacity, jpeg.data(), dw, dh, length))
+            EXPECT_GT(dw, 0);
+        DecodeJpegBufferIjl(dst.data(), capacity, jpeg.data(), length);
+        ASSERT_TRUE(guardIntact(dst, capacity)) << "round " << round;
+    }
+}
+
 TEST(JpegIjl, RowFillAndChannels)
 {
     struct Case {

@@ -292,6 +292,44 @@ TEST(UVDenoiseCombine, DirectionWeights)
     }
 }
 
+TEST(UVDenoiseCentreLine, ColumnChromaTakesOwnOrOtherColourBySite)
+{
+    // Only S of the centre row is set (16): HP(S) = ((0 + 16) + 2 * 16) >> 2 = 12, HP(O) = 0, and every
+    // other quantity is 0, so alpha is 8, cB = vB / 2, cR = vR / 2 and G* = 0. Each site's entry shows
+    // which of HP(S) and HP(O) its vB and vR took, and with which sign.
+    const int w = 8;
+    std::vector<std::int16_t> zero(w, 0), centreS(w, 16);
+    std::vector<std::int16_t> scratch(UVDenoiseCentreScratchSize(w));
+    UVDenoiseLineEntry line[w];
+    const struct {
+        int parity, column;
+        UVDenoiseLineEntry expected; // Bs, Gs, Rs, delta
+    } cases[] = {
+        {0, 0, {4, 0, 0, 0}},  // blue: vB = HP(S)
+        {0, 1, {1, 1, 0, -1}}, // green of a blue row: vR = -HP(S)
+        {1, 0, {0, 1, 1, -1}}, // green of a red row: vB = -HP(S)
+        {1, 1, {0, 0, 4, 0}},  // red: vR = HP(S)
+    };
+    for (const auto& c : cases) {
+        UVDenoiseCentreInput in;
+        for (int i = 0; i < 5; ++i) {
+            std::int16_t* z = zero.data();
+            in.rows[i] = {z, z, z, z, i == 2 ? centreS.data() : z, z, z, z, z};
+            in.raw[i] = z;
+        }
+        for (int i = 0; i < 4; ++i)
+            in.vertGr[i] = in.vertLr[i] = zero.data();
+        in.rawDiffNew = in.rawDiffOld = zero.data();
+        in.parity = c.parity;
+        UVDenoiseCentreLine(in, w, UVDenoiseParams{}, scratch.data(), line);
+        const UVDenoiseLineEntry& e = line[c.column];
+        EXPECT_EQ(e.bs, c.expected.bs) << "parity " << c.parity << " column " << c.column;
+        EXPECT_EQ(e.gs, c.expected.gs) << "parity " << c.parity << " column " << c.column;
+        EXPECT_EQ(e.rs, c.expected.rs) << "parity " << c.parity << " column " << c.column;
+        EXPECT_EQ(e.delta, c.expected.delta) << "parity " << c.parity << " column " << c.column;
+    }
+}
+
 TEST(UVDenoiseWriteRow, ClampsLargeCorrections)
 {
     const UVDenoiseLineEntry line[2] = {{250, 10, 5, 20}, {3, 200, 100, -50}};

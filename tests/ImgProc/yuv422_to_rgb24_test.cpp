@@ -340,4 +340,39 @@ TEST(Yuv422ToRgb24, WideFormsMatchPlainFormsOnRandomFrames)
             }
 }
 
+TEST(Yuv422ToRgb24, AdjustedWideFormMatchesPlainForAnyParameters)
+{
+    if (!cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    struct Params {
+        int brightness, contrast, uGain, vGain;
+    };
+    // Inside and outside the range the wide form takes, including the limits.
+    const Params params[] = {
+        {256, 100, 178, 140}, {300, 150, 255, -255}, {0, -80, 0, 10},      {256 + 4096, 1000, 1, 1},
+        {256 - 4096, -400000, -255, 255}, {256, 400000, 255, 255}, {-5000, 100, 100, 100},
+        {256, 2000000000, 256, 100},      {256, 100, 100, -256},   {9999, -3, 37, 200},
+        {400, 100, 200, 50},              {-3840, 100, -7, 255},
+    };
+    const int sizes[][2] = {{2, 1}, {34, 3}, {66, 2}, {130, 3}};
+    unsigned seed = 900;
+    for (const Params& p : params)
+        for (int order = 0; order < 4; ++order)
+            for (const auto& s : sizes) {
+                const int w = s[0], h = s[1];
+                const Bytes src = randomBytes(static_cast<std::size_t>(2 * w * h), seed++);
+                const std::size_t n = filledImageBytes(w, h);
+                Bytes plain = guarded(n), wide = guarded(n);
+                {
+                    SimdScope scope(SimdLevel::None);
+                    Yuv422ToRgb24Adjusted(src.data(), plain.data(), w, h, order, p.brightness, p.contrast, p.uGain,
+                                          p.vGain);
+                }
+                Yuv422ToRgb24Adjusted(src.data(), wide.data(), w, h, order, p.brightness, p.contrast, p.uGain,
+                                      p.vGain);
+                EXPECT_EQ(plain, wide) << p.brightness << " " << p.contrast << " " << p.uGain << " " << p.vGain
+                                       << " order " << order << " " << w << "x" << h;
+            }
+}
+
 } // namespace

@@ -142,6 +142,18 @@ TEST_F(IntakeTest, SizeChangeThatFitsOnlyBroadcastsWhenAsked)
     platform::unregisterTarget(top);
 }
 
+TEST_F(IntakeTest, WiderFramesReinitialiseTheDenoiseFilter)
+{
+    EXPECT_EQ(word(vs::kDenoiseWidth), 4096);
+    configure(103, 5000, 8);
+    auto frame = ramp(1000);
+    deliver(frame);
+    EXPECT_EQ(word(vs::kDenoiseWidth), 5000);
+    configure(103, 640, 8);
+    deliver(frame);
+    EXPECT_EQ(word(vs::kDenoiseWidth), 5000);
+}
+
 TEST_F(IntakeTest, ImpossibleSizesAreRefused)
 {
     const struct {

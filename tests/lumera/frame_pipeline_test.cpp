@@ -146,6 +146,32 @@ TEST_F(PipelineTest, RawCallbackTakesTheFrameInsteadOfThePipeline)
     platform::unregisterTarget(top);
 }
 
+struct ProcessedSeen {
+    std::uint8_t* image = nullptr;
+    std::uint32_t width = 0, height = 0;
+    std::uint8_t first = 0;
+} processedSeen;
+
+void processedCallback(std::uint8_t* image, std::uint32_t width, std::uint32_t height)
+{
+    processedSeen = {image, width, height, image[0]};
+}
+
+TEST_F(PipelineTest, ProcessedCallbackSeesTheProcessedImage)
+{
+    processedSeen = {};
+    engine->setProcessedFrameCallback(processedCallback);
+    configure(103, 64, 8);
+    setWord(vs::kOrientation, 1);
+    auto frame = bytes(64 * 8 * 3, 7);
+    deliver(frame);
+    EXPECT_EQ(processedSeen.image, buffers().processed());
+    EXPECT_EQ(processedSeen.width, 64u);
+    EXPECT_EQ(processedSeen.height, 8u);
+    EXPECT_EQ(processedSeen.first, frame[0]);
+    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+}
+
 void dropEverything(std::int32_t* settings, std::uint8_t*)
 {
     settings[vs::kPreVerdict] = 0x99;

@@ -248,3 +248,19 @@ TEST(GrablineDriver, DefaultSourceIsTheSimulatedSensor)
 
 } // namespace
 } // namespace grabline
+
+namespace grabline {
+namespace {
+
+// Without a stop the driver still ends cleanly when the process exits (the test process would
+// abort otherwise).
+TEST(GrablineDriver, RunningDriverEndsWithTheProcess)
+{
+    delivery.frames = 0;
+    setFrameSource(std::make_unique<CountingSource>());
+    ASSERT_GT(InitZTDXDriver2(0, 2048, 1536, countFrames), 0);
+    EXPECT_TRUE(waitFor([] { return framesSoFar() >= 1; }));
+}
+
+} // namespace
+} // namespace grabline
