@@ -6,29 +6,15 @@
 
 #include "outside/grabline/grabline.h"
 #include "outside/grabline/test_chart.h"
+#include "outside/rbuscore/sim_sensor.h"
 
 namespace platform {
 class SharedBlock;
 }
-namespace outside {
-class SimSensor;
-}
 
 namespace grabline {
 
-// Sensor registers of the picture.
-namespace reg {
-constexpr int kWidthHigh = 0x3808;
-constexpr int kWidthLow = 0x3809;
-constexpr int kHeightHigh = 0x380A;
-constexpr int kHeightLow = 0x380B;
-constexpr int kExposureHigh = 0x3500;
-constexpr int kExposureLow = 0x3501;
-constexpr int kGain = 0x350A;
-constexpr int kFormat = 0x4300;
-constexpr int kOrder = 0x4301;
-constexpr int kPattern = 0x5000;
-} // namespace reg
+namespace reg = outside::simreg;
 
 constexpr int kFrameIntervalMs = 33;
 constexpr int kMaxSimulatedSide = 4096;

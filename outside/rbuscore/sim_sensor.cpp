@@ -34,16 +34,16 @@ struct ResetValue {
 };
 
 constexpr ResetValue ResetValues[] = {
-    {SimSensor::SensorId, 0x300A, 0x56, true},  // chip id high
-    {SimSensor::SensorId, 0x300B, 0x40, true},  // chip id low
-    {SimSensor::SensorId, 0x300C, 0x01, true},  // revision
-    {SimSensor::SensorId, 0x3808, 0x02, false}, // width 640
-    {SimSensor::SensorId, 0x3809, 0x80, false},
-    {SimSensor::SensorId, 0x380A, 0x01, false}, // height 480
-    {SimSensor::SensorId, 0x380B, 0xE0, false},
-    {SimSensor::SensorId, 0x3500, 0x02, false}, // exposure 512 lines
-    {SimSensor::SensorId, 0x3501, 0x00, false},
-    {SimSensor::SensorId, 0x350A, 0x10, false}, // analog gain 1.0x
+    {SimSensor::SensorId, simreg::kChipIdHigh, 0x56, true},  // chip id high
+    {SimSensor::SensorId, simreg::kChipIdLow, 0x40, true},  // chip id low
+    {SimSensor::SensorId, simreg::kRevision, 0x01, true},  // revision
+    {SimSensor::SensorId, simreg::kWidthHigh, 0x02, false}, // width 640
+    {SimSensor::SensorId, simreg::kWidthLow, 0x80, false},
+    {SimSensor::SensorId, simreg::kHeightHigh, 0x01, false}, // height 480
+    {SimSensor::SensorId, simreg::kHeightLow, 0xE0, false},
+    {SimSensor::SensorId, simreg::kExposureHigh, 0x02, false}, // exposure 512 lines
+    {SimSensor::SensorId, simreg::kExposureLow, 0x00, false},
+    {SimSensor::SensorId, simreg::kGain, 0x10, false}, // analog gain 1.0x
     {SimSensor::DriverId, 0x1001, 0x0102, false},
     {SimSensor::DriverId, 0x0F, 0x08, false},
 };

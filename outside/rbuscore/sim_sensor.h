@@ -11,6 +11,24 @@ class SharedBlock;
 
 namespace outside {
 
+// The simulated sensor's register map (device SimSensor::SensorId).
+namespace simreg {
+constexpr int kChipIdHigh = 0x300A;
+constexpr int kChipIdLow = 0x300B;
+constexpr int kRevision = 0x300C;
+constexpr int kExposureHigh = 0x3500;
+constexpr int kExposureLow = 0x3501;
+constexpr int kGain = 0x350A;  // 16 per unit
+constexpr int kWidthHigh = 0x3808;
+constexpr int kWidthLow = 0x3809;
+constexpr int kHeightHigh = 0x380A;
+constexpr int kHeightLow = 0x380B;
+constexpr int kFormat = 0x4300;  // PixelFormatCode numbering
+constexpr int kOrder = 0x4301;   // component order or Bayer phase
+constexpr int kPattern = 0x5000; // 0 chart, 1 colour bars, 2 grey ramp, 3 flat grey
+}  // namespace simreg
+
+
 class SimSensor {
 public:
     static constexpr int SensorId = 0x42;  // 0x43 reads the same device
