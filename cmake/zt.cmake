@@ -14,13 +14,13 @@ function(zt_add_subdirs)
 endfunction()
 
 # zt_add_gtest(NAME name SOURCES ... LIBS ...): one GoogleTest program whose
-# cases are registered one by one with CTest (each case runs in its own process).
+# cases are registered one by one with CTest (each case runs in its own process). Fixtures are found
+# through zt::test::dataFile(), which knows the source folder.
 function(zt_add_gtest)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} zt_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZT_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
-               TIMEOUT 120)
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
 endfunction()
