@@ -8,11 +8,6 @@ namespace quillet {
 
 namespace {
 
-bool isName(int kind)
-{
-    return kind == TokName || kind == TokHexName;
-}
-
 struct GroupLevel {
     int parentId;
     int groupId;

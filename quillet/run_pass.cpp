@@ -11,16 +11,6 @@ namespace quillet {
 
 namespace {
 
-bool isName(int kind)
-{
-    return kind == TokName || kind == TokHexName;
-}
-
-bool isField(int kind)
-{
-    return kind == TokNumber || kind == TokHexName;
-}
-
 std::int32_t fieldValue(const std::string& text)
 {
     return scanHex(text).value_or(0);
@@ -38,8 +28,7 @@ std::string formatLine(std::int32_t id, std::int32_t address, std::int32_t value
 
 void ScriptCompiler::RunFile(const std::string& path, int outputs, std::FILE* file)
 {
-    token_ = ScriptToken{};
-    includeRefused_ = false;
+    beginPass();
     runOutputs_ = outputs;
     runFile_ = file;
     readFile(path, [this](Tokenizer& t, const std::filesystem::path&) {
@@ -228,7 +217,10 @@ int ScriptCompiler::RunIfconBlock(Tokenizer& t, bool enabled)
         } else if (kind == TokHash) {
             const int keyword = next(t);
             if (keyword == TokIfcon) {
-                RunIfconBlock(t, enabled && live && !done);
+                if (enterBlock()) {
+                    RunIfconBlock(t, enabled && live && !done);
+                    leaveBlock();
+                }
             } else if (keyword == TokElseifcon || keyword == TokElse) {
                 if (live) {
                     done = true;

@@ -1,4 +1,5 @@
 // The run pass: list lines and the exact bus calls of register lines, delays, read-backs and includes.
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -250,6 +251,34 @@ TEST(RunPassNesting, At511LevelsNothingInnermostIsCarriedOut)
     session.commands.DefineCompile();
     EXPECT_EQ(session.run(RunOutputList), std::vector<std::string>{"60 2 2 ffff"});
     EXPECT_TRUE(session.host.boxes.empty());
+}
+
+// Blocks are read by recursion: a script of thousands of nested blocks must stop the pass with a
+// message instead of running the stack out.
+TEST(RunPassNesting, HostileNestingStopsThePassWithAMessage)
+{
+    struct Case {
+        const char* level;
+        int stopLine;  // the line at which the passes give up
+    };
+    // Lines 1 and 2 are "#define A" and "60 1 1"; the first level stands on line 3.
+    for (const Case& c : {Case{"#ifdef A\n", 3 + ScriptCompiler::MaxBlockDepth},
+                          Case{"#if 1\n", 3 + ScriptCompiler::MaxBlockDepth},
+                          Case{"#ifndef A\n#else\n", 3 + 2 * ScriptCompiler::MaxBlockDepth},
+                          Case{"#ifcon\n", 4 + ScriptCompiler::MaxBlockDepth}}) {
+        std::string script = "#define A\n60 1 1\n";
+        for (int i = 0; i < 20000; ++i)
+            script += c.level;
+        script += "60 2 2\n";
+        test::ScriptSession session(script);
+        session.commands.DefineCompile();
+        session.host.errors.clear();
+        EXPECT_EQ(session.run(RunOutputList), std::vector<std::string>{"60 1 1 ffff"}) << c.level;
+        const std::string expected =
+            "[Error]  : [illegal grammer] blocks are nested too deep at Line[" + std::to_string(c.stopLine) + "]";
+        EXPECT_EQ(std::count(session.host.errors.begin(), session.host.errors.end(), expected), 1) << c.level;
+        EXPECT_EQ(session.host.errors.back(), expected) << c.level;
+    }
 }
 
 TEST(RunPassScrambled, ScrambledScriptsCompileAndRunLikeTheirText)
