@@ -232,8 +232,12 @@ void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& bo
     if (includeRefused_)
         return;
     const std::filesystem::path path = resolve(writtenPath);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Only a regular file is a script: a folder gives no text and a device or a pipe may never end.
+    std::error_code error;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(path, error))
+        in.open(path, std::ios::binary);
+    if (!in.is_open()) {
         if (host_ != nullptr)
             host_->messageBox("Fail to open file " + writtenPath + "!");
         return;
