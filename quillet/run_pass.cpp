@@ -58,11 +58,9 @@ void ScriptCompiler::emit(const std::string& line)
 void ScriptCompiler::RunBlock(Tokenizer& t)
 {
     for (;;) {
+        if (passOverStatement(t))
+            continue;
         switch (token_.kind) {
-        case TokLineEnd:
-        case TokComment:
-            next(t);
-            break;
         case TokNumber:
             if (RunConditionsActive() == 1)
                 RunRegisterLine(t);
@@ -75,17 +73,6 @@ void ScriptCompiler::RunBlock(Tokenizer& t)
                 assignment(Pass::Run, t, true);
             else
                 SkipToNextLine(t);
-            break;
-        case TokHashComment:
-            SkipToNextLine(t);
-            break;
-        case TokGroupOpen:
-            readGroupMarkerLine(t);
-            next(t);
-            break;
-        case TokGroupClose:
-            next(t);
-            next(t);
             break;
         case TokHash:
             switch (next(t)) {
@@ -193,6 +180,9 @@ int ScriptCompiler::RunIfconBlock(Tokenizer& t, bool enabled)
     bool done = !enabled;
     bool live = true;
     for (;;) {
+        // Comment lines are no statements here either: a register line behind ";#" stays a comment.
+        if (passOverStatement(t))
+            continue;
         const int kind = token_.kind;
         if (kind == TokEndif)
             return next(t);

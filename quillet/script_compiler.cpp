@@ -183,25 +183,52 @@ std::string ScriptCompiler::readGroupMarkerLine(Tokenizer& t)
     return token_.kind == TokComment ? t.GetCommentText() : std::string();
 }
 
-// Nested blocks are counted rather than read by recursion: nothing in them is looked at.
+bool ScriptCompiler::passOverStatement(Tokenizer& t)
+{
+    switch (token_.kind) {
+    case TokLineEnd:
+    case TokComment:
+        next(t);
+        return true;
+    case TokHashComment:
+        SkipToNextLine(t);
+        return true;
+    case TokGroupOpen:
+        readGroupMarkerLine(t);
+        next(t);
+        return true;
+    case TokGroupClose:
+        next(t);
+        next(t);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Nested blocks are counted rather than read by recursion. Comment lines are passed over as the
+// run pass passes them over, so that every pass ends the block at the same "#endif".
 int ScriptCompiler::SkipIfconBlock(Tokenizer& t)
 {
     int open = 1;
-    int kind = next(t);
+    next(t);
     for (;;) {
+        if (passOverStatement(t))
+            continue;
+        const int kind = token_.kind;
         if (kind == TokEndif) {
-            kind = next(t);
+            next(t);
             if (--open == 0)
-                return kind;
+                return token_.kind;
             continue;
         }
-        if (kind == TokIfcon)
-            ++open;
         if (kind == TokEnd) {
             ReportError(1, "[illegal grammer] can not find #ENDIF for #IFCON");
             return TokEnd;
         }
-        kind = next(t);
+        if (kind == TokIfcon)
+            ++open;
+        next(t);
     }
 }
 

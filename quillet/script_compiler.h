@@ -92,6 +92,9 @@ private:
     int SkipToNextLine(Tokenizer& t);
     std::string ReadExpressionText(Tokenizer& t);
     std::string readGroupMarkerLine(Tokenizer& t);
+    // Line ends, comments, ";#" lines and group markers, which only the definitions pass reads;
+    // false when the current token is none of them.
+    bool passOverStatement(Tokenizer& t);
     int SkipIfconBlock(Tokenizer& t);
     void nestingRefused();
     bool enterBlock();

@@ -132,6 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "#define X 0\n#ifcon\n#delay 100\nX = 1 2 3\n60 1 1\n#endif\n", L | H, {"60 1 1 ffff"},
                 {{'w', 0x60, 1, 1, 0xffff}}, {}, {},
                 {"[Wrong Syntax] unknown symbol at Line[3]", "[Wrong Syntax] unknown symbol at Line[4]"}},
+        RunCase{"CommentLinesInIfconArePassedOverAsOutsideIt",
+                "#ifcon\n;#60 5 5\n;# note\n;{ Group\n;} public\nchk 43 1 0 ff\n60 1 1\n;#endif\n#endif\n#define V 2\n60 2 V\n",
+                L | H, {"60 1 1 ffff", "60 2 2 ffff"},
+                {{'r', 0x42, 1, 0, 0xffff}, {'w', 0x60, 1, 1, 0xffff}, {'w', 0x60, 2, 2, 0xffff}}},
         RunCase{"StrayEndifEndsTheRun", "60 1 1\n#endif\n60 2 2\n", L, {"60 1 1 ffff"}, {}},
         RunCase{"NegativeAndWideValues", "#define V 0\nV = 0 - 1\n60 1 V ffffffff\n", L, {"60 1 ffffffff ffffffff"}, {}}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
