@@ -267,16 +267,16 @@ TEST(BayerDemosaic, HaarCoringThresholdOfLargeFactors)
         int red;
     };
     const Case cases[] = {
-        {1, 128, 0, 68},                // T = 128 without any large product
-        {255, 0, 0x7FFFFF80, 68},       // low byte of 255 * 0x7FFFFF80 is 0x80
-        {255, 0, INT32_MIN, 100},       // low byte 0
-        {255, 5, 0x7FFFFFFF, 98},       // low byte 1, T = 6: q0 = q3 = 6, q2 = 782
+        {1, 128, 0, 68},           // T = 128 without any large product
+        {255, 0, 0x7FFFFF80, 68},  // low byte of 255 * 0x7FFFFF80 is 0x80
+        {255, 0, INT32_MIN, 100},  // low byte 0
+        {255, 5, 0x7FFFFFFF, 98},  // low byte 1, T = 6: q0 = q3 = 6, q2 = 782
     };
     for (const Case& c : cases) {
         Bytes dst = guarded(48);
         DemosaicHaarCoring(raw.data(), dst.data(), 4, 4, c.a, c.b, c.c, 0, 0, 0);
-        EXPECT_EQ(Bytes(dst.begin() + 27, dst.begin() + 30), (Bytes{100, 100, static_cast<std::uint8_t>(c.red)}))
-            << c.a << " " << c.c;
+        const Bytes bgr{100, 100, static_cast<std::uint8_t>(c.red)};
+        EXPECT_EQ(Bytes(dst.begin() + 27, dst.begin() + 30), bgr) << c.a << " " << c.c;
     }
 }
 
