@@ -93,6 +93,9 @@ public:
     void setPostmill(const PostmillEntryPoints& entry) { postmill_ = entry; }
     // The driver's 8-bit frame counter for the frame-rate measure.
     void setDriverFrameCounterReader(std::function<int()> reader) { readDriverCounter_ = std::move(reader); }
+    // The stream capture's record writer, called once per processed frame while a recording is armed
+    // (record type word at 10 or more); set before the driver starts.
+    void setStreamRecordWriter(std::function<int()> writer) { streamRecordWriter_ = std::move(writer); }
     // Image import of the image processing dialog: processed instead of live frames.
     void setImageImport(bool active, std::vector<std::uint8_t> image);
 
@@ -152,6 +155,7 @@ private:
     std::atomic<ProcessedFrameCallback> processedCallback_{ nullptr };
     PostmillEntryPoints postmill_;
     std::function<int()> readDriverCounter_;
+    std::function<int()> streamRecordWriter_;
     std::function<std::int64_t()> clock_;
     unsigned ztDisplay_ = 0;
     std::uint32_t broadcastCounter_ = 0;

@@ -217,6 +217,8 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     else
         std::memcpy(buffers_.display(), m, imageBytes);
 
+    if (s.get(vs::kRecordType) >= 10 && streamRecordWriter_)
+        streamRecordWriter_();
     if (s.get(vs::kStreamOutOn) == 1)
         streamOut(frame, available);
     measureFrameRate();

@@ -172,6 +172,33 @@ TEST_F(PipelineTest, ProcessedCallbackSeesTheProcessedImage)
     EXPECT_EQ(word(vs::kProcessedFrames), 1);
 }
 
+TEST_F(PipelineTest, StreamRecordWriterRunsAfterTheDisplayCopyWhileARecordingIsArmed)
+{
+    std::vector<std::uint8_t> displayAtWrite;
+    int writes = 0;
+    engine->setStreamRecordWriter([&] {
+        ++writes;
+        displayAtWrite.assign(buffers().display(), buffers().display() + 3);
+        return 1;
+    });
+    configure(103, 64, 8);
+    setWord(vs::kOrientation, 1);
+    auto frame = bytes(64 * 8 * 3, 7);
+    for (int type : {-1, 9}) {
+        setWord(vs::kRecordType, type);
+        deliver(frame);
+    }
+    EXPECT_EQ(writes, 0);
+    for (int type : {10, 13, 17}) {
+        setWord(vs::kRecordType, type);
+        frame = bytes(frame.size(), static_cast<std::uint8_t>(type));
+        deliver(frame);
+    }
+    EXPECT_EQ(writes, 3);
+    // The writer sees this frame's display image, not the previous one.
+    EXPECT_EQ(displayAtWrite, std::vector<std::uint8_t>(frame.begin(), frame.begin() + 3));
+}
+
 void dropEverything(std::int32_t* settings, std::uint8_t*)
 {
     settings[vs::kPreVerdict] = 0x99;
