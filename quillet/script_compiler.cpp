@@ -448,6 +448,19 @@ void ScriptCompiler::chainBranch(Pass pass, Tokenizer& t, bool active, const std
     chainPop(pass);
 }
 
+// The end of a chain: an optional "else" branch, then "endif" closes it.
+void ScriptCompiler::chainEnd(Pass pass, Tokenizer& t, bool taken, const char* elseText, const char* message)
+{
+    if (token_.kind == TokElse) {
+        next(t);
+        chainBranch(pass, t, !taken, elseText);
+    }
+    if (token_.kind == TokEndif)
+        next(t);
+    else
+        ReportError(1, message);
+}
+
 namespace {
 
 const char* ifdefChainMessage(int pass)
@@ -485,20 +498,11 @@ void ScriptCompiler::readIfdefChain(Pass pass, Tokenizer& t)
         } else {
             ReportError(1, "[illegal grammer] Compiler expect symbol after #ifdef/#ifndef");
         }
-        const int kind = token_.kind;
-        if (kind == TokElseifdef || kind == TokElseifndef) {
-            directive = kind;
+        if (token_.kind == TokElseifdef || token_.kind == TokElseifndef) {
+            directive = token_.kind;
             continue;
         }
-        if (kind == TokElse) {
-            next(t);
-            chainBranch(pass, t, !taken, "NULL");
-        }
-        if (token_.kind == TokEndif) {
-            next(t);
-            return;
-        }
-        ReportError(1, ifdefChainMessage(static_cast<int>(pass)));
+        chainEnd(pass, t, taken, "NULL", ifdefChainMessage(static_cast<int>(pass)));
         return;
     }
 }
@@ -524,15 +528,7 @@ void ScriptCompiler::readIfChain(Pass pass, Tokenizer& t)
             directive = TokElseif;
             continue;
         }
-        if (token_.kind == TokElse) {
-            next(t);
-            chainBranch(pass, t, !taken, pass == Pass::Run ? "NULL" : "else");
-        }
-        if (token_.kind == TokEndif) {
-            next(t);
-            return;
-        }
-        ReportError(1, ifChainMessage(static_cast<int>(pass)));
+        chainEnd(pass, t, taken, pass == Pass::Run ? "NULL" : "else", ifChainMessage(static_cast<int>(pass)));
         return;
     }
 }

@@ -129,6 +129,7 @@ private:
     void chainPush(Pass pass, bool active, const std::string& text);
     void chainPop(Pass pass);
     void chainBranch(Pass pass, Tokenizer& t, bool active, const std::string& text);
+    void chainEnd(Pass pass, Tokenizer& t, bool taken, const char* elseText, const char* message);
     void assignment(Pass pass, Tokenizer& t, bool evaluate);
 
     bool majorActive() const;
