@@ -305,7 +305,7 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
         }
         return true;
     case 1:
-        convertBayer(frame, m, w, width, height, order);
+        convertBayer(frame, m, w, width, height, order, copyLimit);
         return true;
     case 2:
         imgproc::Rgb565ToRgb24(frame, m, width, height, order);
@@ -384,8 +384,8 @@ bool CaptureEngine::decodeJpeg(const std::uint8_t* jpeg, int length)
     return true;
 }
 
-void CaptureEngine::convertBayer(
-    std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height, int order)
+void CaptureEngine::convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height,
+    int order, std::size_t copyLimit)
 {
     const ViewerState& s = state_;
     const int balance = s.get(vs::kBayerWhiteBalance);
@@ -443,9 +443,7 @@ void CaptureEngine::convertBayer(
         imgproc::GreyToRgb24Mmx(frame, m, width, height);
         break;
     default:
-        std::memcpy(m, frame,
-            std::min<std::size_t>({ static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)),
-                static_cast<std::size_t>(width) * height, buffers_.capacity() }));
+        std::memcpy(m, frame, copyLimit);
         break;
     }
 }
