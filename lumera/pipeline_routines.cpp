@@ -340,17 +340,8 @@ int ContrastAroundPivotMeasured(std::uint8_t* image, int width, int height, int 
 
 void ApplyColorMatrixFixed(std::uint8_t* image, const std::int32_t* m, int width, int height)
 {
-    if (!m)
-        return;
-    std::int64_t c[9];
-    for (int i = 0; i < 9; ++i)
-        c[i] = m[i];
-    forEachPixel(image, width, height, [&](std::uint8_t* p) {
-        const std::int64_t b = p[0], g = p[1], r = p[2];
-        p[2] = clampByte((c[0] * r + c[1] * g + c[2] * b) >> 8);
-        p[1] = clampByte((c[3] * r + c[4] * g + c[5] * b) >> 8);
-        p[0] = clampByte((c[6] * r + c[7] * g + c[8] * b) >> 8);
-    });
+    // The library's packed form has the same arithmetic: 1/256 units, floor, clamp per channel.
+    imgproc::ApplyColorMatrixMmx(image, m, width, height);
 }
 
 } // namespace lumera
