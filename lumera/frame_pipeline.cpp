@@ -110,9 +110,11 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     const int fromRow = inRange(lastRow - s.get(vs::kSelection + 3), height);
     const int toRow = inRange(lastRow - s.get(vs::kSelection + 1), height);
     // The raw histogram reads packed 10-bit samples.
-    if (s.get(vs::kHistogramSource) == 2 && static_cast<std::int64_t>(available) >= pixels + pixels / 4 + 4)
+    if (s.get(vs::kHistogramSource) == 2 && static_cast<std::int64_t>(available) >= pixels + pixels / 4 + 4) {
+        const auto lock = buffers_.lockForWriting();
         imgproc::AccumulateRawHistograms(
             frame, buffers_.histogram(), width, height, x0, fromRow, x1, toRow, order);
+    }
 
     const int layout = s.get(vs::kRawDataLayout);
     if (layout != 0) {
@@ -169,9 +171,11 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     }
     adjust(m, width, height);
 
-    if (s.get(vs::kHistogramSource) == 1)
+    if (s.get(vs::kHistogramSource) == 1) {
+        const auto lock = buffers_.lockForWriting();
         imgproc::AccumulateRgb24Histograms(
             m, buffers_.histogram(), width, height, x0, fromRow, x1, toRow);
+    }
     if (s.get(vs::kMeasureSharpness) == 1) {
         int out[4];
         imgproc::MeasureSharpnessInArea(
@@ -210,12 +214,15 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     const std::size_t imageBytes = rgb24Stride(width) * static_cast<std::size_t>(height);
     const int averaging = s.get(vs::kFrameAveraging);
     const int noiseFilter = s.get(vs::kNoiseFilter);
-    if (averaging != 0)
-        imgproc::BlendFrameAverage(m, buffers_.display(), width, height, std::clamp(averaging, 1, 256));
-    else if (noiseFilter != 0)
-        imgproc::FilterNoiseInYuv(m, buffers_.display(), width, height, noiseFilter);
-    else
-        std::memcpy(buffers_.display(), m, imageBytes);
+    {
+        const auto lock = buffers_.lockForWriting();
+        if (averaging != 0)
+            imgproc::BlendFrameAverage(m, buffers_.display(), width, height, std::clamp(averaging, 1, 256));
+        else if (noiseFilter != 0)
+            imgproc::FilterNoiseInYuv(m, buffers_.display(), width, height, noiseFilter);
+        else
+            std::memcpy(buffers_.display(), m, imageBytes);
+    }
 
     if (s.get(vs::kRecordType) >= 10 && streamRecordWriter_)
         streamRecordWriter_();
