@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -29,6 +30,10 @@ Attempt tryConnect(const std::filesystem::path& path, Fd& out)
     if (text.size() >= sizeof address.sun_path)
         return Attempt::NobodyListens;
     std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    // A server that stopped taking connections fills its backlog; without a limit the connect would
+    // wait for it forever.
+    const timeval limit{RegIfClient::CallTimeoutMs / 1000, (RegIfClient::CallTimeoutMs % 1000) * 1000};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return Attempt::NobodyListens;
     // The folder is private to the user; the check keeps anyone else's socket from posing as ours.

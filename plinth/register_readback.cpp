@@ -139,9 +139,12 @@ private:
         const int v = ReadRBUSMP(e, line.reg, line.mask);
         if (line.mask == 0xFF || line.mask == 0xFFFF || v < 0)
             return v;
+        const auto mask = static_cast<std::uint32_t>(line.mask);
+        // A virtual register comes back whole; its bits under the mask are already in place.
+        if (e == VirtualRegisterId)
+            return static_cast<int>(static_cast<std::uint32_t>(v) & mask);
         // A field read comes back shifted down to bit 0: put it back in place, so that the
         // comparison and the result line both see the register's bits under the mask.
-        const auto mask = static_cast<std::uint32_t>(line.mask);
         if (mask == 0)
             return 0;
         int shift = 0;

@@ -521,7 +521,9 @@ void DemosaicHaarCoring(const uint8_t* raw, uint8_t* dst, int w, int h, int a, i
     if (!validFrame(raw, dst, w, h))
         return;
     a &= 0xFF, b &= 0xFF, d &= 0xFF, e &= 0xFF;
-    const int threshold = ((a * c) + b) & 0xFF;
+    // Only the low byte of a * c counts; unsigned keeps the product defined for any 32-bit c.
+    const unsigned product = static_cast<unsigned>(a) * static_cast<unsigned>(c);
+    const int threshold = static_cast<int>((product + static_cast<unsigned>(b)) & 0xFFu);
     int gain;
     if (a >= 16) {
         gain = e >> 4;

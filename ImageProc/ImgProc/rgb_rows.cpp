@@ -1,6 +1,7 @@
 // Row and colour-order routines around the JPEG coder.
 #include "ImageProc/ImgProc/rgb_rows.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -89,7 +90,11 @@ std::unique_ptr<uint8_t[]> AddRowFill(const uint8_t* src, int w, int h, int& out
     outStride = 0;
     if (!src || w <= 0 || h <= 0)
         return nullptr;
-    const int stride = static_cast<int>(((24LL * w + 31) >> 3) & ~3LL);
+    const long long stride64 = ((24LL * w + 31) >> 3) & ~3LL;
+    // The stride is reported as an int: a wider row would be cut short and overrun the copy.
+    if (stride64 > INT_MAX)
+        return nullptr;
+    const int stride = static_cast<int>(stride64);
     auto out = allocate(static_cast<size_t>(stride) * static_cast<size_t>(h));
     if (!out)
         return nullptr;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "ImageProc/ImgProc/frame_layout.h"
 
@@ -10,12 +11,18 @@ namespace imgproc {
 
 namespace {
 
+using std::int64_t;
 using std::size_t;
 using std::uint8_t;
 
 inline int clampInt(int v, int lo, int hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
+}
+
+inline int clampByte64(int64_t v)
+{
+    return static_cast<int>(std::clamp<int64_t>(v, 0, 255));
 }
 
 bool valid(const void* a, const void* b, int w, int h)
@@ -160,19 +167,21 @@ void Yuv422ExpandSites(uint8_t* dst, const uint8_t* src, int w, int h, int order
     });
 }
 
+// The pixel routines take any int; their sums are formed in 64 bits so that no value overflows.
 RgbPixel YuvToRgbPixel(int y, int u, int v)
 {
-    const int r = (1000 * y + 1402 * v) / 1000;
-    const int b = (1000 * y + 1772 * u) / 1000;
-    const int g = (1000 * y - 300 * r - 110 * b) / 590;
-    return {clampInt(r, 0, 255), clampInt(g, 0, 255), clampInt(b, 0, 255)};
+    const int64_t r = (1000 * int64_t{y} + 1402 * int64_t{v}) / 1000;
+    const int64_t b = (1000 * int64_t{y} + 1772 * int64_t{u}) / 1000;
+    const int64_t g = (1000 * int64_t{y} - 300 * r - 110 * b) / 590;
+    return {clampByte64(r), clampByte64(g), clampByte64(b)};
 }
 
 YvuPixel RgbToYuvPixel(int r, int g, int b)
 {
-    const int s = 300 * r + 590 * g + 110 * b;
-    return {clampInt(s / 1000, 0, 255), clampInt((1000 * r - s) / 1402, -128, 128),
-            clampInt((1000 * b - s) / 1772, -128, 128)};
+    const int64_t s = 300 * int64_t{r} + 590 * int64_t{g} + 110 * int64_t{b};
+    const int64_t v = std::clamp<int64_t>((1000 * int64_t{r} - s) / 1402, -128, 128);
+    const int64_t u = std::clamp<int64_t>((1000 * int64_t{b} - s) / 1772, -128, 128);
+    return {clampByte64(s / 1000), static_cast<int>(v), static_cast<int>(u)};
 }
 
 void RgbToYuvPixelRefs(int r, int g, int b, int& outY, int& outU, int& outV)
@@ -185,7 +194,7 @@ void RgbToYuvPixelRefs(int r, int g, int b, int& outY, int& outU, int& outV)
 
 LumaDifference RgbToLumaDifference(int r, int g, int b)
 {
-    const int y = clampInt((30 * r + 59 * g + 11 * b) / 100, 0, 255);
+    const int y = clampByte64((30 * int64_t{r} + 59 * int64_t{g} + 11 * int64_t{b}) / 100);
     return {y, r - y, b - y};
 }
 

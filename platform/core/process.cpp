@@ -50,6 +50,8 @@ bool startProgram(const std::vector<std::string>& argv)
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    const long openMax = ::sysconf(_SC_OPEN_MAX);
+    const int highestFd = openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) : 65536;
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -76,7 +78,16 @@ bool startProgram(const std::vector<std::string>& argv)
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::signal(SIGPIPE, SIG_DFL);
+        for (int sig = 1; sig < NSIG; ++sig) {
+            struct sigaction current {};
+            if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+                ::signal(sig, SIG_DFL);
+        }
+        // Nor does it inherit a descriptor of ours that was opened without close-on-exec (a plain
+        // fopen somewhere): a program that outlives us would hold it for good.
+        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+            for (int fd = 3; fd < highestFd; ++fd)
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         ::execvp(args[0], args.data());
         const int error = errno;
         writeAll(writeEnd.get(), &error, sizeof error);

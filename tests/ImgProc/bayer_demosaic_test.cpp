@@ -1,6 +1,8 @@
 // Tests of the Bayer demosaics and grey views.
 #include "ImageProc/ImgProc/bayer_demosaic.h"
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "ImageProc/ImgProc/frame_layout.h"
@@ -249,6 +251,32 @@ TEST(BayerDemosaic, HaarCoringDemosaicOfOnePixel)
             else
                 EXPECT_EQ(dst[i], 0xEE) << c.a << " byte " << i;
         }
+    }
+}
+
+// The threshold keeps the low byte of a * c for any 32-bit c, large ones included. Only the red
+// estimate (the V set, k = 2) is uneven: V = {0, 0, 200, 0} gives D1 = 200, D2 = D3 = -200; with
+// T = 0 that is (q0 + 2 q2 + q3) >> 4 = (0 + 1600 + 0) >> 4 = 100, with T = 128 the differences core
+// to 72, -72, -72 and it is (128 + 832 + 128) >> 4 = 68. Gain 0 (e = 0) keeps the edge term out.
+TEST(BayerDemosaic, HaarCoringThresholdOfLargeFactors)
+{
+    // E, H and X sets flat 100; V at memory positions 13, 15, 5, 7.
+    const Bytes raw{100, 100, 100, 100, 100, 200, 100, 0, 100, 100, 100, 100, 100, 0, 100, 0};
+    struct Case {
+        int a, b, c;
+        int red;
+    };
+    const Case cases[] = {
+        {1, 128, 0, 68},           // T = 128 without any large product
+        {255, 0, 0x7FFFFF80, 68},  // low byte of 255 * 0x7FFFFF80 is 0x80
+        {255, 0, INT32_MIN, 100},  // low byte 0
+        {255, 5, 0x7FFFFFFF, 98},  // low byte 1, T = 6: q0 = q3 = 6, q2 = 782
+    };
+    for (const Case& c : cases) {
+        Bytes dst = guarded(48);
+        DemosaicHaarCoring(raw.data(), dst.data(), 4, 4, c.a, c.b, c.c, 0, 0, 0);
+        const Bytes bgr{100, 100, static_cast<std::uint8_t>(c.red)};
+        EXPECT_EQ(Bytes(dst.begin() + 27, dst.begin() + 30), bgr) << c.a << " " << c.c;
     }
 }
 

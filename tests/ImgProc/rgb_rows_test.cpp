@@ -54,6 +54,18 @@ TEST(RgbRows, CopyRowsTightAndAddRowFill)
     EXPECT_EQ(stride, 0);
 }
 
+// A width whose padded row (3w + fill) no longer fits the int stride is refused before any row is
+// read: 0x55555556 pixels make 0x100000004 bytes, which an int would cut to 4.
+TEST(RgbRows, AddRowFillRefusesAStrideBeyondInt)
+{
+    const Bytes src(16, 7);
+    for (int w : {0x55555556, 0x7FFFFFFF}) {
+        int stride = -1;
+        EXPECT_FALSE(AddRowFill(src.data(), w, 1, stride)) << w;
+        EXPECT_EQ(stride, 0) << w;
+    }
+}
+
 TEST(RgbRows, FlipsAndSwaps)
 {
     Bytes rows{1, 1, 2, 2, 3, 3};

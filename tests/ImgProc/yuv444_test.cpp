@@ -120,4 +120,36 @@ TEST(Yuv444, PixelConversions)
     EXPECT_EQ(d.bMinusY, 50 - d.y);
 }
 
+// Values far outside a byte still follow the formulas and their clamps: the sums are wider than
+// an int (1000 * 3000000 alone is 3e9).
+TEST(Yuv444, PixelConversionsOfLargeValues)
+{
+    struct ToRgb {
+        int y, u, v;
+        RgbPixel want;
+    };
+    const ToRgb toRgb[] = {
+        // R = B = 3000000, G = (3e9 - 9e8 - 3.3e8) / 590 = 3000000: all clamp to 255.
+        {3000000, 0, 0, {255, 255, 255}},
+        // B = -1772 * 3000000 / 1000 = -5316000, G = 110 * 5316000 / 590 = 991118.
+        {0, -3000000, 0, {0, 255, 0}},
+    };
+    for (const ToRgb& c : toRgb) {
+        const RgbPixel p = YuvToRgbPixel(c.y, c.u, c.v);
+        EXPECT_EQ(p.r, c.want.r) << c.y << " " << c.u;
+        EXPECT_EQ(p.g, c.want.g) << c.y << " " << c.u;
+        EXPECT_EQ(p.b, c.want.b) << c.y << " " << c.u;
+    }
+    // s = 3e9: Y = 3000000, V = (1e10 - 3e9) / 1402, U = -3e9 / 1772, each clamped.
+    const YvuPixel big = RgbToYuvPixel(10000000, 0, 0);
+    EXPECT_EQ(big.y, 255);
+    EXPECT_EQ(big.v, 128);
+    EXPECT_EQ(big.u, -128);
+    // 30 * 100000000 = 3e9: Y = 30000000 clamps to 255.
+    const LumaDifference d = RgbToLumaDifference(100000000, 0, 0);
+    EXPECT_EQ(d.y, 255);
+    EXPECT_EQ(d.rMinusY, 100000000 - 255);
+    EXPECT_EQ(d.bMinusY, -255);
+}
+
 } // namespace

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 #include <signal.h>
@@ -343,6 +346,37 @@ TEST_F(BrokerTest, SomethingElseOnTheSocketIsNotABroker)
     EXPECT_EQ(brokel::RegIfClient::connect({}, &result), nullptr);
     EXPECT_EQ(result, brokel::ConnectResult::NotABroker);
     impostor.join();
+}
+
+TEST_F(BrokerTest, AListenerThatNeverAcceptsDoesNotHoldTheClient)
+{
+    auto listener = std::make_unique<brokel::Fd>(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, brokel::socketPath().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener->get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener->get(), 0), 0);
+    // A hung server: its backlog fills and nobody takes the connections.
+    std::vector<brokel::Fd> pending;
+    for (int i = 0; i < 4; ++i) {
+        brokel::Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        pending.push_back(std::move(fd));
+    }
+    std::atomic<bool> done{false};
+    brokel::ConnectResult result = brokel::ConnectResult::Connected;
+    std::thread client([&] {
+        brokel::RegIfClient::connect({}, &result);
+        done = true;
+    });
+    const std::uint32_t start = platform::tickCount();
+    while (!done && int(platform::tickCount() - start) < 2 * brokel::RegIfClient::CallTimeoutMs + 2000)
+        platform::sleepMs(10);
+    const bool returned = done;
+    listener.reset();  // wakes a client still waiting, so that the test can end either way
+    client.join();
+    EXPECT_TRUE(returned);
+    EXPECT_NE(result, brokel::ConnectResult::Connected);
 }
 
 }  // namespace

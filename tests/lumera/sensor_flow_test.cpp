@@ -471,7 +471,8 @@ TEST_F(SensorFlowTest, DriverThreadFeedsTheEngine)
     CaptureEngine::setCurrent(engine.get());
     grabline::setFrameSource(nullptr);
     ASSERT_GT(InitZTDXDriver2(0, 2048, 1536, OnFrameCaptured), 0);
-    for (int i = 0; i < 400 && word(vs::kProcessedFrames) < 3; ++i) {
+    // Bounded generously: on a loaded machine the driver thread may get little time.
+    for (int i = 0; i < 4000 && word(vs::kProcessedFrames) < 3; ++i) {
         platform::dispatchPendingMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -243,6 +243,20 @@ TEST_F(StartedGateReadBackTest, VirtualRegistersComeBackThroughTheBroker)
     EXPECT_TRUE(boxes.texts().empty());
 }
 
+TEST_F(StartedGateReadBackTest, VirtualRegisterFieldMasksCompareTheWholeWord)
+{
+    ASSERT_EQ(InitRBUSDriverMaster(MasterInitCode), 1);
+    const std::string file = (env.root() / "field.txt").string();
+    const std::string out = (env.root() / "out.txt").string();
+    // A virtual register reads back whole: the mask selects its bits in place, like a bus field.
+    std::ofstream(file) << "102 201 5a\n103 201 50 f0\n103 201 a f\n103 201 b e\n";
+    EXPECT_EQ(RWRegFileVer8(file, out, 0, 0), 1);
+    EXPECT_EQ(RegisterFileTest::readFile(out), "102 201 50 f0   \n102 201 a f   \n102 201 a e   \n");
+    std::ofstream(file) << "102 201 5a\n103 201 60 f0\n";
+    EXPECT_EQ(RWRegFileVer8(file, out, 0, 0), -1);
+    EXPECT_EQ(RegisterFileTest::readFile(out), "102 201 50 f0 ; 60 :DIFF\n");
+}
+
 class ChapterReadBackTest : public ReadCompareTest {};
 
 TEST_F(ChapterReadBackTest, OptionsChooseTheLinesWritten)

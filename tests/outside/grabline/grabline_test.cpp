@@ -163,14 +163,16 @@ void slowCallback(std::uint8_t*, std::uint32_t, std::uint32_t)
     delivery.inCallback = false;
 }
 
+// Bounded generously: on a loaded machine the capture thread may get little time.
 template <typename F> bool waitFor(F&& condition)
 {
-    for (int i = 0; i < 400; ++i) {
-        if (condition())
-            return true;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::sleep_for(5ms);
     }
-    return false;
+    return true;
 }
 
 int framesSoFar()

@@ -63,6 +63,12 @@ private:
     std::thread thread_;
 };
 
+// Every test has its own instance: top-level targets bind a broadcast socket, and a broadcast from
+// another test process of a shared instance would land among the messages a test counts.
+class Messages : public ::testing::Test {
+    zt::test::TestEnv env_;
+};
+
 template <typename Pred>
 bool eventually(Pred pred)
 {
@@ -75,7 +81,7 @@ bool eventually(Pred pred)
     return true;
 }
 
-TEST(Messages, PostedMessagesArriveInOrderWhenTheOwnerDispatches)
+TEST_F(Messages, PostedMessagesArriveInOrderWhenTheOwnerDispatches)
 {
     Recorder target;
     const WindowHandle handle = registerTarget(&target);
@@ -95,7 +101,7 @@ TEST(Messages, PostedMessagesArriveInOrderWhenTheOwnerDispatches)
     unregisterTarget(handle);
 }
 
-TEST(Messages, DeadHandlesTakeNothing)
+TEST_F(Messages, DeadHandlesTakeNothing)
 {
     Recorder target;
     const WindowHandle handle = registerTarget(&target);
@@ -113,7 +119,7 @@ TEST(Messages, DeadHandlesTakeNothing)
     EXPECT_EQ(registerTarget(nullptr), 0u);
 }
 
-TEST(Messages, AHandlerThatPumpsKeepsTheOrder)
+TEST_F(Messages, AHandlerThatPumpsKeepsTheOrder)
 {
     // The first message's handler posts another and pumps (as a long operation does); every message
     // must still arrive in the order it was posted.
@@ -140,7 +146,7 @@ TEST(Messages, AHandlerThatPumpsKeepsTheOrder)
     unregisterTarget(handle);
 }
 
-TEST(Messages, AThreadThatNeverPumpsHoldsABoundedQueue)
+TEST_F(Messages, AThreadThatNeverPumpsHoldsABoundedQueue)
 {
     Recorder target;
     const WindowHandle handle = registerTarget(&target);
@@ -155,7 +161,7 @@ TEST(Messages, AThreadThatNeverPumpsHoldsABoundedQueue)
     unregisterTarget(handle);
 }
 
-TEST(Messages, AHandlerThatPostsToItselfDoesNotStarveTheCaller)
+TEST_F(Messages, AHandlerThatPostsToItselfDoesNotStarveTheCaller)
 {
     class Echo : public MessageTarget {
     public:
@@ -177,7 +183,7 @@ TEST(Messages, AHandlerThatPostsToItselfDoesNotStarveTheCaller)
     dispatchPendingMessages();
 }
 
-TEST(Messages, PostFromAnotherThreadIsDeliveredOnTheOwnerThread)
+TEST_F(Messages, PostFromAnotherThreadIsDeliveredOnTheOwnerThread)
 {
     OwnerThread owner;
     std::vector<std::thread> posters;
@@ -197,7 +203,7 @@ TEST(Messages, PostFromAnotherThreadIsDeliveredOnTheOwnerThread)
     }
 }
 
-TEST(Messages, SendCallsDirectlyOnTheOwnerThreadAndWaitsAcrossThreads)
+TEST_F(Messages, SendCallsDirectlyOnTheOwnerThreadAndWaitsAcrossThreads)
 {
     Recorder local;
     const WindowHandle handle = registerTarget(&local);
@@ -212,7 +218,7 @@ TEST(Messages, SendCallsDirectlyOnTheOwnerThreadAndWaitsAcrossThreads)
     EXPECT_EQ(owner.recorder.received()[0].thread, owner.id());
 }
 
-TEST(Messages, SendGivesUpWhenTheTargetDies)
+TEST_F(Messages, SendGivesUpWhenTheTargetDies)
 {
     // The owner never pumps; the send must end once the target is gone.
     OwnerThread owner(false);
@@ -224,7 +230,7 @@ TEST(Messages, SendGivesUpWhenTheTargetDies)
     EXPECT_TRUE(owner.recorder.received().empty());
 }
 
-TEST(Messages, TargetsDieWithTheirThread)
+TEST_F(Messages, TargetsDieWithTheirThread)
 {
     auto owner = std::make_unique<OwnerThread>(false);
     const WindowHandle handle = owner->handle();
@@ -237,7 +243,7 @@ TEST(Messages, TargetsDieWithTheirThread)
     EXPECT_FALSE(postMessage(handle, WM_USER, 0, 0));
 }
 
-TEST(Messages, TwoThreadsSendingToEachOtherDoNotDeadlock)
+TEST_F(Messages, TwoThreadsSendingToEachOtherDoNotDeadlock)
 {
     OwnerThread other;
     // Our own target answers sends while we wait for the other thread's answer.
@@ -268,7 +274,7 @@ TEST(Messages, TwoThreadsSendingToEachOtherDoNotDeadlock)
     unregisterTarget(mine);
 }
 
-TEST(Messages, UnregisterFromAnotherThreadWaitsForTheRunningHandler)
+TEST_F(Messages, UnregisterFromAnotherThreadWaitsForTheRunningHandler)
 {
     class Slow : public MessageTarget {
     public:
@@ -306,7 +312,7 @@ void countingWaker()
     ++wakeCalls;
 }
 
-TEST(Messages, TheQueueWakerIsCalledOnceUntilTheNextDispatch)
+TEST_F(Messages, TheQueueWakerIsCalledOnceUntilTheNextDispatch)
 {
     Recorder target;
     const WindowHandle handle = registerTarget(&target);
@@ -328,7 +334,7 @@ TEST(Messages, TheQueueWakerIsCalledOnceUntilTheNextDispatch)
     unregisterTarget(handle);
 }
 
-TEST(Messages, WaitForMessagesWakesOnAPost)
+TEST_F(Messages, WaitForMessagesWakesOnAPost)
 {
     Recorder target;
     const WindowHandle handle = registerTarget(&target);

@@ -7,6 +7,10 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/test_env.h"
@@ -50,6 +54,31 @@ TEST(Process, FailuresAreReported)
     EXPECT_FALSE(platform::startProgram({""}));
     EXPECT_FALSE(platform::startProgram({"zt-no-such-program-anywhere"}));
     EXPECT_FALSE(platform::startProgram({(env.root() / "missing").string()}));
+}
+
+TEST(Process, TheProgramInheritsNoDescriptorOfOursAndDefaultSignals)
+{
+    zt::test::TestEnv env;
+    // Opened the way a plain fopen() does, without close-on-exec: the program (an editor that may
+    // outlive us) must not hold on to it.
+    const int held = ::open((env.root() / "held.txt").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    // An ignored signal stays ignored across exec unless it is reset.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &ignore, &before), 0);
+
+    const fs::path out = env.root() / "out.txt";
+    const std::string script = "if [ -e /proc/$$/fd/" + std::to_string(held) +
+                               " ]; then echo held; else echo closed; fi; kill -USR1 $$; echo survived";
+    // An outer shell reports how the one that checks ended (128 + SIGUSR1: killed by it).
+    const bool started = platform::startProgram(
+        {"sh", "-c", "{ sh -c \"$1\"; echo status $?; echo END; } > \"$0\"", out.string(), script});
+    ::sigaction(SIGUSR1, &before, nullptr);
+    ::close(held);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(waitForFile(out), "closed\nstatus 138\nEND\n");
 }
 
 TEST(Process, TextEditorFollowsVisualThenEditor)

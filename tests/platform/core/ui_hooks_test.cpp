@@ -8,6 +8,7 @@
 #include "platform/core/messages.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/recording_target.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ TEST(MessageBox, RecorderTakesEveryBoxFromAnyThreadAndRestoresTheDefault)
 
 TEST(Pump, DefaultDeliversWaitingMessagesAndAHookReplacesIt)
 {
+    // A private instance: no broadcast of another test process reaches this top-level target.
+    zt::test::TestEnv env;
     zt::test::RecordingTarget counter;
     const WindowHandle handle = registerTarget(&counter);
     postMessage(handle, WM_USER, 0, 0);
