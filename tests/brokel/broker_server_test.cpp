@@ -200,6 +200,38 @@ TEST_F(BrokerTest, AStalledRequestDoesNotHoldUpOtherClients)
     EXPECT_EQ(data, 0);
 }
 
+TEST_F(BrokerTest, AClientThatNeverPausesDoesNotShutOutTheOthers)
+{
+    auto client = zt::test::connectBroker();
+    ASSERT_NE(client, nullptr);
+    brokel::Fd busy = rawClient();
+    ASSERT_TRUE(busy.valid());
+    // Requests queued back to back, faster than they are answered; the answers are taken as they come.
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        const auto request = brokel::encodeRequest(brokel::Method::GetNumofCam, {});
+        std::vector<std::uint8_t> burst;
+        for (int i = 0; i < 256; ++i)
+            burst.insert(burst.end(), request.begin(), request.end());
+        while (!stop && brokel::sendAll(busy.get(), burst.data(), burst.size(), 1000)) {
+        }
+    });
+    std::thread reader([&] {
+        std::uint8_t answers[4096];
+        while (!stop && ::recv(busy.get(), answers, sizeof answers, 0) > 0) {
+        }
+    });
+    platform::sleepMs(100);
+    int num = -1;
+    const Status status = client->GetNumofCam(&num);  // a call left unanswered breaks the connection
+    stop = true;
+    ::shutdown(busy.get(), SHUT_RDWR);
+    writer.join();
+    reader.join();
+    EXPECT_EQ(status, Status::Ok);
+    EXPECT_EQ(num, 0);
+}
+
 TEST_F(BrokerTest, MalformedRequestsAreRefusedAndTheConnectionGoesOn)
 {
     auto client = zt::test::connectBroker();
