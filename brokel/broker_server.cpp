@@ -210,23 +210,18 @@ void BrokerServer::accept()
 
 bool BrokerServer::readFrom(Client& client)
 {
+    // One chunk per round: a client that keeps sending must not keep the others from their turn.
     std::uint8_t chunk[512];
-    for (;;) {
-        const ssize_t n = ::recv(client.fd.get(), chunk, sizeof chunk, 0);
-        if (n == 0)
-            return false;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                break;
-            return false;
-        }
-        client.buffer.insert(client.buffer.end(), chunk, chunk + n);
-        if (!handleRequests(client))
-            return false;
-    }
-    return true;
+    ssize_t n;
+    do
+        n = ::recv(client.fd.get(), chunk, sizeof chunk, 0);
+    while (n < 0 && errno == EINTR);
+    if (n == 0)
+        return false;
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    client.buffer.insert(client.buffer.end(), chunk, chunk + n);
+    return handleRequests(client);
 }
 
 bool BrokerServer::handleRequests(Client& client)

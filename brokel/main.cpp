@@ -12,10 +12,12 @@
 
 namespace {
 
-// Started by a client, the broker has no console of its own: holding on to the client's output
-// would keep whoever reads it waiting for the broker's end.
+// Started by a client, the broker has no console of its own: holding on to the client's output, or
+// to any other descriptor the client left inheritable, would keep whoever reads it waiting for the
+// broker's end.
 void leaveClientStreams()
 {
+    ::close_range(3, ~0u, 0);
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null < 0)
         return;

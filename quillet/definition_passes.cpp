@@ -8,11 +8,6 @@ namespace quillet {
 
 namespace {
 
-bool isName(int kind)
-{
-    return kind == TokName || kind == TokHexName;
-}
-
 struct GroupLevel {
     int parentId;
     int groupId;
@@ -127,13 +122,10 @@ void ScriptCompiler::SubDefinitionsBlock(Tokenizer& t)
     bool headerMade = false;
     int headerId = 0;
     for (;;) {
+        if (passOverStatement(t))
+            continue;
         switch (token_.kind) {
-        case TokLineEnd:
-        case TokComment:
-            next(t);
-            break;
         case TokNumber:
-        case TokHashComment:
             SkipToNextLine(t);
             break;
         case TokName:
@@ -142,14 +134,6 @@ void ScriptCompiler::SubDefinitionsBlock(Tokenizer& t)
                 SkipToNextLine(t);
             else
                 assignment(Pass::SubDefinitions, t, subDefines_.AllConditionsActive() == 1);
-            break;
-        case TokGroupOpen:
-            readGroupMarkerLine(t);
-            next(t);
-            break;
-        case TokGroupClose:
-            next(t);
-            next(t);
             break;
         case TokHash:
             switch (next(t)) {

@@ -11,16 +11,6 @@ namespace quillet {
 
 namespace {
 
-bool isName(int kind)
-{
-    return kind == TokName || kind == TokHexName;
-}
-
-bool isField(int kind)
-{
-    return kind == TokNumber || kind == TokHexName;
-}
-
 std::int32_t fieldValue(const std::string& text)
 {
     return scanHex(text).value_or(0);
@@ -38,8 +28,7 @@ std::string formatLine(std::int32_t id, std::int32_t address, std::int32_t value
 
 void ScriptCompiler::RunFile(const std::string& path, int outputs, std::FILE* file)
 {
-    token_ = ScriptToken{};
-    includeRefused_ = false;
+    beginPass();
     runOutputs_ = outputs;
     runFile_ = file;
     readFile(path, [this](Tokenizer& t, const std::filesystem::path&) {
@@ -69,11 +58,9 @@ void ScriptCompiler::emit(const std::string& line)
 void ScriptCompiler::RunBlock(Tokenizer& t)
 {
     for (;;) {
+        if (passOverStatement(t))
+            continue;
         switch (token_.kind) {
-        case TokLineEnd:
-        case TokComment:
-            next(t);
-            break;
         case TokNumber:
             if (RunConditionsActive() == 1)
                 RunRegisterLine(t);
@@ -86,17 +73,6 @@ void ScriptCompiler::RunBlock(Tokenizer& t)
                 assignment(Pass::Run, t, true);
             else
                 SkipToNextLine(t);
-            break;
-        case TokHashComment:
-            SkipToNextLine(t);
-            break;
-        case TokGroupOpen:
-            readGroupMarkerLine(t);
-            next(t);
-            break;
-        case TokGroupClose:
-            next(t);
-            next(t);
             break;
         case TokHash:
             switch (next(t)) {
@@ -204,6 +180,9 @@ int ScriptCompiler::RunIfconBlock(Tokenizer& t, bool enabled)
     bool done = !enabled;
     bool live = true;
     for (;;) {
+        // Comment lines are no statements here either: a register line behind ";#" stays a comment.
+        if (passOverStatement(t))
+            continue;
         const int kind = token_.kind;
         if (kind == TokEndif)
             return next(t);
@@ -228,7 +207,10 @@ int ScriptCompiler::RunIfconBlock(Tokenizer& t, bool enabled)
         } else if (kind == TokHash) {
             const int keyword = next(t);
             if (keyword == TokIfcon) {
-                RunIfconBlock(t, enabled && live && !done);
+                if (enterBlock()) {
+                    RunIfconBlock(t, enabled && live && !done);
+                    leaveBlock();
+                }
             } else if (keyword == TokElseifcon || keyword == TokElse) {
                 if (live) {
                     done = true;

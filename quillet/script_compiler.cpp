@@ -11,15 +11,6 @@
 
 namespace quillet {
 
-namespace {
-
-bool isName(int kind)
-{
-    return kind == TokName || kind == TokHexName;
-}
-
-}  // namespace
-
 ScriptCompiler::ScriptCompiler(CVariableTable& variables, CDefineTable& subDefines, CDefineTable& majorDefines,
                                const RunOptionRecord& runOptions, RegisterBus* bus, ScriptCompilerHost* host,
                                const ScriptScrambler& scrambler)
@@ -30,7 +21,8 @@ ScriptCompiler::ScriptCompiler(CVariableTable& variables, CDefineTable& subDefin
 
 void ScriptCompiler::ReportError(int severity, const std::string& message)
 {
-    if (host_ == nullptr || !host_->hasTabPane())
+    // A stopped pass unwinds its open blocks; what they would report says nothing new.
+    if (host_ == nullptr || !host_->hasTabPane() || stopped_)
         return;
     const std::string line = std::to_string(token_.line + 1);
     if (severity == 1) {
@@ -138,8 +130,34 @@ bool ScriptCompiler::majorActive() const
 
 int ScriptCompiler::next(Tokenizer& t)
 {
+    if (stopped_) {
+        token_.kind = TokEnd;
+        return TokEnd;
+    }
     t.NextToken(token_);
     return token_.kind;
+}
+
+bool ScriptCompiler::enterBlock()
+{
+    if (stopped_)
+        return false;
+    if (blockDepth_ >= MaxBlockDepth) {
+        ReportError(1, "[illegal grammer] blocks are nested too deep");
+        stopped_ = true;
+        token_.kind = TokEnd;
+        return false;
+    }
+    ++blockDepth_;
+    return true;
+}
+
+void ScriptCompiler::beginPass()
+{
+    token_ = ScriptToken{};
+    includeRefused_ = false;
+    blockDepth_ = 0;
+    stopped_ = false;
 }
 
 int ScriptCompiler::SkipToNextLine(Tokenizer& t)
@@ -165,23 +183,52 @@ std::string ScriptCompiler::readGroupMarkerLine(Tokenizer& t)
     return token_.kind == TokComment ? t.GetCommentText() : std::string();
 }
 
+bool ScriptCompiler::passOverStatement(Tokenizer& t)
+{
+    switch (token_.kind) {
+    case TokLineEnd:
+    case TokComment:
+        next(t);
+        return true;
+    case TokHashComment:
+        SkipToNextLine(t);
+        return true;
+    case TokGroupOpen:
+        readGroupMarkerLine(t);
+        next(t);
+        return true;
+    case TokGroupClose:
+        next(t);
+        next(t);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Nested blocks are counted rather than read by recursion. Comment lines are passed over as the
+// run pass passes them over, so that every pass ends the block at the same "#endif".
 int ScriptCompiler::SkipIfconBlock(Tokenizer& t)
 {
-    int kind = next(t);
+    int open = 1;
+    next(t);
     for (;;) {
-        if (kind == TokEndif)
-            return next(t);
-        if (kind == TokIfcon) {
-            kind = SkipIfconBlock(t);
-            if (kind == TokEnd)
-                return TokEnd;
+        if (passOverStatement(t))
+            continue;
+        const int kind = token_.kind;
+        if (kind == TokEndif) {
+            next(t);
+            if (--open == 0)
+                return token_.kind;
             continue;
         }
         if (kind == TokEnd) {
             ReportError(1, "[illegal grammer] can not find #ENDIF for #IFCON");
             return TokEnd;
         }
-        kind = next(t);
+        if (kind == TokIfcon)
+            ++open;
+        next(t);
     }
 }
 
@@ -212,8 +259,12 @@ void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& bo
     if (includeRefused_)
         return;
     const std::filesystem::path path = resolve(writtenPath);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Only a regular file is a script: a folder gives no text and a device or a pipe may never end.
+    std::error_code error;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(path, error))
+        in.open(path, std::ios::binary);
+    if (!in.is_open()) {
         if (host_ != nullptr)
             host_->messageBox("Fail to open file " + writtenPath + "!");
         return;
@@ -266,8 +317,7 @@ void ScriptCompiler::includeFile(Pass pass)
 
 void ScriptCompiler::DefinitionsFile(const std::string& path)
 {
-    token_ = ScriptToken{};
-    includeRefused_ = false;
+    beginPass();
     majorOverflow_ = 0;
     readFile(path, [this](Tokenizer& t, const std::filesystem::path& resolved) {
         if (host_ != nullptr && host_->hasTabPane())
@@ -278,8 +328,7 @@ void ScriptCompiler::DefinitionsFile(const std::string& path)
 
 void ScriptCompiler::SubDefinitionsFile(const std::string& path)
 {
-    token_ = ScriptToken{};
-    includeRefused_ = false;
+    beginPass();
     readFile(path, [this](Tokenizer& t, const std::filesystem::path&) {
         ResetSubConditions();
         SubDefinitionsBlock(t);
@@ -384,13 +433,32 @@ void ScriptCompiler::chainPop(Pass pass)
     }
 }
 
-void ScriptCompiler::chainBlock(Pass pass, Tokenizer& t)
+// One branch of a chain: a level pushed, the branch read as a block body, the level popped.
+void ScriptCompiler::chainBranch(Pass pass, Tokenizer& t, bool active, const std::string& text)
 {
-    switch (pass) {
-    case Pass::Definitions: DefinitionsBlock(t); break;
-    case Pass::SubDefinitions: SubDefinitionsBlock(t); break;
-    case Pass::Run: RunBlock(t); break;
+    chainPush(pass, active, text);
+    if (enterBlock()) {
+        switch (pass) {
+        case Pass::Definitions: DefinitionsBlock(t); break;
+        case Pass::SubDefinitions: SubDefinitionsBlock(t); break;
+        case Pass::Run: RunBlock(t); break;
+        }
+        leaveBlock();
     }
+    chainPop(pass);
+}
+
+// The end of a chain: an optional "else" branch, then "endif" closes it.
+void ScriptCompiler::chainEnd(Pass pass, Tokenizer& t, bool taken, const char* elseText, const char* message)
+{
+    if (token_.kind == TokElse) {
+        next(t);
+        chainBranch(pass, t, !taken, elseText);
+    }
+    if (token_.kind == TokEndif)
+        next(t);
+    else
+        ReportError(1, message);
 }
 
 namespace {
@@ -426,28 +494,15 @@ void ScriptCompiler::readIfdefChain(Pass pass, Tokenizer& t)
             next(t);
             const bool active = !taken && (positive ? index >= 0 : index < 0);
             taken = taken || active;
-            chainPush(pass, active, name);
-            chainBlock(pass, t);
-            chainPop(pass);
+            chainBranch(pass, t, active, name);
         } else {
             ReportError(1, "[illegal grammer] Compiler expect symbol after #ifdef/#ifndef");
         }
-        const int kind = token_.kind;
-        if (kind == TokElseifdef || kind == TokElseifndef) {
-            directive = kind;
+        if (token_.kind == TokElseifdef || token_.kind == TokElseifndef) {
+            directive = token_.kind;
             continue;
         }
-        if (kind == TokElse) {
-            next(t);
-            chainPush(pass, !taken, "NULL");
-            chainBlock(pass, t);
-            chainPop(pass);
-        }
-        if (token_.kind == TokEndif) {
-            next(t);
-            return;
-        }
-        ReportError(1, ifdefChainMessage(static_cast<int>(pass)));
+        chainEnd(pass, t, taken, "NULL", ifdefChainMessage(static_cast<int>(pass)));
         return;
     }
 }
@@ -468,24 +523,12 @@ void ScriptCompiler::readIfChain(Pass pass, Tokenizer& t)
         else if (pass == Pass::SubDefinitions)
             text = (directive == TokIf ? "if" : "elseif") + expression;
         next(t);
-        chainPush(pass, active, text);
-        chainBlock(pass, t);
-        chainPop(pass);
+        chainBranch(pass, t, active, text);
         if (token_.kind == TokElseif) {
             directive = TokElseif;
             continue;
         }
-        if (token_.kind == TokElse) {
-            next(t);
-            chainPush(pass, !taken, pass == Pass::Run ? "NULL" : "else");
-            chainBlock(pass, t);
-            chainPop(pass);
-        }
-        if (token_.kind == TokEndif) {
-            next(t);
-            return;
-        }
-        ReportError(1, ifChainMessage(static_cast<int>(pass)));
+        chainEnd(pass, t, taken, pass == Pass::Run ? "NULL" : "else", ifChainMessage(static_cast<int>(pass)));
         return;
     }
 }

@@ -37,6 +37,9 @@ public:
     static constexpr int ConditionStackSize = 512;
     // Files nested deeper than this (a file that includes itself, directly or through others) are refused.
     static constexpr int MaxIncludeDepth = 16;
+    // Blocks are read by recursion; a pass stops reading at this depth, so that a hostile script
+    // cannot exhaust the stack.
+    static constexpr int MaxBlockDepth = 1024;
     static constexpr std::uint32_t ErrorColour = 0x4040FF;
     static constexpr std::uint32_t WarningColour = 0xFF00FF;
 
@@ -82,12 +85,21 @@ private:
 
     using Tokenizer = ScriptTokenizer;
 
+    static bool isName(int kind) { return kind == TokName || kind == TokHexName; }
+    static bool isField(int kind) { return kind == TokNumber || kind == TokHexName; }
+
     int next(Tokenizer& t);
     int SkipToNextLine(Tokenizer& t);
     std::string ReadExpressionText(Tokenizer& t);
     std::string readGroupMarkerLine(Tokenizer& t);
+    // Line ends, comments, ";#" lines and group markers, which only the definitions pass reads;
+    // false when the current token is none of them.
+    bool passOverStatement(Tokenizer& t);
     int SkipIfconBlock(Tokenizer& t);
     void nestingRefused();
+    bool enterBlock();
+    void leaveBlock() { --blockDepth_; }
+    void beginPass();
 
     using FileBody = std::function<void(Tokenizer&, const std::filesystem::path&)>;
     void readFile(const std::string& writtenPath, const FileBody& body);
@@ -116,7 +128,8 @@ private:
     bool chainEvaluate(Pass pass, const std::string& expression, std::int32_t& value);
     void chainPush(Pass pass, bool active, const std::string& text);
     void chainPop(Pass pass);
-    void chainBlock(Pass pass, Tokenizer& t);
+    void chainBranch(Pass pass, Tokenizer& t, bool active, const std::string& text);
+    void chainEnd(Pass pass, Tokenizer& t, bool taken, const char* elseText, const char* message);
     void assignment(Pass pass, Tokenizer& t, bool evaluate);
 
     bool majorActive() const;
@@ -138,6 +151,8 @@ private:
 
     std::vector<std::filesystem::path> folders_;  // folder of each file being read, innermost last
     bool includeRefused_ = false;
+    int blockDepth_ = 0;
+    bool stopped_ = false;  // the pass has met its nesting limit and reads no further
 
     int runOutputs_ = 0;
     std::FILE* runFile_ = nullptr;

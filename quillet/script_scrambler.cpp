@@ -66,10 +66,22 @@ ScrambleTable ScriptScrambler::LoadTable()
 
 int ScriptScrambler::Write(const std::string& sourcePath, const std::string& destinationPath) const
 {
-    FileHandle source(std::fopen(sourcePath.c_str(), "rb"));
-    if (!source) {
-        message("Read File problem");
-        return 0;
+    // The whole script is read before the destination is created, so that a destination that is
+    // the source itself is not emptied before it is read.
+    std::string script;
+    {
+        FileHandle source(std::fopen(sourcePath.c_str(), "rb"));
+        if (!source) {
+            message("Read File problem");
+            return 0;
+        }
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, source.get())) > 0;)
+            script.append(chunk, n);
+        if (std::ferror(source.get()) != 0) {
+            message("Read File problem");
+            return 0;
+        }
     }
     FileHandle destination(std::fopen(destinationPath.c_str(), "wb"));
     if (!destination) {
@@ -77,18 +89,16 @@ int ScriptScrambler::Write(const std::string& sourcePath, const std::string& des
         return 0;
     }
     bool ok = std::fwrite(ScrambledScriptHeader, 1, 8, destination.get()) == 8;
-    unsigned char block[8];
-    for (;;) {
-        const std::size_t n = std::fread(block, 1, 8, source.get());
-        if (n < 8) {
-            ok = ok && std::fwrite(block, 1, n, destination.get()) == n;
-            break;
-        }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(script.data());
+    const std::size_t blocks = script.size() / 8;
+    for (std::size_t k = 0; k < blocks; ++k) {
         unsigned char out[8];
         for (int i = 0; i < 8; ++i)
-            out[i] = table_[block[7 - i]];
+            out[i] = table_[bytes[8 * k + 7 - i]];
         ok = ok && std::fwrite(out, 1, 8, destination.get()) == 8;
     }
+    const std::size_t rest = script.size() - 8 * blocks;
+    ok = ok && std::fwrite(bytes + 8 * blocks, 1, rest, destination.get()) == rest;
     ok = std::fflush(destination.get()) == 0 && ok;
     if (!ok) {
         message("Write File problem");

@@ -252,9 +252,12 @@ void AccumulateRawHistograms(const std::uint8_t* raw, std::uint8_t* hist, int w,
     p = normaliseBayerPhase(p);
     constexpr int kBins = 1024;
     std::vector<std::uint32_t> tables(8 * kBins, 0); // four counts, then four cumulative
-    const int a = h - 1 - y0, b = h - 1 - y1;
-    const int m = std::min(a, b), M = std::max(a, b);
-    const int ys = bound(m - m % 2, h - 1), ye = bound(M - M % 2, h - 1);
+    // Rows counted from the end in 64 bits: h - 1 - y leaves the int range for y near its minimum.
+    const long long a = static_cast<long long>(h) - 1 - y0, b = static_cast<long long>(h) - 1 - y1;
+    const long long m = std::min(a, b), M = std::max(a, b);
+    auto rowBound
+        = [h](long long v) { return static_cast<int>(std::max(std::min<long long>(h - 1, v), 0LL)); };
+    const int ys = rowBound(m - m % 2), ye = rowBound(M - M % 2);
     const int xs = bound(x0 - x0 % 4, w - 1), xe = bound(x1 - x1 % 4, w - 1);
     const int pr = p >> 1, pc = p & 1;
     std::uint32_t* table[2][2];

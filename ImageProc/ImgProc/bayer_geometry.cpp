@@ -200,15 +200,15 @@ void CutRegionToBuffer(std::uint8_t* img, std::uint8_t* out, int w, int h, int c
 {
     if (!img || !out || cw <= 0 || ch <= 0 || w <= 0 || h <= 0)
         return;
-    const int top = cy - ch / 2, left = cx - cw / 2;
-    const int x0 = std::max(left, 0), x1 = std::min(left + cw, w);
+    // 64-bit window edges: centres and sizes come from settings and may sit at the int limits.
+    const long long top = static_cast<long long>(cy) - ch / 2, left = static_cast<long long>(cx) - cw / 2;
+    const long long x0 = std::max(left, 0LL), x1 = std::min(left + cw, static_cast<long long>(w));
     if (x0 >= x1)
         return;
     const std::size_t bytes = static_cast<std::size_t>(x1 - x0) * 3;
-    for (int i = 0; i < ch; ++i) {
-        const int r = top + i;
-        if (r < 0 || r >= h)
-            continue;
+    const long long rowEnd = std::min(top + ch, static_cast<long long>(h));
+    for (long long r = std::max(top, 0LL); r < rowEnd; ++r) {
+        const long long i = r - top;
         std::uint8_t* s = img + (static_cast<std::size_t>(r) * w + x0) * 3;
         std::memcpy(out + static_cast<std::size_t>(i) * cw * 3 + static_cast<std::size_t>(x0 - left) * 3, s, bytes);
         std::memset(s, 0, bytes);
@@ -279,14 +279,21 @@ void MagnifyAroundPoint(std::uint8_t* img, std::uint8_t* save, int w, int h, int
         return;
     const double sx = static_cast<double>(w) / zw, sy = static_cast<double>(h) / zh;
     const int px = std::clamp(cx, 0, w - 1), py = std::clamp(cy, 0, h - 1);
-    const int xs = std::max(px - r, 0), xe = std::min(w - 1, px + r);
-    const int ys = std::max(py - r, 0), ye = std::min(h - 1, py + r);
+    // The radius may be as large as an int: no sum with it may overflow.
+    const int xs = std::max(px - r, 0),
+              xe = static_cast<int>(std::min<long long>(w - 1, static_cast<long long>(px) + r));
+    const int ys = std::max(py - r, 0),
+              ye = static_cast<int>(std::min<long long>(h - 1, static_cast<long long>(py) + r));
     const std::size_t stride = filledStride(w);
     for (int y = ys; y <= ye; ++y)
         std::memcpy(save + y * stride + 3 * static_cast<std::size_t>(xs), img + y * stride + 3 * static_cast<std::size_t>(xs),
                     static_cast<std::size_t>(xe - xs + 1) * 3);
-    const int ox = std::min(w - 1, std::max(px - static_cast<int>(r * sx), 0));
-    const int oy = std::min(h - 1, std::max(py - static_cast<int>(r * sy), 0));
+    auto origin = [](int p, int r, double scale, int size) {
+        const long long reach = static_cast<long long>(std::min(r * scale, 1e18));
+        return static_cast<int>(std::min<long long>(size - 1, std::max(p - reach, 0LL)));
+    };
+    const int ox = origin(px, r, sx, w);
+    const int oy = origin(py, r, sy, h);
     for (int y = ys; y <= ye; ++y) {
         const int srcY = std::clamp(static_cast<int>(std::floor((y - ys) * sy + oy)), 0, h - 1);
         for (int x = xs; x <= xe; ++x) {

@@ -275,7 +275,10 @@ int RadialFalloff(int x, int y, int w, int h, int k)
     if (D == 0.0)
         return (dx == 0.0 && dy == 0.0) ? 0 : k;
     const double r = std::sqrt((dx / D) * (dx / D) + (dy / D) * (dy / D));
-    return static_cast<int>(std::min<double>(k, k * r));
+    // A negative k beyond the corners would leave the int range.
+    return static_cast<int>(
+        std::clamp(std::min<double>(k, k * r), static_cast<double>(std::numeric_limits<int>::min()),
+            static_cast<double>(std::numeric_limits<int>::max())));
 }
 
 void DrawRadialShading(std::uint8_t* img, int w, int h, int off, int k)
@@ -284,8 +287,13 @@ void DrawRadialShading(std::uint8_t* img, int w, int h, int off, int k)
         return;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const int d = std::min(k, RadialFalloff(std::max(x + off, 0), std::max(y + off, 0), w, h, k));
-            const int grey = std::clamp(305 - (4 * d) / 3, 96, 255);
+            // Offsets and scales may be as large as an int: positions and 4d are taken in 64 bits.
+            auto at = [off](int v) {
+                return static_cast<int>(std::clamp<long long>(
+                    static_cast<long long>(v) + off, 0, std::numeric_limits<int>::max()));
+            };
+            const long long d = std::min(k, RadialFalloff(at(x), at(y), w, h, k));
+            const int grey = static_cast<int>(std::clamp<long long>(305 - (4 * d) / 3, 96, 255));
             std::memset(img + (static_cast<std::size_t>(y) * w + x) * 3, grey, 3);
         }
 }

@@ -137,7 +137,7 @@ void filterLuma(const std::uint8_t* source, std::uint8_t* target, int w, int h, 
         }
 }
 
-LumaRule noiseRule(int mode)
+LumaRule noiseRule(long long mode)
 {
     switch (mode) {
     case 4:
@@ -236,7 +236,8 @@ void FilterNoiseInYuvCopy(const std::uint8_t* src, std::uint8_t* dst, std::uint8
         return;
     Rgb24ToYuv444(src, work, w, h);
     std::memcpy(dst, work, imageBytes(w, h));
-    filterLuma(dst, work, w, h, noiseRule(mode + 1));
+    // The copying form numbers its modes one lower; widened so that the largest int stays a mode.
+    filterLuma(dst, work, w, h, noiseRule(static_cast<long long>(mode) + 1));
     Yuv444ToRgb24(work, dst, w, h);
 }
 
@@ -308,10 +309,13 @@ void BoxFilter(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int r)
     std::memcpy(dst, src, n);
     if (r < 0)
         return;
+    // A larger radius covers no more of the image; the limit keeps x + r and y + r within int.
+    r = std::min(r, std::max(w, h));
     // Exact window sums from running column sums and running row sums; outside positions are skipped.
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
-    std::vector<int> column(rowBytes, 0);
-    std::vector<int> prefix(rowBytes + 3, 0);
+    // 64-bit sums: a window of more than 8 million pixels passes 2^31.
+    std::vector<long long> column(rowBytes, 0);
+    std::vector<long long> prefix(rowBytes + 3, 0);
     auto addRow = [&](int y, int sign) {
         const std::uint8_t* row = src + y * rowBytes;
         for (std::size_t i = 0; i < rowBytes; ++i)
@@ -328,7 +332,7 @@ void BoxFilter(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int r)
         }
         const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
         // Running sums kept in registers: reading back the stored prefix would chain every step.
-        int run[3] = {0, 0, 0};
+        long long run[3] = { 0, 0, 0 };
         for (int x = 0; x < w; ++x)
             for (int k = 0; k < 3; ++k) {
                 run[k] += column[3 * x + k];
@@ -337,9 +341,9 @@ void BoxFilter(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int r)
         std::uint8_t* out = dst + y * rowBytes;
         for (int x = 0; x < w; ++x) {
             const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
-            const int count = rows * (x1 - x0 + 1);
+            const long long count = static_cast<long long>(rows) * (x1 - x0 + 1);
             for (int k = 0; k < 3; ++k) {
-                const int sum = prefix[3 * (x1 + 1) + k] - prefix[3 * x0 + k];
+                const long long sum = prefix[3 * (x1 + 1) + k] - prefix[3 * x0 + k];
                 out[3 * x + k] = static_cast<std::uint8_t>(sum / count);
             }
         }

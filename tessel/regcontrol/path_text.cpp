@@ -1,24 +1,15 @@
 // Path strings, hexadecimal text and the message-queue pass.
 #include "tessel/regcontrol/path_text.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/ui_hooks.h"
 
 namespace tessel {
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Position of the last separator when it stands at index 1 or later.
 std::size_t lastSeparator(const std::string& path)
@@ -31,17 +22,7 @@ std::size_t lastSeparator(const std::string& path)
 
 int HexTextToInt(const std::string& text)
 {
-    std::size_t i = text.find_first_not_of(" \t\r\n");
-    if (i == std::string::npos)
-        return 0;
-    if (text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0) {
-        if (i + 2 < text.size() && hexDigit(text[i + 2]) >= 0)
-            i += 2;
-    }
-    std::uint32_t value = 0;
-    for (; i < text.size() && hexDigit(text[i]) >= 0; ++i)
-        value = (value << 4) | static_cast<std::uint32_t>(hexDigit(text[i]));
-    return static_cast<int>(value);
+    return static_cast<int>(static_cast<std::uint32_t>(std::strtoul(text.c_str(), nullptr, 16)));
 }
 
 std::string IntToHexText(int n)

@@ -23,6 +23,17 @@ bool readLine(std::FILE* file, std::string& line)
     if (!std::fgets(buffer, sizeof buffer, file))
         return false;
     line = buffer;
+    // Files from Windows users end their lines in CR LF; they read as the native line end, also when
+    // the pair straddles two pieces.
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) {
+        line.erase(line.size() - 2, 1);
+    } else if (!line.empty() && line.back() == '\r') {
+        const int next = std::fgetc(file);
+        if (next == '\n')
+            line.back() = '\n';
+        else if (next != EOF)
+            std::ungetc(next, file);
+    }
     return true;
 }
 

@@ -17,7 +17,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 FilePtr openFile(const std::filesystem::path& path, const char* mode);
 
 // Reads the next piece of a line, at most 255 characters with its line end (a longer line comes
-// as several pieces). false at the end of the file.
+// as several pieces); a CR LF line end reads as "\n". false at the end of the file.
 bool readLine(std::FILE* file, std::string& line);
 
 // Whether the line begins with "@@".

@@ -197,15 +197,20 @@ Bytes pack10(const std::vector<int>& samples)
     return out;
 }
 
-TEST(RawHistograms, PositionsPhaseAndRowOrder)
+// A packed 10-bit mosaic: even rows 100, 200 alternating; odd rows 300, 1023.
+Bytes rawMosaic(int w, int h)
 {
-    const int w = 4, h = 4;
-    // Even rows: 100, 200 alternating; odd rows: 300, 1023.
     std::vector<int> samples(w * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             samples[y * w + x] = (y & 1) ? ((x & 1) ? 1023 : 300) : ((x & 1) ? 200 : 100);
-    const Bytes raw = pack10(samples);
+    return pack10(samples);
+}
+
+TEST(RawHistograms, PositionsPhaseAndRowOrder)
+{
+    const int w = 4, h = 4;
+    const Bytes raw = rawMosaic(w, h);
     // y bounds count from the bottom: y0 = 3, y1 = -1 give rows 0 .. 3 (pairs from row 0 up to 4 -> h - 1).
     Bytes a(98336, 0), b(98336, 0);
     AccumulateRawHistograms(raw.data(), a.data(), w, h, 0, 3, 4, -2, 1);
@@ -218,6 +223,27 @@ TEST(RawHistograms, PositionsPhaseAndRowOrder)
         EXPECT_EQ(u32(a, 32768 + ((4 + t) * 1024 + peaks[t]) * 4), 1024u) << t;
         EXPECT_EQ(u32(a, 32768 + ((4 + t) * 1024 + peaks[t] - 1) * 4), 0u) << t;
         EXPECT_EQ(u32(a, 65536 + 4 * t), static_cast<std::uint32_t>(peaks[t])) << t;
+    }
+}
+
+TEST(RawHistograms, RowBoundsAtTheIntLimitClipToTheImage)
+{
+    const int w = 4, h = 4;
+    const Bytes raw = rawMosaic(w, h);
+    // Phase 0 over the whole image: B 100, G of B rows 200, G of R rows 300, R 1023, each table 4 samples.
+    const int peaks[4] = { 100, 200, 300, 1023 };
+    const struct {
+        int y0, y1;
+    } cases[] = { { -2147483647 - 1, 3 }, { 3, -2147483647 - 1 } };
+    for (const auto& c : cases) {
+        Bytes hist(98336, 0);
+        AccumulateRawHistograms(raw.data(), hist.data(), w, h, 0, c.y0, 4, c.y1, 0);
+        for (int t = 0; t < 4; ++t) {
+            EXPECT_EQ(u32(hist, 32768 + (t * 1024 + peaks[t]) * 4), 1024u) << t << " y0 " << c.y0;
+            EXPECT_EQ(u32(hist, 32768 + ((4 + t) * 1024 + peaks[t]) * 4), 1024u) << t << " y0 " << c.y0;
+            EXPECT_EQ(u32(hist, 32768 + ((4 + t) * 1024 + peaks[t] - 1) * 4), 0u) << t << " y0 " << c.y0;
+            EXPECT_EQ(u32(hist, 65536 + 4 * t), static_cast<std::uint32_t>(peaks[t])) << t << " y0 " << c.y0;
+        }
     }
 }
 

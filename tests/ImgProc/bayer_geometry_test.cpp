@@ -171,6 +171,25 @@ TEST(CutRegion, MovesTheWholeWindowAndClipsIt)
     }
 }
 
+TEST(CutRegion, CentresAndSizesAtTheIntLimitsStayInside)
+{
+    const int w = 8, h = 8;
+    Bytes img(w * h * 3);
+    for (int i = 0; i < w * h; ++i)
+        img[3 * i] = img[3 * i + 1] = img[3 * i + 2] = static_cast<std::uint8_t>(i + 1);
+    const Bytes before = img;
+    const struct {
+        int cx, cy, cw, ch;
+    } cases[] = { { 2147483647, 4, 2, 2 }, { -2147483647 - 1, 4, 2, 2 }, { 4, 2147483647, 2, 4 },
+        { 4, -2147483647 - 1, 2, 4 } };
+    for (const auto& c : cases) {
+        Bytes out(c.cw * c.ch * 3, 0xEE);
+        CutRegionToBuffer(img.data(), out.data(), w, h, c.cx, c.cy, c.cw, c.ch);
+        EXPECT_EQ(img, before) << c.cx << "," << c.cy << ": the window lies outside the image";
+        EXPECT_EQ(out, Bytes(out.size(), 0xEE)) << c.cx << "," << c.cy;
+    }
+}
+
 TEST(CropWindow, EdgesAndFillBytes)
 {
     const struct {
@@ -252,6 +271,13 @@ TEST(Magnifier, EnlargesAroundThePointAndClipsIt)
     Bytes none = image();
     MagnifyAroundPoint(none.data(), save.data(), w, h, 0, 0, 3, 3, 1);
     EXPECT_EQ(none, image());
+
+    // A radius at the int limit covers the whole image: pixel (x, y) takes saved pixel (x / 2, y / 2).
+    Bytes whole = image();
+    MagnifyAroundPoint(whole.data(), save.data(), w, h, 2 * w, 2 * h, 3, 1, 2147483647);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(whole[y * 24 + 3 * x], 10 * (y / 2) + x / 2) << x << "," << y;
 }
 
 } // namespace

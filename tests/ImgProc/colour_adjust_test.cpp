@@ -202,6 +202,18 @@ TEST(Generators, RadialShadingAndLevelWeight)
     EXPECT_EQ(img[0], 96);
     EXPECT_EQ(img[img.size() - 1], 96);
 
+    // Falloff scales and offsets at the int limit: corners and edges dark, the centre (1, 1) bright.
+    const struct {
+        int off, k;
+        Bytes greys; // pixels (0, 0), (1, 0), (0, 1), (1, 1)
+    } limits[] = { { 0, 2147483647, { 96, 96, 96, 255 } }, { 2147483647, 255, { 96, 96, 96, 96 } } };
+    for (const auto& c : limits) {
+        Bytes small(2 * 2 * 3, 0);
+        DrawRadialShading(small.data(), 2, 2, c.off, c.k);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(small[3 * i], c.greys[i]) << "off " << c.off << " k " << c.k << " pixel " << i;
+    }
+
     const struct {
         int v, n, s, lim, expected;
     } cases[] = {{100, 7, 0, 0, 255}, {300, 7, 0, 0, 255 - ((1 << 4) | 12)}, {300, 7, 2, 0, 255 - 112},

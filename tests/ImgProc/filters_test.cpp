@@ -176,6 +176,44 @@ TEST(BoxFilter, MatchesWindowMeansInsideTheImage)
     EXPECT_EQ(out[0], (10 + 20 + 30 + 41) / 4);
 }
 
+TEST(BoxFilter, WindowsOfAnySizeGiveExactMeans)
+{
+    // Expected means per channel (B, G, R) of images whose every window covers the whole image.
+    const struct {
+        int w, h, r;
+        bool uniform; // uniform 255; else the 3 x 2 ramp below
+        std::uint8_t b, g, r8;
+    } cases[] = {
+        { 3000, 3000, 3000, true, 255, 255, 255 }, // sums beyond 2^31
+        { 3, 2, 2147483647, false, 25, 200, 3 }, // a radius at the int limit
+    };
+    for (const auto& c : cases) {
+        Bytes src(static_cast<std::size_t>(c.w) * c.h * 3, 255);
+        if (!c.uniform)
+            for (int i = 0; i < c.w * c.h; ++i) {
+                src[3 * i] = static_cast<std::uint8_t>(10 * i); // 0..50: mean 25
+                src[3 * i + 1] = 200;
+                src[3 * i + 2] = static_cast<std::uint8_t>(i + 1); // 1..6: 21 / 6 = 3
+            }
+        Bytes dst(src.size(), 0);
+        BoxFilter(src.data(), dst.data(), c.w, c.h, c.r);
+        const std::size_t last = dst.size() - 3, middle = (dst.size() / 6) * 3;
+        for (std::size_t at : { std::size_t{ 0 }, middle, last }) {
+            EXPECT_EQ(dst[at], c.b) << c.w << "x" << c.h << " r " << c.r << " byte " << at;
+            EXPECT_EQ(dst[at + 1], c.g) << c.w << "x" << c.h << " r " << c.r << " byte " << at;
+            EXPECT_EQ(dst[at + 2], c.r8) << c.w << "x" << c.h << " r " << c.r << " byte " << at;
+        }
+    }
+}
+
+TEST(FilterNoiseInYuvCopy, ModeAtTheIntLimitChangesNoLuma)
+{
+    const std::vector<int> row{ 10, 200, 12 };
+    Bytes src = greyRow(row), dst(src.size()), work(src.size());
+    FilterNoiseInYuvCopy(src.data(), dst.data(), work.data(), 3, 1, 2147483647);
+    EXPECT_EQ(greys(dst, 3), row);
+}
+
 TEST(DifferenceImages, GainAndOffset)
 {
     const Bytes a{100, 10, 255}, b{90, 30, 0};

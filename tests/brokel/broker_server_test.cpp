@@ -202,6 +202,38 @@ TEST_F(BrokerTest, AStalledRequestDoesNotHoldUpOtherClients)
     EXPECT_EQ(data, 0);
 }
 
+TEST_F(BrokerTest, AClientThatNeverPausesDoesNotShutOutTheOthers)
+{
+    auto client = zt::test::connectBroker();
+    ASSERT_NE(client, nullptr);
+    brokel::Fd busy = rawClient();
+    ASSERT_TRUE(busy.valid());
+    // Requests queued back to back, faster than they are answered; the answers are taken as they come.
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        const auto request = brokel::encodeRequest(brokel::Method::GetNumofCam, {});
+        std::vector<std::uint8_t> burst;
+        for (int i = 0; i < 256; ++i)
+            burst.insert(burst.end(), request.begin(), request.end());
+        while (!stop && brokel::sendAll(busy.get(), burst.data(), burst.size(), 1000)) {
+        }
+    });
+    std::thread reader([&] {
+        std::uint8_t answers[4096];
+        while (!stop && ::recv(busy.get(), answers, sizeof answers, 0) > 0) {
+        }
+    });
+    platform::sleepMs(100);
+    int num = -1;
+    const Status status = client->GetNumofCam(&num);  // a call left unanswered breaks the connection
+    stop = true;
+    ::shutdown(busy.get(), SHUT_RDWR);
+    writer.join();
+    reader.join();
+    EXPECT_EQ(status, Status::Ok);
+    EXPECT_EQ(num, 0);
+}
+
 TEST_F(BrokerTest, MalformedRequestsAreRefusedAndTheConnectionGoesOn)
 {
     auto client = zt::test::connectBroker();
@@ -412,29 +444,44 @@ TEST_F(BrokerTest, ABrokerThatNobodyReachesEndsByItself)
 
 namespace {
 
-TEST_F(BrokerTest, AStartedBrokerLeavesTheStartingProcessesOutputAlone)
+// Starts the broker from a child that holds the write end of a pipe as `hold` arranges; true when
+// the pipe reaches its end once the child is gone, although the broker serves on.
+bool pipeEndsWithTheStartingChild(void (*hold)(int writeEnd))
 {
     int out[2];
-    ASSERT_EQ(pipe(out), 0);
+    if (pipe(out) != 0)
+        return false;
     const pid_t child = fork();
     if (child == 0) {
-        dup2(out[1], 1);
-        dup2(out[1], 2);
         close(out[0]);
-        close(out[1]);
+        hold(out[1]);
         _exit(zt::test::connectBroker() ? 0 : 1);
     }
     close(out[1]);
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    // The output ends with the child, although the broker serves on.
     brokel::Fd reader(out[0]);
     pollfd p{reader.get(), POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 2000), 1);
-    char byte;
-    EXPECT_EQ(read(reader.get(), &byte, 1), 0);
+    char byte = 0;
+    const bool ended = poll(&p, 1, 2000) == 1 && read(reader.get(), &byte, 1) == 0;
     EXPECT_GT(zt::test::brokerPid(), 0);
+    return ended;
+}
+
+TEST_F(BrokerTest, AStartedBrokerLeavesTheStartingProcessesOutputAlone)
+{
+    EXPECT_TRUE(pipeEndsWithTheStartingChild([](int writeEnd) {
+        dup2(writeEnd, 1);
+        dup2(writeEnd, 2);
+        close(writeEnd);
+    }));
+}
+
+TEST_F(BrokerTest, AStartedBrokerHoldsNoneOfTheStartingProcessesDescriptors)
+{
+    // A descriptor left inheritable, as a caller's log file or pipe may be.
+    EXPECT_TRUE(pipeEndsWithTheStartingChild([](int writeEnd) { dup2(writeEnd, 9); }));
 }
 
 }  // namespace

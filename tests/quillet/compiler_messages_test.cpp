@@ -155,5 +155,19 @@ TEST(CompilerMessages, MissingFilesShowABoxWithThePathAsWritten)
     EXPECT_EQ(session.host.boxes.back(), "Fail to open file " + (session.folder.path() / "gone.ztt").string() + "!");
 }
 
+// Only regular files are scripts: a folder gives no text and a device may never end.
+TEST(CompilerMessages, IncludesThatAreNoFilesShowTheBoxAndTheRunGoesOn)
+{
+    for (const char* name : {"", "folder", "/dev/zero"}) {
+        test::ScriptSession session(std::string("#include \"") + name + "\"\n60 1 1\n");
+        std::filesystem::create_directories(session.folder.path() / "folder");
+        session.commands.DefineCompile();
+        EXPECT_EQ(session.run(RunOutputList), std::vector<std::string>{"60 1 1 ffff"}) << name;
+        EXPECT_EQ(session.host.boxes, std::vector<std::string>(3, "Fail to open file " + std::string(name) + "!"))
+            << name;
+        EXPECT_TRUE(session.host.errors.empty()) << name;
+    }
+}
+
 }  // namespace
 }  // namespace quillet

@@ -1,4 +1,5 @@
 // The run pass: list lines and the exact bus calls of register lines, delays, read-backs and includes.
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -131,6 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "#define X 0\n#ifcon\n#delay 100\nX = 1 2 3\n60 1 1\n#endif\n", L | H, {"60 1 1 ffff"},
                 {{'w', 0x60, 1, 1, 0xffff}}, {}, {},
                 {"[Wrong Syntax] unknown symbol at Line[3]", "[Wrong Syntax] unknown symbol at Line[4]"}},
+        RunCase{"CommentLinesInIfconArePassedOverAsOutsideIt",
+                "#ifcon\n;#60 5 5\n;# note\n;{ Group\n;} public\nchk 43 1 0 ff\n60 1 1\n;#endif\n#endif\n#define V 2\n60 2 V\n",
+                L | H, {"60 1 1 ffff", "60 2 2 ffff"},
+                {{'r', 0x42, 1, 0, 0xffff}, {'w', 0x60, 1, 1, 0xffff}, {'w', 0x60, 2, 2, 0xffff}}},
         RunCase{"StrayEndifEndsTheRun", "60 1 1\n#endif\n60 2 2\n", L, {"60 1 1 ffff"}, {}},
         RunCase{"NegativeAndWideValues", "#define V 0\nV = 0 - 1\n60 1 V ffffffff\n", L, {"60 1 ffffffff ffffffff"}, {}}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
@@ -250,6 +255,34 @@ TEST(RunPassNesting, At511LevelsNothingInnermostIsCarriedOut)
     session.commands.DefineCompile();
     EXPECT_EQ(session.run(RunOutputList), std::vector<std::string>{"60 2 2 ffff"});
     EXPECT_TRUE(session.host.boxes.empty());
+}
+
+// Blocks are read by recursion: a script of thousands of nested blocks must stop the pass with a
+// message instead of running the stack out.
+TEST(RunPassNesting, HostileNestingStopsThePassWithAMessage)
+{
+    struct Case {
+        const char* level;
+        int stopLine;  // the line at which the passes give up
+    };
+    // Lines 1 and 2 are "#define A" and "60 1 1"; the first level stands on line 3.
+    for (const Case& c : {Case{"#ifdef A\n", 3 + ScriptCompiler::MaxBlockDepth},
+                          Case{"#if 1\n", 3 + ScriptCompiler::MaxBlockDepth},
+                          Case{"#ifndef A\n#else\n", 3 + 2 * ScriptCompiler::MaxBlockDepth},
+                          Case{"#ifcon\n", 4 + ScriptCompiler::MaxBlockDepth}}) {
+        std::string script = "#define A\n60 1 1\n";
+        for (int i = 0; i < 20000; ++i)
+            script += c.level;
+        script += "60 2 2\n";
+        test::ScriptSession session(script);
+        session.commands.DefineCompile();
+        session.host.errors.clear();
+        EXPECT_EQ(session.run(RunOutputList), std::vector<std::string>{"60 1 1 ffff"}) << c.level;
+        const std::string expected =
+            "[Error]  : [illegal grammer] blocks are nested too deep at Line[" + std::to_string(c.stopLine) + "]";
+        EXPECT_EQ(std::count(session.host.errors.begin(), session.host.errors.end(), expected), 1) << c.level;
+        EXPECT_EQ(session.host.errors.back(), expected) << c.level;
+    }
 }
 
 TEST(RunPassScrambled, ScrambledScriptsCompileAndRunLikeTheirText)

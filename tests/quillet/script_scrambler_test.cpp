@@ -48,6 +48,24 @@ TEST(ScriptScrambler, WritesHeaderBlocksAndClearTailAndReadsBack)
     }
 }
 
+// Save Encryption may name the script file itself as the destination.
+TEST(ScriptScrambler, WritingOverTheSourceScramblesItsText)
+{
+    test::ScriptFolder folder;
+    const ScriptScrambler scrambler;
+    const std::string script = "#define A 1\n60 12 34 ff\n";
+    const auto path = folder.write("s.ztt", script).string();
+    ASSERT_EQ(scrambler.Write(path, path), 1);
+    std::string bytes = folder.read("s.ztt");
+    ASSERT_EQ(bytes.size(), 8 + script.size());
+    ASSERT_EQ(scrambler.Unscramble(bytes.data(), static_cast<int>(bytes.size())), 1);
+    EXPECT_STREQ(bytes.c_str(), script.c_str());
+
+    // A folder opens but cannot be read: no file is written and no success reported.
+    EXPECT_EQ(scrambler.Write(folder.path().string(), (folder.path() / "o").string()), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "o"));
+}
+
 TEST(ScriptScrambler, IsScrambledAndFailures)
 {
     test::ScriptFolder folder;

@@ -69,6 +69,31 @@ TEST(FileUtils, CopyAppendAndWritableKeepContent)
     EXPECT_EQ(readText(env.root() / "out.txt"), "a\nb\n");
 }
 
+TEST(FileUtils, LinesFromWindowsFilesEndInANewline)
+{
+    zt::test::TestEnv env;
+    const std::string longLine(254, 'x');
+    struct Case {
+        const char* what;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"carriage return and newline", "@@ VGA\r\n42 0100 01\r\n", "@@ VGA\n42 0100 01\n"},
+        {"the pair split by the 255-character piece", longLine + "\r\nb\r\n", longLine + "\nb\n"},
+        {"a carriage return alone stays", "a\rb\n", "a\rb\n"},
+        {"no line end at the end", "a\r\nb", "a\nb"},
+    };
+    for (const auto& c : cases) {
+        writeText(env.root() / "lines.txt", c.in);
+        std::FILE* out = std::fopen((env.root() / "out.txt").c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(tessel::AppendFileTo(out, (env.root() / "lines.txt").string()), 1) << c.what;
+        std::fclose(out);
+        EXPECT_EQ(readText(env.root() / "out.txt"), c.out) << c.what;
+    }
+}
+
 TEST(FileUtils, DeleteTreeRemovesReadOnlyContent)
 {
     zt::test::TestEnv env;

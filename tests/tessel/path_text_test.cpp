@@ -45,7 +45,7 @@ TEST(PathText, PathHelpers)
 TEST(PathText, HexText)
 {
     const std::pair<const char*, int> cases[] = {
-        {"1f", 0x1f}, {"  0x3A0b", 0x3a0b}, {"FFFFFFFF", -1}, {"zz", 0}, {"", 0}, {"12 34", 0x12}, {"0x", 0},
+        {"1f", 0x1f}, {"  0x3A0b", 0x3a0b}, {"FFFFFFFF", -1}, {"zz", 0}, {"", 0}, {"12 34", 0x12}, {"0x", 0}, {"-1", -1},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(tessel::HexTextToInt(text), value) << text;

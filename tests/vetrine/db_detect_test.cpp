@@ -163,6 +163,18 @@ TEST(DBDetect, TextDatabaseAddressWidthSelectsTheBusAddressLength)
     }
 }
 
+TEST(DBDetect, ChapterTitlesOfAWindowsTextDatabaseEndInANewline)
+{
+    DetectEnv e;
+    writeText(e.db / "text.ztd", "11081993 1 10 TextSensor\r\n43 300a 56 ff\r\n@@ VGA 0 1\r\n42 5000 01\r\n");
+    auto d = e.detector();
+    d->SensorDetect(0);
+    ASSERT_EQ(success(), 1u);
+    std::string title;
+    d->NavroFuncName(1, &title);
+    EXPECT_EQ(title, "VGA 0 1\n");
+}
+
 TEST(DBDetect, NoMatchKeepsTheChapterFile)
 {
     DetectEnv e;
