@@ -152,15 +152,17 @@ int SFormatParsing2(int id, int reg, int value, int mask, int mode)
 
 int SFormatReadParsing(int id, int reg, int* out, int mask)
 {
-    if (id == VirtualRegisterId || id == VirtualRegisterReadId) {
-        ReadVirtualRegister(reg, out, mask);
-        return 1;
-    }
-    if (id == RawDriverId) {
-        *out = ReadDriverMasked(reg, mask);
-        return 1;
-    }
-    return 0;
+    // An outside caller may pass no place for the value: the read still happens, nothing is stored.
+    int value = 0;
+    if (id == VirtualRegisterId || id == VirtualRegisterReadId)
+        ReadVirtualRegister(reg, &value, mask);
+    else if (id == RawDriverId)
+        value = ReadDriverMasked(reg, mask);
+    else
+        return 0;
+    if (out)
+        *out = value;
+    return 1;
 }
 
 int FakeHextoDec(int n)

@@ -6,7 +6,7 @@
 namespace tessel {
 
 // Read as "%x" reads it: leading blanks, an optional sign and 0x, then hexadecimal digits (low 32
-// bits kept); 0 when the text does not begin with a hexadecimal number.
+// bits kept, all ones beyond 64 bits); 0 when the text does not begin with a hexadecimal number.
 int HexTextToInt(const std::string& text);
 std::string IntToHexText(int n);
 

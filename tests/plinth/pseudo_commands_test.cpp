@@ -152,6 +152,9 @@ TEST_F(PseudoCommandsTest, ReadSideHandlesVirtualAndRawDriverIdsOnly)
     EXPECT_EQ(SFormatReadParsing(0x103, 0x40, &out, 0xFFFF), 1);
     EXPECT_EQ(out, 0);
     EXPECT_EQ(ReadRBUSMP(0x188, 0x40, 0xFFFF), 0xA5);
+    // A caller without a place for the value still gets the answer whether the id is handled.
+    for (const int id : {0x102, 0x103, 0x188, 0x42})
+        EXPECT_EQ(SFormatReadParsing(id, 0x40, nullptr, 0xFFFF), id == 0x42 ? 0 : 1) << std::hex << id;
 }
 
 }  // namespace
