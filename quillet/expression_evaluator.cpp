@@ -1,7 +1,6 @@
 // The script expression evaluator.
 #include "quillet/expression_evaluator.h"
 
-#include <cctype>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -72,7 +71,7 @@ bool apply(int k, std::int32_t a, std::int32_t b, std::int32_t& out, std::string
 
 bool isSpace(char c)
 {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
+    return isScriptSpace(c);
 }
 
 }  // namespace
@@ -96,7 +95,7 @@ int ExpressionEvaluator::OperandLength(std::string_view rest)
 {
     int n = 0;
     for (char c : rest) {
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_'))
+        if (!(isScriptLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_'))
             break;
         ++n;
     }

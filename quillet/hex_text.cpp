@@ -1,10 +1,19 @@
 // Reading numbers from script text.
 #include "quillet/hex_text.h"
 
-#include <cctype>
 #include <limits>
 
 namespace quillet {
+
+bool isScriptLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isScriptSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 int hexDigitValue(char c)
 {
@@ -22,7 +31,7 @@ namespace {
 // Skips white space and a sign; returns whether the number is negative.
 bool skipLead(std::string_view text, std::size_t& i)
 {
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+    while (i < text.size() && isScriptSpace(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {

@@ -2,8 +2,9 @@
 #include "quillet/script_tokenizer.h"
 
 #include <array>
-#include <cctype>
 #include <string_view>
+
+#include "quillet/hex_text.h"
 
 namespace quillet {
 
@@ -11,7 +12,7 @@ namespace {
 
 bool isLetter(char c)
 {
-    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+    return isScriptLetter(c);
 }
 
 bool isDigit(char c)
@@ -21,7 +22,7 @@ bool isDigit(char c)
 
 bool isHexDigit(char c)
 {
-    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    return hexDigitValue(c) >= 0;
 }
 
 struct Keyword {

@@ -1,10 +1,21 @@
 // Tokens, positions, comments and group markers of the script tokenizer.
 #include "quillet/script_tokenizer.h"
 
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
+
+#include "quillet/expression_evaluator.h"
+
+extern char** environ;
 
 namespace quillet {
 namespace {
@@ -153,6 +164,53 @@ TEST(ScriptTokenizer, VeryLongTokensAreKeptWhole)
     EXPECT_EQ(tokens[0].text, word);
     EXPECT_EQ(tokens[1].text.size(), 3001u);
     EXPECT_EQ(tokens[3].text.size(), 4002u);
+}
+
+// A process with a user interface runs in the user's locale, where a Latin-1 locale counts bytes
+// from 0x80 as letters. The locale is built in a private folder when the system has none.
+class Latin1Locale {
+public:
+    Latin1Locale()
+    {
+        if (std::setlocale(LC_CTYPE, "fr_FR.ISO-8859-1") != nullptr)
+            return;
+        folder_ = std::filesystem::temp_directory_path() / ("quillet-locale-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(folder_);
+        const std::string out = (folder_ / "fr_FR.ISO-8859-1").string();
+        const char* argv[] = {"localedef", "-i", "fr_FR", "-f", "ISO-8859-1", out.c_str(), nullptr};
+        pid_t pid = 0;
+        int status = -1;
+        if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+            waitpid(pid, &status, 0);
+        ::setenv("LOCPATH", folder_.c_str(), 1);
+        std::setlocale(LC_CTYPE, "fr_FR.ISO-8859-1");
+    }
+    ~Latin1Locale()
+    {
+        std::setlocale(LC_CTYPE, "C");
+        if (!folder_.empty()) {
+            ::unsetenv("LOCPATH");
+            std::error_code ec;
+            std::filesystem::remove_all(folder_, ec);
+        }
+    }
+    bool active() const { return std::isalpha(0xE9) != 0; }
+
+private:
+    std::filesystem::path folder_;
+};
+
+TEST(ScriptTokenizer, CharacterClassesAreThoseOfTheCLocaleInAnyLocale)
+{
+    Latin1Locale locale;
+    if (!locale.active())
+        GTEST_SKIP() << "no Latin-1 locale can be made here";
+    EXPECT_EQ(tokenize("\xe9t = 1\n"), (std::vector<Tok>{{17, "\xe9t = 1"}, {19, ""}, {18, ""}}));
+    EXPECT_EQ(tokenize("g\xe9 5"), (std::vector<Tok>{{0, "g"}, {17, "\xe9 5"}, {18, ""}}));
+    ExpressionEvaluator evaluator;
+    std::int32_t value = 0;
+    EXPECT_EQ(evaluator.Evaluate("1 + \xe9", nullptr, &value), 3);
+    EXPECT_EQ(evaluator.GetMessage(), "[Syntax Error] can not recognize operand");
 }
 
 }  // namespace
