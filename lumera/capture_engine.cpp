@@ -290,10 +290,12 @@ void CaptureEngine::onFrameCaptured(std::uint8_t* buffer, std::uint32_t length, 
 
         const int mode = s.get(vs::kHandOverMode);
         if (((mode >> 4) & 0xF) == 1) {
-            if (((mode >> 8) & 0xF) != 1)
+            if (((mode >> 8) & 0xF) != 1) {
+                const auto lock = buffers_.lockForWriting();
                 std::memcpy(buffers_.display(), frame,
                     std::min<std::size_t>({ static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)),
                         data, buffers_.capacity() }));
+            }
         } else {
             std::unique_lock lock(importMutex_);
             if (importActive_) {

@@ -131,8 +131,9 @@ private:
     void failCaptureRequest();
     std::int64_t bytesReadByConversion(int format) const;
     bool decodeJpeg(const std::uint8_t* jpeg, int length);
-    void convertBayer(
-        std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height, int order);
+    // `copyLimit`: the frame's data bytes that fit the buffers, for the unconverted copy.
+    void convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height, int order,
+        std::size_t copyLimit);
     void rebuildEdgeRows(const std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height);
     void exchangeRegion(std::uint8_t* m, int width, int height);
     bool convert(std::uint8_t*& frame, std::size_t& available, int format);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 
 namespace lumera {
@@ -27,9 +28,12 @@ public:
     std::uint8_t* work() const { return work_.get(); }
     std::uint8_t* histogram() const { return histogram_.get(); }
 
-    // Readers on other threads (preview, viewers) hold this while they read a buffer; the capture
-    // context takes it exclusively to re-allocate.
+    // Readers on other threads (preview, viewers) hold this while they read the display or the
+    // histogram buffer, and never while they wait for the capture context; the capture context
+    // takes it exclusively to re-allocate and while it writes those two buffers, so a reader
+    // sees whole frames.
     std::shared_lock<std::shared_mutex> lockForReading() const { return std::shared_lock(mutex_); }
+    std::unique_lock<std::shared_mutex> lockForWriting() const { return std::unique_lock(mutex_); }
 
 private:
     mutable std::shared_mutex mutex_;

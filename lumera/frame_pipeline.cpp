@@ -110,9 +110,11 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     const int fromRow = inRange(lastRow - s.get(vs::kSelection + 3), height);
     const int toRow = inRange(lastRow - s.get(vs::kSelection + 1), height);
     // The raw histogram reads packed 10-bit samples.
-    if (s.get(vs::kHistogramSource) == 2 && static_cast<std::int64_t>(available) >= pixels + pixels / 4 + 4)
+    if (s.get(vs::kHistogramSource) == 2 && static_cast<std::int64_t>(available) >= pixels + pixels / 4 + 4) {
+        const auto lock = buffers_.lockForWriting();
         imgproc::AccumulateRawHistograms(
             frame, buffers_.histogram(), width, height, x0, fromRow, x1, toRow, order);
+    }
 
     const int layout = s.get(vs::kRawDataLayout);
     if (layout != 0) {
@@ -169,9 +171,11 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     }
     adjust(m, width, height);
 
-    if (s.get(vs::kHistogramSource) == 1)
+    if (s.get(vs::kHistogramSource) == 1) {
+        const auto lock = buffers_.lockForWriting();
         imgproc::AccumulateRgb24Histograms(
             m, buffers_.histogram(), width, height, x0, fromRow, x1, toRow);
+    }
     if (s.get(vs::kMeasureSharpness) == 1) {
         int out[4];
         imgproc::MeasureSharpnessInArea(
@@ -210,12 +214,15 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     const std::size_t imageBytes = rgb24Stride(width) * static_cast<std::size_t>(height);
     const int averaging = s.get(vs::kFrameAveraging);
     const int noiseFilter = s.get(vs::kNoiseFilter);
-    if (averaging != 0)
-        imgproc::BlendFrameAverage(m, buffers_.display(), width, height, std::clamp(averaging, 1, 256));
-    else if (noiseFilter != 0)
-        imgproc::FilterNoiseInYuv(m, buffers_.display(), width, height, noiseFilter);
-    else
-        std::memcpy(buffers_.display(), m, imageBytes);
+    {
+        const auto lock = buffers_.lockForWriting();
+        if (averaging != 0)
+            imgproc::BlendFrameAverage(m, buffers_.display(), width, height, std::clamp(averaging, 1, 256));
+        else if (noiseFilter != 0)
+            imgproc::FilterNoiseInYuv(m, buffers_.display(), width, height, noiseFilter);
+        else
+            std::memcpy(buffers_.display(), m, imageBytes);
+    }
 
     if (s.get(vs::kRecordType) >= 10 && streamRecordWriter_)
         streamRecordWriter_();
@@ -305,7 +312,7 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
         }
         return true;
     case 1:
-        convertBayer(frame, m, w, width, height, order);
+        convertBayer(frame, m, w, width, height, order, copyLimit);
         return true;
     case 2:
         imgproc::Rgb565ToRgb24(frame, m, width, height, order);
@@ -384,8 +391,8 @@ bool CaptureEngine::decodeJpeg(const std::uint8_t* jpeg, int length)
     return true;
 }
 
-void CaptureEngine::convertBayer(
-    std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height, int order)
+void CaptureEngine::convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height,
+    int order, std::size_t copyLimit)
 {
     const ViewerState& s = state_;
     const int balance = s.get(vs::kBayerWhiteBalance);
@@ -443,9 +450,7 @@ void CaptureEngine::convertBayer(
         imgproc::GreyToRgb24Mmx(frame, m, width, height);
         break;
     default:
-        std::memcpy(m, frame,
-            std::min<std::size_t>({ static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)),
-                static_cast<std::size_t>(width) * height, buffers_.capacity() }));
+        std::memcpy(m, frame, copyLimit);
         break;
     }
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "ImageProc/ImgProc/bayer_block_kernel.h"
+#include "ImageProc/ImgProc/colour_adjust.h"
+#include "ImageProc/ImgProc/colour_science.h"
 
 namespace lumera {
 
@@ -277,27 +279,16 @@ void BayerSharpenStage(std::uint8_t* frame, std::uint8_t* out, int width, int he
 
 void BuildToneLut(const ViewerState& s)
 {
-    std::int64_t x[17];
-    std::int64_t y[17];
+    int x[17];
+    int y[17];
     for (int k = 0; k < 17; ++k) {
         x[k] = s.get(vs::kKnotInputs + k);
         y[k] = s.get(vs::kKnotOutputs + k);
     }
-    int segment = 0;
-    for (int v = 0; v < 256; ++v) {
-        for (int k = 0; k < 16; ++k) {
-            if (x[k] <= v && v < x[k + 1]) {
-                segment = k;
-                break;
-            }
-        }
-        const std::int64_t dx = x[segment + 1] - x[segment];
-        // Equal knot inputs give no slope; the segment is then flat.
-        const std::int64_t slope = dx != 0 ? ((y[segment + 1] - y[segment]) * 256) / dx : 0;
-        std::int64_t out = y[segment] + (((v - x[segment]) * slope) >> 8);
-        out = std::clamp<std::int64_t>(out, INT32_MIN, 255);
-        s.set(vs::kToneLut + v, static_cast<std::int32_t>(out));
-    }
+    int lut[256];
+    imgproc::BuildKnotCurveLut(lut, x, y);
+    for (int v = 0; v < 256; ++v)
+        s.set(vs::kToneLut + v, lut[v]);
 }
 
 void ApplyToneLut(std::uint8_t* image, int width, int height, const std::int32_t* lut)
@@ -316,14 +307,8 @@ void ApplyToneLut(std::uint8_t* image, int width, int height, const std::int32_t
 
 void AddChannelOffsets(std::uint8_t* image, int width, int height, int r, int g, int b)
 {
-    const std::int64_t dr = static_cast<std::int64_t>(r) - 256;
-    const std::int64_t dg = static_cast<std::int64_t>(g) - 256;
-    const std::int64_t db = static_cast<std::int64_t>(b) - 256;
-    forEachPixel(image, width, height, [&](std::uint8_t* p) {
-        p[0] = clampByte(p[0] + db);
-        p[1] = clampByte(p[1] + dg);
-        p[2] = clampByte(p[2] + dr);
-    });
+    // The same per-channel saturating offsets as the library's packed form.
+    imgproc::AddChannelOffsetsMmx(image, width, height, r, g, b);
 }
 
 namespace {
@@ -355,17 +340,8 @@ int ContrastAroundPivotMeasured(std::uint8_t* image, int width, int height, int 
 
 void ApplyColorMatrixFixed(std::uint8_t* image, const std::int32_t* m, int width, int height)
 {
-    if (!m)
-        return;
-    std::int64_t c[9];
-    for (int i = 0; i < 9; ++i)
-        c[i] = m[i];
-    forEachPixel(image, width, height, [&](std::uint8_t* p) {
-        const std::int64_t b = p[0], g = p[1], r = p[2];
-        p[2] = clampByte((c[0] * r + c[1] * g + c[2] * b) >> 8);
-        p[1] = clampByte((c[3] * r + c[4] * g + c[5] * b) >> 8);
-        p[0] = clampByte((c[6] * r + c[7] * g + c[8] * b) >> 8);
-    });
+    // The library's packed form has the same arithmetic: 1/256 units, floor, clamp per channel.
+    imgproc::ApplyColorMatrixMmx(image, m, width, height);
 }
 
 } // namespace lumera

@@ -1,5 +1,6 @@
 // Frame intake: deliveries without a buffer, header skip and marker, size changes, the busy and
 // pending-notice counters, the hand-over modes, the resolution check and the length check.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <numeric>
@@ -96,6 +97,55 @@ TEST_F(IntakeTest, SizeChangeBeyondTheCapacityReallocatesAndTellsTheHost)
     EXPECT_EQ(word(vs::kPointX), 1296);
     EXPECT_EQ(word(vs::kPointY), 972);
     EXPECT_EQ(word(vs::kProcessedFrames), 1);
+}
+
+TEST_F(IntakeTest, ReaderHoldingTheLockSeesWholeDisplayFrames)
+{
+    // Each frame is one flat grey; a reader of the display buffer must never see two of them.
+    constexpr int kW = 512;
+    constexpr int kH = 256;
+    const std::size_t bytes = rgb24Stride(kW) * kH;
+    const struct {
+        const char* what;
+        std::int32_t handOver;
+        std::int32_t averaging;
+        std::int32_t noiseFilter;
+    } cases[] = {
+        { "display copy", 1, 0, 0 },
+        { "raw pass-through", 0x11, 0, 0 },
+        { "frame averaging", 1, 32, 0 },
+        { "noise filter", 1, 0, 1 },
+    };
+    for (const auto& c : cases) {
+        configure(103, kW, kH);
+        setWord(vs::kLengthCheck, 0);
+        setWord(vs::kHandOverMode, c.handOver);
+        setWord(vs::kFrameAveraging, c.averaging);
+        setWord(vs::kNoiseFilter, c.noiseFilter);
+        std::atomic<bool> running{ true };
+        std::thread driver([&] {
+            std::vector<std::uint8_t> frame(bytes);
+            for (int i = 0; i < 60; ++i) {
+                std::memset(frame.data(), 16 + 3 * (i % 64), frame.size());
+                engine->onFrameCaptured(frame.data(), static_cast<std::uint32_t>(bytes),
+                    static_cast<std::uint32_t>(bytes));
+            }
+            running = false;
+        });
+        int torn = 0;
+        int reads = 0;
+        do {
+            auto lock = engine->buffers().lockForReading();
+            const std::uint8_t* d = engine->buffers().display();
+            if (!std::all_of(d, d + bytes, [&](std::uint8_t v) { return v == d[0]; }))
+                ++torn;
+            ++reads;
+        } while (running);
+        driver.join();
+        platform::dispatchPendingMessages();
+        EXPECT_EQ(torn, 0) << c.what << " in " << reads << " reads";
+        EXPECT_EQ(word(vs::kIntakeBusy), 0) << c.what;
+    }
 }
 
 TEST_F(IntakeTest, ReallocationWaitsForAReader)

@@ -1,5 +1,6 @@
 // The frame pipeline: capture request gates, host callbacks, the image plug-in, the stream-out,
 // the frame-rate measure, the image exchange request and the refusal of short frames.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -263,6 +264,36 @@ TEST_F(PipelineTest, PlugInFormatWithoutMidProcessingStillRunsTheChain)
     EXPECT_EQ(buffers().processed()[461763], 0x10);
     EXPECT_EQ(buffers().display()[461760], 0xFF);
     EXPECT_EQ(word(vs::kProcessedFrames), 1);
+}
+
+TEST_F(PipelineTest, UnconvertedFramesAreCopiedByTheirDataLength)
+{
+    // Format, Bayer conversion, bytes in the driver buffer, data length the driver reports.
+    const struct {
+        int format;
+        int bayerSelect;
+        std::uint32_t length;
+        std::uint32_t dataLength;
+    } cases[] = {
+        { 103, 0, 64 * 8 * 2, 64 * 8 * 2 },
+        { 102, 0, 64 * 8 * 2, 64 * 8 + 10 },
+        { 1, 0x55, 64 * 8 * 2, 64 * 8 * 2 },
+        { 1, 0x55, 64 * 8 * 2, 64 * 8 + 10 },
+        { 1, 0x55, 64 * 8 + 20, 64 * 8 * 3 }, // a data length beyond the buffer is not read
+    };
+    setWord(vs::kLengthCheck, 0);
+    setWord(vs::kOrientation, 1);
+    for (const auto& c : cases) {
+        configure(c.format, 64, 8);
+        setWord(vs::kBayerConversionSelect, c.bayerSelect);
+        std::memset(buffers().processed(), 0xEE, 64 * 8 * 4);
+        auto frame = bytes(c.length, static_cast<std::uint8_t>(c.format + c.dataLength));
+        deliver(frame.data(), c.length, c.dataLength);
+        const std::size_t copied = std::min(c.length, c.dataLength);
+        const std::uint8_t* m = buffers().processed();
+        EXPECT_TRUE(std::equal(frame.begin(), frame.begin() + copied, m)) << c.format << " " << c.dataLength;
+        EXPECT_EQ(m[copied], 0xEE) << c.format << " " << c.dataLength;
+    }
 }
 
 TEST_F(PipelineTest, FramesShorterThanTheirFormatAreRefused)
