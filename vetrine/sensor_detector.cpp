@@ -31,15 +31,23 @@ void CSensorDetector::SetFolders(fs::path dbFolder, fs::path workFolder)
 
 void CSensorDetector::InitFolders()
 {
+    // A folder the settings leave empty or unset takes its default in the user's data folder: an
+    // empty path would mean whatever folder the hosting process happens to run in.
     tessel::CUserRegKey key(tessel::kZTDBKeyPath);
+    const bool open = key.Open();
     std::string dbDir, miscDir;
-    if (key.Open() && key.ReadString(tessel::kZTDBDirValue, dbDir) && key.ReadString(tessel::kMiscDirValue, miscDir)) {
-        SetFolders(dbDir, miscDir);
-        return;
-    }
+    if (!open || !key.ReadString(tessel::kZTDBDirValue, dbDir))
+        dbDir.clear();
+    if (!open || !key.ReadString(tessel::kMiscDirValue, miscDir))
+        miscDir.clear();
     const fs::path base = platform::dataDir();
-    tessel::SeedSampleDatabases(base / "ZTDB");
-    SetFolders(base / "ZTDB", base / "ZTWorking" / "MISC");
+    if (dbDir.empty()) {
+        dbDir = (base / "ZTDB").string();
+        tessel::SeedSampleDatabases(dbDir);
+    }
+    if (miscDir.empty())
+        miscDir = (base / "ZTWorking" / "MISC").string();
+    SetFolders(dbDir, miscDir);
 }
 
 bool CSensorDetector::loadForDetection(const std::string& path, int type)

@@ -13,6 +13,7 @@
 #include "tests/support/test_env.h"
 #include "tests/tessel/reg_db_fixture.h"
 #include "tests/tessel/sample_reg_db.h"
+#include "vetrine/sensor_detector.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -242,6 +243,28 @@ TEST(DBDetect, DefaultFoldersAreInTheUsersDataFolder)
     d->SensorDetect(0);
     EXPECT_EQ(success(), 1u);
     EXPECT_EQ(platform::RegistryKey(kKey).getString("Navro"), (base / "ZTWorking" / "MISC" / "Navro.set").string());
+}
+
+TEST(DBDetect, EmptyFolderSettingsTakeTheDefaults)
+{
+    // Each folder falls back on its own; an empty value never means the current folder.
+    struct Case {
+        const char* dbDir;
+        const char* miscDir;
+    };
+    for (const Case& c : {Case{"", ""}, Case{"", "work"}, Case{"db", ""}}) {
+        TestEnv env;
+        MessageBoxRecorder messages;
+        const fs::path base = platform::dataDir();
+        platform::RegistryKey key(kKey);
+        key.setString("ZTDB Dir", *c.dbDir ? (env.root() / c.dbDir).string() : "");
+        key.setString("Misc Dir", *c.miscDir ? (env.root() / c.miscDir).string() : "");
+        vetrine::CSensorDetector detector;
+        detector.InitFolders();
+        EXPECT_EQ(detector.dbFolder(), *c.dbDir ? env.root() / c.dbDir : base / "ZTDB") << c.dbDir;
+        EXPECT_EQ(detector.workFolder(), *c.miscDir ? env.root() / c.miscDir : base / "ZTWorking" / "MISC")
+            << c.miscDir;
+    }
 }
 
 }  // namespace
