@@ -122,7 +122,13 @@ void BuildKnotCurveLut(int* lut, const int* x, const int* y)
             }
         const long long width = static_cast<long long>(x[k + 1]) - x[k];
         const long long slope = width == 0 ? 0 : ((static_cast<long long>(y[k + 1]) - y[k]) * 256) / width;
-        const long long value = y[k] + (((v - static_cast<long long>(x[k])) * slope) >> 8);
+        // Knots may sit at the int limits: a product beyond 64 bits saturates, which the final
+        // clamp maps to the same entry as the exact value.
+        long long product = 0;
+        if (__builtin_mul_overflow(v - static_cast<long long>(x[k]), slope, &product))
+            product = (v - static_cast<long long>(x[k]) < 0) != (slope < 0) ? std::numeric_limits<long long>::min()
+                                                                            : std::numeric_limits<long long>::max();
+        const long long value = y[k] + (product >> 8);
         lut[v] = static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(), 255));
     }
 }

@@ -185,6 +185,33 @@ TEST(ToneLut, EqualKnotInputsGiveAFlatSegment)
     EXPECT_EQ(s.get(vs::kToneLut + 255), 33);
 }
 
+TEST(ToneLut, KnotsAtTheWordLimitsStayDefined)
+{
+    // Knot words come from any process; the extreme slopes and distances must not overflow.
+    const struct {
+        const char* what;
+        std::int32_t x0, x1, y0, y1;
+        std::int32_t expected; // every entry: inputs 0..255 lie in no segment and take segment 0
+    } cases[] = {
+        { "steep rise far behind", INT32_MIN, INT32_MIN + 1, INT32_MIN, INT32_MAX, 255 },
+        { "steep fall far behind", INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MIN, INT32_MIN },
+        { "steep rise far ahead", INT32_MAX - 1, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::int32_t> words(kViewerStateWords, 0);
+        const ViewerState s(words.data());
+        s.set(vs::kKnotInputs, c.x0);
+        for (int k = 1; k < 17; ++k)
+            s.set(vs::kKnotInputs + k, c.x1);
+        s.set(vs::kKnotOutputs, c.y0);
+        for (int k = 1; k < 17; ++k)
+            s.set(vs::kKnotOutputs + k, c.y1);
+        BuildToneLut(s);
+        for (int v = 0; v < 256; v += 51)
+            EXPECT_EQ(s.get(vs::kToneLut + v), c.expected) << c.what << " " << v;
+    }
+}
+
 std::vector<std::uint8_t> image(int width, int height, std::uint8_t start)
 {
     std::vector<std::uint8_t> img(rgb24Stride(width) * height, 0xCD);
