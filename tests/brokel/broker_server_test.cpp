@@ -154,11 +154,13 @@ TEST_F(BrokerTest, AClientWithinTheQuietPeriodKeepsItRunning)
     ASSERT_NE(client, nullptr);
     const pid_t pid = zt::test::brokerPid();
     client.reset();
-    platform::sleepMs(3000);
+    // Early in the quiet period, so a slow machine cannot make us miss it; then well past its end
+    // as counted from the first client's leaving.
+    platform::sleepMs(1000);
     auto again = brokel::RegIfClient::connect({}, nullptr);  // no start: it must still be there
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(zt::test::brokerPid(), pid);
-    platform::sleepMs(4000);
+    platform::sleepMs(6000);
     EXPECT_TRUE(zt::test::processAlive(pid));
     int data = 0;
     EXPECT_EQ(again->ReadVCamReg(0, 0, 0, &data, 0), Status::Ok);

@@ -197,8 +197,8 @@ TEST_F(SenderTest, FoundIgnoringCaseAndSurvivesJunk)
 
 TEST_F(SenderTest, SleepLinesOfEarlierChapters)
 {
-    // Only lower bounds are timed: a sleep must have happened. A skipped sleep of 3 s is told apart
-    // by a generous margin.
+    // A sleep that happened takes at least its 3 s, so anything shorter proves it was skipped; no
+    // tighter bound, as a loaded machine may be slow.
     const std::string file = writeFile("sleep.txt", "@@ A\nsl 3000\n@@ B\n@@ C\n42 70 1\n");
     using Clock = std::chrono::steady_clock;
     auto elapsed = [](const std::function<void()>& f) {
@@ -210,7 +210,7 @@ TEST_F(SenderTest, SleepLinesOfEarlierChapters)
     EXPECT_GE(elapsed([&] { SendRegFileVer4(file, 3, 1); }), 3000);
     EXPECT_EQ(sensor(0x70), 1);
     preset({{0x70, 0}});
-    EXPECT_LT(elapsed([&] { SendRegFileVer5(file, 2, 1); }), 1500);
+    EXPECT_LT(elapsed([&] { SendRegFileVer5(file, 2, 1); }), 3000);
     EXPECT_EQ(sensor(0x70), 1);
 }
 
