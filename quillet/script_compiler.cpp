@@ -57,31 +57,46 @@ void ScriptCompiler::nestingRefused()
     ReportError(1, "So many #if/#endif layer");
 }
 
-int ScriptCompiler::PushSubCondition(bool active, const std::string& text)
+int ScriptCompiler::pushLevel(NestingStack& stack, bool active, const std::string& text)
 {
-    if (sub_.overflow > 0 || sub_.depth > ConditionStackSize - 2) {
-        ++sub_.overflow;
+    if (stack.overflow > 0 || stack.depth > ConditionStackSize - 2) {
+        ++stack.overflow;
         nestingRefused();
         return -1;
     }
-    sub_.slots[sub_.depth] = {active ? 1 : 0, text};
-    ++sub_.depth;
-    subDefines_.PushCondition(active, text);
-    return sub_.depth - 1;
+    stack.slots[stack.depth] = {active ? 1 : 0, text};
+    return stack.depth++;
 }
 
-int ScriptCompiler::PopSubCondition()
+int ScriptCompiler::popLevel(NestingStack& stack, bool& stored)
 {
-    if (sub_.overflow > 0)
-        return --sub_.overflow, sub_.depth;
-    if (sub_.depth <= 0) {
+    stored = false;
+    if (stack.overflow > 0)
+        return --stack.overflow, stack.depth;
+    if (stack.depth <= 0) {
         if (host_ != nullptr)
             host_->messageBox(" #endif is more than #if");
         return -1;
     }
-    --sub_.depth;
-    subDefines_.PopCondition();
-    return sub_.depth;
+    stored = true;
+    return --stack.depth;
+}
+
+int ScriptCompiler::PushSubCondition(bool active, const std::string& text)
+{
+    const int index = pushLevel(sub_, active, text);
+    if (index >= 0)
+        subDefines_.PushCondition(active, text);
+    return index;
+}
+
+int ScriptCompiler::PopSubCondition()
+{
+    bool stored = false;
+    const int depth = popLevel(sub_, stored);
+    if (stored)
+        subDefines_.PopCondition();
+    return depth;
 }
 
 int ScriptCompiler::ResetSubConditions()
@@ -94,25 +109,13 @@ int ScriptCompiler::ResetSubConditions()
 
 int ScriptCompiler::PushRunCondition(bool active, const std::string& text)
 {
-    if (run_.overflow > 0 || run_.depth > ConditionStackSize - 2) {
-        ++run_.overflow;
-        nestingRefused();
-        return -1;
-    }
-    run_.slots[run_.depth] = {active ? 1 : 0, text};
-    return run_.depth++;
+    return pushLevel(run_, active, text);
 }
 
 int ScriptCompiler::PopRunCondition()
 {
-    if (run_.overflow > 0)
-        return --run_.overflow, run_.depth;
-    if (run_.depth <= 0) {
-        if (host_ != nullptr)
-            host_->messageBox(" #endif is more than #if");
-        return -1;
-    }
-    return --run_.depth;
+    bool stored = false;
+    return popLevel(run_, stored);
 }
 
 int ScriptCompiler::ResetRunConditions()

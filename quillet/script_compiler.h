@@ -101,6 +101,10 @@ private:
     bool passOverStatement(Tokenizer& t);
     int SkipIfconBlock(Tokenizer& t);
     void nestingRefused();
+    // The new level's index, or -1 when the stack is full and the level is only counted.
+    int pushLevel(NestingStack& stack, bool active, const std::string& text);
+    // The new depth, or -1 when no level is open; stored tells whether a stored level was taken.
+    int popLevel(NestingStack& stack, bool& stored);
     bool enterBlock();
     void leaveBlock() { --blockDepth_; }
     void beginPass();
