@@ -2,7 +2,6 @@
 #include "quillet/script_compiler.h"
 
 #include <fstream>
-#include <limits>
 #include <sstream>
 
 #include "platform/core/paths.h"
@@ -262,7 +261,8 @@ void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& bo
     // Only a regular file is a script: a folder gives no text and a device or a pipe may never end.
     std::error_code error;
     std::ifstream in;
-    if (std::filesystem::is_regular_file(path, error))
+    if (std::filesystem::is_regular_file(path, error)
+        && std::filesystem::file_size(path, error) < static_cast<std::uintmax_t>(MaxScriptBytes) && !error)
         in.open(path, std::ios::binary);
     if (!in.is_open()) {
         if (host_ != nullptr)
@@ -275,7 +275,7 @@ void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& bo
         bytes << in.rdbuf();
         text = std::move(bytes).str();
     }
-    if (text.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    if (text.size() >= static_cast<std::size_t>(MaxScriptBytes)) {
         if (host_ != nullptr)
             host_->messageBox("Fail to open file " + writtenPath + "!");
         return;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     // Blocks are read by recursion; a pass stops reading at this depth, so that a hostile script
     // cannot exhaust the stack.
     static constexpr int MaxBlockDepth = 1024;
+    // Larger script files are refused unread: every line, column and offset of a text, a tab
+    // counting four columns, stays within 32 bits.
+    static constexpr std::int64_t MaxScriptBytes = std::numeric_limits<std::int32_t>::max() / 4;
     static constexpr std::uint32_t ErrorColour = 0x4040FF;
     static constexpr std::uint32_t WarningColour = 0xFF00FF;
 

@@ -1,5 +1,6 @@
 // Every message of the compiler's catalogue, each produced by a small script at the line it names.
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,18 @@ TEST(CompilerMessages, IncludesThatAreNoFilesShowTheBoxAndTheRunGoesOn)
             << name;
         EXPECT_TRUE(session.host.errors.empty()) << name;
     }
+}
+
+// A file of the largest size refused is made sparse, so that it costs no disk and no time.
+TEST(CompilerMessages, OversizedScriptsAreRefusedBeforeTheyAreRead)
+{
+    test::ScriptSession session("#include \"big.ztt\"\n60 1 1\n");
+    const auto big = session.folder.path() / "big.ztt";
+    std::ofstream(big) << "60 9 9\n";
+    std::filesystem::resize_file(big, ScriptCompiler::MaxScriptBytes);
+    session.commands.DefineCompile();
+    EXPECT_EQ(session.run(RunOutputList), std::vector<std::string>{"60 1 1 ffff"});
+    EXPECT_EQ(session.host.boxes, std::vector<std::string>(3, "Fail to open file big.ztt!"));
 }
 
 }  // namespace
