@@ -60,6 +60,7 @@ struct SendState {
     std::mutex mutex;
     std::condition_variable done_cv;
     bool done = false;
+    bool taken = false;  // the owner thread took it for delivery: an answer is coming
     LParam result = 0;
 
     void complete(LParam value)
@@ -298,6 +299,10 @@ int drainQueue(const std::shared_ptr<ThreadQueue>& queue, bool onlySent)
             item = std::move(*it);
             queue->items.erase(it);
         }
+        if (item.send) {
+            std::lock_guard lock(item.send->mutex);
+            item.send->taken = true;
+        }
         deliverItem(queue, item);
         ++delivered;
     }
@@ -533,8 +538,15 @@ LParam sendMessage(WindowHandle handle, unsigned msg, WParam wParam, LParam lPar
             if (send->done_cv.wait_for(lock, kSendPoll, [&] { return send->done; }))
                 return send->result;
         }
-        if (!isWindow(handle) || std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline)
             return 0;
+        // A dead target answers nothing, unless its handler already runs (it may have dropped its
+        // own target, as a window closing itself does) and is about to answer.
+        if (!isWindow(handle)) {
+            std::lock_guard lock(send->mutex);
+            if (!send->taken)
+                return 0;
+        }
         if (own)
             drainQueue(own, true);
     }

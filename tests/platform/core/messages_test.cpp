@@ -230,6 +230,38 @@ TEST_F(Messages, SendGivesUpWhenTheTargetDies)
     EXPECT_TRUE(owner.recorder.received().empty());
 }
 
+TEST_F(Messages, ASendAnsweredByAHandlerThatDropsItsTargetGetsTheAnswer)
+{
+    // The handler unregisters its own target (as a window closing itself does) and still answers;
+    // the sender must get that answer, not the 0 of a dead target.
+    class Closing : public MessageTarget {
+    public:
+        LParam handleMessage(unsigned, WParam wParam, LParam) override
+        {
+            unregisterTarget(self);
+            std::this_thread::sleep_for(20ms);
+            return static_cast<LParam>(wParam);
+        }
+        WindowHandle self = 0;
+    };
+    std::promise<WindowHandle> handle;
+    std::atomic<bool> stop{false};
+    Closing closing;
+    std::thread owner([&] {
+        closing.self = registerTarget(&closing);
+        handle.set_value(closing.self);
+        while (!stop) {
+            waitForMessages(5);
+            dispatchPendingMessages();
+        }
+    });
+    const WindowHandle target = handle.get_future().get();
+    EXPECT_EQ(sendMessage(target, WM_CLOSE, 42, 0), 42);
+    EXPECT_FALSE(isWindow(target));
+    stop = true;
+    owner.join();
+}
+
 TEST_F(Messages, TargetsDieWithTheirThread)
 {
     auto owner = std::make_unique<OwnerThread>(false);
