@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev
+  locales  # locale sources for the tests of locale-independent parsing
   # benchmark peers only
   libturbojpeg0-dev libyuv-dev libopencv-dev
 )
