@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pictal/model/c_numbers.h"
 #include "pictal/model/saturate.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
@@ -156,19 +157,19 @@ std::array<std::string, 3> AwbControl::valueLines(int mode, const std::uint8_t* 
             wp ? (std::uint32_t(wp[11]) << 24) | (std::uint32_t(wp[12]) << 16) | (std::uint32_t(wp[13]) << 8) | wp[14]
                : 0;
         const int gr = g * 1000 / std::max(r, 1), gb = g * 1000 / std::max(b, 1);
-        return {format("R=%x %3.2f", r, gr / 1000.0), format("G=%x %d", g, int(count)),
-                format("B=%x %3.2f", b, gb / 1000.0)};
+        return {format("R=%x ", r) + FixedText(gr / 1000.0, 2), format("G=%x %d", g, int(count)),
+                format("B=%x ", b) + FixedText(gb / 1000.0, 2)};
     }
     // Nothing sets R, G and B of these modes; a zero never becomes a divisor.
     const double r = std::max(p.r, 1), g = std::max(p.g, 1), b = std::max(p.b, 1);
     switch (mode) {
     case 1:
     case 4:
-        return {format("G/R = %3.3f", p.g / r), "G = 1.0", format("G/B = %3.3f", p.g / b)};
+        return {"G/R = " + FixedText(p.g / r, 3), "G = 1.0", "G/B = " + FixedText(p.g / b, 3)};
     case 2:
     case 5: {
         const double m = std::max({p.r, p.g, p.b});
-        return {format("Max/R = %3.3f", m / r), format("Max/G = %3.3f", m / g), format("Max/B = %3.3f", m / b)};
+        return {"Max/R = " + FixedText(m / r, 3), "Max/G = " + FixedText(m / g, 3), "Max/B = " + FixedText(m / b, 3)};
     }
     default:
         return {format("R = %d", p.r), format("G = %d", p.g), format("B = %d", p.b)};

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -42,9 +41,10 @@ bool readLine(std::FILE* f, std::size_t limit, std::string& line)
     return true;
 }
 
+// Blanks of the C locale, whatever locale the process runs in.
 bool isBlank(char c)
 {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 int digitValue(char c)
@@ -155,29 +155,37 @@ int FieldMaximum(std::int32_t mask)
     return int(std::min<std::uint32_t>(field, std::numeric_limits<std::int32_t>::max()));
 }
 
-std::optional<std::vector<std::string>> ReadCfgSection(const std::string& path, std::size_t lineLimit)
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path, std::size_t lineLimit)
 {
     FilePtr f = openForReading(path);
     if (!f)
         return std::nullopt;
     std::vector<std::string> lines;
-    for (std::string line; readLine(f.get(), lineLimit, line);) {
-        if (line.starts_with("@@"))
-            break;
+    for (std::string line; readLine(f.get(), lineLimit, line);)
         lines.push_back(line);
+    return lines;
+}
+
+std::optional<std::vector<std::string>> ReadCfgSection(const std::string& path, std::size_t lineLimit)
+{
+    auto lines = ReadTextLines(path, lineLimit);
+    if (lines) {
+        const auto end = std::find_if(lines->begin(), lines->end(),
+                                      [](const std::string& line) { return line.starts_with("@@"); });
+        lines->erase(end, lines->end());
     }
     return lines;
 }
 
 std::optional<std::vector<std::string>> ReadChapterLines(const std::string& path, int chapter, std::size_t lineLimit)
 {
-    FilePtr f = openForReading(path);
-    if (!f)
+    const auto all = ReadTextLines(path, lineLimit);
+    if (!all)
         return std::nullopt;
     std::vector<std::string> lines;
     int count = 0;
     bool inComment = false;
-    for (std::string raw; readLine(f.get(), lineLimit, raw);) {
+    for (const std::string& raw : *all) {
         std::size_t start = 0;
         while (start < raw.size() && (raw[start] == ' ' || raw[start] == '\t'))
             ++start;

@@ -17,9 +17,13 @@ struct CfgLine {
     std::int32_t extra = 0;
 };
 
+// Every line of a text file (LF or CRLF), each cut to lineLimit characters: the rest of an over-long line
+// is dropped rather than read as a line of its own. nullopt when the file cannot be opened; a file found
+// only under another letter case is used.
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path, std::size_t lineLimit);
+
 // The lines of the configuration section (up to, not including, the first line beginning "@@"), each
-// cut to lineLimit characters: the rest of an over-long line is dropped rather than read as a line of
-// its own. nullopt when the file cannot be opened; a file found only under another letter case is used.
+// read as ReadTextLines reads them.
 std::optional<std::vector<std::string>> ReadCfgSection(const std::string& path, std::size_t lineLimit);
 
 // Reads up to `count` numbers at text the way "%x %x ..." does (blanks skipped, optional sign and "0x");
