@@ -31,8 +31,12 @@ class VirtualCameraTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Detection writes beside the databases: a copy keeps the source tree clean.
+        const fs::path db = env.root() / "ztdb";
+        fs::create_directories(db);
+        fs::copy_file(fs::path(ZT_SOURCE_DIR) / "data" / "ZTDB" / "SimSensor.ztd", db / "SimSensor.ztd");
         platform::RegistryKey key("Software\\Velkaro App\\ZTDB");
-        key.setString("ZTDB Dir", (fs::path(ZT_SOURCE_DIR) / "data" / "ZTDB").string());
+        key.setString("ZTDB Dir", db.string());
         key.setString("Misc Dir", (env.root() / "work").string());
         filter = std::make_unique<CZTTLVCamFilter>();
         ASSERT_TRUE(filter->pin().ready());
