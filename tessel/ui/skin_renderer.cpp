@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QRadialGradient>
 
-#include "tessel/ui/skin_build_options.h"
 #include "tessel/ui/skin_draw_list.h"
 #include "tessel/ui/skin_effects.h"
 #include "tessel/ui/skin_geometry.h"
@@ -18,6 +17,21 @@
 namespace tessel {
 
 namespace {
+
+// Until the shared build header lands: the register control build scales region corners by 2, the
+// script tool's by 1, and each build loads bitmaps from its own library's resources.
+#ifdef ZT_UI_SCRIPT_TOOL_BUILD
+constexpr int kRegionCornerScale = 1;
+constexpr const char* kBitmapLibrary = "quillet";
+#else
+constexpr int kRegionCornerScale = 2;
+constexpr const char* kBitmapLibrary = "tessel";
+#endif
+
+QImage bitmapResource(int id)
+{
+    return QImage(QStringLiteral(":/%1/%2.png").arg(QLatin1String(kBitmapLibrary)).arg(id));
+}
 
 QColor toColor(ARGB c)
 {
@@ -115,17 +129,21 @@ private:
 
     QPainterPath shapeRegion(const SkinRect& rect, const CSkinFrame& frame) const
     {
-        return ToPainterPath(ShapeRegionOf(frame.shape, rect, frame.corner, SkinRegionCornerScale()));
+        return ToPainterPath(ShapeRegionOf(frame.shape, rect, frame.corner, kRegionCornerScale));
     }
 
     void clipToBounds()
     {
         const CSkinFrame& outer = list_.frames_[0];
-        // A list without a shape has no region to clip to.
+        const SkinRect& b = list_.bounds_;
+        // A list without a shape has no region to clip to; a shaped list without area shows nothing
+        // (its region would still cover the pixel at its origin).
         if (outer.shape == SkinShapeNone)
             painter_.setClipping(false);
+        else if (b.width <= 0 || b.height <= 0)
+            setClip(QPainterPath());
         else
-            setClip(shapeRegion(list_.bounds_, outer));
+            setClip(shapeRegion(b, outer));
     }
 
     void fillShape(const SkinPrimitive& p, const QBrush& brush)
@@ -341,7 +359,7 @@ private:
             return;
         SkinImageRecord& record = records[static_cast<std::size_t>(p.param)];
         // Loaded afresh at every rendering, as the resource may have been replaced.
-        QImage picture(SkinResourcePath(record.resourceId));
+        QImage picture = bitmapResource(record.resourceId);
         record.picture.value = picture;
         if (picture.isNull())
             return;
@@ -476,12 +494,14 @@ private:
 
     void drawFrame(QRect rect, const CSkinFrame& frame, int count)
     {
+        if (rect.width() <= 0 || rect.height() <= 0)
+            return;
         const QColor c1 = toColor(frame.color1);
         switch (frame.shape) {
         case SkinShapeRectangle: {
             const bool was = antialias();
             setAntialias(false);
-            for (int i = 0; i < count; ++i) {
+            for (int i = 0; i < count && rect.width() > 0 && rect.height() > 0; ++i) {
                 const int l = rect.x();
                 const int t = rect.y();
                 const int r = rect.x() + rect.width() - 1;
