@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -153,13 +154,16 @@ TEST_F(SkinImageButtonTest, StatePicturesAreDerivedFromTheNormalOne)
 TEST_F(SkinImageButtonTest, HoverShowsTheCaptionAsTip)
 {
     button->SetImage(flat(0xFF000080));
-    QTest::mouseMove(&owner(), QPoint(150, 80));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !button->hovering(); }, 2000));
+    // The pointer may rest on the button from an earlier test: leave first.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    ASSERT_FALSE(button->hovering());
     button->SetTooltipText("", true);
     EXPECT_TRUE(button->toolTip().isEmpty());
     button->SetTooltipText("Run Option", false);
     EXPECT_TRUE(button->toolTip().isEmpty());  // not activated yet
     QTest::mouseMove(button, QPoint(5, 5));
+    QTest::mouseMove(button, QPoint(6, 6));
     ASSERT_TRUE(QTest::qWaitFor([this] { return button->hovering(); }, 2000));
     EXPECT_EQ(button->toolTip(), "Run Option");
     QTest::mouseMove(&owner(), QPoint(150, 80));
