@@ -124,6 +124,12 @@ void CSkinDrawList::MoveTo(int x, int y)
     }
 }
 
+void CSkinDrawList::ResizeBounds(int width, int height)
+{
+    bounds_.width = width;
+    bounds_.height = height;
+}
+
 void CSkinDrawList::Invalidate(int first)
 {
     cached_ = false;

@@ -195,6 +195,8 @@ public:
     void SetInnerFrame(int width, ARGB color1, ARGB color2);
     void SetInnerFrame(int width, ARGB color);
     void MoveTo(int x, int y);
+    // Changes the size of the bounds only; the frames keep their shapes.
+    void ResizeBounds(int width, int height);
     void Invalidate(int first);
     void Assign(const CSkinDrawList& source);
     void Append(const CSkinDrawList& source);
