@@ -395,7 +395,7 @@ ZT_INLINE void centreLineBody(const UVDenoiseCentreInput& in, int w, const UVDen
     horizontalDifferencesRange(s, p.coringThreshold, -1, w + 2);
     horizontalBaseRange(s, 0, w);
     profileBody(verticalProfile(in, s), w, false, p, s.vg, s.vk, s.steep);
-    profileBody(horizontalProfile(s), w, true, p, s.hg, s.hk, s.steep);
+    profileBody(horizontalProfile(s), w, in.rowEndsHere, p, s.hg, s.hk, s.steep);
     combineRange(in, s, p, line, 0, w);
 }
 
@@ -802,7 +802,7 @@ ZT_AVX2 void centreLine(const UVDenoiseCentreInput& in, int w, const UVDenoisePa
     }
     horizontalBaseRange(s, x, w);
     profileRows(verticalProfile(in, s), w, w, false, p, k, s.vg, s.vk, s.steep);
-    profileRows(horizontalProfile(s), w, w - 4, true, p, k, s.hg, s.hk, s.steep);
+    profileRows(horizontalProfile(s), w, in.rowEndsHere ? w - 4 : w, in.rowEndsHere, p, k, s.hg, s.hk, s.steep);
     combineRows(in, s, k, blocks, line);
     combineRange(in, s, p, line, blocks, w);
 }

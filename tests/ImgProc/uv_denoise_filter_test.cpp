@@ -114,7 +114,8 @@ TEST(UVDenoiseFilter, WideAndPlainFormsGiveTheSameBytes)
                                 {1, 1, -6, 3, 8, -4},    {1, 30000, -30000, 32000, -7, 25}};
     const struct {
         int w, h;
-    } sizes[] = {{8, 5}, {12, 6}, {16, 9}, {20, 5}, {36, 7}, {40, 12}, {44, 6}, {64, 5}, {100, 8}, {132, 6}};
+    } sizes[] = {{8, 5}, {12, 6}, {16, 9}, {20, 5}, {36, 7}, {40, 12}, {44, 6}, {64, 5}, {100, 8}, {132, 6},
+                 {560, 6}, {1100, 5}}; // the last two run in strips of columns
     for (const auto& sz : sizes) {
         FilterSession session(sz.w);
         for (const auto& p : params)
