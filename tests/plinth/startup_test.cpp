@@ -5,10 +5,13 @@
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "brokel/reg_if_client.h"
+#include "platform/core/instance.h"
 #include "platform/core/shared_block.h"
 #include "plinth/plinth.h"
 #include "plinth/shared_blocks.h"
@@ -131,6 +134,21 @@ TEST_F(StartupTest, ASmallerDisplayBlockIsRefusedAndTheRestStartsUp)
     EXPECT_EQ(SFormatParsing2(0x100, 0x99, 0x640, 0x480, 4), 1);
     EXPECT_EQ(plinth::viewerState()[130], 640);
     plinth::clearDisplayLinkFlags();
+}
+
+TEST_F(StartupTest, ADisplayBlockOpenToOthersIsRefusedWithTheOpenError)
+{
+    // Planted before the first start-up, as another account could: the right size, open to all.
+    const std::string shm = "/" + platform::scopedName(plinth::DisplayLinkBlockName);
+    const int fd = ::shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, plinth::DisplayLinkBlockSize), 0);
+    ASSERT_EQ(::fchmod(fd, 0666), 0);
+    ::close(fd);
+    EXPECT_EQ(InitRBUSDriverMaster(MasterInitCode), 1);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can not Open DDE[ZT_MEM_DISPLAY]"});
+    EXPECT_EQ(plinth::displayLinkBlock(), nullptr);
+    EXPECT_NE(plinth::viewerState(), nullptr);
 }
 
 TEST_F(StartupTest, OzarRegIsCameraZerosBlockFromItsStart)
