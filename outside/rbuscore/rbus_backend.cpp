@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "outside/rbuscore/sim_sensor.h"
+#include "platform/core/instance.h"
 #include "plinth/plinth.h"
 
 namespace outside {
@@ -84,6 +85,17 @@ std::unique_ptr<RbusBackend>& installed()
 std::atomic<RbusBackend*> current{nullptr};
 
 }  // namespace
+
+BusLock RbusBackend::lockBus()
+{
+    const auto dir = platform::runtimeDir();
+    return dir.empty() ? BusLock() : BusLock::acquire(dir / "rbus.lock");
+}
+
+BusLock lockRbus()
+{
+    return rbusBackend().lockBus();
+}
 
 RbusBackend& rbusBackend()
 {

@@ -101,7 +101,7 @@ TEST_F(StartupTest, TwoProcessesMeetInTheSameBlocksInEitherOrder)
     EXPECT_TRUE(boxes.texts().empty());
 }
 
-TEST_F(StartupTest, ADeadBrokerReadsZeroAndTheNextStartUpRenewsIt)
+TEST_F(StartupTest, ALostBrokerConnectionIsRenewedByTheNextRead)
 {
     ASSERT_EQ(InitRBUSDriverMaster(MasterInitCode), 1);
     WriteRBUSMP(0x102, 20, 9, 0xFFFF);
@@ -113,14 +113,15 @@ TEST_F(StartupTest, ADeadBrokerReadsZeroAndTheNextStartUpRenewsIt)
     killer->Terminate(0, &rt);
     ASSERT_TRUE(zt::test::waitForExit(pid, 3000));
 
-    EXPECT_EQ(ReadRBUSMP(0x103, 20, 0xFFFF), 0);
-    EXPECT_EQ(WriteRBUSMP(0x102, 21, 3, 0xFFFF), 1);  // stores still reach the own block
+    EXPECT_EQ(WriteRBUSMP(0x102, 21, 3, 0xFFFF), 1);  // stores reach the own block
     EXPECT_EQ(plinth::viewerState()[21], 3);
-
-    EXPECT_EQ(InitRBUSDriverMaster(MasterInitCode), 1);
-    EXPECT_TRUE(boxes.texts().empty());
+    // The next read starts a broker again and reads through it, without a new start-up.
     EXPECT_EQ(ReadRBUSMP(0x103, 20, 0xFFFF), 9);
-    EXPECT_NE(zt::test::brokerPid(), pid);
+    EXPECT_EQ(ReadRBUSMP(0x103, 21, 0xFFFF), 3);
+    EXPECT_TRUE(boxes.texts().empty());
+    const pid_t renewed = zt::test::brokerPid();
+    EXPECT_GT(renewed, 0);
+    EXPECT_NE(renewed, pid);
 }
 
 TEST_F(StartupTest, ASmallerDisplayBlockIsRefusedAndTheRestStartsUp)
