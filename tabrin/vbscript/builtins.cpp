@@ -184,11 +184,14 @@ const std::unordered_map<std::string_view, Builtin>& table()
                    },
                       1, 1}},
         {"cdbl", {[](Runtime&, Args a) { return Value::number(a[0].toDouble()); }, 1, 1}},
-        {"chr", {[](Runtime&, Args a) -> Value {
+        {"chr", {[](Runtime& rt, Args a) -> Value {
                      const std::int32_t c = a[0].toLong();
                      if (c < 0 || c > 255)
                          raise(ErrInvalidCall);
-                     return makeString(std::string(1, static_cast<char>(c)));
+                     Value& cached = rt.characters[static_cast<std::size_t>(c)];
+                     if (cached.isEmpty())
+                         cached = makeString(std::string(1, static_cast<char>(c)));
+                     return cached;
                  },
                     1, 1}},
         {"cint", {[](Runtime&, Args a) { return Value::integer(a[0].toInteger()); }, 1, 1}},
@@ -318,7 +321,8 @@ const std::unordered_map<std::string_view, Builtin>& table()
         {"len", {[](Runtime&, Args a) -> Value {
                      if (a[0].isNull())
                          return a[0];
-                     return Value::longValue(static_cast<std::int32_t>(text(a[0]).size()));
+                     const std::size_t n = a[0].isString() ? a[0].str().size() : a[0].toString().size();
+                     return Value::longValue(static_cast<std::int32_t>(n));
                  },
                     1, 1}},
         {"ltrim", {[](Runtime&, Args a) { return a[0].isNull() ? a[0] : makeString(trimmed(text(a[0]), true, false)); }, 1, 1}},

@@ -96,9 +96,11 @@ Value callProcedure(Runtime& rt, const Procedure& proc, const std::vector<ExprPt
                 refs[i] = variable;
                 continue;
             }
+            locals[i] = arg.eval(rt);
             writeBack = writeBack || arg.isElement();
+        } else {
+            locals[i] = arg.eval(rt);
         }
-        locals[i] = arg.eval(rt);
         refs[i] = &locals[i];
     }
     Frame frame{locals, refs, &proc, false};
@@ -122,10 +124,8 @@ Value callHost(Runtime& rt, HostObject* object, int member, const std::vector<Ex
     return object->invoke(member, values.span());
 }
 
-const Binding& NameRef::bind(Runtime& rt) const
+void NameRef::resolve(Runtime& rt) const
 {
-    if (binding_.kind != Binding::None)
-        return binding_;
     Binding b;
     if (owner) {
         if (auto it = owner->locals.find(name); it != owner->locals.end()) {
@@ -159,7 +159,6 @@ const Binding& NameRef::bind(Runtime& rt) const
         }
     }
     binding_ = std::move(b);
-    return binding_;
 }
 
 Value NameRef::eval(Runtime& rt) const
@@ -241,31 +240,17 @@ Value BuiltinExpr::eval(Runtime& rt) const
     return fn(rt, values.span());
 }
 
-Value BinaryExpr::eval(Runtime& rt) const
+namespace {
+
+Value binaryOp(BinOp op, const Value& a, const Value& b)
 {
-    const Value a = left->eval(rt);
-    const Value b = right->eval(rt);
     switch (op) {
-    case BinOp::Add:
-        if (a.isWholeNumber() && b.isWholeNumber())
-            return Value::fromInt64(std::int64_t(a.rawInt()) + b.rawInt(), a.isIntegerLike() && b.isIntegerLike());
-        return add(a, b);
-    case BinOp::Sub:
-        if (a.isWholeNumber() && b.isWholeNumber())
-            return Value::fromInt64(std::int64_t(a.rawInt()) - b.rawInt(), a.isIntegerLike() && b.isIntegerLike());
-        return subtract(a, b);
-    case BinOp::Mul:
-        if (a.isWholeNumber() && b.isWholeNumber())
-            return Value::fromInt64(std::int64_t(a.rawInt()) * b.rawInt(), a.isIntegerLike() && b.isIntegerLike());
-        return multiply(a, b);
+    case BinOp::Add: return add(a, b);
+    case BinOp::Sub: return subtract(a, b);
+    case BinOp::Mul: return multiply(a, b);
     case BinOp::Div: return divide(a, b);
     case BinOp::IntDiv: return integerDivide(a, b);
-    case BinOp::Mod:
-        if (a.isWholeNumber() && b.isWholeNumber() && b.rawInt() > 0) {
-            const std::int32_t r = a.rawInt() % b.rawInt();
-            return a.isIntegerLike() && b.isIntegerLike() ? Value::integer(r) : Value::longValue(r);
-        }
-        return modulo(a, b);
+    case BinOp::Mod: return modulo(a, b);
     case BinOp::Pow: return power(a, b);
     case BinOp::Concat: return concat(a, b);
     case BinOp::And: return logical(Logic::And, a, b);
@@ -275,6 +260,90 @@ Value BinaryExpr::eval(Runtime& rt) const
     case BinOp::Imp: return logical(Logic::Imp, a, b);
     }
     return {};
+}
+
+// Whole-number operands take a path of their own; everything else the general rules.
+template <BinOp Op>
+Value applyOp(const Value& a, const Value& b)
+{
+    if (a.isWholeNumber() && b.isWholeNumber()) {
+        const bool integer = a.isIntegerLike() && b.isIntegerLike();
+        const std::int64_t x = a.rawInt(), y = b.rawInt();
+        if constexpr (Op == BinOp::Add)
+            return Value::fromInt64(x + y, integer);
+        if constexpr (Op == BinOp::Sub)
+            return Value::fromInt64(x - y, integer);
+        if constexpr (Op == BinOp::Mul)
+            return Value::fromInt64(x * y, integer);
+        if constexpr (Op == BinOp::Mod) {
+            if (y > 0) {
+                const auto r = static_cast<std::int32_t>(x % y);
+                return integer ? Value::integer(r) : Value::longValue(r);
+            }
+        }
+    }
+    return binaryOp(Op, a, b);
+}
+
+template <BinOp Op>
+class OpExpr : public BinaryExpr {
+public:
+    using BinaryExpr::BinaryExpr;
+    Value eval(Runtime& rt) const override
+    {
+        const Value a = left->eval(rt);
+        const Value b = right->eval(rt);
+        return applyOp<Op>(a, b);
+    }
+};
+
+template <BinOp Op>
+class OpConstExpr : public BinaryExpr {
+public:
+    OpConstExpr(BinOp o, ExprPtr l, ExprPtr r)
+        : BinaryExpr(o, std::move(l), std::move(r)), constant_(static_cast<const Literal&>(*right).value)
+    {
+    }
+    Value eval(Runtime& rt) const override
+    {
+        const Value a = left->eval(rt);
+        return applyOp<Op>(a, constant_);
+    }
+
+private:
+    Value constant_;
+};
+
+template <BinOp Op>
+ExprPtr make(std::unique_ptr<BinaryExpr> e)
+{
+    ExprPtr r;
+    if (dynamic_cast<const Literal*>(e->right.get()))
+        r = std::make_unique<OpConstExpr<Op>>(Op, std::move(e->left), std::move(e->right));
+    else
+        r = std::make_unique<OpExpr<Op>>(Op, std::move(e->left), std::move(e->right));
+    r->line = e->line;
+    return r;
+}
+
+}  // namespace
+
+ExprPtr specializeBinary(std::unique_ptr<BinaryExpr> e)
+{
+    switch (e->op) {
+    case BinOp::Add: return make<BinOp::Add>(std::move(e));
+    case BinOp::Sub: return make<BinOp::Sub>(std::move(e));
+    case BinOp::Mul: return make<BinOp::Mul>(std::move(e));
+    case BinOp::Mod: return make<BinOp::Mod>(std::move(e));
+    default: return e;
+    }
+}
+
+Value BinaryExpr::eval(Runtime& rt) const
+{
+    const Value a = left->eval(rt);
+    const Value b = right->eval(rt);
+    return binaryOp(op, a, b);
 }
 
 Value CompareExpr::eval(Runtime& rt) const
@@ -310,31 +379,52 @@ Flow ExprStmt::exec(Runtime& rt) const
 Flow AssignStmt::exec(Runtime& rt) const
 {
     Value v = value->eval(rt);
-    if (set && !v.isObject())
-        raise(ErrObjectRequired);
-    if (!set && v.isObject() && v.obj())
-        raise(ErrWrongArguments);
+    if (set || v.isObject()) {
+        if (set && !v.isObject())
+            raise(ErrObjectRequired);
+        if (!set && v.obj())
+            raise(ErrWrongArguments);
+    }
     *target->target(rt) = std::move(v);
     return Flow::Normal;
 }
 
-Flow AppendStmt::exec(Runtime& rt) const
+namespace {
+
+void appendTo(Value* t, std::span<const Value> values)
 {
-    const Value v = value->eval(rt);
-    Value* t = target->target(rt);
     std::string* text = t->uniqueString();
-    if (!text || v.isNull()) {
-        *t = concat(*t, v);
-        return Flow::Normal;
+    if (!text) {
+        Value joined = *t;
+        for (const Value& v : values)
+            joined = concat(joined, v);
+        *t = std::move(joined);
+        return;
     }
     const std::size_t before = text->size();
-    if (v.isString())
-        text->append(v.str());
-    else
-        text->append(v.toString());
-    if (text->size() > MaxStringLength) {
-        text->resize(before);
-        raise(ErrOutOfMemory);
+    for (const Value& v : values) {
+        if (v.isString())
+            text->append(v.str());
+        else if (!v.isNull())
+            text->append(v.toString());
+        if (text->size() > MaxStringLength) {
+            text->resize(before);
+            raise(ErrOutOfMemory);
+        }
+    }
+}
+
+}  // namespace
+
+Flow AppendStmt::exec(Runtime& rt) const
+{
+    // Every part is read before the variable changes: a part may be the variable itself.
+    if (parts.size() == 1) {
+        const Value v = parts[0]->eval(rt);
+        appendTo(target->target(rt), {&v, 1});
+    } else {
+        const ArgValues values(rt, parts);
+        appendTo(target->target(rt), values.span());
     }
     return Flow::Normal;
 }
@@ -368,11 +458,11 @@ Flow ForStmt::exec(Runtime& rt) const
     const Value increment = step ? step->eval(rt).toNumeric() : Value::integer(1);
     if (start.isNull() || end.isNull() || increment.isNull())
         raise(ErrInvalidNull);
+    // The counter is a plain variable, whose storage stays put while the loop runs.
     Value* c = counter->target(rt);
     *c = start;
     const bool up = increment.toDouble() >= 0;
     for (;;) {
-        c = counter->target(rt);
         if (c->isWholeNumber() && end.isWholeNumber()) {
             if (up ? c->rawInt() > end.rawInt() : c->rawInt() < end.rawInt())
                 break;
@@ -387,7 +477,6 @@ Flow ForStmt::exec(Runtime& rt) const
         if (flow != Flow::Normal)
             return flow;
         rt.tick();
-        c = counter->target(rt);
         if (c->isWholeNumber() && increment.isWholeNumber())
             *c = Value::fromInt64(std::int64_t(c->rawInt()) + increment.rawInt(),
                 c->isIntegerLike() && increment.isIntegerLike());

@@ -24,6 +24,7 @@ public:
     explicit LocalVar(int s) : slot(s) {}
     Value eval(Runtime& rt) const override { return rt.frame->locals[slot]; }
     Value* address(Runtime& rt) const override { return &rt.frame->locals[slot]; }
+    Value* target(Runtime& rt) const override { return &rt.frame->locals[slot]; }
     int slot;
 };
 
@@ -33,6 +34,7 @@ public:
     explicit RefVar(int s) : slot(s) {}
     Value eval(Runtime& rt) const override { return *rt.frame->refs[slot]; }
     Value* address(Runtime& rt) const override { return rt.frame->refs[slot]; }
+    Value* target(Runtime& rt) const override { return rt.frame->refs[slot]; }
     int slot;
 };
 
@@ -41,6 +43,7 @@ public:
     explicit GlobalVar(Value* v) : variable(v) {}
     Value eval(Runtime&) const override { return *variable; }
     Value* address(Runtime&) const override { return variable; }
+    Value* target(Runtime&) const override { return variable; }
     Value* variable;
 };
 
@@ -72,8 +75,16 @@ public:
     Value eval(Runtime& rt) const override;
     Value* address(Runtime& rt) const override;
     Value* target(Runtime& rt) const override;
-    bool isElement() const override { return hasArgs; }
-    const Binding& bind(Runtime& rt) const;
+    bool isElement() const override
+    {
+        return hasArgs && (binding_.kind == Binding::Local || binding_.kind == Binding::Global);
+    }
+    const Binding& bind(Runtime& rt) const
+    {
+        if (binding_.kind == Binding::None)
+            resolve(rt);
+        return binding_;
+    }
 
     std::string name, spelt;
     const Procedure* owner;
@@ -81,6 +92,7 @@ public:
     bool hasArgs;
 
 private:
+    void resolve(Runtime& rt) const;
     mutable Binding binding_;
 };
 
@@ -138,6 +150,9 @@ public:
     ExprPtr left, right;
 };
 
+// The same operator in a node of its own kind, which keeps a literal right operand's value at hand.
+ExprPtr specializeBinary(std::unique_ptr<BinaryExpr> e);
+
 class CompareExpr : public Expr {
 public:
     CompareExpr(Compare o, ExprPtr l, ExprPtr r)
@@ -190,12 +205,13 @@ public:
     bool set;
 };
 
-// s = s & x where x touches no procedure: appends in place instead of copying s.
+// s = s & a & b where a and b touch no procedure: appends in place instead of copying s.
 class AppendStmt : public Stmt {
 public:
-    AppendStmt(ExprPtr t, ExprPtr v) : target(std::move(t)), value(std::move(v)) {}
+    AppendStmt(ExprPtr t, std::vector<ExprPtr> p) : target(std::move(t)), parts(std::move(p)) {}
     Flow exec(Runtime& rt) const override;
-    ExprPtr target, value;
+    ExprPtr target;
+    std::vector<ExprPtr> parts;
 };
 
 class IfStmt : public Stmt {

@@ -563,10 +563,11 @@ private:
             if (!isAssignable(*head))
                 fail("Illegal assignment", ErrIllegalAssignment);
             ExprPtr value = expression();
-            if (!set && isAppend(*head, *value)) {
-                auto* concat = static_cast<BinaryExpr*>(value.get());
-                out.statements.push_back(make<AppendStmt>(std::move(head), std::move(concat->right)));
-                return;
+            if (!set) {
+                if (auto parts = appendedParts(*head, value); !parts.empty()) {
+                    out.statements.push_back(make<AppendStmt>(std::move(head), std::move(parts)));
+                    return;
+                }
             }
             out.statements.push_back(make<AssignStmt>(std::move(head), std::move(value), set));
             return;
@@ -661,10 +662,24 @@ private:
         return false;
     }
 
-    static bool isAppend(const Expr& target, const Expr& value)
+    // The parts b, c of "s = s & b & c" when none of them can run a procedure; empty otherwise.
+    static std::vector<ExprPtr> appendedParts(const Expr& target, ExprPtr& value)
     {
-        auto* b = dynamic_cast<const BinaryExpr*>(&value);
-        return b && b->op == BinOp::Concat && sameVariable(target, *b->left) && touchesNoProcedure(*b->right);
+        std::vector<BinaryExpr*> chain;
+        for (Expr* e = value.get();;) {
+            auto* b = dynamic_cast<BinaryExpr*>(e);
+            if (!b || b->op != BinOp::Concat || !touchesNoProcedure(*b->right))
+                return {};
+            chain.push_back(b);
+            if (sameVariable(target, *b->left))
+                break;
+            e = b->left.get();
+        }
+        std::vector<ExprPtr> parts;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            parts.push_back(std::move((*it)->right));
+        value.reset();
+        return parts;
     }
 
     // A variable named in a declaration or loop.
@@ -815,24 +830,41 @@ private:
     }
 
     // Evaluates an operator over literals now; an operator that fails is left to fail when run.
+    // Parentheses matter only to ByRef arguments; inside an operator they are dropped.
+    static void unwrap(ExprPtr& e)
+    {
+        while (auto* p = dynamic_cast<ParenExpr*>(e.get()))
+            e = std::move(p->inner);
+    }
+
     ExprPtr fold(ExprPtr e)
     {
         bool literal = false;
-        if (auto* b = dynamic_cast<BinaryExpr*>(e.get()))
+        if (auto* b = dynamic_cast<BinaryExpr*>(e.get())) {
+            unwrap(b->left);
+            unwrap(b->right);
             literal = b->left->isLiteral() && b->right->isLiteral();
-        else if (auto* c = dynamic_cast<CompareExpr*>(e.get()))
+        } else if (auto* c = dynamic_cast<CompareExpr*>(e.get())) {
+            unwrap(c->left);
+            unwrap(c->right);
             literal = c->left->isLiteral() && c->right->isLiteral();
-        else if (auto* u = dynamic_cast<UnaryExpr*>(e.get()))
+        } else if (auto* u = dynamic_cast<UnaryExpr*>(e.get())) {
+            unwrap(u->operand);
             literal = u->operand->isLiteral();
-        if (!literal)
-            return e;
-        try {
-            auto folded = std::make_unique<Literal>(e->eval(rt_));
-            folded->line = e->line;
-            return folded;
-        } catch (const RuntimeError&) {
-            return e;
         }
+        if (literal) {
+            try {
+                auto folded = std::make_unique<Literal>(e->eval(rt_));
+                folded->line = e->line;
+                return folded;
+            } catch (const RuntimeError&) {
+            }
+        }
+        if (auto* b = dynamic_cast<BinaryExpr*>(e.get())) {
+            e.release();
+            return specializeBinary(std::unique_ptr<BinaryExpr>(b));
+        }
+        return e;
     }
 
     std::vector<ExprPtr> argumentList()

@@ -192,7 +192,7 @@ Value** Runtime::pushRefs(int count)
 void Runtime::popSlots(int count)
 {
     for (int i = 0; i < count; ++i)
-        slots_[--slotTop_] = Value();
+        slots_[--slotTop_].clear();
 }
 
 void Runtime::enterCall()

@@ -1,6 +1,7 @@
 // The interpreter's state shared by the compiled tree: globals, procedures, frames, Err and the time-out.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -125,6 +126,7 @@ public:
     std::vector<HostObject*> memberObjects;  // objects added with their members visible by name
     std::function<void(const std::string&)> messageHandler;
     std::uint32_t rndState = 0x50000;
+    std::array<Value, 256> characters;  // Chr's one-character strings, made once
 
 private:
     std::deque<Value> globals_;

@@ -90,15 +90,6 @@ Value Value::array(std::vector<std::int32_t> upper, bool fixed)
     return r;
 }
 
-Value Value::fromInt64(std::int64_t v, bool integerOperands) noexcept
-{
-    if (integerOperands && fitsInteger(v))
-        return integer(static_cast<std::int32_t>(v));
-    if (fitsLong(v))
-        return longValue(static_cast<std::int32_t>(v));
-    return number(static_cast<double>(v));
-}
-
 ArrRep* Value::uniqueArray()
 {
     if (type_ != Type::Array)
@@ -304,7 +295,18 @@ std::string typeName(const Value& v)
 
 int varType(const Value& v)
 {
-    return v.type() == Type::Array ? 8204 : static_cast<int>(v.type());
+    switch (v.type()) {
+    case Type::Empty: return 0;
+    case Type::Null: return 1;
+    case Type::Integer: return 2;
+    case Type::Long: return 3;
+    case Type::Double: return 5;
+    case Type::String: return 8;
+    case Type::Object: return 9;
+    case Type::Boolean: return 11;
+    case Type::Array: return 8204;
+    }
+    return 0;
 }
 
 Value add(const Value& a, const Value& b)

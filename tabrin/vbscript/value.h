@@ -11,17 +11,17 @@ namespace tabrin::vbscript {
 class HostObject;
 class Value;
 
-// Subtypes, numbered as VarType reports them.
+// Subtypes. The two that own heap storage come last, so a copy or a release tests one bound.
 enum class Type : std::uint8_t {
-    Empty = 0,
-    Null = 1,
-    Integer = 2,
-    Long = 3,
-    Double = 5,
-    String = 8,
-    Object = 9,
-    Boolean = 11,
-    Array = 12,  // VarType gives 8204 (array of Variant)
+    Empty,
+    Null,
+    Integer,
+    Long,
+    Double,
+    Object,
+    Boolean,
+    String,
+    Array,
 };
 
 // Bounds that keep a hostile script from exhausting memory before the time-out stops it.
@@ -53,17 +53,28 @@ public:
     ~Value() { release(); }
     Value& operator=(const Value& other) noexcept
     {
-        if (this != &other) {
-            Value copy(other);
-            swap(copy);
-        }
+        other.retain();
+        release();
+        type_ = other.type_;
+        bits_ = other.bits_;
         return *this;
     }
     Value& operator=(Value&& other) noexcept
     {
-        Value moved(std::move(other));
-        swap(moved);
+        if (this != &other) {
+            release();
+            type_ = other.type_;
+            bits_ = other.bits_;
+            other.type_ = Type::Empty;
+            other.bits_ = 0;
+        }
         return *this;
+    }
+    void clear() noexcept
+    {
+        release();
+        type_ = Type::Empty;
+        bits_ = 0;
     }
     void swap(Value& other) noexcept
     {
@@ -86,7 +97,14 @@ public:
     static Value object(HostObject* object) noexcept;
     static Value array(std::vector<std::int32_t> upper, bool fixed);  // throws when too large
     // An Integer when v fits 16 bits, else a Long, else a Double: the result type rule of integer sums.
-    static Value fromInt64(std::int64_t v, bool integerOperands) noexcept;
+    static Value fromInt64(std::int64_t v, bool integerOperands) noexcept
+    {
+        if (integerOperands && v >= -32768 && v <= 32767)
+            return integer(static_cast<std::int32_t>(v));
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            return longValue(static_cast<std::int32_t>(v));
+        return number(static_cast<double>(v));
+    }
 
     Type type() const noexcept { return type_; }
     bool isEmpty() const noexcept { return type_ == Type::Empty; }
@@ -126,19 +144,22 @@ private:
     Value(Type t, std::int32_t v) noexcept : type_(t), i_(v) {}
     void retain() const noexcept
     {
-        if (type_ == Type::String)
-            ++s_->refs;
-        else if (type_ == Type::Array)
-            ++a_->refs;
+        if (type_ >= Type::String) {
+            if (type_ == Type::String)
+                ++s_->refs;
+            else
+                ++a_->refs;
+        }
     }
     void release() noexcept
     {
-        if (type_ == Type::String) {
-            if (--s_->refs == 0)
-                delete s_;
-        } else if (type_ == Type::Array) {
-            if (--a_->refs == 0)
+        if (type_ >= Type::String) {
+            if (type_ == Type::String) {
+                if (--s_->refs == 0)
+                    delete s_;
+            } else if (--a_->refs == 0) {
                 delete a_;
+            }
         }
     }
 
