@@ -46,8 +46,12 @@ public:
     }
     void appendText(int n, const std::string& t) override { log.push_back("append " + std::to_string(n) + " " + t); }
     void clearText(int n) override { log.push_back("clear " + std::to_string(n)); }
-    int sliderPosition(int n) override { return 10 + n; }
-    void setSliderPosition(int n, int p) override { log.push_back("slider " + std::to_string(n) + " = " + std::to_string(p)); }
+    int sliderPosition(int n) override { return sliders.count(n) ? sliders[n] : 10 + n; }
+    void setSliderPosition(int n, int p) override
+    {
+        sliders[n] = p;
+        log.push_back("slider " + std::to_string(n) + " = " + std::to_string(p));
+    }
     void selectCombo(int n, int s) override { log.push_back("select " + std::to_string(n) + " " + std::to_string(s)); }
     void setTimer(int id, int ms) override { log.push_back("timer " + std::to_string(id) + " " + std::to_string(ms)); }
     void drawRect(int n, int a, int b, int c, int d) override
@@ -59,6 +63,7 @@ public:
     std::vector<std::string> log;
     std::vector<std::string> messages;
     std::function<void()> onMessage;
+    std::map<int, int> sliders;
 };
 
 class RecordingBus : public PanelBus {
