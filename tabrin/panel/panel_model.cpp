@@ -123,6 +123,10 @@ std::string report(const vbscript::ScriptError& error, const std::vector<int>& c
 
 void PanelModel::addScriptBlock(int id, std::string command, const std::string& code, std::vector<int> codeLines)
 {
+    if (blocks_.size() >= MaxScriptBlocks) {
+        ShowLineError("Too many script blocks");
+        return;
+    }
     auto block = std::make_shared<ScriptBlockRecord>();
     block->id = id;
     block->command = std::move(command);

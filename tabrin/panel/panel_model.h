@@ -55,6 +55,8 @@ struct ScriptBlockRecord {
 
 // Time-out of every script block evaluation, as the panel sets it on its engines.
 constexpr int ScriptTimeoutMs = 3000;
+// Script blocks one panel may hold; each has an engine of its own.
+constexpr std::size_t MaxScriptBlocks = 1024;
 
 class PanelModel {
 public:

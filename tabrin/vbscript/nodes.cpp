@@ -50,13 +50,15 @@ Value readElement(const Value& holder, Runtime& rt, const std::vector<ExprPtr>& 
 struct CallGuard {
     Runtime& rt;
     Frame* saved;
-    int slots = 0;
-    int refs = 0;
+    int slots = -1;  // -1 until pushed
+    int refs = -1;
     ~CallGuard()
     {
         rt.frame = saved;
-        rt.popRefs(refs);
-        rt.popSlots(slots);
+        if (refs >= 0)
+            rt.popRefs(refs);
+        if (slots >= 0)
+            rt.popSlots(slots);
         rt.leaveCall();
     }
 };

@@ -7,7 +7,6 @@ namespace tabrin::vbscript {
 
 namespace {
 
-constexpr std::size_t SlotCapacity = 1 << 16;
 constexpr int MaxCallDepth = 1000;
 // Native stack a run may use; each level of the tree is bounded by the parser's nesting limit.
 constexpr std::ptrdiff_t StackBudget = 2 << 20;
@@ -94,7 +93,7 @@ void ErrObject::clear()
     source.clear();
 }
 
-Runtime::Runtime() : slots_(SlotCapacity), refs_(SlotCapacity)
+Runtime::Runtime()
 {
     frame = &globalFrame;
 }
@@ -169,30 +168,6 @@ int Runtime::remainingMs() const
         return 1 << 30;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-Value* Runtime::pushSlots(int count)
-{
-    if (slotTop_ + static_cast<std::size_t>(count) > slots_.size())
-        raise(ErrOutOfStack);
-    Value* base = slots_.data() + slotTop_;
-    slotTop_ += static_cast<std::size_t>(count);
-    return base;
-}
-
-Value** Runtime::pushRefs(int count)
-{
-    if (refTop_ + static_cast<std::size_t>(count) > refs_.size())
-        raise(ErrOutOfStack);
-    Value** base = refs_.data() + refTop_;
-    refTop_ += static_cast<std::size_t>(count);
-    return base;
-}
-
-void Runtime::popSlots(int count)
-{
-    for (int i = 0; i < count; ++i)
-        slots_[--slotTop_].clear();
 }
 
 void Runtime::enterCall()

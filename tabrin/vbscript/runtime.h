@@ -1,11 +1,13 @@
 // The interpreter's state shared by the compiled tree: globals, procedures, frames, Err and the time-out.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -89,6 +91,63 @@ public:
     std::string source;
 };
 
+// Frame storage that never moves once handed out: chunks that grow as calls nest deeper, so an
+// engine that makes few calls holds little.
+template <typename T>
+class FrameStack {
+public:
+    static constexpr std::size_t Capacity = 1 << 16;
+
+    T* push(std::size_t n)
+    {
+        if (used_ + n > Capacity)
+            raise(ErrOutOfStack);
+        marks_.push_back({chunk_, top_});
+        if (chunks_.empty() || top_ + n > chunks_[chunk_].size) {
+            const std::size_t next = chunks_.empty() ? 0 : chunk_ + 1;
+            if (next == chunks_.size() || chunks_[next].size < n) {
+                const std::size_t size = std::max<std::size_t>(n, chunks_.empty() ? 256 : chunks_.back().size * 2);
+                Chunk c{std::make_unique<T[]>(size), size};
+                if (next == chunks_.size())
+                    chunks_.push_back(std::move(c));
+                else
+                    chunks_[next] = std::move(c);
+            }
+            chunk_ = next;
+            top_ = 0;
+        }
+        T* base = chunks_[chunk_].data.get() + top_;
+        top_ += n;
+        used_ += n;
+        return base;
+    }
+
+    void pop(std::size_t n)
+    {
+        if constexpr (std::is_same_v<T, Value>) {
+            T* base = chunks_[chunk_].data.get() + top_ - n;
+            for (std::size_t i = 0; i < n; ++i)
+                base[i].clear();
+        }
+        used_ -= n;
+        chunk_ = marks_.back().chunk;
+        top_ = marks_.back().top;
+        marks_.pop_back();
+    }
+
+private:
+    struct Chunk {
+        std::unique_ptr<T[]> data;
+        std::size_t size;
+    };
+    struct Mark {
+        std::size_t chunk, top;
+    };
+    std::vector<Chunk> chunks_;
+    std::vector<Mark> marks_;
+    std::size_t chunk_ = 0, top_ = 0, used_ = 0;
+};
+
 class Runtime {
 public:
     Runtime();
@@ -110,10 +169,10 @@ public:
     int remainingMs() const;
 
     // Frame values live on one stack so that a call allocates nothing.
-    Value* pushSlots(int count);
-    Value** pushRefs(int count);
-    void popSlots(int count);
-    void popRefs(int count) { refTop_ -= static_cast<std::size_t>(count); }
+    Value* pushSlots(int count) { return slots_.push(static_cast<std::size_t>(count)); }
+    Value** pushRefs(int count) { return refs_.push(static_cast<std::size_t>(count)); }
+    void popSlots(int count) { slots_.pop(static_cast<std::size_t>(count)); }
+    void popRefs(int count) { refs_.pop(static_cast<std::size_t>(count)); }
     void enterCall();
     void leaveCall() { --depth_; }
 
@@ -132,10 +191,8 @@ private:
     std::deque<Value> globals_;
     std::unordered_map<std::string, Value*> globalByName_;
     std::unordered_map<std::string, std::unique_ptr<ProcHolder>> procs_;
-    std::vector<Value> slots_;
-    std::size_t slotTop_ = 0;
-    std::vector<Value*> refs_;
-    std::size_t refTop_ = 0;
+    FrameStack<Value> slots_;
+    FrameStack<Value*> refs_;
     int depth_ = 0;
     const char* stackBase_ = nullptr;
     int budget_ = 0;
