@@ -3,7 +3,9 @@
 
 #include <atomic>
 
+#include "outside/rbuscore/i2c_dev_backend.h"
 #include "outside/rbuscore/sim_sensor.h"
+#include "platform/core/instance.h"
 #include "plinth/plinth.h"
 
 namespace outside {
@@ -85,9 +87,27 @@ std::atomic<RbusBackend*> current{nullptr};
 
 }  // namespace
 
+BusLock RbusBackend::lockBus()
+{
+    const auto dir = platform::runtimeDir();
+    return dir.empty() ? BusLock() : BusLock::acquire(dir / "rbus.lock");
+}
+
+BusLock lockRbus()
+{
+    return rbusBackend().lockBus();
+}
+
 RbusBackend& rbusBackend()
 {
     static SimSensorBackend simulated;
+    // The settings may select a hardware bus; one set in code before the first call stays.
+    static const bool configured = [] {
+        if (auto backend = configuredRbusBackend(); backend && !current.load())
+            setRbusBackend(std::move(backend));
+        return true;
+    }();
+    (void)configured;
     RbusBackend* backend = current.load(std::memory_order_acquire);
     return backend ? *backend : simulated;
 }
