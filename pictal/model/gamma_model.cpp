@@ -80,11 +80,9 @@ int GammaModel::readConfig()
     dataPort = 0x91;
     modelCode = 0x4120;
     gammaOnConfigured = false;
-    const auto lines = ReadCfgSection(cfgPath_, 255);
-    if (!lines) {
-        platform::messageBox("Can not find CFG file");
+    const auto lines = ReadDialogCfg(cfgPath_, 255);
+    if (!lines)
         return 0;
-    }
     for (std::string line : *lines)
         applyConfigLine(RemoveWhiteSpace(line.data()));
     selectRegisterSet(0);

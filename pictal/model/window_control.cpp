@@ -7,7 +7,6 @@
 
 #include "pictal/model/control_cfg_file.h"
 #include "platform/core/messages.h"
-#include "platform/core/ui_hooks.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 
@@ -54,11 +53,9 @@ int WindowControl::readConfig()
     range = kDefaultRange;
     hStartShift = vStartShift = hEndShift = vEndShift = 3;
     hScale = vScale = 1;
-    const auto lines = ReadCfgSection(cfgPath_, 255);
-    if (!lines) {
-        platform::messageBox("Can not find CFG file");
+    const auto lines = ReadDialogCfg(cfgPath_, 255);
+    if (!lines)
         return 0;
-    }
     for (const std::string& line : *lines) {
         const auto cfg = ParseCfgLine(line, 3);
         if (!cfg)
