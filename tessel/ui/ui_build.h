@@ -21,8 +21,7 @@ inline constexpr int SkinRegionCornerScale = kScriptToolBuild ? 1 : 2;
 inline constexpr unsigned kButtonTypeMask = kScriptToolBuild ? 0x1F : 0x0F;
 // Highest style SetPressedOffsetStyle accepts (style 2 keeps pressed content in place).
 inline constexpr int kMaxPressedOffsetStyle = kScriptToolBuild ? 2 : 1;
-// The icon button offers a hover notice (SetHoverNotify / SetMouseMoveNotify).
-inline constexpr bool kHasHoverNotify = kScriptToolBuild;
+// The hover notice (SetHoverNotify) exists only in the script tool build, see icon_button.h.
 // The shaded button records its kind; kind 7 draws its bitmap clear of the rim.
 inline constexpr bool kShadedButtonRecordsKind = kScriptToolBuild;
 // Application profile that keeps control positions (splitters).
