@@ -24,3 +24,27 @@ function(zt_add_gtest)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
 endfunction()
+
+# zt_add_image_resources(TARGET lib NAME tessel SOURCES generator.cpp ...): the bitmaps and icons a
+# library names by resource id, drawn by a generator program of our own (see
+# platform/qt/image_resource_writer.h) at build time and compiled into TARGET as ":/<NAME>/<id>.png".
+# Code in TARGET calls Q_INIT_RESOURCE(<NAME>) (outside any namespace) before it loads an image, so a
+# static library's resources are linked in.
+function(zt_add_image_resources)
+  cmake_parse_arguments(ARG "" "TARGET;NAME" "SOURCES" ${ARGN})
+  find_package(Qt6 REQUIRED COMPONENTS Gui)
+  set(generator ${ARG_NAME}_image_generator)
+  add_executable(${generator} ${ARG_SOURCES})
+  target_include_directories(${generator} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${generator} PRIVATE Qt6::Gui)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_images)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/qrc_${ARG_NAME}_images.cpp)
+  add_custom_command(OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:${generator}> ${folder} ${ARG_NAME}
+    COMMAND Qt6::rcc --name ${ARG_NAME} --output ${source} ${folder}/${ARG_NAME}.qrc
+    DEPENDS ${generator}
+    COMMENT "Drawing the ${ARG_NAME} images"
+    VERBATIM)
+  target_sources(${ARG_TARGET} PRIVATE ${source})
+endfunction()

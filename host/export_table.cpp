@@ -1,6 +1,11 @@
 // The libraries the host knows and the exports it can call.
 #include "host/export_table.h"
 
+#include <cstdio>
+
+#include "host/exports/library_exports.h"
+#include "host/host_window.h"
+
 namespace host {
 
 const std::vector<std::string>& knownLibraries()
@@ -14,18 +19,15 @@ const std::vector<std::string>& knownLibraries()
 
 const std::vector<KnownExport>& knownExports()
 {
-    static const std::vector<KnownExport> exports = {
-        {"libplinth.so", "InitRBUSDriverMaster", CallKind::MasterInit},
-        {"libplinth.so", "ReadRBUSMP", CallKind::RegisterDialog},
-        {"libplinth.so", "WriteRBUSMP", CallKind::RegisterDialog},
-        {"libplinth.so", "GetRBUSID", CallKind::NoArguments},
-        {"libplinth.so", "DriverReset", CallKind::NoArguments},
-        {"libplinth.so", "InitRBUSDriver", CallKind::NoArguments},
-        {"libplinth.so", "InitZTDriver", CallKind::NoArguments},
-        {"libplinth.so", "RBUSDriverRelease", CallKind::NoArguments},
-        {"libvetrine.so", "DllRegisterServer", CallKind::NoArguments},
-        {"libvetrine.so", "DllUnregisterServer", CallKind::NoArguments},
-    };
+    static const std::vector<KnownExport> exports = [] {
+        std::vector<KnownExport> all;
+        for (auto table : {plinthExports, tesselExports, lumeraExports, pictalExports, quilletExports,
+                           tabrinExports, vetrineExports, visperaExports}) {
+            std::vector<KnownExport> entries = table();
+            all.insert(all.end(), entries.begin(), entries.end());
+        }
+        return all;
+    }();
     return exports;
 }
 
@@ -35,6 +37,22 @@ const KnownExport* findExport(const std::string& name)
         if (entry.name == name)
             return &entry;
     return nullptr;
+}
+
+std::string withHex(int value)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%d (0x%X)", value, static_cast<unsigned>(value));
+    return text;
+}
+
+ExportInvoker callWithoutArguments(const std::string& name)
+{
+    return [name](HostWindow& host, void* address) {
+        const int result = reinterpret_cast<int (*)()>(address)();
+        host.addStatus(name + "() = " + withHex(result));
+        return true;
+    };
 }
 
 }  // namespace host

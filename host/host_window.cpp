@@ -9,7 +9,6 @@
 
 #include "host/export_table.h"
 #include "host/register_dialog.h"
-#include "plinth/plinth.h"
 
 namespace host {
 
@@ -24,13 +23,6 @@ QString menuTitle(const std::string& library)
     if (const auto dot = title.find('.'); dot != std::string::npos)
         title.erase(dot);
     return QString::fromStdString(title);
-}
-
-std::string withHex(int value)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "%d (0x%X)", value, static_cast<unsigned>(value));
-    return text;
 }
 
 }  // namespace
@@ -90,22 +82,7 @@ bool HostWindow::callExport(const std::string& name)
         addStatus(name + ": not available in " + entry->library);
         return false;
     }
-    switch (entry->kind) {
-    case CallKind::NoArguments: {
-        const int result = reinterpret_cast<int (*)()>(address)();
-        addStatus(name + "() = " + withHex(result));
-        return true;
-    }
-    case CallKind::MasterInit: {
-        const int result = reinterpret_cast<int (*)(std::uint32_t)>(address)(MasterInitCode);
-        addStatus(name + "(MasterInitCode) = " + withHex(result));
-        return true;
-    }
-    case CallKind::RegisterDialog:
-        openRegisterDialog();
-        return true;
-    }
-    return false;
+    return entry->invoke(*this, address);
 }
 
 void HostWindow::openRegisterDialog()

@@ -29,11 +29,14 @@ public:
     QMenu* libraryMenu(const std::string& library) const;
     RegisterDialog* registerDialog() const { return registerDialog_; }
 
+    const LibrarySet& libraries() const { return libraries_; }
+    // A line in the notification list (and on standard output).
+    void addStatus(const std::string& line);
+    void openRegisterDialog();
+
     platform::LParam handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam) override;
 
 private:
-    void addStatus(const std::string& line);
-    void openRegisterDialog();
 
     const LibrarySet& libraries_;
     NotificationLog log_;

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "ImageProc/ImgProc/cpu_features.h"
 #include "ImageProc/ImgProc/frame_layout.h"
+#include "ImageProc/ImgProc/simd_avx2.h"
 #include "ImageProc/ImgProc/yuv444.h"
 
 namespace imgproc {
@@ -81,6 +83,103 @@ inline int median(std::array<int, 9> v)
     return v[4];
 }
 
+// The wide 3 x 3 median of one channel of a filled-row image. Each row's channel is gathered once
+// into a plane with one repeated sample on each side, so the window needs no clamping; the median
+// comes from sorted columns (the largest low, the smallest high and the median of the middles).
+// Frames narrower than one block or wider than the stack planes take the plain form.
+constexpr int kWideMedianMaxWidth = 8192;
+
+ZT_AVX2 void channelPlaneAvx2(const std::uint8_t* row, int ch, int w, std::uint8_t* plane)
+{
+    int x = 0;
+    for (; x + 32 <= w; x += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(plane + x), simd::loadChannel32(row + 3 * x, ch));
+    for (; x < w; ++x)
+        plane[x] = row[3 * x + ch];
+    plane[-1] = plane[0];
+    plane[w] = plane[w - 1];
+}
+
+ZT_AVX2 inline __m256i loadAt(const std::uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+ZT_AVX2 inline __m256i median3(__m256i a, __m256i b, __m256i c)
+{
+    return _mm256_max_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(_mm256_max_epu8(a, b), c));
+}
+
+// Medians of the 3 x 3 windows around columns x .. x + 31 of three padded planes.
+ZT_AVX2 inline __m256i median3x3Block(const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
+                                      int x)
+{
+    __m256i lo[3], mid[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+        const __m256i a = loadAt(up + x + i - 1), b = loadAt(cur + x + i - 1), c = loadAt(down + x + i - 1);
+        const __m256i l = _mm256_min_epu8(a, b), h = _mm256_max_epu8(a, b);
+        lo[i] = _mm256_min_epu8(l, c);
+        hi[i] = _mm256_max_epu8(h, c);
+        mid[i] = _mm256_max_epu8(l, _mm256_min_epu8(h, c));
+    }
+    const __m256i maxLo = _mm256_max_epu8(_mm256_max_epu8(lo[0], lo[1]), lo[2]);
+    const __m256i minHi = _mm256_min_epu8(_mm256_min_epu8(hi[0], hi[1]), hi[2]);
+    return median3(maxLo, median3(mid[0], mid[1], mid[2]), minHi);
+}
+
+// Runs put(row, x, medians) for every row and every block of 32 columns; the last block overlaps the
+// one before it when w is not a multiple of 32 (the same values are written twice).
+template <class Put>
+ZT_AVX2 inline void median3x3Avx2(const std::uint8_t* src, std::size_t stride, int ch, int w, int h, Put put)
+{
+    alignas(32) std::uint8_t planes[3][kWideMedianMaxWidth + 64];
+    auto plane = [&](int y) { return planes[y % 3] + 32; };
+    channelPlaneAvx2(src, ch, w, plane(0));
+    for (int y = 0; y < h; ++y) {
+        if (y + 1 < h)
+            channelPlaneAvx2(src + (y + 1) * stride, ch, w, plane(y + 1));
+        const std::uint8_t* up = plane(y > 0 ? y - 1 : 0);
+        const std::uint8_t* cur = plane(y);
+        const std::uint8_t* down = plane(y + 1 < h ? y + 1 : y);
+        for (int x = 0;; x += 32) {
+            x = std::min(x, w - 32);
+            put(y, x, median3x3Block(up, cur, down, x));
+            if (x == w - 32)
+                break;
+        }
+    }
+}
+
+bool wideMedian(int w)
+{
+    return w >= 32 && w <= kWideMedianMaxWidth && haveAvx2();
+}
+
+ZT_AVX2 void medianGreyAvx2(const std::uint8_t* src, std::uint8_t* dst, int ch, int w, int h)
+{
+    const std::size_t stride = filledStride(w);
+    median3x3Avx2(src, stride, ch, w, h, [&](int y, int x, __m256i m) ZT_AVX2 {
+        simd::storeBgr32(dst + y * stride + 3 * static_cast<std::size_t>(x), m, m, m);
+    });
+}
+
+// Byte 0 of every pixel of target gets the median of byte 0 of source; bytes 1 and 2 stay.
+ZT_AVX2 void medianLumaAvx2(const std::uint8_t* source, std::uint8_t* target, int w, int h)
+{
+    const std::size_t stride = filledStride(w);
+    __m256i lumaBytes[3];
+    simd::interleaveBgr32(_mm256_set1_epi8(-1), _mm256_setzero_si256(), _mm256_setzero_si256(), lumaBytes);
+    median3x3Avx2(source, stride, 0, w, h, [&](int y, int x, __m256i m) ZT_AVX2 {
+        std::uint8_t* d = target + y * stride + 3 * static_cast<std::size_t>(x);
+        __m256i spread[3];
+        simd::interleaveBgr32(m, m, m, spread);
+        for (int i = 0; i < 3; ++i) {
+            __m256i* p = reinterpret_cast<__m256i*>(d + 32 * i);
+            _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), spread[i], lumaBytes[i]));
+        }
+    });
+}
+
 enum class LumaRule { None, Median3x3, Row3, Row3IfDark, Seven, SevenTrimmed, DiagonalIfDark, Row5, Diagonal };
 
 // New Y of (x, y) from the unfiltered luma, or -1 to keep it.
@@ -127,6 +226,10 @@ void filterLuma(const std::uint8_t* source, std::uint8_t* target, int w, int h, 
 {
     if (rule == LumaRule::None)
         return;
+    if (rule == LumaRule::Median3x3 && wideMedian(w)) {
+        medianLumaAvx2(source, target, w, h);
+        return;
+    }
     const std::size_t stride = filledStride(w);
     const LumaView Y{source, w, h, stride};
     for (int y = 0; y < h; ++y)
@@ -264,6 +367,10 @@ void MedianFilter(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int 
 {
     if (!src || !dst || w <= 0 || h <= 0 || mode < 0 || mode > 3)
         return;
+    if (mode == 3 && wideMedian(w)) {
+        medianGreyAvx2(src, dst, 1, w, h);
+        return;
+    }
     const std::size_t stride = filledStride(w);
     auto s = [&](int x, int y, int k) {
         x = std::clamp(x, 0, w - 1);

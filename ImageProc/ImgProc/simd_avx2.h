@@ -31,12 +31,41 @@ constexpr BgrMasks makeBgrMasks()
 
 inline constexpr BgrMasks kBgrMasks = makeBgrMasks();
 
+// The inverse: pshufb masks that gather channel ch of 16 pixels out of block b of their 48 bytes.
+constexpr BgrMasks makeChannelMasks()
+{
+    BgrMasks t{};
+    for (int block = 0; block < 3; ++block)
+        for (int ch = 0; ch < 3; ++ch)
+            for (int i = 0; i < 32; ++i) {
+                const int in = 3 * (i & 15) + ch;
+                t.m[block][ch][i] = in / 16 == block ? static_cast<std::uint8_t>(in % 16) : 0x80;
+            }
+    return t;
+}
+
+inline constexpr BgrMasks kChannelMasks = makeChannelMasks();
+
 ZT_AVX2 inline __m256i mask(int block, int ch)
 {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(kBgrMasks.m[block][ch]));
 }
 
 } // namespace detail
+
+// Channel ch (0..2) of 32 three-byte pixels at p, as 32 bytes in pixel order.
+ZT_AVX2 inline __m256i loadChannel32(const std::uint8_t* p, int ch)
+{
+    __m256i out = _mm256_setzero_si256();
+    for (int block = 0; block < 3; ++block) {
+        // Lane 0 takes pixels 0-15 (bytes 0-47), lane 1 pixels 16-31 (bytes 48-95).
+        const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 48 + 16 * block),
+                                              reinterpret_cast<const __m128i*>(p + 16 * block));
+        const __m256i m = _mm256_load_si256(reinterpret_cast<const __m256i*>(detail::kChannelMasks.m[block][ch]));
+        out = _mm256_or_si256(out, _mm256_shuffle_epi8(v, m));
+    }
+    return out;
+}
 
 // Packs 16-bit lanes of two registers (pixels 0-15 and 16-31) to 32 bytes saturated to 0..255,
 // in pixel order.
@@ -45,8 +74,8 @@ ZT_AVX2 inline __m256i packBytes(__m256i lo, __m256i hi)
     return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
 }
 
-// Stores 32 pixels, given as B, G and R byte planes, as 96 bytes B, G, R.
-ZT_AVX2 inline void storeBgr32(std::uint8_t* d, __m256i b, __m256i g, __m256i r)
+// Interleaves 32 pixels, given as B, G and R byte planes, into 96 bytes B, G, R (three registers).
+ZT_AVX2 inline void interleaveBgr32(__m256i b, __m256i g, __m256i r, __m256i out[3])
 {
     using detail::mask;
     __m256i o[3];
@@ -55,9 +84,18 @@ ZT_AVX2 inline void storeBgr32(std::uint8_t* d, __m256i b, __m256i g, __m256i r)
             _mm256_or_si256(_mm256_shuffle_epi8(b, mask(block, 0)), _mm256_shuffle_epi8(g, mask(block, 1))),
             _mm256_shuffle_epi8(r, mask(block, 2)));
     // Lane 0 of each block holds pixels 0-15, lane 1 pixels 16-31.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(o[0], o[1], 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(o[2], o[0], 0x30));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 64), _mm256_permute2x128_si256(o[1], o[2], 0x31));
+    out[0] = _mm256_permute2x128_si256(o[0], o[1], 0x20);
+    out[1] = _mm256_permute2x128_si256(o[2], o[0], 0x30);
+    out[2] = _mm256_permute2x128_si256(o[1], o[2], 0x31);
+}
+
+// Stores 32 pixels, given as B, G and R byte planes, as 96 bytes B, G, R.
+ZT_AVX2 inline void storeBgr32(std::uint8_t* d, __m256i b, __m256i g, __m256i r)
+{
+    __m256i o[3];
+    interleaveBgr32(b, g, r, o);
+    for (int i = 0; i < 3; ++i)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32 * i), o[i]);
 }
 
 // Stores 32 pixels given as 16-bit B, G, R lanes (two registers each), saturated to 0..255.

@@ -1,11 +1,11 @@
-// Benchmarks of the analysis and processing routines at 1920 x 1080 on one core; the demosaics are
-// set beside OpenCV's edge-aware Bayer conversion and report their time as a ratio to it.
-#include <algorithm>
-#include <chrono>
+// The analysis and processing routines at 1920 x 1080 on one core. The filters and demosaics are
+// paired in alternating rounds with OpenCV's nearest routine (single-threaded), the chroma denoise
+// filter with a plain copy of the frame it writes.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
-#include <vector>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -15,18 +15,23 @@
 #include "ImageProc/ImgProc/filters.h"
 #include "ImageProc/ImgProc/frame_layout.h"
 #include "ImageProc/ImgProc/uv_denoise_filter.h"
+#include "bench/ImgProc/bench_frames.h"
+#include "bench/paired_rounds.h"
 
 #ifdef ZT_HAVE_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
 
+namespace zt::bench {
+
 namespace {
 
-constexpr int kW = 1920;
-constexpr int kH = 1080;
+using Body = std::function<void()>;
 
-using Bytes = std::vector<std::uint8_t>;
+constexpr Size kSize{1920, 1080};
+constexpr int kW = kSize.w;
+constexpr int kH = kSize.h;
 
 // A smooth scene with edges and noise, so that every branch of the filters is taken.
 Bytes scene(std::size_t bytes, unsigned seed)
@@ -38,149 +43,126 @@ Bytes scene(std::size_t bytes, unsigned seed)
     return b;
 }
 
-// Shortest of several runs, in seconds.
-double fastest(const std::function<void()>& f, int runs = 7)
+void single(const std::string& name, Body body)
 {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
+    benchmark::RegisterBenchmark((name + "/" + kSize.label()).c_str(), [body](benchmark::State& st) {
+        for (auto _ : st)
+            body();
+        st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(kW) * kH);
+    })->Unit(benchmark::kMillisecond);
 }
 
-void reportAgainstOpenCv(benchmark::State& state, const Bytes& raw, const std::function<void()>& ours)
+void pair(const std::string& group, const std::string& ours, const std::string& peer, Body oursBody, Body peerBody)
 {
-#ifdef ZT_HAVE_OPENCV
-    cv::setNumThreads(1);
-    const cv::Mat in(kH, kW, CV_8UC1, const_cast<std::uint8_t*>(raw.data()));
-    cv::Mat out;
-    const double cvTime = fastest([&] { cv::cvtColor(in, out, cv::COLOR_BayerBG2BGR_EA); });
-    const double ourTime = fastest(ours);
-    state.counters["opencv_EA_ms"] = cvTime * 1e3;
-    state.counters["ratio_vs_opencv_EA"] = ourTime / cvTime;
-#else
-    (void)state;
-    (void)raw;
-    (void)ours;
-#endif
+    PairedRounds::instance().add(group, ours, peer, kSize.label(), std::move(oursBody), std::move(peerBody));
 }
 
-void pixelsProcessed(benchmark::State& state)
+void registerDenoise()
 {
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kW) * kH);
-}
-
-void BM_UVDenoiseProcess(benchmark::State& state)
-{
-    const Bytes raw = scene(static_cast<std::size_t>(kW) * kH, 1);
-    Bytes out(static_cast<std::size_t>(kW) * kH * 3);
+    const std::uint8_t* raw = buffer(scene(static_cast<std::size_t>(kW) * kH, 1)).data();
+    const std::size_t outBytes = static_cast<std::size_t>(kW) * kH * 3;
+    std::uint8_t* out = buffer(outBytes).data();
+    const std::uint8_t* copySrc = buffer(outBytes, 9).data();
+    std::uint8_t* copyDst = buffer(outBytes).data();
     imgproc::UVDenoiseInit(4096, kH);
     imgproc::UVDenoiseSetParams(0, 0, 0, 0, 0, 0);
-    for (auto _ : state) {
-        imgproc::UVDenoiseProcess(raw.data(), out.data(), kW, kH);
-        benchmark::DoNotOptimize(out.data());
-    }
-    pixelsProcessed(state);
-    reportAgainstOpenCv(state, raw, [&] { imgproc::UVDenoiseProcess(raw.data(), out.data(), kW, kH); });
-    imgproc::UVDenoiseClose();
+    // The copy is of the RGB24 frame the filter writes (3 bytes a pixel).
+    pair("uvdenoise", "UVDenoiseProcess", "memcpy-rgb24", [=] { imgproc::UVDenoiseProcess(raw, out, kW, kH); },
+         [=] { std::memcpy(copyDst, copySrc, outBytes); });
 }
-BENCHMARK(BM_UVDenoiseProcess)->Unit(benchmark::kMillisecond);
 
-void BM_BayerDemosaicSharpen(benchmark::State& state)
+void registerSharpen()
 {
     // The kernel reads the frame in 2 x 2 cell order; its time does not depend on the content, so the
     // same bytes serve both sides.
-    const Bytes raw = scene(static_cast<std::size_t>(kW) * kH, 2);
-    const Bytes& cells = raw;
-    Bytes out(static_cast<std::size_t>(kW) * kH * 3);
-    const int length = static_cast<int>(out.size());
-    imgproc::BayerDemosaicSetSharpening(3, 4);
-    for (auto _ : state) {
-        imgproc::BayerDemosaicSharpen(kW, kH, cells.data(), kW * kH, out.data(), length, 0);
-        benchmark::DoNotOptimize(out.data());
+    const std::uint8_t* raw = buffer(scene(static_cast<std::size_t>(kW) * kH, 2)).data();
+    std::uint8_t* out = buffer(static_cast<std::size_t>(kW) * kH * 3).data();
+    std::uint8_t* peerOut = buffer(static_cast<std::size_t>(kW) * kH * 3).data();
+    const Body ours = [=] {
+        imgproc::BayerDemosaicSetSharpening(3, 4);
+        imgproc::BayerDemosaicSharpen(kW, kH, raw, kW * kH, out, kW * kH * 3, 0);
+    };
+#ifdef ZT_HAVE_OPENCV
+    pair("sharpen", "BayerDemosaicSharpen", "opencv-EA", ours, [=] {
+        const cv::Mat in(kH, kW, CV_8UC1, const_cast<std::uint8_t*>(raw));
+        cv::Mat o(kH, kW, CV_8UC3, peerOut);
+        cv::cvtColor(in, o, cv::COLOR_BayerBG2BGR_EA);
+    });
+#else
+    (void)peerOut;
+    single("sharpen/BayerDemosaicSharpen", ours);
+#endif
+}
+
+void registerFilters()
+{
+    const std::size_t filled = imgproc::filledImageBytes(kW, kH);
+    const std::uint8_t* src = buffer(scene(filled, 3)).data();
+    std::uint8_t* dst = buffer(filled).data();
+    std::uint8_t* peerDst = buffer(filled).data();
+    const Body median = [=] { imgproc::MedianFilter(src, dst, kW, kH, 3); };
+    const std::uint8_t* boxSrc = buffer(scene(imgproc::packedImageBytes(kW, kH), 5)).data();
+    const auto box = [=](int r) { return [=] { imgproc::BoxFilter(boxSrc, dst, kW, kH, r); }; };
+#ifdef ZT_HAVE_OPENCV
+    const std::size_t stride = static_cast<std::size_t>(imgproc::filledStride(kW));
+    // Ours takes the median of one channel of the three and writes it to all three; OpenCV is paired
+    // both on the same three-channel bytes and on one plane of the size (only the median work).
+    pair("median3x3", "MedianFilter", "opencv-3ch", median, [=] {
+        const cv::Mat in(kH, kW, CV_8UC3, const_cast<std::uint8_t*>(src), stride);
+        cv::Mat out(kH, kW, CV_8UC3, peerDst, stride);
+        cv::medianBlur(in, out, 3);
+    });
+    const std::uint8_t* plane = buffer(scene(static_cast<std::size_t>(kW) * kH, 4)).data();
+    pair("median3x3", "MedianFilter", "opencv-1ch", median, [=] {
+        const cv::Mat in(kH, kW, CV_8UC1, const_cast<std::uint8_t*>(plane));
+        cv::Mat out(kH, kW, CV_8UC1, peerDst);
+        cv::medianBlur(in, out, 3);
+    });
+    for (int r : {1, 7}) {
+        pair("box_r" + std::to_string(r), "BoxFilter", "opencv", box(r), [=] {
+            const cv::Mat in(kH, kW, CV_8UC3, const_cast<std::uint8_t*>(boxSrc));
+            cv::Mat out(kH, kW, CV_8UC3, peerDst);
+            cv::blur(in, out, cv::Size(2 * r + 1, 2 * r + 1));
+        });
     }
-    pixelsProcessed(state);
-    reportAgainstOpenCv(state, raw, [&] {
-        imgproc::BayerDemosaicSharpen(kW, kH, cells.data(), kW * kH, out.data(), length, 0);
+#else
+    (void)peerDst;
+    single("median3x3/MedianFilter", median);
+    single("box_r1/BoxFilter", box(1));
+    single("box_r7/BoxFilter", box(7));
+#endif
+    std::uint8_t* image = buffer(filled).data();
+    std::uint8_t* work = buffer(filled).data();
+    single("FilterNoiseInYuvMedian", [=] {
+        std::memcpy(image, src, filled);
+        imgproc::FilterNoiseInYuv(image, work, kW, kH, 4);
     });
 }
-BENCHMARK(BM_BayerDemosaicSharpen)->Unit(benchmark::kMillisecond);
 
-void BM_MedianFilter3x3(benchmark::State& state)
+void registerStatistics()
 {
-    const Bytes src = scene(imgproc::filledImageBytes(kW, kH), 3);
-    Bytes dst(src.size());
-    for (auto _ : state) {
-        imgproc::MedianFilter(src.data(), dst.data(), kW, kH, 3);
-        benchmark::DoNotOptimize(dst.data());
-    }
-    pixelsProcessed(state);
+    const std::uint8_t* src = buffer(scene(imgproc::filledImageBytes(kW, kH), 6)).data();
+    std::uint8_t* hist = buffer(98336).data();
+    single("AccumulateRgb24Histograms",
+           [=] { imgproc::AccumulateRgb24Histograms(src, hist, kW, kH, 0, 0, kW, kH); });
+    const std::uint8_t* raw = buffer(scene(static_cast<std::size_t>(kW) * kH * 5 / 4, 7)).data();
+    single("AccumulateRawHistograms",
+           [=] { imgproc::AccumulateRawHistograms(raw, hist, kW, kH, 0, kH - 1, kW, -1, 0); });
+    std::uint8_t* img = buffer(scene(imgproc::filledImageBytes(kW, kH), 8)).data();
+    single("ApplyColorMatrixMmx", [=] {
+        static const int matrix[9] = {358, -179, 76, -125, 384, 2, -76, -128, 460};
+        imgproc::ApplyColorMatrixMmx(img, matrix, kW, kH);
+    });
 }
-BENCHMARK(BM_MedianFilter3x3)->Unit(benchmark::kMillisecond);
-
-void BM_FilterNoiseInYuvMedian(benchmark::State& state)
-{
-    const Bytes src = scene(imgproc::filledImageBytes(kW, kH), 4);
-    Bytes image(src.size()), work(src.size());
-    for (auto _ : state) {
-        image = src;
-        imgproc::FilterNoiseInYuv(image.data(), work.data(), kW, kH, 4);
-        benchmark::DoNotOptimize(work.data());
-    }
-    pixelsProcessed(state);
-}
-BENCHMARK(BM_FilterNoiseInYuvMedian)->Unit(benchmark::kMillisecond);
-
-void BM_BoxFilter(benchmark::State& state)
-{
-    const Bytes src = scene(imgproc::packedImageBytes(kW, kH), 5);
-    Bytes dst(src.size());
-    const int r = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        imgproc::BoxFilter(src.data(), dst.data(), kW, kH, r);
-        benchmark::DoNotOptimize(dst.data());
-    }
-    pixelsProcessed(state);
-}
-BENCHMARK(BM_BoxFilter)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
-
-void BM_AccumulateRgb24Histograms(benchmark::State& state)
-{
-    const Bytes src = scene(imgproc::filledImageBytes(kW, kH), 6);
-    Bytes hist(98336);
-    for (auto _ : state) {
-        imgproc::AccumulateRgb24Histograms(src.data(), hist.data(), kW, kH, 0, 0, kW, kH);
-        benchmark::DoNotOptimize(hist.data());
-    }
-    pixelsProcessed(state);
-}
-BENCHMARK(BM_AccumulateRgb24Histograms)->Unit(benchmark::kMillisecond);
-
-void BM_AccumulateRawHistograms(benchmark::State& state)
-{
-    const Bytes raw = scene(static_cast<std::size_t>(kW) * kH * 5 / 4, 7);
-    Bytes hist(98336);
-    for (auto _ : state) {
-        imgproc::AccumulateRawHistograms(raw.data(), hist.data(), kW, kH, 0, kH - 1, kW, -1, 0);
-        benchmark::DoNotOptimize(hist.data());
-    }
-    pixelsProcessed(state);
-}
-BENCHMARK(BM_AccumulateRawHistograms)->Unit(benchmark::kMillisecond);
-
-void BM_ApplyColorMatrixMmx(benchmark::State& state)
-{
-    const int matrix[9] = {358, -179, 76, -125, 384, 2, -76, -128, 460};
-    Bytes img = scene(imgproc::filledImageBytes(kW, kH), 8);
-    for (auto _ : state) {
-        imgproc::ApplyColorMatrixMmx(img.data(), matrix, kW, kH);
-        benchmark::DoNotOptimize(img.data());
-    }
-    pixelsProcessed(state);
-}
-BENCHMARK(BM_ApplyColorMatrixMmx)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+void registerAnalysisBenchmarks()
+{
+    registerDenoise();
+    registerSharpen();
+    registerFilters();
+    registerStatistics();
+}
+
+} // namespace zt::bench

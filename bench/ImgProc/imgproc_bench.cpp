@@ -1,13 +1,11 @@
-// Frame path converters of the image library at VGA and 1080p on one core, side by side with the
-// best libraries available (libyuv, OpenCV, TurboJPEG), ending with each of ours as a ratio to its peers.
+// Frame path converters of the image library at VGA and 1080p on one core, each paired in alternating
+// rounds with the best library that does the same job (libyuv, OpenCV, TurboJPEG), called the way
+// its own users call it at its best.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
-#include <map>
-#include <memory>
 #include <random>
 #include <sched.h>
 #include <string>
@@ -20,6 +18,8 @@
 #include "ImageProc/ImgProc/pixel_formats.h"
 #include "ImageProc/ImgProc/yuv422_to_rgb24.h"
 #include "ImageProc/ImgProc/yuv444.h"
+#include "bench/ImgProc/bench_frames.h"
+#include "bench/paired_rounds.h"
 
 #ifdef ZT_HAVE_LIBYUV
 #include <libyuv/convert_argb.h>
@@ -33,24 +33,14 @@
 #include <turbojpeg.h>
 #endif
 
+namespace zt::bench {
+
 namespace {
 
 using namespace imgproc;
-using Bytes = std::vector<std::uint8_t>;
+using Body = std::function<void()>;
 
-struct Size {
-    int w, h;
-};
 constexpr Size kSizes[] = {{640, 480}, {1920, 1080}};
-
-Bytes randomBytes(std::size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& v : b)
-        v = static_cast<std::uint8_t>(rng());
-    return b;
-}
 
 // A picture-like B, G, R frame with filled rows (gradients, edges and a little noise) for JPEG.
 Bytes pictureBgr(int w, int h)
@@ -69,32 +59,42 @@ Bytes pictureBgr(int w, int h)
     return img;
 }
 
-std::string label(const std::string& group, const std::string& impl, Size s)
+void single(const std::string& group, const std::string& impl, Size s, Body body)
 {
-    return group + "/" + impl + "/" + std::to_string(s.w) + "x" + std::to_string(s.h);
-}
-
-void add(const std::string& group, const std::string& impl, Size s, std::function<void()> body)
-{
-    benchmark::RegisterBenchmark(label(group, impl, s).c_str(), [body](benchmark::State& st) {
+    benchmark::RegisterBenchmark((group + "/" + impl + "/" + s.label()).c_str(), [body](benchmark::State& st) {
         for (auto _ : st)
             body();
     })->Unit(benchmark::kMicrosecond);
 }
 
-// Buffers live for the whole run; each benchmark closes over its own.
-std::vector<std::unique_ptr<Bytes>> g_buffers;
-Bytes& buffer(std::size_t n, unsigned seed = 0)
+void pair(const std::string& group, const std::string& ours, const std::string& peer, Size s, Body oursBody,
+          Body peerBody)
 {
-    g_buffers.push_back(std::make_unique<Bytes>(seed ? randomBytes(n, seed) : Bytes(n)));
-    return *g_buffers.back();
+    PairedRounds::instance().add(group, ours, peer, s.label(), std::move(oursBody), std::move(peerBody));
 }
+
+#ifdef ZT_HAVE_LIBYUV
+// libyuv has no direct route to 24-bit output from these formats; its users go through ARGB one row at
+// a time, so that the intermediate stays in the first-level cache.
+using ToArgb = int (*)(const std::uint8_t*, int, std::uint8_t*, int, int, int);
+Body libyuvRows(ToArgb toArgb, const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, Size s)
+{
+    std::uint8_t* argb = buffer(static_cast<std::size_t>(4 * s.w)).data();
+    return [=] {
+        for (int y = 0; y < s.h; ++y) {
+            toArgb(src + static_cast<std::size_t>(srcStride) * y, srcStride, argb, 4 * s.w, s.w, 1);
+            libyuv::ARGBToRGB24(argb, 4 * s.w, dst + static_cast<std::size_t>(dstStride) * y, dstStride, s.w, 1);
+        }
+    };
+}
+#endif
 
 void registerYuv(Size s)
 {
     const int w = s.w, h = s.h;
     const std::uint8_t* src = buffer(static_cast<std::size_t>(2 * w * h), 1).data();
     std::uint8_t* dst = buffer(filledImageBytes(w, h) + 32).data();
+    std::uint8_t* peerDst = buffer(filledImageBytes(w, h) + 32).data();
     using Fn = void (*)(const std::uint8_t*, std::uint8_t*, int, int, int);
     const std::pair<const char*, Fn> ours[] = {
         {"Yuv422ToRgb24C", Yuv422ToRgb24C},       {"Yuv422ToRgb24", Yuv422ToRgb24},
@@ -102,25 +102,19 @@ void registerYuv(Size s)
         {"Yuv422ToRgb24Unscaled", Yuv422ToRgb24Unscaled}, {"Yuv422ToRgb24Tight", Yuv422ToRgb24Tight},
     };
     for (const auto& [group, order] : {std::pair{"yuyv", 0}, std::pair{"uyvy", 3}}) {
+        std::vector<std::pair<std::string, Body>> mine;
         for (const auto& [name, fn] : ours)
-            add(group, name, s, [=] { fn(src, dst, w, h, order); });
-        add(group, "Yuv422ToRgb24Adjusted", s, [=] { Yuv422ToRgb24Adjusted(src, dst, w, h, order, 256, 100, 178, 140); });
+            mine.emplace_back(name, [=] { fn(src, dst, w, h, order); });
+        mine.emplace_back("Yuv422ToRgb24Adjusted",
+                          [=] { Yuv422ToRgb24Adjusted(src, dst, w, h, order, 256, 100, 178, 140); });
 #ifdef ZT_HAVE_LIBYUV
-        std::uint8_t* argb = buffer(static_cast<std::size_t>(4 * w * h)).data();
-        add(group, "peer:libyuv", s, [=] {
-            if (order == 0)
-                libyuv::YUY2ToARGB(src, 2 * w, argb, 4 * w, w, h);
-            else
-                libyuv::UYVYToARGB(src, 2 * w, argb, 4 * w, w, h);
-            libyuv::ARGBToRGB24(argb, 4 * w, dst, 3 * w, w, h);
-        });
-#endif
-#ifdef ZT_HAVE_OPENCV
-        add(group, "peer:opencv", s, [=] {
-            const cv::Mat in(h, w, CV_8UC2, const_cast<std::uint8_t*>(src));
-            cv::Mat out(h, w, CV_8UC3, dst, static_cast<std::size_t>(filledStride(w)));
-            cv::cvtColor(in, out, order == 0 ? cv::COLOR_YUV2BGR_YUYV : cv::COLOR_YUV2BGR_UYVY);
-        });
+        const Body peer = libyuvRows(order == 0 ? libyuv::YUY2ToARGB : libyuv::UYVYToARGB, src, 2 * w, peerDst,
+                                     filledStride(w), s);
+        for (const auto& [name, body] : mine)
+            pair(group, name, "libyuv-rows", s, body, peer);
+#else
+        for (const auto& [name, body] : mine)
+            single(group, name, s, body);
 #endif
     }
 }
@@ -130,21 +124,28 @@ void registerBayer(Size s)
     const int w = s.w, h = s.h;
     const std::uint8_t* raw = buffer(static_cast<std::size_t>((w + 4) * h), 2).data();
     std::uint8_t* dst = buffer(filledImageBytes(w, h) + 32).data();
-    add("bayer", "BayerToRgb24Bilinear", s, [=] { BayerToRgb24Bilinear(raw, dst, w, h, 0, 0); });
-    add("bayer", "BayerToRgb24BilinearFilled", s, [=] { BayerToRgb24BilinearFilled(raw, dst, w, h, 0, 0); });
-    add("bayer", "BayerToRgb24Nearest", s, [=] { BayerToRgb24Nearest(raw, dst, w, h, 0, 0); });
-    add("bayer", "BayerToRgb24Replicate", s, [=] { BayerToRgb24Replicate(raw, dst, w, h, 0); });
-    add("bayer", "BayerToRgb24ReplicateMmx", s, [=] { BayerToRgb24ReplicateMmx(raw, dst, w, h, 0); });
-    add("bayer", "BayerToRgb24Mosaic", s, [=] { BayerToRgb24Mosaic(raw, dst, w, h, 0); });
-    add("bayer", "RawCellsToGreyRgb24", s, [=] { RawCellsToGreyRgb24(raw, dst, w, h); });
-    add("bayer", "GreyToRgb24Mmx", s, [=] { GreyToRgb24Mmx(raw, dst, w, h); });
+    std::uint8_t* peerDst = buffer(filledImageBytes(w, h) + 32).data();
+    const Body bilinear = [=] { BayerToRgb24Bilinear(raw, dst, w, h, 0, 0); };
+    const Body bilinearFilled = [=] { BayerToRgb24BilinearFilled(raw, dst, w, h, 0, 0); };
 #ifdef ZT_HAVE_OPENCV
-    add("bayer", "peer:opencv", s, [=] {
+    const Body peer = [=] {
         const cv::Mat in(h, w, CV_8UC1, const_cast<std::uint8_t*>(raw));
-        cv::Mat out(h, w, CV_8UC3, dst, static_cast<std::size_t>(filledStride(w)));
+        cv::Mat out(h, w, CV_8UC3, peerDst, static_cast<std::size_t>(filledStride(w)));
         cv::cvtColor(in, out, cv::COLOR_BayerBG2BGR);
-    });
+    };
+    pair("bayer", "BayerToRgb24Bilinear", "opencv", s, bilinear, peer);
+    pair("bayer", "BayerToRgb24BilinearFilled", "opencv", s, bilinearFilled, peer);
+#else
+    (void)peerDst;
+    single("bayer", "BayerToRgb24Bilinear", s, bilinear);
+    single("bayer", "BayerToRgb24BilinearFilled", s, bilinearFilled);
 #endif
+    single("bayer", "BayerToRgb24Nearest", s, [=] { BayerToRgb24Nearest(raw, dst, w, h, 0, 0); });
+    single("bayer", "BayerToRgb24Replicate", s, [=] { BayerToRgb24Replicate(raw, dst, w, h, 0); });
+    single("bayer", "BayerToRgb24ReplicateMmx", s, [=] { BayerToRgb24ReplicateMmx(raw, dst, w, h, 0); });
+    single("bayer", "BayerToRgb24Mosaic", s, [=] { BayerToRgb24Mosaic(raw, dst, w, h, 0); });
+    single("bayer", "RawCellsToGreyRgb24", s, [=] { RawCellsToGreyRgb24(raw, dst, w, h); });
+    single("bayer", "GreyToRgb24Mmx", s, [=] { GreyToRgb24Mmx(raw, dst, w, h); });
 }
 
 void registerFormats(Size s)
@@ -152,21 +153,52 @@ void registerFormats(Size s)
     const int w = s.w, h = s.h;
     const std::uint8_t* src = buffer(filledImageBytes(w, h), 3).data();
     std::uint8_t* dst = buffer(filledImageBytes(w, h) + 32).data();
-    add("rgb565", "Rgb565ToRgb24", s, [=] { Rgb565ToRgb24(src, dst, w, h, 0); });
-    add("rgb555", "Rgb555ToRgb24", s, [=] { Rgb555ToRgb24(src, dst, w, h, 0); });
-    add("rgb444", "Rgb444PackedToRgb24", s, [=] { Rgb444PackedToRgb24(src, dst, w, h); });
-    add("depth", "EmulateRgb565Depth", s, [=] { EmulateRgb565Depth(dst, w, h); });
-    add("grey", "Rgb24ToGreyInPlace", s, [=] { Rgb24ToGreyInPlace(dst, w, h); });
-    add("yuv444", "Rgb24ToYuv444", s, [=] { Rgb24ToYuv444(src, dst, w, h); });
-    add("yuv444", "Yuv444ToRgb24", s, [=] { Yuv444ToRgb24(src, dst, w, h); });
+    std::uint8_t* peerDst = buffer(filledImageBytes(w, h) + 32).data();
+    // Order 1 (low byte first, R in the top bits) is the layout libyuv reads as RGB565 and ARGB1555.
+    const Body rgb565 = [=] { Rgb565ToRgb24(src, dst, w, h, 1); };
+    const Body rgb555 = [=] { Rgb555ToRgb24(src, dst, w, h, 1); };
+    const Body rgb444 = [=] { Rgb444PackedToRgb24(src, dst, w, h); };
+    const Body toYuv = [=] { Rgb24ToYuv444(src, dst, w, h); };
+    const Body fromYuv = [=] { Yuv444ToRgb24(src, dst, w, h); };
+#ifdef ZT_HAVE_LIBYUV
+    const int stride = filledStride(w);
+    pair("rgb565", "Rgb565ToRgb24", "libyuv-rows", s, rgb565,
+         libyuvRows(libyuv::RGB565ToARGB, src, 2 * w, peerDst, stride, s));
+    pair("rgb555", "Rgb555ToRgb24", "libyuv-rows", s, rgb555,
+         libyuvRows(libyuv::ARGB1555ToARGB, src, 2 * w, peerDst, stride, s));
+    // The nearest format libyuv has: 2 bytes a pixel against our 1.5.
+    pair("rgb444", "Rgb444PackedToRgb24", "libyuv-rows-4444", s, rgb444,
+         libyuvRows(libyuv::ARGB4444ToARGB, src, 2 * w, peerDst, stride, s));
+#else
+    single("rgb565", "Rgb565ToRgb24", s, rgb565);
+    single("rgb555", "Rgb555ToRgb24", s, rgb555);
+    single("rgb444", "Rgb444PackedToRgb24", s, rgb444);
+#endif
+#ifdef ZT_HAVE_OPENCV
+    const auto cvImage = [=](const std::uint8_t* p) {
+        return cv::Mat(h, w, CV_8UC3, const_cast<std::uint8_t*>(p), static_cast<std::size_t>(filledStride(w)));
+    };
+    pair("yuv444", "Rgb24ToYuv444", "opencv", s, toYuv, [=] {
+        cv::Mat out = cvImage(peerDst);
+        cv::cvtColor(cvImage(src), out, cv::COLOR_BGR2YUV);
+    });
+    pair("yuv444", "Yuv444ToRgb24", "opencv", s, fromYuv, [=] {
+        cv::Mat out = cvImage(peerDst);
+        cv::cvtColor(cvImage(src), out, cv::COLOR_YUV2BGR);
+    });
+#else
+    single("yuv444", "Rgb24ToYuv444", s, toYuv);
+    single("yuv444", "Yuv444ToRgb24", s, fromYuv);
+#endif
+    single("depth", "EmulateRgb565Depth", s, [=] { EmulateRgb565Depth(dst, w, h); });
+    single("grey", "Rgb24ToGreyInPlace", s, [=] { Rgb24ToGreyInPlace(dst, w, h); });
 }
 
 void registerJpeg(Size s)
 {
     const int w = s.w, h = s.h;
     constexpr int kQuality = 85;
-    g_buffers.push_back(std::make_unique<Bytes>(pictureBgr(w, h)));
-    const std::uint8_t* img = g_buffers.back()->data();
+    const std::uint8_t* img = buffer(pictureBgr(w, h)).data();
     const std::size_t cap = filledImageBytes(w, h) + 32;
     std::uint8_t* out = buffer(cap).data();
     std::uint8_t* dst = buffer(cap).data();
@@ -175,79 +207,44 @@ void registerJpeg(Size s)
     const int n = EncodeRgb24ToJpegMemory(jpeg.data(), cap, img, w, h, 1, kQuality);
     jpeg.resize(static_cast<std::size_t>(n > 0 ? n : 0));
     const std::uint8_t* jp = jpeg.data();
-    add("jpeg_encode", "EncodeRgb24ToJpegMemory", s,
-        [=] { benchmark::DoNotOptimize(EncodeRgb24ToJpegMemory(out, cap, img, w, h, 1, kQuality)); });
-    add("jpeg_decode", "DecodeJpegBufferIjl", s, [=] { benchmark::DoNotOptimize(DecodeJpegBufferIjl(dst, cap, jp, n)); });
-    add("jpeg_decode", "DecodeJpegMemoryToRgb24", s, [=] {
+    const Body encode = [=] { benchmark::DoNotOptimize(EncodeRgb24ToJpegMemory(out, cap, img, w, h, 1, kQuality)); };
+    const Body decodeIjl = [=] { benchmark::DoNotOptimize(DecodeJpegBufferIjl(dst, cap, jp, n)); };
+    const Body decode = [=] {
         int dw, dh;
         benchmark::DoNotOptimize(DecodeJpegMemoryToRgb24(dst, cap, jp, dw, dh, n));
-    });
+    };
 #ifdef ZT_HAVE_TURBOJPEG
     tjhandle enc = tjInitCompress();
     tjhandle dec = tjInitDecompress();
-    add("jpeg_encode", "peer:turbojpeg", s, [=] {
+    pair("jpeg_encode", "EncodeRgb24ToJpegMemory", "turbojpeg", s, encode, [=] {
         unsigned char* o = out;
         unsigned long size = tjBufSize(w, h, TJSAMP_420);
         tjCompress2(enc, img, w, filledStride(w), h, TJPF_BGR, &o, &size, TJSAMP_420, kQuality, TJFLAG_NOREALLOC);
     });
-    add("jpeg_decode", "peer:turbojpeg", s,
-        [=] { tjDecompress2(dec, jp, static_cast<unsigned long>(n), dst, w, filledStride(w), h, TJPF_BGR, 0); });
+    const Body peerDecode
+        = [=] { tjDecompress2(dec, jp, static_cast<unsigned long>(n), dst, w, filledStride(w), h, TJPF_BGR, 0); };
+    pair("jpeg_decode", "DecodeJpegBufferIjl", "turbojpeg", s, decodeIjl, peerDecode);
+    pair("jpeg_decode", "DecodeJpegMemoryToRgb24", "turbojpeg", s, decode, peerDecode);
+#else
+    single("jpeg_encode", "EncodeRgb24ToJpegMemory", s, encode);
+    single("jpeg_decode", "DecodeJpegBufferIjl", s, decodeIjl);
+    single("jpeg_decode", "DecodeJpegMemoryToRgb24", s, decode);
 #endif
 }
 
-// Keeps the fastest repetition of each benchmark (the machine may be shared), shows the rest as
-// usual, and at the end prints ours against each peer of the same group and size.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        std::vector<Run> shown;
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Aggregate) {
-                shown.push_back(r);
-                continue;
-            }
-            if (r.repetitions <= 1)
-                shown.push_back(r);
-            const std::string name = r.run_name.str();
-            const double t = r.GetAdjustedRealTime();
-            const auto it = times_.find(name);
-            if (it == times_.end() || t < it->second)
-                times_[name] = t;
-        }
-        if (!shown.empty())
-            ConsoleReporter::ReportRuns(shown);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        // name = group/impl/size
-        std::map<std::string, std::map<std::string, double>> ours, peers;
-        for (const auto& [name, t] : times_) {
-            const auto a = name.find('/'), b = name.rfind('/');
-            const std::string key = name.substr(0, a) + " " + name.substr(b + 1);
-            const std::string impl = name.substr(a + 1, b - a - 1);
-            (impl.rfind("peer:", 0) == 0 ? peers : ours)[key][impl] = t;
-        }
-        std::printf("\nRatio of our time to the peer's time, fastest repetitions (below 1.0 = faster than the peer)\n");
-        for (const auto& [key, impls] : ours) {
-            const auto p = peers.find(key);
-            if (p == peers.end())
-                continue;
-            for (const auto& [impl, t] : impls) {
-                std::printf("%-22s %-28s", key.c_str(), impl.c_str());
-                for (const auto& [peer, pt] : p->second)
-                    std::printf("  %s %.2fx", peer.substr(5).c_str(), t / pt);
-                std::printf("\n");
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
+
+void registerConverterBenchmarks()
+{
+    for (Size s : kSizes) {
+        registerYuv(s);
+        registerBayer(s);
+        registerFormats(s);
+        registerJpeg(s);
+    }
+}
+
+} // namespace zt::bench
 
 int main(int argc, char** argv)
 {
@@ -259,22 +256,7 @@ int main(int argc, char** argv)
 #ifdef ZT_HAVE_OPENCV
     cv::setNumThreads(1);
 #endif
-    for (Size s : kSizes) {
-        registerYuv(s);
-        registerBayer(s);
-        registerFormats(s);
-        registerJpeg(s);
-    }
-    // Five repetitions unless asked otherwise: the summary takes the fastest of each.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    if (std::none_of(args.begin(), args.end(),
-                     [](const char* a) { return std::string(a).rfind("--benchmark_repetitions", 0) == 0; }))
-        args.push_back(repetitions.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    zt::bench::registerConverterBenchmarks();
+    zt::bench::registerAnalysisBenchmarks();
+    return zt::bench::runBenchmarks(argc, argv);
 }

@@ -1,10 +1,10 @@
-// The capture engine's frame callback (intake, conversion, default adjustment chain, display
-// copy) per format and size, as frames per second and as a multiple of copying the frame bytes
-// plus the display bytes.
+// The capture engine's frame callback (intake, conversion, default adjustment chain, display copy)
+// per format and size, paired in alternating rounds with a plain copy of the frame bytes and the
+// display bytes.
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,14 +12,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/paired_rounds.h"
 #include "lumera/capture_engine.h"
 #include "lumera/pipeline_routines.h"
 #include "outside/grabline/test_chart.h"
 #include "platform/core/shared_block.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A private instance, so the bench never touches a user's settings block.
 struct Instance {
@@ -40,70 +39,95 @@ struct Instance {
     std::string runtime;
 };
 
-double copySeconds(std::size_t frameBytes, std::size_t displayBytes)
-{
-    std::vector<std::uint8_t> src(std::max(frameBytes, displayBytes), 1);
-    std::vector<std::uint8_t> dst(src.size());
-    double best = 1e9;
-    for (int i = 0; i < 30; ++i) {
-        const auto t0 = Clock::now();
-        std::memcpy(dst.data(), src.data(), frameBytes);
-        std::memcpy(dst.data(), src.data(), displayBytes);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+// One engine per case, fed one frame of the test chart; a case whose engine cannot start is left out.
+struct Case {
+    lumera::CaptureEngine engine;
+    std::vector<std::uint8_t> frame;
+    std::vector<std::uint8_t> copySrc, copyDst;
+    std::size_t displayBytes = 0;
+
+    bool start(int format, int bayerSelect, int width, int height)
+    {
+        if (!engine.openSettings(0) || !engine.allocateBuffers())
+            return false;
+        engine.initDenoise();
+        const lumera::ViewerState& s = engine.state();
+        s.set(lumera::vs::kPixelFormat, format);
+        s.set(lumera::vs::kWidth, width);
+        s.set(lumera::vs::kHeight, height);
+        s.set(lumera::vs::kBayerConversionSelect, bayerSelect);
+        grabline::ChartParams chart;
+        chart.width = width;
+        chart.height = height;
+        frame = grabline::encodeFrame(grabline::renderChart(chart), width, height, {format, 0});
+        displayBytes = lumera::rgb24Stride(width) * height;
+        copySrc.assign(std::max(frame.size(), displayBytes), 1);
+        copyDst.resize(copySrc.size());
+        deliver(); // the size change happens here
+        const std::int32_t before = s.get(lumera::vs::kProcessedFrames);
+        deliver();
+        return s.get(lumera::vs::kProcessedFrames) > before;
     }
-    return best;
+    void deliver()
+    {
+        const auto length = static_cast<std::uint32_t>(frame.size());
+        engine.onFrameCaptured(frame.data(), length, length);
+    }
+    void copy()
+    {
+        std::memcpy(copyDst.data(), copySrc.data(), frame.size());
+        std::memcpy(copyDst.data(), copySrc.data(), displayBytes);
+    }
+};
+
+// The settings block and the denoise filter are process-wide, so one engine lives at a time: the
+// case whose rounds run now.
+struct Spec {
+    int format, bayerSelect, width, height;
+};
+
+Case* activate(const Spec* spec)
+{
+    static const Spec* current = nullptr;
+    static std::unique_ptr<Case> active;
+    if (current != spec) {
+        active.reset();
+        current = nullptr;
+        auto c = std::make_unique<Case>();
+        if (!c->start(spec->format, spec->bayerSelect, spec->width, spec->height))
+            return nullptr;
+        active = std::move(c);
+        current = spec;
+    }
+    return active.get();
 }
 
-void FrameCallback(benchmark::State& state, int format, int bayerSelect)
+void registerCases()
 {
     static Instance instance;
-    const int width = static_cast<int>(state.range(0));
-    const int height = static_cast<int>(state.range(1));
-    lumera::CaptureEngine engine;
-    if (!engine.openSettings(0) || !engine.allocateBuffers()) {
-        state.SkipWithError("no settings block or buffers");
-        return;
-    }
-    engine.initDenoise();
-    const lumera::ViewerState& s = engine.state();
-    s.set(lumera::vs::kPixelFormat, format);
-    s.set(lumera::vs::kWidth, width);
-    s.set(lumera::vs::kHeight, height);
-    s.set(lumera::vs::kBayerConversionSelect, bayerSelect);
-
-    grabline::ChartParams chart;
-    chart.width = width;
-    chart.height = height;
-    std::vector<std::uint8_t> frame
-        = grabline::encodeFrame(grabline::renderChart(chart), width, height, { format, 0 });
-    const auto length = static_cast<std::uint32_t>(frame.size());
-    engine.onFrameCaptured(frame.data(), length, length); // the size change happens here
-
-    const double copy = copySeconds(frame.size(), lumera::rgb24Stride(width) * height);
-    const auto t0 = Clock::now();
-    for (auto _ : state)
-        engine.onFrameCaptured(frame.data(), length, length);
-    const double perFrame
-        = std::chrono::duration<double>(Clock::now() - t0).count() / static_cast<double>(state.iterations());
-    state.counters["fps"] = 1.0 / perFrame;
-    state.counters["x_copy"] = perFrame / copy;
-    if (s.get(lumera::vs::kProcessedFrames) < static_cast<std::int32_t>(state.iterations()))
-        state.SkipWithError("frames were not processed");
-    engine.closeDenoise();
-}
-
-void Sizes(benchmark::internal::Benchmark* b)
-{
-    b->Args({ 640, 480 })->Args({ 1920, 1080 })->Unit(benchmark::kMillisecond)->UseRealTime();
+    static std::vector<std::unique_ptr<Spec>> specs;
+    const struct {
+        const char* name;
+        int format, bayerSelect;
+    } kinds[] = {
+        {"Yuyv", 0, 0},         {"BayerBilinear", 1, 4}, {"BayerSharpen", 1, 2},
+        {"BayerDenoise", 1, 3}, {"Rgb565", 2, 0},        {"Jpeg", 6, 0},
+    };
+    for (const auto& k : kinds)
+        for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}}) {
+            specs.push_back(std::make_unique<Spec>(Spec{k.format, k.bayerSelect, w, h}));
+            const Spec* spec = specs.back().get();
+            zt::bench::PairedRounds::instance().add(
+                "callback", k.name, "memcpy", std::to_string(w) + "x" + std::to_string(h),
+                [spec] { activate(spec)->deliver(); }, [spec] { activate(spec)->copy(); },
+                [spec] { return activate(spec) != nullptr; });
+        }
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(FrameCallback, Yuyv, 0, 0)->Apply(Sizes);
-BENCHMARK_CAPTURE(FrameCallback, BayerBilinear, 1, 4)->Apply(Sizes);
-BENCHMARK_CAPTURE(FrameCallback, Rgb565, 2, 0)->Apply(Sizes);
-BENCHMARK_CAPTURE(FrameCallback, Jpeg, 6, 0)->Apply(Sizes);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    registerCases();
+    return zt::bench::runBenchmarks(argc, argv);
+}

@@ -1,11 +1,20 @@
 // How a control finds its id, its owner's window handle and loads its images by resource id.
 #include "tessel/ui/control_notice.h"
 
+#include <QResource>
 #include <QString>
 #include <QWidget>
 
 #include "platform/qt/message_window.h"
 #include "tessel/ui/ui_build.h"
+
+// The generated images of a static library are linked in only when they are initialised by name.
+static void initImageResources()
+{
+#ifdef ZT_TESSEL_UI_IMAGES
+    Q_INIT_RESOURCE(tessel_ui);
+#endif
+}
 
 namespace tessel {
 
@@ -38,6 +47,8 @@ void postToOwner(const QWidget* control, unsigned msg, platform::WParam wParam, 
 
 QImage resourceImage(int id)
 {
+    static const bool initialised = (initImageResources(), true);
+    (void)initialised;
     return QImage(QStringLiteral(":/%1/%2.png").arg(QLatin1String(kResourceLibrary)).arg(id));
 }
 

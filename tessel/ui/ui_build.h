@@ -26,7 +26,7 @@ inline constexpr int kMaxPressedOffsetStyle = kScriptToolBuild ? 2 : 1;
 inline constexpr bool kShadedButtonRecordsKind = kScriptToolBuild;
 // Application profile that keeps control positions (splitters).
 inline constexpr const char* kProfileApp = kScriptToolBuild ? "Quillet" : "Tessel";
-// Resource prefix of the images a control loads by id: ":/<library>/<id>.png".
-inline constexpr const char* kResourceLibrary = kScriptToolBuild ? "quillet" : "tessel";
+// Resource prefix of the images a control loads by id: ":/<prefix>/<id>.png".
+inline constexpr const char* kResourceLibrary = kScriptToolBuild ? "quillet" : "tessel_ui";
 
 }  // namespace tessel

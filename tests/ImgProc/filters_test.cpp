@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ImageProc/ImgProc/frame_layout.h"
 #include "ImageProc/ImgProc/yuv444.h"
+#include "tests/ImgProc/imgproc_test_support.h"
 
 namespace {
 
@@ -204,6 +206,50 @@ TEST(BoxFilter, WindowsOfAnySizeGiveExactMeans)
             EXPECT_EQ(dst[at + 2], c.r8) << c.w << "x" << c.h << " r " << c.r << " byte " << at;
         }
     }
+}
+
+// Random frames of many sizes, odd widths among them, through the plain and the wide forms.
+TEST(Filters, WideFormsGiveThePlainBytes)
+{
+    if (!test::cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    const struct {
+        int w, h;
+    } sizes[] = {{1, 1}, {31, 3}, {32, 1}, {33, 2}, {37, 5}, {64, 4}, {95, 3}, {130, 7}, {257, 6}, {642, 9}};
+    using Run = void (*)(const Bytes& src, Bytes& dst, int w, int h);
+    const struct {
+        const char* name;
+        bool filled;
+        Run run;
+    } routines[] = {
+        {"MedianFilter 3", true, [](const Bytes& s, Bytes& d, int w, int h) { MedianFilter(s.data(), d.data(), w, h, 3); }},
+        {"FilterNoiseInYuv 4", true,
+         [](const Bytes& s, Bytes& d, int w, int h) {
+             Bytes image = s;
+             FilterNoiseInYuv(image.data(), d.data(), w, h, 4);
+             d.insert(d.end(), image.begin(), image.end()); // the filtered YUV counts too
+         }},
+        {"MedianFilterInYuv 3", true,
+         [](const Bytes& s, Bytes& d, int w, int h) {
+             Bytes work(s.size());
+             MedianFilterInYuv(s.data(), d.data(), work.data(), w, h, 3);
+         }},
+        {"BoxFilter 1", false, [](const Bytes& s, Bytes& d, int w, int h) { BoxFilter(s.data(), d.data(), w, h, 1); }},
+        {"BoxFilter 2", false, [](const Bytes& s, Bytes& d, int w, int h) { BoxFilter(s.data(), d.data(), w, h, 2); }},
+        {"BoxFilter 7", false, [](const Bytes& s, Bytes& d, int w, int h) { BoxFilter(s.data(), d.data(), w, h, 7); }},
+    };
+    for (const auto& r : routines)
+        for (const auto& sz : sizes) {
+            const std::size_t n = r.filled ? filledImageBytes(sz.w, sz.h) : packedImageBytes(sz.w, sz.h);
+            const Bytes src = test::randomBytes(n, static_cast<unsigned>(sz.w * 131 + sz.h));
+            Bytes plain(n, 0x5A), wide(n, 0x5A);
+            {
+                test::SimdScope scope(SimdLevel::None);
+                r.run(src, plain, sz.w, sz.h);
+            }
+            r.run(src, wide, sz.w, sz.h);
+            ASSERT_EQ(wide, plain) << r.name << " " << sz.w << "x" << sz.h;
+        }
 }
 
 TEST(FilterNoiseInYuvCopy, ModeAtTheIntLimitChangesNoLuma)
