@@ -180,6 +180,85 @@ ZT_AVX2 void medianLumaAvx2(const std::uint8_t* source, std::uint8_t* target, in
     });
 }
 
+// The wide box filter for radii 1 to 7: column sums of the window rows in 16-bit lanes, each window
+// sum added straight from 2r + 1 columns (at most 15 x 15 x 255, so still 16 bits), and the mean as a
+// correctly rounded single-precision quotient, which truncates to the integer quotient because a
+// quotient below an integer stays more than 2^-24 below it. Columns whose window leaves the image
+// are summed one by one.
+constexpr int kWideBoxMaxRadius = 7;
+
+bool wideBox(int w, int r)
+{
+    return r >= 1 && r <= kWideBoxMaxRadius && 3 * (w - 2 * r) >= 16 && haveAvx2();
+}
+
+ZT_AVX2 void addRowAvx2(std::uint16_t* column, const std::uint8_t* row, std::size_t n, bool subtract)
+{
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256i* c = reinterpret_cast<__m256i*>(column + i);
+        const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
+        const __m256i old = _mm256_loadu_si256(c);
+        _mm256_storeu_si256(c, subtract ? _mm256_sub_epi16(old, v) : _mm256_add_epi16(old, v));
+    }
+    for (; i < n; ++i)
+        column[i] = static_cast<std::uint16_t>(subtract ? column[i] - row[i] : column[i] + row[i]);
+}
+
+// Means of the window sums of elements i .. i + 15 (all inside the interior), stored as bytes.
+ZT_AVX2 inline void boxBlock(const std::uint16_t* column, std::size_t i, int r, __m256 count, std::uint8_t* out)
+{
+    __m256i sum = _mm256_setzero_si256();
+    for (int j = -r; j <= r; ++j)
+        sum = _mm256_add_epi16(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + i + 3 * j)));
+    __m256i q[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m256i wide = _mm256_cvtepu16_epi32(half ? _mm256_extracti128_si256(sum, 1) : _mm256_castsi256_si128(sum));
+        q[half] = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(wide), count));
+    }
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(q[0], q[1]), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+}
+
+ZT_AVX2 void boxFilterAvx2(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int r)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
+    std::vector<std::uint16_t> column(rowBytes, 0);
+    for (int y = 0; y <= std::min(r, h - 1); ++y)
+        addRowAvx2(column.data(), src + y * rowBytes, rowBytes, false);
+    // Interior elements: columns r .. w - 1 - r, whose windows lie inside the row.
+    const std::size_t first = 3 * static_cast<std::size_t>(r), end = 3 * static_cast<std::size_t>(w - r);
+    for (int y = 0; y < h; ++y) {
+        if (y > 0) {
+            if (y + r < h)
+                addRowAvx2(column.data(), src + (y + r) * rowBytes, rowBytes, false);
+            if (y - r - 1 >= 0)
+                addRowAvx2(column.data(), src + (y - r - 1) * rowBytes, rowBytes, true);
+        }
+        const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
+        std::uint8_t* out = dst + y * rowBytes;
+        const __m256 count = _mm256_set1_ps(static_cast<float>(rows * (2 * r + 1)));
+        for (std::size_t i = first;; i += 16) {
+            i = std::min(i, end - 16);
+            boxBlock(column.data(), i, r, count, out);
+            if (i == end - 16)
+                break;
+        }
+        for (int x = 0; x < w; ++x) {
+            if (x == r)
+                x = w - r;
+            const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
+            for (int k = 0; k < 3; ++k) {
+                int sum = 0;
+                for (int c = x0; c <= x1; ++c)
+                    sum += column[3 * c + k];
+                out[3 * x + k] = static_cast<std::uint8_t>(sum / (rows * (x1 - x0 + 1)));
+            }
+        }
+    }
+}
+
 enum class LumaRule { None, Median3x3, Row3, Row3IfDark, Seven, SevenTrimmed, DiagonalIfDark, Row5, Diagonal };
 
 // New Y of (x, y) from the unfiltered luma, or -1 to keep it.
@@ -418,6 +497,10 @@ void BoxFilter(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int r)
         return;
     // A larger radius covers no more of the image; the limit keeps x + r and y + r within int.
     r = std::min(r, std::max(w, h));
+    if (wideBox(w, r)) {
+        boxFilterAvx2(src, dst, w, h, r);
+        return;
+    }
     // Exact window sums from running column sums and running row sums; outside positions are skipped.
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
     // 64-bit sums: a window of more than 8 million pixels passes 2^31.

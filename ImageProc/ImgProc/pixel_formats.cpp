@@ -3,7 +3,9 @@
 
 #include <cstddef>
 
+#include "ImageProc/ImgProc/cpu_features.h"
 #include "ImageProc/ImgProc/frame_layout.h"
+#include "ImageProc/ImgProc/simd_avx2.h"
 
 namespace imgproc {
 
@@ -22,15 +24,98 @@ inline size_t rowStart(int y, int stride)
     return static_cast<size_t>(y) * static_cast<size_t>(stride);
 }
 
-// Walks two-byte pixels (rows of 2w bytes) into RGB24 rows of the given stride.
-template <class Unpack>
-void unpackTwoByte(const uint8_t* src, uint8_t* dst, int w, int h, int dstStride, Unpack unpack)
+// Two-byte pixels split into their high and low bytes, and how those become B, G, R.
+enum class TwoByte { Rgb565RedFirst, Rgb565BlueFirst, Rgb555 };
+
+struct TwoByteLayout {
+    TwoByte kind;
+    bool lowFirst;
+};
+
+inline void unpackPixel(int hi, int lo, TwoByteLayout l, uint8_t* d)
 {
+    if (l.kind == TwoByte::Rgb555) {
+        d[0] = static_cast<uint8_t>((lo << 3) & 0xFF);
+        d[1] = static_cast<uint8_t>(((hi << 6) & 0xFF) + ((lo & 0xE0) >> 2));
+        d[2] = static_cast<uint8_t>((hi & 0x7C) << 1);
+        return;
+    }
+    const uint8_t first = static_cast<uint8_t>(hi & 0xF8);
+    const uint8_t third = static_cast<uint8_t>((lo << 3) & 0xFF);
+    const bool firstIsRed = l.kind == TwoByte::Rgb565RedFirst;
+    d[0] = firstIsRed ? third : first;
+    d[1] = static_cast<uint8_t>(((hi << 5) & 0xFF) + ((lo & 0xE0) >> 3));
+    d[2] = firstIsRed ? first : third;
+}
+
+ZT_AVX2 inline __m256i bytes(int v)
+{
+    return _mm256_set1_epi8(static_cast<char>(v));
+}
+
+// The same per byte for 32 pixels: the 16-bit shifts move bits across the byte boundary only where
+// the masks clear them again.
+ZT_AVX2 inline void unpackPixels32(__m256i hi, __m256i lo, TwoByteLayout l, uint8_t* d)
+{
+    const __m256i low3 = _mm256_and_si256(_mm256_slli_epi16(lo, 3), bytes(0xF8));
+    if (l.kind == TwoByte::Rgb555) {
+        const __m256i r = _mm256_slli_epi16(_mm256_and_si256(hi, bytes(0x7C)), 1);
+        const __m256i g = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(hi, 6), bytes(0xC0)),
+                                          _mm256_srli_epi16(_mm256_and_si256(lo, bytes(0xE0)), 2));
+        simd::storeBgr32(d, low3, g, r);
+        return;
+    }
+    const __m256i first = _mm256_and_si256(hi, bytes(0xF8));
+    const __m256i g = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(hi, 5), bytes(0xE0)),
+                                      _mm256_srli_epi16(_mm256_and_si256(lo, bytes(0xE0)), 3));
+    if (l.kind == TwoByte::Rgb565RedFirst)
+        simd::storeBgr32(d, low3, g, first);
+    else
+        simd::storeBgr32(d, first, g, low3);
+}
+
+// Even bytes of 64 (pixel byte 0) and odd bytes (pixel byte 1), each in pixel order.
+ZT_AVX2 inline void splitPixelBytes(const uint8_t* s, __m256i& byte0, __m256i& byte1)
+{
+    const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10,
+                                           12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m256i a = _mm256_permute4x64_epi64(
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), split), 0xD8);
+    const __m256i b = _mm256_permute4x64_epi64(
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32)), split), 0xD8);
+    byte0 = _mm256_permute2x128_si256(a, b, 0x20);
+    byte1 = _mm256_permute2x128_si256(a, b, 0x31);
+}
+
+ZT_AVX2 void unpackRowAvx2(const uint8_t* s, uint8_t* d, int w, TwoByteLayout l)
+{
+    int x = 0;
+    for (; x + 32 <= w; x += 32) {
+        __m256i b0, b1;
+        splitPixelBytes(s + 2 * x, b0, b1);
+        unpackPixels32(l.lowFirst ? b1 : b0, l.lowFirst ? b0 : b1, l, d + 3 * x);
+    }
+    for (; x < w; ++x)
+        unpackPixel(l.lowFirst ? s[2 * x + 1] : s[2 * x], l.lowFirst ? s[2 * x] : s[2 * x + 1], l, d + 3 * x);
+}
+
+void unpackRowPlain(const uint8_t* s, uint8_t* d, int w, TwoByteLayout l)
+{
+    for (int x = 0; x < w; ++x, s += 2, d += 3)
+        unpackPixel(l.lowFirst ? s[1] : s[0], l.lowFirst ? s[0] : s[1], l, d);
+}
+
+// Walks two-byte pixels (rows of 2w bytes) into RGB24 rows of the given stride.
+void unpackTwoByte(const uint8_t* src, uint8_t* dst, int w, int h, int dstStride, TwoByteLayout l)
+{
+    const bool wide = haveAvx2();
     for (int y = 0; y < h; ++y) {
         const uint8_t* s = src + rowStart(y, 2 * w);
         uint8_t* d = dst + rowStart(y, dstStride);
-        for (int x = 0; x < w; ++x, s += 2, d += 3)
-            unpack(s, d);
+        if (wide)
+            unpackRowAvx2(s, d, w, l);
+        else
+            unpackRowPlain(s, d, w, l);
     }
 }
 
@@ -38,17 +123,73 @@ void rgb565(const uint8_t* src, uint8_t* dst, int w, int h, int order, int dstSt
 {
     if (order < 0 || order > 3)
         order = 3;
-    const bool lowFirst = order == 1 || order == 3;
-    const bool firstIsRed = order < 2;
-    unpackTwoByte(src, dst, w, h, dstStride, [&](const uint8_t* s, uint8_t* d) {
-        const int hi = lowFirst ? s[1] : s[0];
-        const int lo = lowFirst ? s[0] : s[1];
-        const uint8_t first = static_cast<uint8_t>(hi & 0xF8);
-        const uint8_t third = static_cast<uint8_t>((lo << 3) & 0xFF);
-        d[0] = firstIsRed ? third : first;
-        d[1] = static_cast<uint8_t>(((hi << 5) & 0xFF) + ((lo & 0xE0) >> 3));
-        d[2] = firstIsRed ? first : third;
-    });
+    const TwoByteLayout l{order < 2 ? TwoByte::Rgb565RedFirst : TwoByte::Rgb565BlueFirst, order == 1 || order == 3};
+    unpackTwoByte(src, dst, w, h, dstStride, l);
+}
+
+// Packed RGB444: pair i (source bytes 3i .. 3i + 2) becomes B0 G0 R0 B1 G1 R1 =
+// hi(s1) lo(s0) hi(s0) lo(s2) hi(s2) lo(s1), each nibble moved to the top of its byte.
+void rgb444PairPlain(const uint8_t* s, uint8_t* d)
+{
+    d[2] = static_cast<uint8_t>(s[0] & 0xF0);
+    d[1] = static_cast<uint8_t>(s[0] << 4);
+    d[0] = static_cast<uint8_t>(s[1] & 0xF0);
+    d[5] = static_cast<uint8_t>(s[1] << 4);
+    d[4] = static_cast<uint8_t>(s[2] & 0xF0);
+    d[3] = static_cast<uint8_t>(s[2] << 4);
+}
+
+// pshufb masks for the three 16-byte output blocks of 8 pairs: which source byte of the block's load
+// gives the high nibble and which the low one (0x80: none).
+struct Rgb444Masks {
+    alignas(32) uint8_t high[3][32], low[3][32];
+};
+
+constexpr int kRgb444BlockLoad[3] = {0, 6, 12};
+
+constexpr Rgb444Masks makeRgb444Masks()
+{
+    // Output byte k of a pair: (source byte, high nibble?).
+    constexpr int source[6] = {1, 0, 0, 2, 2, 1};
+    constexpr bool high[6] = {true, false, true, false, true, false};
+    Rgb444Masks m{};
+    for (int block = 0; block < 3; ++block)
+        for (int i = 0; i < 32; ++i) {
+            const int out = 16 * block + (i & 15);
+            const int at = 3 * (out / 6) + source[out % 6] - kRgb444BlockLoad[block];
+            m.high[block][i] = high[out % 6] ? static_cast<uint8_t>(at) : 0x80;
+            m.low[block][i] = high[out % 6] ? 0x80 : static_cast<uint8_t>(at);
+        }
+    return m;
+}
+
+inline constexpr Rgb444Masks kRgb444Masks = makeRgb444Masks();
+
+ZT_AVX2 void rgb444RowAvx2(const uint8_t* s, uint8_t* d, int pairs)
+{
+    const __m256i top = _mm256_set1_epi8(static_cast<char>(0xF0));
+    int i = 0;
+    // 16 pairs a step; the last load of a step reads 4 bytes past its 48.
+    for (; i + 18 <= pairs; i += 16) {
+        __m256i o[3];
+        for (int block = 0; block < 3; ++block) {
+            const uint8_t* at = s + 3 * i + kRgb444BlockLoad[block];
+            const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(at + 24),
+                                                  reinterpret_cast<const __m128i*>(at));
+            const __m256i hiNib = _mm256_and_si256(v, top);
+            const __m256i loNib = _mm256_and_si256(_mm256_slli_epi16(v, 4), top);
+            o[block] = _mm256_or_si256(
+                _mm256_shuffle_epi8(hiNib, _mm256_load_si256(reinterpret_cast<const __m256i*>(kRgb444Masks.high[block]))),
+                _mm256_shuffle_epi8(loNib, _mm256_load_si256(reinterpret_cast<const __m256i*>(kRgb444Masks.low[block]))));
+        }
+        // Lane 0 holds pairs 0-7 (output bytes 0-47), lane 1 pairs 8-15 (48-95).
+        uint8_t* out = d + 6 * i;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(o[0], o[1], 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permute2x128_si256(o[2], o[0], 0x30));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_permute2x128_si256(o[1], o[2], 0x31));
+    }
+    for (; i < pairs; ++i)
+        rgb444PairPlain(s + 3 * i, d + 6 * i);
 }
 
 template <int MaskB, int MaskG, int MaskR>
@@ -89,14 +230,7 @@ void Rgb555ToRgb24(const uint8_t* src, uint8_t* dst, int w, int h, int order)
 {
     if (!valid(src, dst, w, h))
         return;
-    const bool lowFirst = order != 0;
-    unpackTwoByte(src, dst, w, h, filledStride(w), [&](const uint8_t* s, uint8_t* d) {
-        const int hi = lowFirst ? s[1] : s[0];
-        const int lo = lowFirst ? s[0] : s[1];
-        d[0] = static_cast<uint8_t>((lo << 3) & 0xFF);
-        d[1] = static_cast<uint8_t>(((hi << 6) & 0xFF) + ((lo & 0xE0) >> 2));
-        d[2] = static_cast<uint8_t>((hi & 0x7C) << 1);
-    });
+    unpackTwoByte(src, dst, w, h, filledStride(w), {TwoByte::Rgb555, order != 0});
 }
 
 void Rgb555BeToRgb24(const uint8_t* src, uint8_t* dst, int w, int h)
@@ -143,17 +277,16 @@ void Rgb444PackedToRgb24(const uint8_t* src, uint8_t* dst, int w, int h)
         return;
     const int stride = filledStride(w);
     const int pairs = w / 2;
+    const bool wide = haveAvx2();
     for (int y = 0; y < h; ++y) {
         const uint8_t* s = src + rowStart(y, 3 * pairs);
         uint8_t* d = dst + rowStart(y, stride);
-        for (int i = 0; i < pairs; ++i, s += 3, d += 6) {
-            d[2] = static_cast<uint8_t>(s[0] & 0xF0);
-            d[1] = static_cast<uint8_t>(s[0] << 4);
-            d[0] = static_cast<uint8_t>(s[1] & 0xF0);
-            d[5] = static_cast<uint8_t>(s[1] << 4);
-            d[4] = static_cast<uint8_t>(s[2] & 0xF0);
-            d[3] = static_cast<uint8_t>(s[2] << 4);
+        if (wide) {
+            rgb444RowAvx2(s, d, pairs);
+            continue;
         }
+        for (int i = 0; i < pairs; ++i)
+            rgb444PairPlain(s + 3 * i, d + 6 * i);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "ImageProc/ImgProc/cpu_features.h"
 #include "ImageProc/ImgProc/uv_denoise_kernels.h"
 
 namespace imgproc {
@@ -14,22 +15,37 @@ namespace {
 
 constexpr int kRowQuantities = 9;
 
-// Rings for the last five input rows, rotated by slot numbers so that no data moves.
+// The wide forms run the frame in strips of columns, each with a margin of columns on both sides,
+// so that the rings of a strip stay in the first-level cache. A strip's outputs depend on input
+// columns at most 8 away (4 from a stage-1 row, 4 more through the horizontal profile and its
+// group of four), so the margin columns are computed and dropped.
+constexpr int kStripColumns = 512;
+constexpr int kStripMargin = 16;
+
+// Rings for the last five input rows, rotated by slot numbers so that no data moves. The rows of a
+// pass are `stride` values apart: the pass width and a little more, so that rows of different
+// rings do not fall on the same cache sets.
 struct UVDenoiseState {
     int width = 0;
     int height = 0;
+    int stride = 0;
     UVDenoiseParams params;
     std::vector<UVDenoiseLineEntry> line;
     std::vector<std::int16_t> work; // row ring, vertical and raw differences, scratch
     std::vector<std::int16_t> rawRing;
 
-    std::int16_t* quantity(int slot, int q) { return work.data() + (slot * kRowQuantities + q) * width; }
-    std::int16_t* vertGr(int slot) { return work.data() + (45 + slot) * width; }
-    std::int16_t* vertLr(int slot) { return work.data() + (49 + slot) * width; }
-    std::int16_t* rawDiff(int slot) { return work.data() + (53 + slot) * width; }
-    std::int16_t* rowScratch() { return work.data() + 56 * width; }
-    std::int16_t* centreScratch() { return rowScratch() + 4 * (width + 4); }
-    std::int16_t* raw(int slot) { return rawRing.data() + slot * width; }
+    static std::size_t workSize(int w)
+    {
+        return static_cast<std::size_t>(56) * (w + 8) + 4 * (w + 12) + UVDenoiseCentreScratchSize(w);
+    }
+
+    std::int16_t* quantity(int slot, int q) { return work.data() + (slot * kRowQuantities + q) * stride; }
+    std::int16_t* vertGr(int slot) { return work.data() + (45 + slot) * stride; }
+    std::int16_t* vertLr(int slot) { return work.data() + (49 + slot) * stride; }
+    std::int16_t* rawDiff(int slot) { return work.data() + (53 + slot) * stride; }
+    std::int16_t* rowScratch() { return work.data() + 56 * stride; }
+    std::int16_t* centreScratch() { return rowScratch() + 4 * (stride + 4); }
+    std::int16_t* raw(int slot) { return rawRing.data() + slot * stride; }
 
     UVDenoiseRowQuantities rowQuantities(int slot)
     {
@@ -57,29 +73,54 @@ struct UVDenoiseState {
     }
 
     void runFrame(const std::uint8_t* frame, std::uint8_t* output, int w, int h);
+    // Columns from .. to - 1 of every input row, as a frame of their own; the lines' columns x0 .. x1 - 1
+    // go to the output.
+    void runColumns(const std::uint8_t* frame, std::uint8_t* output, int w, int h, int from, int to, int x0, int x1);
 };
 
 std::unique_ptr<UVDenoiseState> g_filter;
 
 void UVDenoiseState::runFrame(const std::uint8_t* frame, std::uint8_t* output, int w, int h)
 {
-    auto input = [&](int r) { return frame + static_cast<std::size_t>(r) * w; };
+    if (!haveAvx2() || w <= kStripColumns + 2 * kStripMargin) {
+        runColumns(frame, output, w, h, 0, w, 0, w);
+    } else {
+        for (int x0 = 0, x1 = 0; x0 < w; x0 = x1) {
+            x1 = w - x0 <= kStripColumns + kStripMargin ? w : x0 + kStripColumns;
+            runColumns(frame, output, w, h, x0 == 0 ? 0 : x0 - kStripMargin, x1 == w ? w : x1 + kStripMargin, x0,
+                       x1);
+        }
+    }
     auto outRow = [&](int r) { return output + static_cast<std::size_t>(r) * w * 3; };
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
+    std::memcpy(outRow(0), outRow(2), rowBytes);
+    std::memcpy(outRow(1), outRow(2), rowBytes);
+    std::memcpy(outRow(h - 2), outRow(h - 3), rowBytes);
+    std::memcpy(outRow(h - 1), outRow(h - 3), rowBytes);
+}
+
+void UVDenoiseState::runColumns(const std::uint8_t* frame, std::uint8_t* output, int w, int h, int from, int to,
+                                int x0, int x1)
+{
+    const int cw = to - from;
+    stride = cw + 8;
+    auto input = [&](int r) { return frame + static_cast<std::size_t>(r) * w + from; };
+    auto outRow = [&](int r) { return output + static_cast<std::size_t>(r) * w * 3 + 3 * static_cast<std::size_t>(x0); };
 
     for (int r = 0; r < 4; ++r) {
-        filterRow(input(r), r, r & 1, w);
+        filterRow(input(r), r, r & 1, cw);
         if (r >= 1)
-            verticalDifferences(r - 1, r, r - 1, w);
+            verticalDifferences(r - 1, r, r - 1, cw);
         if (r >= 2)
-            coredDifference(raw(r - 2), raw(r), rawDiff(r - 2), w);
+            coredDifference(raw(r - 2), raw(r), rawDiff(r - 2), cw);
     }
     int k = 0, j = 0, m = 2;
     for (int c = 2; c <= h - 3; ++c) {
         const int parity = c & 1;
         const int newest = (k + 4) % 5;
-        filterRow(input(c + 2), newest, parity, w);
-        coredDifference(raw((k + 2) % 5), raw(newest), rawDiff(m), w);
-        verticalDifferences((k + 3) % 5, newest, (j + 3) % 4, w);
+        filterRow(input(c + 2), newest, parity, cw);
+        coredDifference(raw((k + 2) % 5), raw(newest), rawDiff(m), cw);
+        verticalDifferences((k + 3) % 5, newest, (j + 3) % 4, cw);
 
         UVDenoiseCentreInput in;
         for (int i = 0; i < 5; ++i) {
@@ -93,18 +134,14 @@ void UVDenoiseState::runFrame(const std::uint8_t* frame, std::uint8_t* output, i
         in.rawDiffNew = rawDiff(m);
         in.rawDiffOld = rawDiff((m + 1) % 3);
         in.parity = parity;
-        UVDenoiseCentreLine(in, w, params, centreScratch(), line.data());
-        UVDenoiseWriteRow(line.data(), w, outRow(c));
+        in.rowEndsHere = to == w;
+        UVDenoiseCentreLine(in, cw, params, centreScratch(), line.data());
+        UVDenoiseWriteRow(line.data() + (x0 - from), x1 - x0, outRow(c));
 
         k = (k + 1) % 5;
         j = (j + 1) % 4;
         m = (m + 1) % 3;
     }
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
-    std::memcpy(outRow(0), outRow(2), rowBytes);
-    std::memcpy(outRow(1), outRow(2), rowBytes);
-    std::memcpy(outRow(h - 2), outRow(h - 3), rowBytes);
-    std::memcpy(outRow(h - 1), outRow(h - 3), rowBytes);
 }
 
 } // namespace
@@ -121,9 +158,8 @@ void UVDenoiseInit(int width, int height)
         state->width = width;
         state->height = height;
         state->line.resize(width);
-        state->work.resize(static_cast<std::size_t>(56) * width + 4 * (width + 4)
-                           + UVDenoiseCentreScratchSize(width));
-        state->rawRing.resize(static_cast<std::size_t>(5) * width);
+        state->work.resize(UVDenoiseState::workSize(width));
+        state->rawRing.resize(static_cast<std::size_t>(5) * (width + 8));
     } catch (const std::bad_alloc&) {
         return;
     }

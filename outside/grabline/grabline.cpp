@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "outside/grabline/sim_sensor_source.h"
+#include "outside/grabline/v4l2_source.h"
 #include "outside/rbuscore/sim_sensor.h"
 
 namespace grabline {
@@ -133,6 +134,8 @@ int InitZTDXDriver2(platform::WindowHandle, int, int, GrablineFrameCallback call
         std::lock_guard lock(d.mutex);
         source = std::move(d.nextSource);
     }
+    if (!source)
+        source = configuredFrameSource();
     if (!source) {
         outside::SimSensor* sensor = outside::SimSensor::instance();
         if (!sensor)

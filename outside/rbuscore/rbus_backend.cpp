@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "outside/rbuscore/i2c_dev_backend.h"
 #include "outside/rbuscore/sim_sensor.h"
 #include "plinth/plinth.h"
 
@@ -88,6 +89,13 @@ std::atomic<RbusBackend*> current{nullptr};
 RbusBackend& rbusBackend()
 {
     static SimSensorBackend simulated;
+    // The settings may select a hardware bus; one set in code before the first call stays.
+    static const bool configured = [] {
+        if (auto backend = configuredRbusBackend(); backend && !current.load())
+            setRbusBackend(std::move(backend));
+        return true;
+    }();
+    (void)configured;
     RbusBackend* backend = current.load(std::memory_order_acquire);
     return backend ? *backend : simulated;
 }

@@ -202,29 +202,28 @@ void CSplitterPanel::SetSplitPixels(int pixels)
 
 void CSplitterPanel::MaximizeFirstPane()
 {
-    ArrangementState& s = state();
-    if (arrangement_ == SplitArrangement::None || s.firstMaximised || !first_)
-        return;
-    s.firstMaximised = true;
-    s.secondMaximised = false;
-    s.panes.bar = {};
-    if (second_)
-        second_->hide();
-    first_->show();
-    placeMaximised();
+    maximise(0);
 }
 
 void CSplitterPanel::MaximizeSecondPane()
 {
+    maximise(1);
+}
+
+void CSplitterPanel::maximise(int which)
+{
     ArrangementState& s = state();
-    if (arrangement_ == SplitArrangement::None || s.secondMaximised || !second_)
+    QWidget* shown = pane(which);
+    QWidget* hidden = pane(1 - which);
+    const bool already = which == 0 ? s.firstMaximised : s.secondMaximised;
+    if (arrangement_ == SplitArrangement::None || already || !shown)
         return;
-    s.secondMaximised = true;
-    s.firstMaximised = false;
+    s.firstMaximised = which == 0;
+    s.secondMaximised = which != 0;
     s.panes.bar = {};
-    if (first_)
-        first_->hide();
-    second_->show();
+    if (hidden)
+        hidden->hide();
+    shown->show();
     placeMaximised();
 }
 
@@ -259,20 +258,24 @@ void CSplitterPanel::ReplacePane(int which, QWidget* window)
 
 void CSplitterPanel::SwitchToStacked()
 {
-    if (arrangement_ == SplitArrangement::Stacked)
-        return;
-    arrangement_ = SplitArrangement::Stacked;
-    claimSection(arrangement_);
-    applySplit(SplitterLayout::startPoint(arrangement_, client(), stacked_.savedSize ? stacked_.savedSize : 2 * minSecond_));
+    switchTo(SplitArrangement::Stacked);
 }
 
 void CSplitterPanel::SwitchToSideBySide()
 {
-    if (arrangement_ == SplitArrangement::SideBySide)
+    switchTo(SplitArrangement::SideBySide);
+}
+
+// The same panes the other way, at the pane size that arrangement had (else twice its minimum).
+void CSplitterPanel::switchTo(SplitArrangement arrangement)
+{
+    if (arrangement_ == arrangement)
         return;
-    arrangement_ = SplitArrangement::SideBySide;
-    claimSection(arrangement_);
-    applySplit(SplitterLayout::startPoint(arrangement_, client(), side_.savedSize ? side_.savedSize : 2 * minFirst_));
+    arrangement_ = arrangement;
+    claimSection(arrangement);
+    const int minimum = arrangement == SplitArrangement::SideBySide ? minFirst_ : minSecond_;
+    const int saved = state().savedSize ? state().savedSize : 2 * minimum;
+    applySplit(SplitterLayout::startPoint(arrangement, client(), saved));
 }
 
 void CSplitterPanel::resizeEvent(QResizeEvent* event)

@@ -65,6 +65,8 @@ private:
     };
 
     void start(SplitArrangement arrangement);
+    void switchTo(SplitArrangement arrangement);
+    void maximise(int which);
     void applySplit(int point);
     void placePanes();
     void placeMaximised();

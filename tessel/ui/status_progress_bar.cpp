@@ -161,52 +161,30 @@ int CStatusProgressBar::SetTileBitmap(const QImage& tiles, bool redraw)
 
 int CStatusProgressBar::SetRange(int lower, int upper, int step, bool rescale, bool redraw)
 {
-    if (!created_)
-        return 0;
-    model_.SetRange(lower, upper, step, rescale);
-    if (redraw)
-        Update();
-    return 1;
+    return change(redraw, [&] {
+        model_.SetRange(lower, upper, step, rescale);
+        return 1;
+    });
 }
 
 int CStatusProgressBar::SetPos(int position, bool redraw)
 {
-    if (!created_)
-        return 0;
-    const int previous = model_.SetPos(position);
-    if (redraw)
-        Update();
-    return previous;
+    return change(redraw, [&] { return model_.SetPos(position); });
 }
 
 int CStatusProgressBar::OffsetPos(int delta, bool redraw)
 {
-    if (!created_)
-        return 0;
-    const int previous = model_.OffsetPos(delta);
-    if (redraw)
-        Update();
-    return previous;
+    return change(redraw, [&] { return model_.OffsetPos(delta); });
 }
 
 int CStatusProgressBar::StepIt(bool redraw)
 {
-    if (!created_)
-        return 0;
-    const int previous = model_.StepIt();
-    if (redraw)
-        Update();
-    return previous;
+    return change(redraw, [&] { return model_.StepIt(); });
 }
 
 int CStatusProgressBar::SetStartPos(int position, bool redraw)
 {
-    if (!created_)
-        return 0;
-    const int previous = model_.SetStartPos(position);
-    if (redraw)
-        Update();
-    return previous;
+    return change(redraw, [&] { return model_.SetStartPos(position); });
 }
 
 int CStatusProgressBar::GetPos(bool asFraction) const
@@ -226,12 +204,10 @@ int CStatusProgressBar::SetStep(int step)
 
 int CStatusProgressBar::SetPaneSize(int size, bool redraw)
 {
-    if (!created_)
-        return 0;
-    paneSize_ = adjustedPaneSize(size);
-    if (redraw)
-        Update();
-    return 1;
+    return change(redraw, [&] {
+        paneSize_ = adjustedPaneSize(size);
+        return 1;
+    });
 }
 
 int CStatusProgressBar::GetPaneSize() const
@@ -241,33 +217,27 @@ int CStatusProgressBar::GetPaneSize() const
 
 int CStatusProgressBar::SetText(const std::string& text, bool redraw)
 {
-    if (!created_)
-        return 0;
-    text_ = text;
-    if (redraw)
-        Update();
-    return 1;
+    return change(redraw, [&] {
+        text_ = text;
+        return 1;
+    });
 }
 
 int CStatusProgressBar::SetTextMode(int mode, bool redraw)
 {
-    if (!created_)
-        return 0;
-    textMode_ = mode;
-    if (redraw)
-        Update();
-    return 1;
+    return change(redraw, [&] {
+        textMode_ = mode;
+        return 1;
+    });
 }
 
 int CStatusProgressBar::Restart(bool redraw)
 {
-    if (!created_)
-        return 0;
-    startTime_ = localTicksNow();
-    model_.Restart();
-    if (redraw)
-        Update();
-    return 1;
+    return change(redraw, [&] {
+        startTime_ = localTicksNow();
+        model_.Restart();
+        return 1;
+    });
 }
 
 int CStatusProgressBar::barLength() const
@@ -328,7 +298,7 @@ void CStatusProgressBar::Update()
         barRect = host_->geometry();
     }
     if (text.empty())
-        text = " ";
+        text.push_back(' ');
     if (barRect.width() > 2 && barRect.height() > 2 && barRect != geometry()) {
         setGeometry(barRect);
         SetTileBitmap(tileSource_, false);

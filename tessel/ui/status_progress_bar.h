@@ -61,6 +61,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A setter's work on a created bar, then an update when asked; 0 without a window.
+    template <typename F>
+    int change(bool redraw, F work)
+    {
+        if (!created_)
+            return 0;
+        const int result = work();
+        if (redraw)
+            Update();
+        return result;
+    }
     bool initialise(const QImage& tiles, int textMode, int upper, const std::string& text, bool reversed);
     int barLength() const;
     QRect tileRect(int along) const;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ImageProc/ImgProc/cpu_features.h"
+#include "tests/ImgProc/imgproc_test_support.h"
 
 namespace {
 
@@ -146,19 +147,30 @@ TEST(BayerDemosaicSharpen, SettingsAreTakenIntoTheirRanges)
     EXPECT_EQ(convert(soft, w, h, 7, 8), convert(soft, w, h, 0, 0));
 }
 
+// Random frames of many sizes (a block of 32 columns and more or less), every gain and coring regime.
 TEST(BayerDemosaicSharpen, WideAndPlainFormsGiveTheSameBytes)
 {
-    const int w = 48, h = 10;
-    Bytes frame(w * h);
-    for (int i = 0; i < w * h; ++i)
-        frame[i] = static_cast<std::uint8_t>((i * 97) ^ (i >> 2));
-    for (int yuyv : {0, 1}) {
-        const Bytes wide = convert(frame, w, h, 6, 2, yuyv);
-        limitSimdLevel(SimdLevel::None);
-        const Bytes plain = convert(frame, w, h, 6, 2, yuyv);
-        limitSimdLevel(SimdLevel::Avx2);
-        EXPECT_EQ(wide, plain) << "yuyv " << yuyv;
-    }
+    if (!test::cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    const struct {
+        int w, h;
+    } sizes[] = {{4, 4}, {6, 6}, {34, 4}, {36, 6}, {38, 10}, {48, 10}, {66, 8}, {70, 6}, {100, 12}, {130, 4}};
+    const struct {
+        int gain, threshold;
+    } settings[] = {{0, 0}, {6, 2}, {7, 8}, {3, 0}};
+    for (const auto& sz : sizes)
+        for (const auto& st : settings)
+            for (int yuyv : {0, 1}) {
+                const Bytes frame = test::randomBytes(static_cast<std::size_t>(sz.w) * sz.h, sz.w * 7u + sz.h);
+                const Bytes wide = convert(frame, sz.w, sz.h, st.gain, st.threshold, yuyv);
+                Bytes plain;
+                {
+                    test::SimdScope scope(SimdLevel::None);
+                    plain = convert(frame, sz.w, sz.h, st.gain, st.threshold, yuyv);
+                }
+                ASSERT_EQ(wide, plain) << sz.w << "x" << sz.h << " gain " << st.gain << " threshold " << st.threshold
+                                       << " yuyv " << yuyv;
+            }
 }
 
 TEST(BayerDemosaicSharpen, RefusesWhatItCannotConvertSafely)

@@ -16,6 +16,43 @@ Bytes first3(const Bytes& b)
     return Bytes(b.begin(), b.begin() + 3);
 }
 
+// Random frames of many sizes, odd widths among them, through the plain and the wide forms.
+TEST(PixelFormats, WideUnpackersGiveThePlainBytes)
+{
+    if (!cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    using Unpack = void (*)(const std::uint8_t*, std::uint8_t*, int, int);
+    const struct {
+        const char* name;
+        Unpack run;
+    } routines[] = {
+        {"Rgb565 0", [](const std::uint8_t* s, std::uint8_t* d, int w, int h) { Rgb565ToRgb24(s, d, w, h, 0); }},
+        {"Rgb565 1", [](const std::uint8_t* s, std::uint8_t* d, int w, int h) { Rgb565ToRgb24(s, d, w, h, 1); }},
+        {"Rgb565 2", [](const std::uint8_t* s, std::uint8_t* d, int w, int h) { Rgb565ToRgb24(s, d, w, h, 2); }},
+        {"Rgb565 9", [](const std::uint8_t* s, std::uint8_t* d, int w, int h) { Rgb565ToRgb24(s, d, w, h, 9); }},
+        {"Rgb565BeTight", Rgb565BeToRgb24Tight},
+        {"Rgb555 0", [](const std::uint8_t* s, std::uint8_t* d, int w, int h) { Rgb555ToRgb24(s, d, w, h, 0); }},
+        {"Rgb555 1", [](const std::uint8_t* s, std::uint8_t* d, int w, int h) { Rgb555ToRgb24(s, d, w, h, 1); }},
+        {"Rgb444", Rgb444PackedToRgb24},
+    };
+    const struct {
+        int w, h;
+    } sizes[] = {{1, 1}, {2, 3}, {31, 2}, {32, 1}, {33, 3}, {35, 4}, {36, 2}, {64, 3}, {97, 5}, {130, 2}, {641, 3}};
+    for (const auto& r : routines)
+        for (const auto& sz : sizes) {
+            const Bytes src = randomBytes(static_cast<std::size_t>(2 * sz.w * sz.h), static_cast<unsigned>(sz.w + 7 * sz.h));
+            const std::size_t n = filledImageBytes(sz.w, sz.h);
+            Bytes plain = guarded(n), wide = guarded(n);
+            {
+                SimdScope scope(SimdLevel::None);
+                r.run(src.data(), plain.data(), sz.w, sz.h);
+            }
+            r.run(src.data(), wide.data(), sz.w, sz.h);
+            ASSERT_EQ(wide, plain) << r.name << " " << sz.w << "x" << sz.h;
+            ASSERT_TRUE(guardIntact(wide, n)) << r.name << " " << sz.w << "x" << sz.h;
+        }
+}
+
 TEST(PixelFormats, Rgb565Orders)
 {
     struct Case {

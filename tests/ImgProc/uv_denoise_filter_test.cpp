@@ -9,6 +9,7 @@
 
 #include "ImageProc/ImgProc/cpu_features.h"
 #include "ImageProc/ImgProc/uv_denoise_kernels.h"
+#include "tests/ImgProc/imgproc_test_support.h"
 
 namespace {
 
@@ -102,21 +103,37 @@ TEST(UVDenoiseFilter, EveryLineMatchesAFreshPassOverItsOwnRows)
     }
 }
 
+// Random and saturated frames of widths below, at and past a block of sixteen columns, with the
+// defaults, parameters in their ranges and far outside them.
 TEST(UVDenoiseFilter, WideAndPlainFormsGiveTheSameBytes)
 {
-    const int w = 40, h = 12;
-    FilterSession session(w);
-    const ParamCase params[] = {{0, 0, 0, 0, 0, 0}, {1, 3, 4, 2, 12, 14}, {1, 40, -3, -9, 20, 30}};
-    for (const auto& p : params)
-        for (unsigned seed : {1u, 2u}) {
-            UVDenoiseSetParams(p.use, p.coring, p.detail, p.margin, p.gain, p.steepen);
-            const Bytes frame = randomFrame(w, h, seed);
-            const Bytes wide = run(frame, w, h);
-            limitSimdLevel(SimdLevel::None);
-            const Bytes plain = run(frame, w, h);
-            limitSimdLevel(SimdLevel::Avx2);
-            EXPECT_EQ(wide, plain) << "coring " << p.coring << " seed " << seed;
-        }
+    if (!test::cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    const ParamCase params[] = {{0, 0, 0, 0, 0, 0},      {1, 3, 4, 2, 12, 14},       {1, 40, -3, -9, 20, 30},
+                                {1, 0, 0, 0, 0, 0},      {1, -5, 7, 5, 3, 2},        {1, 200, 1000, -300, 15, 19},
+                                {1, 1, -6, 3, 8, -4},    {1, 30000, -30000, 32000, -7, 25}};
+    const struct {
+        int w, h;
+    } sizes[] = {{8, 5}, {12, 6}, {16, 9}, {20, 5}, {36, 7}, {40, 12}, {44, 6}, {64, 5}, {100, 8}, {132, 6},
+                 {560, 6}, {1100, 5}}; // the last two run in strips of columns
+    for (const auto& sz : sizes) {
+        FilterSession session(sz.w);
+        for (const auto& p : params)
+            for (unsigned seed : {1u, 2u}) {
+                UVDenoiseSetParams(p.use, p.coring, p.detail, p.margin, p.gain, p.steepen);
+                Bytes frame = randomFrame(sz.w, sz.h, seed + static_cast<unsigned>(sz.w));
+                if (seed == 2)
+                    for (auto& v : frame)
+                        v = v & 1 ? 255 : 0;
+                const Bytes wide = run(frame, sz.w, sz.h);
+                Bytes plain;
+                {
+                    test::SimdScope scope(SimdLevel::None);
+                    plain = run(frame, sz.w, sz.h);
+                }
+                ASSERT_EQ(wide, plain) << sz.w << "x" << sz.h << " coring " << p.coring << " seed " << seed;
+            }
+    }
 }
 
 TEST(UVDenoiseFilter, OutputRowsFollowTheirCentreRowsAndBordersRepeat)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ImageProc/ImgProc/frame_layout.h"
 #include "tests/ImgProc/imgproc_test_support.h"
 
 namespace {
@@ -48,6 +49,46 @@ TEST(Yuv444, YuvToRgbImage)
         Yuv444ToRgb24(src.data(), dst.data(), 1, 1);
         EXPECT_EQ(Bytes(dst.begin(), dst.begin() + 3), c.bgr);
     }
+}
+
+// Every value of every byte, and random frames of many sizes (odd widths among them), through the
+// plain and the wide forms of both whole-image conversions.
+TEST(Yuv444, WideImageConversionsGiveThePlainBytes)
+{
+    if (!cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    using Convert = void (*)(const std::uint8_t*, std::uint8_t*, int, int);
+    const std::pair<const char*, Convert> routines[] = {{"Rgb24ToYuv444", Rgb24ToYuv444}, {"Yuv444ToRgb24", Yuv444ToRgb24}};
+    std::vector<std::pair<int, Bytes>> frames; // width, filled-row frame of height 1 + size / (3 w)
+    {
+        // Bytes 0 and 2 take all 65536 pairs with byte 1 in three phases: 256 x 256 pixels.
+        const int w = 256, h = 256;
+        Bytes all(filledImageBytes(w, h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t* p = all.data() + y * filledStride(w) + 3 * x;
+                p[0] = static_cast<std::uint8_t>(x);
+                p[1] = static_cast<std::uint8_t>(x * 7 + y * 13);
+                p[2] = static_cast<std::uint8_t>(y);
+            }
+        frames.emplace_back(w, all);
+        for (auto& v : all)
+            v = static_cast<std::uint8_t>(v * 5 + 3);
+        frames.emplace_back(w, all);
+    }
+    for (int w : {1, 5, 31, 32, 33, 37, 64, 97, 642})
+        frames.emplace_back(w, randomBytes(filledImageBytes(w, 3), static_cast<unsigned>(w)));
+    for (const auto& [name, convert] : routines)
+        for (const auto& [w, src] : frames) {
+            const int h = static_cast<int>(src.size() / filledStride(w));
+            Bytes plain(src.size()), wide(src.size());
+            {
+                SimdScope scope(SimdLevel::None);
+                convert(src.data(), plain.data(), w, h);
+            }
+            convert(src.data(), wide.data(), w, h);
+            ASSERT_EQ(wide, plain) << name << " " << w << "x" << h;
+        }
 }
 
 TEST(Yuv444, LayoutConversions)

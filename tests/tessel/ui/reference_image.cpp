@@ -1,41 +1,40 @@
-// Compares a rendered face with its stored reference picture under tests/data/tessel_ui.
-#include "tests/tessel/ui/reference_image.h"
+// Compares rendered control faces with stored reference pictures.
+#include "reference_image.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QString>
 
 #include "tests/support/test_env.h"
 
 namespace zt::test {
 
-::testing::AssertionResult matchesReference(const QImage& rendered, const std::string& name, int tolerance)
+void expectMatchesReference(const QImage& image, const std::string& name, int tolerance)
 {
-    const std::filesystem::path path = dataFile("tessel_ui/" + name + ".png");
-    const QImage face = rendered.convertToFormat(QImage::Format_RGB32);
-    if (std::getenv("ZT_UPDATE_REFERENCES")) {
-        std::filesystem::create_directories(path.parent_path());
-        face.save(QString::fromStdString(path.string()));
+    const QString path = QString::fromStdString(dataFile("tessel_ui/" + name + ".png").string());
+    const QImage actual = image.convertToFormat(QImage::Format_ARGB32);
+    if (std::getenv("ZT_UPDATE_REFERENCE_IMAGES")) {
+        ASSERT_TRUE(actual.save(path)) << path.toStdString();
+        return;
     }
-    const QImage reference = QImage(QString::fromStdString(path.string())).convertToFormat(QImage::Format_RGB32);
-    if (reference.isNull())
-        return ::testing::AssertionFailure() << "no reference picture " << path;
-    if (reference.size() != face.size())
-        return ::testing::AssertionFailure() << "size " << face.width() << "x" << face.height() << ", reference "
-                                             << reference.width() << "x" << reference.height();
-    for (int y = 0; y < face.height(); ++y) {
-        for (int x = 0; x < face.width(); ++x) {
-            const QRgb a = face.pixel(x, y);
-            const QRgb b = reference.pixel(x, y);
-            if (std::abs(qRed(a) - qRed(b)) > tolerance || std::abs(qGreen(a) - qGreen(b)) > tolerance
-                || std::abs(qBlue(a) - qBlue(b)) > tolerance) {
-                const std::string out = (std::filesystem::temp_directory_path() / (name + "-actual.png")).string();
-                face.save(QString::fromStdString(out));
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex << a
-                                                     << ", reference " << b << "; face saved as " << out;
-            }
+    const QImage expected = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(expected.isNull()) << "missing reference " << path.toStdString();
+    ASSERT_EQ(actual.size(), expected.size()) << name;
+    int off = 0;
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb a = actual.pixel(x, y);
+            const QRgb e = expected.pixel(x, y);
+            const int diff = std::max({std::abs(qAlpha(a) - qAlpha(e)), std::abs(qRed(a) - qRed(e)),
+                                       std::abs(qGreen(a) - qGreen(e)), std::abs(qBlue(a) - qBlue(e))});
+            off += diff > tolerance;
         }
     }
-    return ::testing::AssertionSuccess();
+    EXPECT_LE(off, actual.width() * actual.height() / 200) << name << ": " << off << " pixels differ";
 }
 
 }  // namespace zt::test

@@ -1,16 +1,15 @@
-// Compares a rendered face with its stored reference picture under tests/data/tessel_ui.
+// Compares rendered control faces with the reference pictures of tests/data/tessel_ui.
 #pragma once
 
 #include <string>
 
 #include <QImage>
 
-#include <gtest/gtest.h>
-
 namespace zt::test {
 
-// Passes when every channel of every pixel is within `tolerance` of the reference. With
-// ZT_UPDATE_REFERENCES set the face is stored as the new reference instead.
-::testing::AssertionResult matchesReference(const QImage& face, const std::string& name, int tolerance);
+// Passes when at most a few pixels (0.5 %) differ from the stored picture by more than `tolerance`
+// in any channel; gradients and text may differ slightly between Qt versions. With the environment
+// variable ZT_UPDATE_REFERENCE_IMAGES set, stores the image as the new reference instead.
+void expectMatchesReference(const QImage& image, const std::string& name, int tolerance);
 
 }  // namespace zt::test

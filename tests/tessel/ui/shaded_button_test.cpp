@@ -217,12 +217,12 @@ TEST_F(ShadedFixture, PicturesForTheSizeAndTheHoverShift)
 TEST_F(ShadedFixture, FaceMatchesItsReference)
 {
     button->SetShading(4, 8, 10, 0, 0x46280A);
-    EXPECT_TRUE(zt::test::matchesReference(button->grab().toImage(), "shaded_button_kind4", 2));
+    zt::test::expectMatchesReference(button->grab().toImage(), "shaded_button_kind4", 2);
     QMouseEvent move(QEvent::MouseMove, QPointF(40, 12), button->mapToGlobal(QPointF(40, 12)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(button, &move);
     ASSERT_TRUE(button->isHovered());
-    EXPECT_TRUE(zt::test::matchesReference(button->grab().toImage(), "shaded_button_kind4_hover", 2));
+    zt::test::expectMatchesReference(button->grab().toImage(), "shaded_button_kind4_hover", 2);
 }
 
 TEST_F(ShadedFixture, TinyButtonsOfEveryKindPaint)

@@ -91,9 +91,9 @@ TEST_F(BarFixture, FaceMatchesItsReference)
     ASSERT_EQ(bar.CreateInWindow(host, 100, {}, false, nullptr, "", 0), 1);
     bar.SetPos(60);
     bar.SetStartPos(20);
-    EXPECT_TRUE(zt::test::matchesReference(bar.grab().toImage(), "status_progress_60_from_20", 8));
+    zt::test::expectMatchesReference(bar.grab().toImage(), "status_progress_60_from_20", 8);
     bar.SetPos(100);
-    EXPECT_TRUE(zt::test::matchesReference(bar.grab().toImage(), "status_progress_full", 8));
+    zt::test::expectMatchesReference(bar.grab().toImage(), "status_progress_full", 8);
 }
 
 TEST(StatusProgressBarInStatusBar, SharesPaneZeroAndRestoresTheIdleText)
