@@ -9,12 +9,12 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "brokel/socket_io.h"
 #include "platform/core/clock.h"
 #include "platform/core/ui_hooks.h"
 
@@ -25,7 +25,8 @@ namespace {
 // The close request that outside tools broadcast with "ZT VCam".
 constexpr platform::WParam CloseWParam = 2457;
 constexpr platform::LParam CloseLParam = 2;
-constexpr int ResponseTimeoutMs = 200;
+// Descriptors kept for the broker's own use when the client cap follows the descriptor limit.
+constexpr rlim_t ReservedFds = 32;
 
 int wakeFd = -1;
 
@@ -36,13 +37,27 @@ void wakeLoop()
         [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
 }
 
+std::size_t clientCap(std::size_t most)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return most;
+    return limit.rlim_cur > ReservedFds + 1 ? std::min<std::size_t>(most, limit.rlim_cur - ReservedFds) : 1;
+}
+
+bool elapsed(std::uint32_t now, std::uint32_t since, int ms)
+{
+    return int(now - since) >= ms;
+}
+
 }  // namespace
 
 struct BrokerServer::Client {
     Fd fd;
-    std::vector<std::uint8_t> buffer;
+    std::vector<std::uint8_t> buffer;  // received, not yet handled
+    std::vector<std::uint8_t> outbox;  // answers the client has not taken yet
     bool greeted = false;
-    std::uint32_t waitingSince = 0;  // when an unfinished request began; 0: none
+    std::uint32_t waitingSince = 0;  // when the hello or an unfinished request began; 0: none
 };
 
 // The hidden window "RbusEvt": its only work is the close request.
@@ -144,6 +159,7 @@ int BrokerServer::serve()
     wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     platform::setQueueWaker(wakeLoop);
     lastRelease_ = platform::tickCount();
+    clientCap_ = clientCap(MaxClients);
 
     std::vector<pollfd> fds;
     while (!quit_) {
@@ -158,16 +174,23 @@ int BrokerServer::serve()
         }
         for (std::size_t i = clients_.size(); i-- > 0;) {
             const Client& c = *clients_[i];
-            if (c.waitingSince && int(now - c.waitingSince) >= StalledRequestMs)
+            if (c.waitingSince && elapsed(now, c.waitingSince, c.greeted ? StalledRequestMs : GreetingTimeoutMs))
                 dropClient(i);
         }
+        // A listener left readable when accept cannot take the connection would wake the loop at
+        // once, again and again: it is watched only while there is room and no back-off.
+        if (acceptPausedUntil_ && int(acceptPausedUntil_ - now) <= 0)
+            acceptPausedUntil_ = 0;
+        const bool accepting = clients_.size() < clientCap_ && !acceptPausedUntil_;
+        if (acceptPausedUntil_)
+            timeout = std::min(timeout, std::max(1, int(acceptPausedUntil_ - now)));
 
         fds.clear();
-        fds.push_back({listener_.get(), POLLIN, 0});
+        fds.push_back({listener_.get(), short(accepting ? POLLIN : 0), 0});
         fds.push_back({wakeFd, POLLIN, 0});
         fds.push_back({platform::broadcastSocket(), POLLIN, 0});
         for (const auto& c : clients_)
-            fds.push_back({c->fd.get(), POLLIN, 0});
+            fds.push_back({c->fd.get(), short(POLLIN | (c->outbox.empty() ? 0 : POLLOUT)), 0});
         const int n = ::poll(fds.data(), fds.size(), timeout);
         if (n < 0 && errno != EINTR)
             break;
@@ -182,9 +205,14 @@ int BrokerServer::serve()
 
         // Clients first: their indexes in `fds` stay valid only until one is dropped or added.
         for (std::size_t i = clients_.size(); i-- > 0;) {
-            if (fds[3 + i].revents & (POLLIN | POLLHUP | POLLERR))
-                if (!readFrom(*clients_[i]))
-                    dropClient(i);
+            const short events = fds[3 + i].revents;
+            bool keep = true;
+            if (events & POLLOUT)
+                keep = flush(*clients_[i]);
+            if (keep && (events & (POLLIN | POLLHUP | POLLERR)))
+                keep = readFrom(*clients_[i]);
+            if (!keep)
+                dropClient(i);
         }
         if (fds[0].revents & POLLIN)
             accept();
@@ -195,10 +223,15 @@ int BrokerServer::serve()
 
 void BrokerServer::accept()
 {
-    for (;;) {
+    while (clients_.size() < clientCap_) {
         Fd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!fd.valid())
+        if (!fd.valid()) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                acceptPausedUntil_ = (platform::tickCount() + AcceptBackoffMs) | 1;  // out of descriptors
             return;
+        }
         if (!peerIsSameUser(fd.get()))
             continue;  // refused: dropped at once
         auto client = std::make_unique<Client>();
@@ -233,7 +266,7 @@ bool BrokerServer::handleRequests(Client& client)
         if (std::memcmp(buffer.data(), Hello, sizeof Hello) != 0)
             return false;
         buffer.erase(buffer.begin(), buffer.begin() + sizeof Hello);
-        if (!sendAll(client.fd.get(), Hello, sizeof Hello, ResponseTimeoutMs))
+        if (!queue(client, Hello, sizeof Hello))
             return false;
         client.greeted = true;
         client.waitingSince = 0;
@@ -258,8 +291,7 @@ bool BrokerServer::handleRequests(Client& client)
             response = service_.handle(header[0], {arguments, header[1]});
         const auto bytes = encodeResponse(response);
         used += size;
-        // A client that does not take its answers is dropped rather than waited for.
-        if (!sendAll(client.fd.get(), bytes.data(), bytes.size(), ResponseTimeoutMs))
+        if (!queue(client, bytes.data(), bytes.size()))
             return false;
     }
     buffer.erase(buffer.begin(), buffer.begin() + std::ptrdiff_t(used));
@@ -267,6 +299,33 @@ bool BrokerServer::handleRequests(Client& client)
         client.waitingSince = 0;
     else if (!client.waitingSince)
         client.waitingSince = platform::tickCount() | 1;
+    return flush(client);
+}
+
+bool BrokerServer::queue(Client& client, const std::uint8_t* data, std::size_t size)
+{
+    if (client.outbox.size() + size > MaxQueuedBytes)
+        return false;
+    client.outbox.insert(client.outbox.end(), data, data + size);
+    return true;
+}
+
+bool BrokerServer::flush(Client& client)
+{
+    auto& outbox = client.outbox;
+    std::size_t sent = 0;
+    while (sent < outbox.size()) {
+        const ssize_t n = ::send(client.fd.get(), outbox.data() + sent, outbox.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            sent += std::size_t(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;  // the rest goes when the client reads
+        else
+            return false;
+    }
+    outbox.erase(outbox.begin(), outbox.begin() + std::ptrdiff_t(sent));
     return true;
 }
 

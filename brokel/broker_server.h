@@ -18,6 +18,16 @@ public:
     static constexpr int ExitPauseMs = 1000;
     // A client that stops in the middle of a request is dropped after this long.
     static constexpr int StalledRequestMs = 5000;
+    // A connection that has not finished its hello by then is dropped: a client greets at once.
+    static constexpr int GreetingTimeoutMs = 2000;
+    // Answers a client has not taken yet wait in its queue; beyond this it is dropped, so that one
+    // client that never reads can neither stall the broker nor grow it without bound.
+    static constexpr std::size_t MaxQueuedBytes = 64 * 1024;
+    // Clients served at once, fewer when the descriptor limit is lower (some are kept for the
+    // broker's own files); further clients wait in the listen queue.
+    static constexpr std::size_t MaxClients = 1024;
+    // How long the broker stops accepting after accept failed for want of descriptors or memory.
+    static constexpr int AcceptBackoffMs = 100;
 
     BrokerServer();
     ~BrokerServer();
@@ -40,9 +50,11 @@ private:
 
     bool listen();
     void accept();
-    // false when the client is to be dropped.
+    // Each false when the client is to be dropped.
     bool readFrom(Client& client);
     bool handleRequests(Client& client);
+    bool queue(Client& client, const std::uint8_t* data, std::size_t size);
+    bool flush(Client& client);
     void dropClient(std::size_t index);
     [[noreturn]] void terminate();
     void shutdown();
@@ -53,6 +65,8 @@ private:
     Fd lock_;
     Fd listener_;
     std::vector<std::unique_ptr<Client>> clients_;
+    std::size_t clientCap_ = MaxClients;
+    std::uint32_t acceptPausedUntil_ = 0;  // 0: accepting
     std::uint32_t lastRelease_ = 0;
     bool quit_ = false;
 };

@@ -15,4 +15,8 @@ std::filesystem::path brokerProgram();
 // program is started and waited for a bounded time.
 std::shared_ptr<brokel::RegIfClient> connectBroker(brokel::ConnectResult& result);
 
+// The connection a call should use: the start-up's while it is alive; once it has died, a new one
+// (the broker is started again when needed), which replaces it. nullptr when the start-up made none.
+std::shared_ptr<brokel::RegIfClient> liveBroker();
+
 }  // namespace plinth

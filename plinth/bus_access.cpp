@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "outside/rbuscore/rbus_backend.h"
 #include "outside/rbuscore/rbuscore.h"
 #include "plinth/plinth.h"
 #include "plinth/rbus_notice.h"
@@ -108,6 +109,8 @@ int WriteRBUSM(int id, int reg, int value, int mask)
 {
     if ((mask & 0xFF) == 0xFF)
         return WriteRBUS(id, reg, value);
+    // Other programs may set other bits of the same register meanwhile.
+    const outside::BusLock held = outside::lockRbus();
     const int old = ReadRBUS(id, reg);
     return WriteRBUS(id, reg, (value & mask) | (old & ~mask));
 }
@@ -123,6 +126,7 @@ int WriteRBUSS(int id, int reg, int fieldValue, int mask)
 {
     if (mask == 0xFF)
         return WriteRBUS(id, reg, fieldValue);
+    const outside::BusLock held = outside::lockRbus();
     const int old = ReadRBUS(id, reg);
     return WriteRBUS(id, reg, InsertField(fieldValue, mask) | (old & ~mask));
 }

@@ -39,19 +39,19 @@ void* OpenSharedBlock(const std::string& name)
 
 void* CreateOrOpenSharedBlock(const std::string& name, std::size_t size)
 {
-    if (auto existing = platform::SharedBlock::openExisting(name)) {
-        if (existing->size() >= size)
-            return keep(std::move(existing));
-        // Using a smaller block than the caller expects would let it write past the end.
-        platform::messageBox("Can not Open DDE[" + name + "]");
-        return nullptr;
-    }
-    auto block = platform::SharedBlock::createOrOpen(name, size);
-    if (!block) {
-        platform::messageBox("Can not Create DDE[" + name + "]");
-        return nullptr;
-    }
-    return keep(std::move(block));
+    platform::SharedBlockError error;
+    auto block = platform::SharedBlock::openExisting(name, &error);
+    // Using a smaller block than the caller expects would let it write past the end.
+    if (block && block->size() < size)
+        error = platform::SharedBlockError::Refused;
+    else if (!block && error == platform::SharedBlockError::Missing)
+        block = platform::SharedBlock::createOrOpen(name, size, &error);
+    if (error == platform::SharedBlockError::None)
+        return keep(std::move(block));
+    // A block that is there but not fit for us (another owner's, open to others, too small).
+    platform::messageBox((error == platform::SharedBlockError::Refused ? "Can not Open DDE[" : "Can not Create DDE[") +
+                         name + "]");
+    return nullptr;
 }
 
 void* OpenVCamBlock(int index)

@@ -9,8 +9,8 @@ namespace plinth {
 // Maps an existing block whole; nullptr when it does not exist or cannot be mapped.
 void* OpenSharedBlock(const std::string& name);
 // OpenSharedBlock, else creates the block with `size` bytes. A failure shows
-// "Can not Create DDE[name]" (or "Can not Open DDE[name]" for an existing block smaller than
-// `size`) and gives nullptr.
+// "Can not Create DDE[name]", or "Can not Open DDE[name]" for an existing block that is refused
+// (smaller than `size`, or not this user's alone), and gives nullptr.
 void* CreateOrOpenSharedBlock(const std::string& name, std::size_t size);
 // The settings block of a camera index ("xxxx_VCam_Register" advanced by the index), 16384 bytes.
 void* OpenVCamBlock(int index);

@@ -7,6 +7,7 @@
 #include "brokel/reg_if_client.h"
 #include "platform/core/clock.h"
 #include "platform/core/ui_hooks.h"
+#include "plinth/broker_client.h"
 #include "plinth/connection.h"
 #include "plinth/rbus_notice.h"
 
@@ -35,7 +36,8 @@ void WriteVirtualRegister(int reg, int value)
 void ReadVirtualRegister(int reg, int* out, int mask)
 {
     int value = 0;
-    if (const auto client = broker(); client && client->ReadVCamReg(0, 0, reg, &value, mask) != brokel::Status::Ok)
+    // A connection the broker dropped is renewed here: reading 0 from then on would be wrong.
+    if (const auto client = liveBroker(); client && client->ReadVCamReg(0, 0, reg, &value, mask) != brokel::Status::Ok)
         value = 0;
     *out = value;
     if (monitorOn())

@@ -15,7 +15,17 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo=sudo
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+run_as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    # Minimal systems have no sudo: say what is missing and how to install it instead of failing on it.
+    echo "scripts/deps.sh: these packages are missing and installing them needs root:" >&2
+    echo "  ${missing[*]}" >&2
+    echo "Run it as root (su -c scripts/deps.sh), or have an administrator run:" >&2
+    echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  run_as_root=(sudo)
+fi
+"${run_as_root[@]}" apt-get update -qq
+"${run_as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

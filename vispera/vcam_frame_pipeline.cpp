@@ -195,7 +195,7 @@ void convertRgb444(const std::uint8_t* raw, std::uint8_t* rgb, std::size_t pixel
 // The JPEG up to its first end marker; the RGB buffer is left as it was unless the whole picture
 // decodes at the frame's size.
 void convertJpeg(const std::uint8_t* raw, std::size_t available, std::uint8_t* rgb, std::size_t rgbCapacity, int w,
-                 int h)
+                 int h, std::vector<std::uint8_t>& decoded)
 {
     if (available < 4 || raw[0] != 0xFF || raw[1] != 0xD8)
         return;
@@ -211,7 +211,7 @@ void convertJpeg(const std::uint8_t* raw, std::size_t available, std::uint8_t* r
     int jw = 0, jh = 0;
     if (!imgproc::GetJpegImageSize(nullptr, raw, jw, jh, int(length)) || jw != w || jh != h)
         return;
-    std::vector<std::uint8_t> decoded(std::size_t(w) * h * 4 + 4 * std::size_t(h));
+    decoded.resize(std::size_t(w) * h * 4 + 4 * std::size_t(h));
     if (!imgproc::DecodeJpegBufferIjl(decoded.data(), decoded.size(), raw, int(length)))
         return;
     const std::size_t stride = (std::size_t(w) * 3 + 3) & ~std::size_t(3);
@@ -307,7 +307,7 @@ void VCamFramePipeline::ProcessVCamFrame(const VCamFrame& f)
         break;
     }
     case 6:
-        convertJpeg(raw, f.rawCapacity, rgb, f.rgbCapacity, w, h);
+        convertJpeg(raw, f.rawCapacity, rgb, f.rgbCapacity, w, h, jpeg_);
         break;
     case 102:
         std::memcpy(rgb, raw, std::min(dataLength(), rgbBytes));

@@ -5,6 +5,7 @@
 
 #include "outside/rbuscore/i2c_dev_backend.h"
 #include "outside/rbuscore/sim_sensor.h"
+#include "platform/core/instance.h"
 #include "plinth/plinth.h"
 
 namespace outside {
@@ -85,6 +86,17 @@ std::unique_ptr<RbusBackend>& installed()
 std::atomic<RbusBackend*> current{nullptr};
 
 }  // namespace
+
+BusLock RbusBackend::lockBus()
+{
+    const auto dir = platform::runtimeDir();
+    return dir.empty() ? BusLock() : BusLock::acquire(dir / "rbus.lock");
+}
+
+BusLock lockRbus()
+{
+    return rbusBackend().lockBus();
+}
 
 RbusBackend& rbusBackend()
 {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "outside/rbuscore/bus_lock.h"
+
 namespace outside {
 
 // One implementation per kind of bus. Results follow the bus core's calls (rbuscore.h).
@@ -18,10 +20,16 @@ public:
     virtual int setAddressLength(int bits) = 0;
     virtual int driverReset() = 0;
     virtual int release() = 0;
+    // Held by a masked write across its read, modify and write, so that programs setting bits of
+    // one register never undo each other's. The default is one lock per instance; a hardware bus
+    // locks what all its users share.
+    virtual BusLock lockBus();
 };
 
 // The backend behind the bus core's calls; the simulated sensor until another one is set.
 RbusBackend& rbusBackend();
+// The current backend's bus lock (RbusBackend::lockBus).
+BusLock lockRbus();
 // Replaces the backend. Set it before the first bus call: calls in flight are not waited for.
 void setRbusBackend(std::unique_ptr<RbusBackend> backend);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,11 +26,21 @@ bool equalsIgnoreCase(const std::string& a, const std::string& b)
 
 std::string trim(const std::string& text)
 {
-    const auto first = text.find_first_not_of(" \t\r");
+    const auto first = text.find_first_not_of(IniBlanks);
     if (first == std::string::npos)
         return {};
-    const auto last = text.find_last_not_of(" \t\r");
+    const auto last = text.find_last_not_of(IniBlanks);
     return text.substr(first, last - first + 1);
+}
+
+// A key that would not read back as itself when written bare: the reader trims blanks, stops the
+// key at '=', and takes a line starting with one of these characters for something else.
+bool needsQuotes(const std::string& key)
+{
+    return key.empty() || std::string_view(IniBlanks).find(key.front()) != std::string_view::npos ||
+           std::string_view(IniBlanks).find(key.back()) != std::string_view::npos ||
+           std::string_view("\"[;#").find(key.front()) != std::string_view::npos ||
+           key.find_first_of("=\r\n") != std::string::npos;
 }
 
 // The end of a quoted text starting at `start` (the index of its closing quote), or npos.
@@ -166,7 +177,7 @@ void IniDocument::parse(const std::string& text)
             const auto equals = line.find_first_not_of(" \t", close + 1);
             if (!unquoted || equals == std::string::npos || line[equals] != '=')
                 continue;
-            key = *unquoted;
+            key = *unquoted;  // may be empty: the registry's unnamed value
             rest = line.substr(equals + 1);
         } else {
             const auto equals = line.find('=');
@@ -174,9 +185,9 @@ void IniDocument::parse(const std::string& text)
                 continue;
             key = trim(line.substr(0, equals));
             rest = line.substr(equals + 1);
+            if (key.empty())
+                continue;
         }
-        if (key.empty())
-            continue;
         setValue(current->name, key, trim(rest));
     }
 }
@@ -189,7 +200,7 @@ std::string IniDocument::serialize() const
             out += '\n';
         out += "[" + section.name + "]\n";
         for (const auto& [key, value] : section.entries)
-            out += (quotedKeys_ ? quoteIni(key) : key) + "=" + value + "\n";
+            out += (quotedKeys_ || needsQuotes(key) ? quoteIni(key) : key) + "=" + value + "\n";
     }
     return out;
 }

@@ -10,8 +10,12 @@
 
 namespace platform {
 
+// What the reader trims from both ends of lines, keys and values.
+inline constexpr char IniBlanks[] = " \t\r";
+
 // Sections and keys compare ignoring ASCII case and keep their order and spelling. With quotedKeys,
-// keys are written as "name" so that any character may appear in them.
+// keys are written as "name" so that any character may appear in them; without, only keys that would
+// not read back bare are quoted.
 class IniDocument {
 public:
     struct Section {

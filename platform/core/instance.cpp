@@ -1,6 +1,7 @@
 // Instance scoping and the instance's folders.
 #include "platform/core/instance.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include <dlfcn.h>
@@ -23,10 +24,16 @@ fs::path homeDir()
     return fs::path(envOr("HOME", "/tmp"));
 }
 
+// Creates the folder and any missing parents private to the user: they hold the user's settings
+// and work files. Folders that exist already are left as they are.
 fs::path ensureDir(const fs::path& dir)
 {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    fs::path path;
+    for (const fs::path& part : dir) {
+        path /= part;
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+            break;
+    }
     return dir;
 }
 

@@ -15,10 +15,12 @@ PLATFORM_API std::string instanceName();
 // refused (empty path) when it exists but belongs to another user or is open to others.
 PLATFORM_API std::filesystem::path runtimeDir();
 
-// $ZT_CONFIG_DIR, else $XDG_CONFIG_HOME/ztools/<instance> (~/.config/...); created on demand.
+// $ZT_CONFIG_DIR, else $XDG_CONFIG_HOME/ztools/<instance> (~/.config/...); created on demand,
+// mode 0700.
 PLATFORM_API std::filesystem::path configDir();
 
-// $XDG_DATA_HOME/ztools/<instance>, else ~/.local/share/ztools/<instance>; created on demand.
+// $XDG_DATA_HOME/ztools/<instance>, else ~/.local/share/ztools/<instance>; created on demand,
+// mode 0700.
 PLATFORM_API std::filesystem::path dataDir();
 
 // Folder of the module (shared object or program) that contains the given address.

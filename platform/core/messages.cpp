@@ -609,8 +609,10 @@ unsigned registerWindowMessage(const std::string& name)
         char prefix[8];
         std::snprintf(prefix, sizeof prefix, "%04X ", id);
         // A torn last line (a writer died mid-line) must not swallow the new entry.
-        const std::string line =
-            (table.empty() || table.back() == '\n' ? "" : "\n") + std::string(prefix) + name + "\n";
+        std::string line = table.empty() || table.back() == '\n' ? "" : "\n";
+        line += prefix;
+        line += name;
+        line += '\n';
         if (::write(fd.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
             return 0;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "platform/core/ini_file.h"
@@ -27,11 +28,13 @@ bool validSectionName(const std::string& name)
     return !name.empty() && name.find_first_of("]\r\n") == std::string::npos;
 }
 
+// A profile entry name as the profile API takes it: nothing the reader would trim or split on.
 bool validProfileKey(const std::string& key)
 {
     return !key.empty() && key.find_first_of("=\r\n") == std::string::npos && key.front() != '"' &&
-           key.front() != '[' && key.front() != ';' && key.front() != '#' && key.front() != ' ' &&
-           key.back() != ' ';
+           key.front() != '[' && key.front() != ';' && key.front() != '#' &&
+           std::string_view(IniBlanks).find(key.front()) == std::string_view::npos &&
+           std::string_view(IniBlanks).find(key.back()) == std::string_view::npos;
 }
 
 std::optional<std::uint32_t> decodeDword(const std::string& raw)

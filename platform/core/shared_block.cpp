@@ -23,7 +23,10 @@ constexpr int kSizeWaitMs = 500;
 
 std::string shmName(const std::string& name)
 {
-    return "/" + scopedName(name);
+    // Appended rather than "/" + ..., which GCC 12 misreads as an overlapping copy (-Wrestrict).
+    std::string shm = "/";
+    shm += scopedName(name);
+    return shm;
 }
 
 off_t currentSize(int fd)
@@ -50,6 +53,32 @@ off_t waitForSize(int fd, std::size_t size)
     }
 }
 
+// Opens an existing block; `why` is None on success, else the reason. Another account could plant
+// the name first: a block we do not own alone would let it read and write what we map, or kill us
+// by truncating it under our mapping, so the check is made on the open descriptor itself.
+UniqueFd openOurs(const std::string& shm, SharedBlockError& why)
+{
+    const int raw = ::shm_open(shm.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (raw < 0) {
+        why = errno == ENOENT                                      ? SharedBlockError::Missing
+              : errno == ELOOP || errno == EACCES || errno == EPERM ? SharedBlockError::Refused
+                                                                     : SharedBlockError::Failed;
+        return {};
+    }
+    UniqueFd fd(raw);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        why = SharedBlockError::Failed;
+        return {};
+    }
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        why = SharedBlockError::Refused;
+        return {};
+    }
+    why = SharedBlockError::None;
+    return fd;
+}
+
 void* mapShared(int fd, std::size_t size)
 {
     void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -69,14 +98,18 @@ SharedBlock::~SharedBlock()
         ::munmap(data_, size_);
 }
 
-std::unique_ptr<SharedBlock> SharedBlock::createOrOpen(const std::string& name, std::size_t size)
+std::unique_ptr<SharedBlock> SharedBlock::createOrOpen(const std::string& name, std::size_t size,
+                                                      SharedBlockError* error)
 {
+    SharedBlockError ignored;
+    SharedBlockError& why = error ? *error : ignored;
+    why = SharedBlockError::Failed;
     if (name.empty() || size == 0)
         return nullptr;
     const std::string shm = shmName(name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         // O_EXCL decides who creates: exactly one process sizes the new block.
-        int raw = ::shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int raw = ::shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (raw >= 0) {
             UniqueFd fd(raw);
             ::flock(fd.get(), LOCK_EX);
@@ -89,42 +122,53 @@ std::unique_ptr<SharedBlock> SharedBlock::createOrOpen(const std::string& name, 
             void* data = mapShared(fd.get(), size);
             if (!data)
                 return nullptr;
+            why = SharedBlockError::None;
             return std::unique_ptr<SharedBlock>(new SharedBlock(name, data, size, true));
         }
         if (errno != EEXIST)
             return nullptr;
-        raw = ::shm_open(shm.c_str(), O_RDWR | O_CLOEXEC, 0600);
-        if (raw < 0) {
-            if (errno == ENOENT)
+        UniqueFd fd = openOurs(shm, why);
+        if (!fd.valid()) {
+            if (why == SharedBlockError::Missing)
                 continue;  // unlinked between the two opens: try to create it again
             return nullptr;
         }
-        UniqueFd fd(raw);
         const off_t existing = waitForSize(fd.get(), size);
-        if (existing < static_cast<off_t>(size))
+        if (existing < static_cast<off_t>(size)) {
+            why = SharedBlockError::Refused;
             return nullptr;
+        }
         void* data = mapShared(fd.get(), size);
-        if (!data)
+        if (!data) {
+            why = SharedBlockError::Failed;
             return nullptr;
+        }
         return std::unique_ptr<SharedBlock>(new SharedBlock(name, data, size, false));
     }
+    why = SharedBlockError::Failed;
     return nullptr;
 }
 
-std::unique_ptr<SharedBlock> SharedBlock::openExisting(const std::string& name)
+std::unique_ptr<SharedBlock> SharedBlock::openExisting(const std::string& name, SharedBlockError* error)
 {
+    SharedBlockError ignored;
+    SharedBlockError& why = error ? *error : ignored;
+    why = SharedBlockError::Missing;
     if (name.empty())
         return nullptr;
-    const int raw = ::shm_open(shmName(name).c_str(), O_RDWR | O_CLOEXEC, 0600);
-    if (raw < 0)
+    UniqueFd fd = openOurs(shmName(name), why);
+    if (!fd.valid())
         return nullptr;
-    UniqueFd fd(raw);
     const off_t size = waitForSize(fd.get(), 0);
-    if (size <= 0)
+    if (size <= 0) {
+        why = SharedBlockError::Refused;
         return nullptr;
+    }
     void* data = mapShared(fd.get(), static_cast<std::size_t>(size));
-    if (!data)
+    if (!data) {
+        why = SharedBlockError::Failed;
         return nullptr;
+    }
     return std::unique_ptr<SharedBlock>(new SharedBlock(name, data, static_cast<std::size_t>(size), false));
 }
 

@@ -9,16 +9,27 @@
 
 namespace platform {
 
+// Why a block could not be had.
+enum class SharedBlockError {
+    None,
+    Missing,  // no block of that name (openExisting only)
+    Refused,  // it exists but is not ours alone, is not a plain block, or is smaller than asked
+    Failed,   // the system refused to create, size or map it
+};
+
 // A mapping of a named block, scoped by the instance (shm_open + mmap, mode 0600). The first
 // process to open a name creates it zero-filled with the given size. Dropping the object unmaps
 // this view only; the block lives on while any process maps it.
 class PLATFORM_API SharedBlock {
 public:
     // Opens the block, creating it with `size` bytes when it does not exist yet. An existing block
-    // smaller than `size` is refused. nullptr on failure.
-    static std::unique_ptr<SharedBlock> createOrOpen(const std::string& name, std::size_t size);
-    // Opens an existing block only (whole size); nullptr when it does not exist.
-    static std::unique_ptr<SharedBlock> openExisting(const std::string& name);
+    // must be a plain block owned by this user with no access for anyone else, and at least `size`
+    // bytes long; else it is refused. nullptr on failure, with the reason in `error` when given.
+    static std::unique_ptr<SharedBlock> createOrOpen(const std::string& name, std::size_t size,
+                                                     SharedBlockError* error = nullptr);
+    // Opens an existing block only (whole size), checked as above; nullptr when it does not exist or
+    // is refused.
+    static std::unique_ptr<SharedBlock> openExisting(const std::string& name, SharedBlockError* error = nullptr);
     // Removes the name (tests and clean-up); mappings stay valid.
     static bool unlink(const std::string& name);
 

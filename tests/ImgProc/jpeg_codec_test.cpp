@@ -256,12 +256,15 @@ TEST(JpegCodec, DamagedStreamsStayInsideTheDestination)
         const int length = static_cast<int>(rng() % 2 ? jpeg.size() : rng() % jpeg.size());
         Bytes dst = guarded(capacity);
         int dw = 0, dh = 0;
-        if (DecodeJpegMemoryToRgb24(dst.data(), capacity, jpeg.data(), dw, dh, length))
+        if (DecodeJpegMemoryToRgb24(dst.data(), capacity, jpeg.data(), dw, dh, length)) {
             EXPECT_LE(static_cast<std::size_t>(3 * dw * dh), capacity);
-        if (DecodeJpegMemoryToDib(dst.data(), capacity, jpeg.data(), dw, dh, length))
+        }
+        if (DecodeJpegMemoryToDib(dst.data(), capacity, jpeg.data(), dw, dh, length)) {
             EXPECT_LE(filledImageBytes(dw, dh), capacity);
-        if (DecodeJpegToDib(dst.data(), capacity, jpeg.data(), dw, dh, length))
+        }
+        if (DecodeJpegToDib(dst.data(), capacity, jpeg.data(), dw, dh, length)) {
             EXPECT_GT(dw, 0);
+        }
         DecodeJpegBufferIjl(dst.data(), capacity, jpeg.data(), length);
         ASSERT_TRUE(guardIntact(dst, capacity)) << "round " << round;
     }

@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -73,6 +79,26 @@ brokel::Fd rawClient(bool greet = true)
             return {};
     }
     return fd;
+}
+
+// Processor time (user and system, in clock ticks) the process has used; -1 when it cannot be read.
+long cpuTicks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stol(field);
+        if (i == 15)
+            stime = std::stol(field);
+    }
+    return utime + stime;
 }
 
 std::vector<std::uint8_t> bytes(std::initializer_list<int> values)
@@ -232,6 +258,111 @@ TEST_F(BrokerTest, AClientThatNeverPausesDoesNotShutOutTheOthers)
     reader.join();
     EXPECT_EQ(status, Status::Ok);
     EXPECT_EQ(num, 0);
+}
+
+// Clients that send requests but never read the answers: the broker queues what it cannot send,
+// drops such a client once its queue is full, and never waits for one.
+TEST_F(BrokerTest, ClientsThatNeverReadTheirAnswersDoNotStallTheOthers)
+{
+    auto client = zt::test::connectBroker();
+    ASSERT_NE(client, nullptr);
+    constexpr int kStuck = 30;
+    std::vector<brokel::Fd> stuck;
+    for (int i = 0; i < kStuck; ++i) {
+        stuck.push_back(rawClient());
+        ASSERT_TRUE(stuck.back().valid());
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> dropped{0};
+    std::thread flooder([&] {
+        const auto request = brokel::encodeRequest(brokel::Method::ReadVCamReg, std::vector<std::int32_t>{0, 0, 1, 0});
+        std::vector<std::uint8_t> burst;
+        for (int i = 0; i < 256; ++i)
+            burst.insert(burst.end(), request.begin(), request.end());
+        std::vector<std::size_t> sent(kStuck, 0);  // within the burst, so requests stay whole
+        std::vector<bool> open(kStuck, true);
+        while (!stop && dropped < kStuck) {
+            for (int i = 0; i < kStuck; ++i) {
+                if (!open[i])
+                    continue;
+                const ssize_t n = ::send(stuck[i].get(), burst.data() + sent[i], burst.size() - sent[i],
+                                         MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n > 0) {
+                    sent[i] = (sent[i] + std::size_t(n)) % burst.size();
+                } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                    open[i] = false;
+                    ++dropped;
+                }
+            }
+            platform::sleepMs(1);
+        }
+    });
+    const std::uint32_t start = platform::tickCount();
+    int calls = 0;
+    Status status = Status::Ok;
+    // Well past the call's own limit, and on until every stuck client has been dropped.
+    while (status == Status::Ok && (int(platform::tickCount() - start) < 4000 || dropped < kStuck) &&
+           int(platform::tickCount() - start) < 20000) {
+        int data = -1;
+        status = client->ReadVCamReg(0, 0, 1, &data, 0);
+        ++calls;
+    }
+    stop = true;
+    flooder.join();
+    EXPECT_EQ(status, Status::Ok) << "call " << calls << " of the well-behaved client";
+    EXPECT_EQ(dropped, kStuck) << "clients whose answers piled up are dropped";
+}
+
+TEST_F(BrokerTest, AtItsDescriptorLimitItStaysIdleAndRecovers)
+{
+    // The broker inherits the limit of the process that starts it.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    auto client = zt::test::connectBroker();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+    ASSERT_NE(client, nullptr);
+    const pid_t pid = zt::test::brokerPid();
+    ASSERT_GT(pid, 0);
+
+    // More connections than it has descriptors for; none of them says hello.
+    std::vector<brokel::Fd> hoard;
+    for (int i = 0; i < 100; ++i) {
+        brokel::Fd fd = rawClient(false);
+        if (!fd.valid())
+            break;  // the listen queue is full too
+        hoard.push_back(std::move(fd));
+    }
+    ASSERT_GT(hoard.size(), 64u);
+    platform::sleepMs(200);
+    const long before = cpuTicks(pid);
+    platform::sleepMs(1000);
+    const long used = cpuTicks(pid) - before;
+    EXPECT_LT(used * 1000 / ::sysconf(_SC_CLK_TCK), 300) << "ms of processor time in one second at the limit";
+    int data = -1;
+    EXPECT_EQ(client->ReadVCamReg(0, 0, 0, &data, 0), Status::Ok) << "a client it holds is still served";
+
+    hoard.clear();
+    auto fresh = brokel::RegIfClient::connect({}, nullptr);  // no start: the same broker answers
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->ReadVCamReg(0, 0, 0, &data, 0), Status::Ok);
+    EXPECT_EQ(zt::test::brokerPid(), pid);
+}
+
+TEST_F(BrokerTest, AConnectionThatNeverGreetsIsDropped)
+{
+    auto client = zt::test::connectBroker();
+    ASSERT_NE(client, nullptr);
+    brokel::Fd silent = rawClient(false);
+    ASSERT_TRUE(silent.valid());
+    const std::uint32_t start = platform::tickCount();
+    pollfd p{silent.get(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, brokel::BrokerServer::GreetingTimeoutMs + 2000), 1) << "still connected";
+    char byte;
+    EXPECT_EQ(::recv(silent.get(), &byte, 1, 0), 0);
+    EXPECT_GE(int(platform::tickCount() - start), brokel::BrokerServer::GreetingTimeoutMs - 300);
 }
 
 TEST_F(BrokerTest, MalformedRequestsAreRefusedAndTheConnectionGoesOn)

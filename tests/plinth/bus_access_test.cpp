@@ -1,4 +1,9 @@
 // Register bus access through the gate's exports, over the simulated sensor.
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "outside/rbuscore/rbus_backend.h"
@@ -66,6 +71,47 @@ TEST_F(BusAccessTest, MaskedAndShiftedWrites)
         EXPECT_EQ(sensor->read(0x42, 0x20), c.expected) << c.name;
         EXPECT_EQ(notices(rbus).size(), c.notices) << c.name;
     }
+}
+
+// Programs of one instance that each own some bits of one register: a read-modify-write of one must
+// never undo another's. Each child process sets and clears its own bit with both write families;
+// every bit must end where its owner left it, and no owner may find its own bit undone.
+TEST_F(BusAccessTest, ConcurrentMaskedWritesOfManyProcessesLoseNoBit)
+{
+    constexpr int kProcesses = 16;
+    constexpr int kRounds = 400;
+    constexpr int kReg = 0x3100;
+    sensor->write(0x42, kReg, 0);
+    std::vector<pid_t> children;
+    for (int bit = 0; bit < kProcesses; ++bit) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const int mask = 1 << bit;
+            int undone = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                const bool set = round % 2 == 0;
+                if (round % 4 < 2)
+                    WriteRBUSM(0x42, kReg, set ? mask : 0, mask);
+                else
+                    WriteRBUSS(0x42, kReg, set ? 1 : 0, mask);
+                if (((ReadRBUS(0x43, kReg) & mask) != 0) != set)
+                    ++undone;
+            }
+            WriteRBUSM(0x42, kReg, bit % 2 ? mask : 0, mask);
+            _exit(undone > 0 ? 1 : 0);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    int undoneIn = 0;
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        undoneIn += WEXITSTATUS(status);
+    }
+    EXPECT_EQ(undoneIn, 0) << "processes that found their own bit undone by another's write";
+    EXPECT_EQ(sensor->read(0x42, kReg), 0xAAAA) << "odd bits set last, even bits cleared last";
 }
 
 TEST_F(BusAccessTest, ShiftedWriteWithFullMaskKeepsTheBitsAboveIt)

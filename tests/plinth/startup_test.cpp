@@ -5,10 +5,13 @@
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "brokel/reg_if_client.h"
+#include "platform/core/instance.h"
 #include "platform/core/shared_block.h"
 #include "plinth/plinth.h"
 #include "plinth/shared_blocks.h"
@@ -98,7 +101,7 @@ TEST_F(StartupTest, TwoProcessesMeetInTheSameBlocksInEitherOrder)
     EXPECT_TRUE(boxes.texts().empty());
 }
 
-TEST_F(StartupTest, ADeadBrokerReadsZeroAndTheNextStartUpRenewsIt)
+TEST_F(StartupTest, ALostBrokerConnectionIsRenewedByTheNextRead)
 {
     ASSERT_EQ(InitRBUSDriverMaster(MasterInitCode), 1);
     WriteRBUSMP(0x102, 20, 9, 0xFFFF);
@@ -110,14 +113,15 @@ TEST_F(StartupTest, ADeadBrokerReadsZeroAndTheNextStartUpRenewsIt)
     killer->Terminate(0, &rt);
     ASSERT_TRUE(zt::test::waitForExit(pid, 3000));
 
-    EXPECT_EQ(ReadRBUSMP(0x103, 20, 0xFFFF), 0);
-    EXPECT_EQ(WriteRBUSMP(0x102, 21, 3, 0xFFFF), 1);  // stores still reach the own block
+    EXPECT_EQ(WriteRBUSMP(0x102, 21, 3, 0xFFFF), 1);  // stores reach the own block
     EXPECT_EQ(plinth::viewerState()[21], 3);
-
-    EXPECT_EQ(InitRBUSDriverMaster(MasterInitCode), 1);
-    EXPECT_TRUE(boxes.texts().empty());
+    // The next read starts a broker again and reads through it, without a new start-up.
     EXPECT_EQ(ReadRBUSMP(0x103, 20, 0xFFFF), 9);
-    EXPECT_NE(zt::test::brokerPid(), pid);
+    EXPECT_EQ(ReadRBUSMP(0x103, 21, 0xFFFF), 3);
+    EXPECT_TRUE(boxes.texts().empty());
+    const pid_t renewed = zt::test::brokerPid();
+    EXPECT_GT(renewed, 0);
+    EXPECT_NE(renewed, pid);
 }
 
 TEST_F(StartupTest, ASmallerDisplayBlockIsRefusedAndTheRestStartsUp)
@@ -131,6 +135,21 @@ TEST_F(StartupTest, ASmallerDisplayBlockIsRefusedAndTheRestStartsUp)
     EXPECT_EQ(SFormatParsing2(0x100, 0x99, 0x640, 0x480, 4), 1);
     EXPECT_EQ(plinth::viewerState()[130], 640);
     plinth::clearDisplayLinkFlags();
+}
+
+TEST_F(StartupTest, ADisplayBlockOpenToOthersIsRefusedWithTheOpenError)
+{
+    // Planted before the first start-up, as another account could: the right size, open to all.
+    const std::string shm = "/" + platform::scopedName(plinth::DisplayLinkBlockName);
+    const int fd = ::shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, plinth::DisplayLinkBlockSize), 0);
+    ASSERT_EQ(::fchmod(fd, 0666), 0);
+    ::close(fd);
+    EXPECT_EQ(InitRBUSDriverMaster(MasterInitCode), 1);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can not Open DDE[ZT_MEM_DISPLAY]"});
+    EXPECT_EQ(plinth::displayLinkBlock(), nullptr);
+    EXPECT_NE(plinth::viewerState(), nullptr);
 }
 
 TEST_F(StartupTest, OzarRegIsCameraZerosBlockFromItsStart)

@@ -128,8 +128,9 @@ TEST_F(VirtualCameraTest, PropertyPageSwitchesTheSensorMode)
 
     CZTDBProp page;
     int dirtyNotices = 0;
-    page.setPageSite([&] { ++dirtyNotices; });
-    ASSERT_EQ(page.Connect(&filter->pin()), S_OK);
+    page.SetPageSite([&] { ++dirtyNotices; });
+    EXPECT_EQ(page.Connect(&page), E_NOINTERFACE);
+    ASSERT_EQ(page.Connect(filter.get()), S_OK);
     ASSERT_EQ(page.Activate(), S_OK);
     auto* combo = page.findChild<QComboBox*>("201");
     ASSERT_NE(combo, nullptr);

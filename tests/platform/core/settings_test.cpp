@@ -1,7 +1,10 @@
 // The settings store: registry keys and application profiles.
 #include "platform/core/settings.h"
 
+#include <cctype>
 #include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -193,6 +196,97 @@ TEST(AppProfile, RefusesWhatWouldCorruptTheFileOrLeaveTheFolder)
             << c.app << " [" << c.section << "] " << c.entry;
     EXPECT_FALSE(std::filesystem::exists(platform::configDir() / ".." / "escape.ini"));
     EXPECT_EQ(AppProfile("../escape").getInt("S", "e", 9), 9);
+}
+
+// Names built from the characters that mean something to the file's reader, in every position.
+class NameFuzz {
+public:
+    std::string next()
+    {
+        static const char alphabet[] = {'a', 'B', ' ', '\t', '=', '#', ';', '[', ']', '"', '\\', '\r', '\n', '\xC3'};
+        std::string name;
+        for (int length = int(random_() % 5); length > 0; --length)
+            name += alphabet[random_() % sizeof alphabet];
+        return name;
+    }
+
+private:
+    std::mt19937 random_{22};
+};
+
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Whatever name a writer takes must read back the same after any number of unrelated rewrites.
+// Gives how many distinct names it took and how many it refused.
+template <typename Set, typename Get>
+std::pair<std::size_t, int> checkNamesRoundTrip(Set set, Get get)
+{
+    NameFuzz fuzz;
+    std::map<std::string, std::pair<std::string, std::string>> accepted;  // by lowered name
+    int refused = 0;
+    constexpr int kNames = 200;
+    for (int i = 0; i < kNames; ++i) {
+        const std::string name = fuzz.next();
+        const std::string value = "v" + std::to_string(i);
+        if (set(name, value))
+            accepted[lowered(name)] = {name, value};
+        else
+            ++refused;
+        EXPECT_TRUE(set("unrelated", std::to_string(i))) << "a rewrite of the whole file";
+        if (i % 50 == 49) {
+            for (const auto& [key, entry] : accepted)
+                EXPECT_EQ(get(entry.first), entry.second) << "name \"" << entry.first << "\" after " << i;
+        }
+    }
+    return {accepted.size(), refused};
+}
+
+TEST(Registry, EveryValueNameRoundTripsThroughRewrites)
+{
+    zt::test::TestEnv env;
+    RegistryKey key(kZtdb);
+    const auto [accepted, refused] = checkNamesRoundTrip(
+        [&](const std::string& name, const std::string& value) { return key.setString(name, value); },
+        [&](const std::string& name) { return key.getString(name).value_or("<lost>"); });
+    EXPECT_EQ(refused, 0) << "a value may have any name";
+    EXPECT_GT(accepted, 50u);
+    EXPECT_TRUE(key.setString("", "default value"));
+    EXPECT_TRUE(key.setDword("x", 1));
+    EXPECT_EQ(key.getString(""), "default value") << "the unnamed value";
+}
+
+TEST(AppProfile, EveryAcceptedEntryNameRoundTripsThroughRewrites)
+{
+    zt::test::TestEnv env;
+    AppProfile profile("Fuzz");
+    const auto [accepted, refused] = checkNamesRoundTrip(
+        [&](const std::string& name, const std::string& value) { return profile.writeString("S", name, value); },
+        [&](const std::string& name) { return profile.getString("S", name, "<lost>"); });
+    EXPECT_GT(accepted, 15u);
+    EXPECT_GT(refused, 0) << "the fuzzer reached no refused name";
+}
+
+TEST(AppProfile, HandWrittenQuotedNamesSurviveARewrite)
+{
+    zt::test::TestEnv env;
+    std::ofstream(platform::configDir() / "Edited.ini") << "[S]\n\"#c\"=1\n\"a=b\"=2\n\"t \"=3\n\"\tx\"=4\n\"[y\"=5\nplain=6\n";
+    AppProfile profile("Edited");
+    ASSERT_TRUE(profile.writeString("Other", "k", "v"));
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    for (const Case& c : {Case{"#c", "1"}, Case{"a=b", "2"}, Case{"t ", "3"}, Case{"\tx", "4"}, Case{"[y", "5"},
+                          Case{"plain", "6"}})
+        EXPECT_EQ(profile.getString("S", c.name, "<lost>"), c.value) << c.name;
+    EXPECT_EQ(profile.getString("S", "a", "<none>"), "<none>") << "no key made from a part of another";
+    EXPECT_NE(fileText(platform::configDir() / "Edited.ini").find("\nplain=6\n"), std::string::npos)
+        << "names that need no quotes stay as they were";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,71 @@ TEST(SharedBlock, IsPrivateToTheUserAndScopedByInstance)
     // Another instance of the same user does not see it.
     zt::test::TestEnv other;
     EXPECT_FALSE(SharedBlock::openExisting("VCamSettingsBlock"));
+}
+
+// What another account (or a careless earlier run) may have left under our name: a block open to
+// others, one owned by someone else, a link to a file of ours. None of them is mapped.
+TEST(SharedBlock, RefusesABlockThatIsNotPrivatelyOurs)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool otherOwner;
+        bool link;
+    };
+    const Case cases[] = {
+        {"open to everyone", 0666, false, false},
+        {"readable by the group", 0640, false, false},
+        {"writable by others", 0602, false, false},
+        {"owned by another user", 0600, true, false},
+        {"a symbolic link", 0600, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && ::geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": playing another owner needs root\n";
+            continue;
+        }
+        zt::test::TestEnv env;
+        const std::string path = "/dev/shm/" + platform::scopedName("planted");
+        if (c.link) {
+            const std::string target = (env.root() / "target").string();
+            const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, 4096), 0);
+            ::close(fd);
+            ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+        } else {
+            const int fd = ::shm_open(("/" + platform::scopedName("planted")).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, 4096), 0);
+            ASSERT_EQ(::fchmod(fd, c.mode), 0);  // past the umask, as the planter would
+            if (c.otherOwner) {
+                ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+            }
+            ::close(fd);
+        }
+
+        platform::SharedBlockError error = platform::SharedBlockError::None;
+        EXPECT_FALSE(SharedBlock::openExisting("planted", &error));
+        EXPECT_EQ(error, platform::SharedBlockError::Refused);
+        error = platform::SharedBlockError::None;
+        EXPECT_FALSE(SharedBlock::createOrOpen("planted", 4096, &error));
+        EXPECT_EQ(error, platform::SharedBlockError::Refused);
+        ::unlink(path.c_str());
+    }
+}
+
+TEST(SharedBlock, TellsAMissingBlockFromARefusedOne)
+{
+    zt::test::TestEnv env;
+    platform::SharedBlockError error = platform::SharedBlockError::None;
+    EXPECT_FALSE(SharedBlock::openExisting("missing", &error));
+    EXPECT_EQ(error, platform::SharedBlockError::Missing);
+    ASSERT_TRUE(SharedBlock::createOrOpen("small", 64, &error));
+    EXPECT_EQ(error, platform::SharedBlockError::None);
+    EXPECT_FALSE(SharedBlock::createOrOpen("small", 65, &error));
+    EXPECT_EQ(error, platform::SharedBlockError::Refused) << "an existing block smaller than asked";
 }
 
 TEST(SharedBlock, UnlinkKeepsMappingsAndTheNextOpenerStartsAfresh)
