@@ -16,7 +16,7 @@ std::atomic<int> g_locks{0};
 
 template <class T> class Factory final : public IVCamClassFactory {
 public:
-    HRESULT CreateInstance(const Guid& iid, void** object) override
+    HRESULT CreateInstance(const Guid& iid, IVCamUnknown** object) override
     {
         if (!object)
             return E_POINTER;
@@ -30,11 +30,11 @@ public:
         *object = created;
         return S_OK;
     }
-    void DestroyInstance(void* object) override
+    void DestroyInstance(IVCamUnknown* object) override
     {
         if (!object)
             return;
-        delete static_cast<T*>(object);
+        delete object;
         --g_objects;
     }
     HRESULT LockServer(bool lock) override

@@ -2,17 +2,17 @@
 // Page"), and the count of live objects that decides whether the library may be unloaded.
 #pragma once
 
-#include "vispera/com_types.h"
+#include "vispera/vcam_objects.h"
 
 namespace vispera {
 
 class IVCamClassFactory {
 public:
     virtual ~IVCamClassFactory() = default;
-    // The filter (CZTTLVCamFilter*) or page (CZTDBProp*, which needs the application's UI thread)
-    // for IID_IUnknown; the caller gives it back with DestroyInstance.
-    virtual HRESULT CreateInstance(const Guid& iid, void** object) = 0;
-    virtual void DestroyInstance(void* object) = 0;
+    // The filter or the page (which needs the application's UI thread) for IID_IUnknown; the
+    // caller gives it back with DestroyInstance.
+    virtual HRESULT CreateInstance(const Guid& iid, IVCamUnknown** object) = 0;
+    virtual void DestroyInstance(IVCamUnknown* object) = 0;
     virtual HRESULT LockServer(bool lock) = 0;
 };
 

@@ -44,6 +44,10 @@ void* CZTTLVCamFilter::QueryInterface(const Guid& iid)
 {
     if (iid == IID_IKsPropertySet || iid == IID_IVCamReg)
         return pin_->QueryInterface(iid);
+    if (iid == IID_IUnknown || iid == IID_IBaseFilter)
+        return static_cast<IVCamUnknown*>(this);
+    if (iid == IID_IMediaControl)
+        return static_cast<IVCamMediaControl*>(this);
     return nullptr;
 }
 
@@ -91,11 +95,20 @@ void CZTTLVCamFilter::stream(FrameSink& sink)
     pin_->setConnected(false);
 }
 
-void CZTTLVCamFilter::Stop()
+HRESULT CZTTLVCamFilter::Run()
+{
+    if (running())
+        return S_FALSE;
+    output_ = configuredLoopbackSink();
+    return output_ ? Run(*output_) : E_FAIL;
+}
+
+HRESULT CZTTLVCamFilter::Stop()
 {
     stop_ = true;
     if (thread_.joinable())
         thread_.join();
+    return S_OK;
 }
 
 }  // namespace vispera

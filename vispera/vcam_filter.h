@@ -13,21 +13,24 @@
 
 namespace vispera {
 
-class CZTTLVCamFilter {
+class CZTTLVCamFilter final : public IVCamUnknown, public IVCamMediaControl {
 public:
     explicit CZTTLVCamFilter(VCamServices services = defaultVCamServices());
-    ~CZTTLVCamFilter();
+    ~CZTTLVCamFilter() override;
     CZTTLVCamFilter(const CZTTLVCamFilter&) = delete;
     CZTTLVCamFilter& operator=(const CZTTLVCamFilter&) = delete;
 
     CZTTLVCamStream& pin() { return *pin_; }
-    // IKsPropertySet and IVCamReg are the pin's; nullptr for the rest.
-    void* QueryInterface(const Guid& iid);
+    // IKsPropertySet and IVCamReg are the pin's; the filter's own are IUnknown, IBaseFilter and
+    // IMediaControl.
+    void* QueryInterface(const Guid& iid) override;
 
     // Connects the pin to the sink (media type, buffer) and streams until Stop. A frame size that
     // changes with the sensor mode renegotiates the type before the next sample.
     HRESULT Run(FrameSink& sink);
-    void Stop();
+    // Runs into the loopback node of the settings.
+    HRESULT Run() override;
+    HRESULT Stop() override;
     bool running() const { return thread_.joinable(); }
 
 private:
@@ -36,6 +39,7 @@ private:
 
     std::mutex lock_;
     std::unique_ptr<CZTTLVCamStream> pin_;
+    std::unique_ptr<FrameSink> output_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
 };

@@ -75,8 +75,8 @@ struct VCamFrame {
     std::size_t rgbCapacity = 0;
 };
 
-// Keeps the scratch rows and pictures of the flip, mirror, quadrant split and magnifier, so frames
-// of a size already seen allocate nothing.
+// Keeps the scratch rows and pictures of the flip, quadrant split, magnifier and JPEG decoder, so
+// frames of a size already seen allocate nothing.
 class VCamFramePipeline {
 public:
     void setPlugIn(PlugInPreProcessingFn pre, PlugInPostProcessingFn post)
@@ -94,6 +94,7 @@ private:
     PlugInPostProcessingFn post_ = nullptr;
     std::vector<std::uint8_t> scratch_;
     std::vector<std::uint8_t> rows_;
+    std::vector<std::uint8_t> jpeg_;
 };
 
 }  // namespace vispera

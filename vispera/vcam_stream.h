@@ -12,6 +12,7 @@
 #include "vispera/capture_graph.h"
 #include "vispera/com_types.h"
 #include "vispera/sample_grabber.h"
+#include "vispera/vcam_objects.h"
 #include "vispera/vcam_stream_state.h"
 
 namespace brokel {
@@ -76,7 +77,7 @@ struct MediaSample {
     bool syncPoint = false;
 };
 
-class CZTTLVCamStream final : public IVCamReg {
+class CZTTLVCamStream final : public IVCamReg, public IVCamUnknown {
 public:
     // `filterLock` is the owning filter's lock (taken by DecideBufferSize).
     CZTTLVCamStream(VCamServices services, std::mutex& filterLock);
@@ -87,7 +88,7 @@ public:
     bool ready() const { return state_.ready.load(); }
     const std::string& name() const { return name_; }
     // The interface of an IID the pin answers itself; nullptr for the base pin's and while not ready.
-    void* QueryInterface(const Guid& iid);
+    void* QueryInterface(const Guid& iid) override;
 
     HRESULT GetMediaType(int i, MediaType* type);
     HRESULT CheckMediaType(const MediaType& type);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QComboBox>
+#include <QLayout>
 #include <QVBoxLayout>
 
 #include "vispera/vcam_stream.h"
@@ -27,12 +28,22 @@ CZTDBProp::CZTDBProp(QWidget* parent) : QWidget(parent), combo_(new QComboBox(th
 
 CZTDBProp::~CZTDBProp() = default;
 
-HRESULT CZTDBProp::Connect(CZTTLVCamStream* pin)
+void* CZTDBProp::QueryInterface(const Guid& iid)
 {
-    IVCamReg* reg = pin ? static_cast<IVCamReg*>(pin->QueryInterface(IID_IVCamReg)) : nullptr;
+    if (iid == IID_IUnknown)
+        return static_cast<IVCamUnknown*>(this);
+    if (iid == IID_IPropertyPage)
+        return static_cast<IVCamPropertyPage*>(this);
+    return nullptr;
+}
+
+HRESULT CZTDBProp::Connect(IVCamUnknown* object)
+{
+    IVCamReg* reg = object ? static_cast<IVCamReg*>(object->QueryInterface(IID_IVCamReg)) : nullptr;
     if (!reg)
         return E_NOINTERFACE;
-    pin_ = pin;
+    // The filter and the pin both answer the property set with the pin.
+    pin_ = static_cast<CZTTLVCamStream*>(object->QueryInterface(IID_IKsPropertySet));
     reg_ = reg;
     return S_OK;
 }
@@ -46,11 +57,26 @@ HRESULT CZTDBProp::Disconnect()
     return S_OK;
 }
 
-HRESULT CZTDBProp::Activate()
+HRESULT CZTDBProp::Activate(QWidget* parent)
 {
     if (pin_)
         pin_->withdrawSample();
     initDialog();
+    if (parent) {
+        setParent(parent);
+        if (parent->layout())
+            parent->layout()->addWidget(this);
+        show();
+    }
+    return S_OK;
+}
+
+HRESULT CZTDBProp::Deactivate()
+{
+    if (parentWidget()) {
+        hide();
+        setParent(nullptr);
+    }
     return S_OK;
 }
 

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "vispera/com_types.h"
+#include "vispera/vcam_objects.h"
 
 class QComboBox;
 
@@ -14,7 +14,7 @@ namespace vispera {
 class CZTTLVCamStream;
 class IVCamReg;
 
-class CZTDBProp : public QWidget {
+class CZTDBProp : public QWidget, public IVCamUnknown, public IVCamPropertyPage {
 public:
     static constexpr int kDialogId = 201;
     static constexpr int kComboId = 201;
@@ -23,16 +23,25 @@ public:
     explicit CZTDBProp(QWidget* parent = nullptr);
     ~CZTDBProp() override;
 
-    // Takes the pin's IVCamReg (E_NOINTERFACE when it offers none).
-    HRESULT Connect(CZTTLVCamStream* pin);
+    void* QueryInterface(const Guid& iid) override;
+
+    // Takes the IVCamReg of the filter or pin (E_NOINTERFACE when it offers none).
+    HRESULT Connect(IVCamUnknown* object);
     HRESULT Disconnect();
     // Withdraws the pin's published sample and fills the combo with the modes.
-    HRESULT Activate();
-    HRESULT Deactivate() { return S_OK; }
-    HRESULT Apply();
-    HRESULT IsPageDirty() const { return dirty_ ? S_OK : S_FALSE; }
+    HRESULT Activate() { return Activate(nullptr); }
+
+    HRESULT SetObjects(IVCamUnknown* object) override { return object ? Connect(object) : Disconnect(); }
     // Told when the page becomes dirty.
-    void setPageSite(std::function<void()> onDirty) { onDirty_ = std::move(onDirty); }
+    HRESULT SetPageSite(std::function<void()> onDirty) override
+    {
+        onDirty_ = std::move(onDirty);
+        return S_OK;
+    }
+    HRESULT Activate(QWidget* parent) override;
+    HRESULT Deactivate() override;
+    HRESULT Apply() override;
+    HRESULT IsPageDirty() override { return dirty_ ? S_OK : S_FALSE; }
 
 private:
     void initDialog();

@@ -55,10 +55,12 @@ TEST(VisperaRegistration, ClassObjects)
     EXPECT_NE(filterFactory, object);
 
     EXPECT_EQ(canUnloadNow(), S_OK);
-    void* page = nullptr;
+    IVCamUnknown* page = nullptr;
     EXPECT_EQ(factory->CreateInstance(IID_IVCamReg, &page), E_NOINTERFACE);
     ASSERT_EQ(factory->CreateInstance(IID_IUnknown, &page), S_OK);
-    EXPECT_EQ(static_cast<CZTDBProp*>(page)->objectName(), "201");
+    ASSERT_NE(page->QueryInterface(IID_IPropertyPage), nullptr);
+    EXPECT_EQ(page->QueryInterface(IID_IVCamReg), nullptr);
+    EXPECT_EQ(dynamic_cast<CZTDBProp*>(page)->objectName(), "201");
     EXPECT_EQ(canUnloadNow(), S_FALSE);
     factory->DestroyInstance(page);
     EXPECT_EQ(canUnloadNow(), S_OK);

@@ -98,7 +98,6 @@ TEST_F(VirtualCameraTest, EveryPixelModeArrivesConverted)
     filter->pin().WriteModeReg(kModeRegisterId, 0x77, 1, 0xFFFF);  // VGA YUV
     ASSERT_EQ(ReadRBUS(0x43, 0x3808), 0x02);
     WriteRBUS(0x42, 0x5000, 1);  // colour bars
-    storeWord(rec, word::kNoHeader, 1);  // the simulated sensor sends no frame header
 
     const struct {
         int mode;
@@ -124,12 +123,12 @@ TEST_F(VirtualCameraTest, PropertyPageSwitchesTheSensorMode)
 {
     zt::test::qtApp();
     ASSERT_EQ(filter->Run(sink), S_OK);
-    storeWord(rec, word::kNoHeader, 1);
 
     CZTDBProp page;
     int dirtyNotices = 0;
-    page.setPageSite([&] { ++dirtyNotices; });
-    ASSERT_EQ(page.Connect(&filter->pin()), S_OK);
+    page.SetPageSite([&] { ++dirtyNotices; });
+    EXPECT_EQ(page.Connect(&page), E_NOINTERFACE);
+    ASSERT_EQ(page.Connect(filter.get()), S_OK);
     ASSERT_EQ(page.Activate(), S_OK);
     auto* combo = page.findChild<QComboBox*>("201");
     ASSERT_NE(combo, nullptr);
