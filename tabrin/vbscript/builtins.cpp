@@ -1,0 +1,549 @@
+// The built-in functions and constants.
+#include "tabrin/vbscript/builtins.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <unordered_map>
+
+namespace tabrin::vbscript {
+
+namespace {
+
+using Args = std::span<const Value>;
+
+bool anyNull(Args a)
+{
+    for (const Value& v : a) {
+        if (v.isNull())
+            return true;
+    }
+    return false;
+}
+
+std::string text(const Value& v)
+{
+    return v.isString() ? v.str() : v.toString();
+}
+
+std::int32_t count(const Value& v)
+{
+    const std::int32_t n = v.toLong();
+    if (n < 0)
+        raise(ErrInvalidCall);
+    return n;
+}
+
+bool textCompare(Args a, std::size_t index)
+{
+    return a.size() > index && !a[index].isEmpty() && a[index].toLong() == 1;
+}
+
+std::size_t findText(std::string_view hay, std::string_view needle, std::size_t from, bool ignoreCase)
+{
+    if (!ignoreCase)
+        return hay.find(needle, from);
+    if (needle.size() > hay.size())
+        return std::string_view::npos;
+    for (std::size_t i = from; i + needle.size() <= hay.size(); ++i) {
+        if (compareStrings(hay.substr(i, needle.size()), needle, true) == 0)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+Value makeString(std::string s)
+{
+    return Value::string(std::move(s));
+}
+
+Value stringArray(const std::vector<std::string>& items)
+{
+    Value r = Value::array({static_cast<std::int32_t>(items.size()) - 1}, false);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        r.arr()->items[i] = Value::string(items[i]);
+    return r;
+}
+
+const ArrRep& arrayArg(const Value& v)
+{
+    if (!v.isArray())
+        raise(ErrTypeMismatch);
+    return *v.arr();
+}
+
+std::size_t dimensionArg(const ArrRep& a, Args args)
+{
+    const std::int32_t d = args.size() > 1 ? args[1].toLong() : 1;
+    if (d < 1 || static_cast<std::size_t>(d) > a.upper.size())
+        raise(ErrSubscript);
+    return static_cast<std::size_t>(d - 1);
+}
+
+template <typename F>
+Value wholePreserving(const Value& v, F roundDouble)
+{
+    if (v.isNull())
+        return v;
+    if (v.isEmpty() || v.type() == Type::Boolean)
+        return Value::integer(v.rawInt());
+    if (v.isWholeNumber())
+        return v;
+    return Value::number(roundDouble(v.toNumeric().toDouble()));
+}
+
+Value radix(const Value& v, int shift)
+{
+    if (v.isNull())
+        return v;
+    std::uint32_t n;
+    if (v.isIntegerLike())
+        n = static_cast<std::uint16_t>(v.rawInt());
+    else
+        n = static_cast<std::uint32_t>(v.toLong());
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    do {
+        out.insert(out.begin(), digits[n & ((1u << shift) - 1)]);
+        n >>= shift;
+    } while (n != 0);
+    return makeString(out);
+}
+
+double mathArg(const Value& v)
+{
+    return v.toNumeric().toDouble();
+}
+
+Value mathResult(double r)
+{
+    if (!std::isfinite(r))
+        raise(ErrOverflow);
+    return Value::number(r);
+}
+
+std::string trimmed(std::string s, bool left, bool right)
+{
+    std::size_t b = 0, e = s.size();
+    if (left)
+        while (b < e && s[b] == ' ')
+            ++b;
+    if (right)
+        while (e > b && s[e - 1] == ' ')
+            --e;
+    return s.substr(b, e - b);
+}
+
+float nextRnd(Runtime& rt)
+{
+    rt.rndState = (rt.rndState * 1140671485u + 12820163u) & 0xFFFFFFu;
+    return static_cast<float>(rt.rndState) / 16777216.0f;
+}
+
+double secondsSinceMidnight()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ms / 1000.0;
+}
+
+const std::unordered_map<std::string_view, Builtin>& table()
+{
+    static const std::unordered_map<std::string_view, Builtin> builtins = {
+        {"abs", {[](Runtime&, Args a) -> Value {
+                     const Value& v = a[0];
+                     if (v.isNull())
+                         return v;
+                     if (v.isWholeNumber())
+                         return Value::fromInt64(std::llabs(v.rawInt()), v.isIntegerLike());
+                     return Value::number(std::fabs(v.toNumeric().toDouble()));
+                 },
+                    1, 1}},
+        {"array", {[](Runtime&, Args a) -> Value {
+                       Value r = Value::array({static_cast<std::int32_t>(a.size()) - 1}, false);
+                       std::copy(a.begin(), a.end(), r.arr()->items.begin());
+                       return r;
+                   },
+                      0, -1}},
+        {"asc", {[](Runtime&, Args a) -> Value {
+                     const std::string s = text(a[0]);
+                     if (s.empty())
+                         raise(ErrInvalidCall);
+                     return Value::integer(static_cast<unsigned char>(s[0]));
+                 },
+                    1, 1}},
+        {"cbool", {[](Runtime&, Args a) { return Value::boolean(a[0].toBool()); }, 1, 1}},
+        {"cbyte", {[](Runtime&, Args a) -> Value {
+                       const std::int32_t v = a[0].toLong();
+                       if (v < 0 || v > 255)
+                           raise(ErrOverflow);
+                       return Value::integer(v);
+                   },
+                      1, 1}},
+        {"cdbl", {[](Runtime&, Args a) { return Value::number(a[0].toDouble()); }, 1, 1}},
+        {"chr", {[](Runtime& rt, Args a) -> Value {
+                     const std::int32_t c = a[0].toLong();
+                     if (c < 0 || c > 255)
+                         raise(ErrInvalidCall);
+                     Value& cached = rt.characters[static_cast<std::size_t>(c)];
+                     if (cached.isEmpty())
+                         cached = makeString(std::string(1, static_cast<char>(c)));
+                     return cached;
+                 },
+                    1, 1}},
+        {"cint", {[](Runtime&, Args a) { return Value::integer(a[0].toInteger()); }, 1, 1}},
+        {"clng", {[](Runtime&, Args a) { return Value::longValue(a[0].toLong()); }, 1, 1}},
+        {"csng", {[](Runtime&, Args a) { return Value::number(static_cast<float>(a[0].toDouble())); }, 1, 1}},
+        {"cstr", {[](Runtime&, Args a) { return makeString(a[0].toString()); }, 1, 1}},
+        {"fix", {[](Runtime&, Args a) { return wholePreserving(a[0], [](double d) { return std::trunc(d); }); }, 1, 1}},
+        {"int", {[](Runtime&, Args a) { return wholePreserving(a[0], [](double d) { return std::floor(d); }); }, 1, 1}},
+        {"hex", {[](Runtime&, Args a) { return radix(a[0], 4); }, 1, 1}},
+        {"oct", {[](Runtime&, Args a) { return radix(a[0], 3); }, 1, 1}},
+        {"instr", {[](Runtime&, Args a) -> Value {
+                       std::int32_t start = 1;
+                       std::size_t first = 0;
+                       if (a.size() > 2) {
+                           if (a[0].isNull())
+                               raise(ErrInvalidNull);
+                           start = a[0].toLong();
+                           first = 1;
+                       }
+                       if (start < 1)
+                           raise(ErrInvalidCall);
+                       if (a[first].isNull() || a[first + 1].isNull())
+                           return Value::null();
+                       const std::string hay = text(a[first]), needle = text(a[first + 1]);
+                       if (hay.empty())
+                           return Value::longValue(0);
+                       if (needle.empty())
+                           return Value::longValue(start);
+                       if (static_cast<std::size_t>(start) > hay.size())
+                           return Value::longValue(0);
+                       const std::size_t p = findText(hay, needle, static_cast<std::size_t>(start - 1), textCompare(a, first + 2));
+                       return Value::longValue(p == std::string::npos ? 0 : static_cast<std::int32_t>(p + 1));
+                   },
+                      2, 4}},
+        {"instrrev", {[](Runtime&, Args a) -> Value {
+                          if (anyNull(a.first(2)))
+                              return Value::null();
+                          const std::string hay = text(a[0]), needle = text(a[1]);
+                          std::int32_t start = a.size() > 2 ? a[2].toLong() : -1;
+                          if (start == 0 || start < -1)
+                              raise(ErrInvalidCall);
+                          if (start == -1)
+                              start = static_cast<std::int32_t>(hay.size());
+                          if (needle.empty())
+                              return Value::longValue(start);
+                          if (static_cast<std::size_t>(start) > hay.size() || needle.size() > static_cast<std::size_t>(start))
+                              return Value::longValue(0);
+                          const bool ignore = textCompare(a, 3);
+                          for (std::int32_t i = start - static_cast<std::int32_t>(needle.size()); i >= 0; --i) {
+                              if (compareStrings(std::string_view(hay).substr(static_cast<std::size_t>(i), needle.size()), needle, ignore) == 0)
+                                  return Value::longValue(i + 1);
+                          }
+                          return Value::longValue(0);
+                      },
+                         2, 4}},
+        {"isarray", {[](Runtime&, Args a) { return Value::boolean(a[0].isArray()); }, 1, 1}},
+        {"isempty", {[](Runtime&, Args a) { return Value::boolean(a[0].isEmpty()); }, 1, 1}},
+        {"isnull", {[](Runtime&, Args a) { return Value::boolean(a[0].isNull()); }, 1, 1}},
+        {"isobject", {[](Runtime&, Args a) { return Value::boolean(a[0].isObject()); }, 1, 1}},
+        {"isnumeric", {[](Runtime&, Args a) -> Value {
+                           Value n;
+                           return Value::boolean(a[0].isNumeric() || (a[0].isString() && parseNumber(a[0].str(), n)));
+                       },
+                          1, 1}},
+        {"join", {[](Runtime&, Args a) -> Value {
+                      const ArrRep& arr = arrayArg(a[0]);
+                      if (arr.upper.size() != 1)
+                          raise(ErrInvalidCall);
+                      const std::string sep = a.size() > 1 ? text(a[1]) : " ";
+                      std::string out;
+                      for (std::size_t i = 0; i < arr.items.size(); ++i) {
+                          if (i)
+                              out += sep;
+                          out += text(arr.items[i]);
+                          if (out.size() > MaxStringLength)
+                              raise(ErrOutOfMemory);
+                      }
+                      return makeString(std::move(out));
+                  },
+                     1, 2}},
+        {"lbound", {[](Runtime&, Args a) -> Value {
+                        dimensionArg(arrayArg(a[0]), a);
+                        return Value::longValue(0);
+                    },
+                       1, 2}},
+        {"ubound", {[](Runtime&, Args a) -> Value {
+                        const ArrRep& arr = arrayArg(a[0]);
+                        return Value::longValue(arr.upper[dimensionArg(arr, a)]);
+                    },
+                       1, 2}},
+        {"lcase", {[](Runtime&, Args a) -> Value {
+                       if (a[0].isNull())
+                           return a[0];
+                       std::string s = text(a[0]);
+                       for (char& c : s)
+                           if (c >= 'A' && c <= 'Z')
+                               c = static_cast<char>(c + 32);
+                       return makeString(std::move(s));
+                   },
+                      1, 1}},
+        {"ucase", {[](Runtime&, Args a) -> Value {
+                       if (a[0].isNull())
+                           return a[0];
+                       std::string s = text(a[0]);
+                       for (char& c : s)
+                           if (c >= 'a' && c <= 'z')
+                               c = static_cast<char>(c - 32);
+                       return makeString(std::move(s));
+                   },
+                      1, 1}},
+        {"left", {[](Runtime&, Args a) -> Value {
+                      const std::int32_t n = count(a[1]);
+                      if (a[0].isNull())
+                          return a[0];
+                      return makeString(text(a[0]).substr(0, static_cast<std::size_t>(n)));
+                  },
+                     2, 2}},
+        {"right", {[](Runtime&, Args a) -> Value {
+                       const std::int32_t n = count(a[1]);
+                       if (a[0].isNull())
+                           return a[0];
+                       const std::string s = text(a[0]);
+                       const std::size_t k = std::min(s.size(), static_cast<std::size_t>(n));
+                       return makeString(s.substr(s.size() - k));
+                   },
+                      2, 2}},
+        {"len", {[](Runtime&, Args a) -> Value {
+                     if (a[0].isNull())
+                         return a[0];
+                     const std::size_t n = a[0].isString() ? a[0].str().size() : a[0].toString().size();
+                     return Value::longValue(static_cast<std::int32_t>(n));
+                 },
+                    1, 1}},
+        {"ltrim", {[](Runtime&, Args a) { return a[0].isNull() ? a[0] : makeString(trimmed(text(a[0]), true, false)); }, 1, 1}},
+        {"rtrim", {[](Runtime&, Args a) { return a[0].isNull() ? a[0] : makeString(trimmed(text(a[0]), false, true)); }, 1, 1}},
+        {"trim", {[](Runtime&, Args a) { return a[0].isNull() ? a[0] : makeString(trimmed(text(a[0]), true, true)); }, 1, 1}},
+        {"mid", {[](Runtime&, Args a) -> Value {
+                     const std::int32_t start = a[1].toLong();
+                     if (start < 1)
+                         raise(ErrInvalidCall);
+                     const std::int32_t n = a.size() > 2 ? count(a[2]) : -1;
+                     if (a[0].isNull())
+                         return a[0];
+                     const std::string s = text(a[0]);
+                     if (static_cast<std::size_t>(start) > s.size())
+                         return makeString({});
+                     return makeString(s.substr(static_cast<std::size_t>(start - 1), n < 0 ? std::string::npos : static_cast<std::size_t>(n)));
+                 },
+                    2, 3}},
+        {"replace", {[](Runtime&, Args a) -> Value {
+                         if (a[0].isNull())
+                             return a[0];
+                         if (a[1].isNull() || a[2].isNull())
+                             raise(ErrInvalidNull);
+                         const std::string s = text(a[0]), find = text(a[1]), with = text(a[2]);
+                         const std::int32_t start = a.size() > 3 ? a[3].toLong() : 1;
+                         std::int32_t limit = a.size() > 4 ? a[4].toLong() : -1;
+                         if (start < 1 || limit < -1)
+                             raise(ErrInvalidCall);
+                         if (static_cast<std::size_t>(start) > s.size())
+                             return makeString({});
+                         // The result begins at start, as the language has it.
+                         const std::string_view rest = std::string_view(s).substr(static_cast<std::size_t>(start - 1));
+                         if (find.empty() || limit == 0)
+                             return makeString(std::string(rest));
+                         const bool ignore = textCompare(a, 5);
+                         std::string out;
+                         std::size_t from = 0;
+                         for (std::size_t p; limit != 0 && (p = findText(rest, find, from, ignore)) != std::string_view::npos; --limit) {
+                             out.append(rest.substr(from, p - from));
+                             out += with;
+                             from = p + find.size();
+                             if (out.size() > MaxStringLength)
+                                 raise(ErrOutOfMemory);
+                         }
+                         out.append(rest.substr(from));
+                         return makeString(std::move(out));
+                     },
+                        3, 6}},
+        {"round", {[](Runtime&, Args a) -> Value {
+                       const std::int32_t digits = a.size() > 1 ? a[1].toLong() : 0;
+                       if (digits < 0)
+                           raise(ErrInvalidCall);
+                       return wholePreserving(a[0], [digits](double d) {
+                           if (digits > 15)
+                               return d;
+                           const double scale = std::pow(10.0, digits);
+                           const double scaled = d * scale;
+                           return std::isfinite(scaled) ? roundHalfEven(scaled) / scale : d;
+                       });
+                   },
+                      1, 2}},
+        {"sgn", {[](Runtime&, Args a) -> Value {
+                     if (a[0].isNull())
+                         return a[0];
+                     const double d = a[0].toNumeric().toDouble();
+                     return Value::integer(d > 0 ? 1 : d < 0 ? -1 : 0);
+                 },
+                    1, 1}},
+        {"sqr", {[](Runtime&, Args a) -> Value {
+                     const double d = mathArg(a[0]);
+                     if (d < 0)
+                         raise(ErrInvalidCall);
+                     return Value::number(std::sqrt(d));
+                 },
+                    1, 1}},
+        {"space", {[](Runtime&, Args a) -> Value {
+                       const std::int32_t n = count(a[0]);
+                       if (static_cast<std::size_t>(n) > MaxStringLength)
+                           raise(ErrOutOfMemory);
+                       return makeString(std::string(static_cast<std::size_t>(n), ' '));
+                   },
+                      1, 1}},
+        {"string", {[](Runtime&, Args a) -> Value {
+                        const std::int32_t n = count(a[0]);
+                        if (a[1].isNull())
+                            return a[1];
+                        if (static_cast<std::size_t>(n) > MaxStringLength)
+                            raise(ErrOutOfMemory);
+                        char c;
+                        if (a[1].isString()) {
+                            if (a[1].str().empty())
+                                raise(ErrInvalidCall);
+                            c = a[1].str()[0];
+                        } else {
+                            c = static_cast<char>(a[1].toLong() & 0xFF);
+                        }
+                        return makeString(std::string(static_cast<std::size_t>(n), c));
+                    },
+                       2, 2}},
+        {"split", {[](Runtime&, Args a) -> Value {
+                       if (a[0].isNull())
+                           return a[0];
+                       const std::string s = text(a[0]);
+                       const std::string sep = a.size() > 1 ? text(a[1]) : " ";
+                       std::int32_t limit = a.size() > 2 ? a[2].toLong() : -1;
+                       if (limit < -1)
+                           raise(ErrInvalidCall);
+                       std::vector<std::string> parts;
+                       if (s.empty() || limit == 0)
+                           return stringArray(parts);
+                       if (sep.empty())
+                           return stringArray({s});
+                       const bool ignore = textCompare(a, 3);
+                       std::size_t from = 0;
+                       for (std::size_t p; (limit == -1 || static_cast<std::int32_t>(parts.size()) < limit - 1)
+                            && (p = findText(s, sep, from, ignore)) != std::string::npos;) {
+                           parts.push_back(s.substr(from, p - from));
+                           from = p + sep.size();
+                           if (parts.size() > MaxArrayElements)
+                               raise(ErrOutOfMemory);
+                       }
+                       parts.push_back(s.substr(from));
+                       return stringArray(parts);
+                   },
+                      1, 4}},
+        {"strcomp", {[](Runtime&, Args a) -> Value {
+                         if (anyNull(a.first(2)))
+                             return Value::null();
+                         return Value::integer(compareStrings(text(a[0]), text(a[1]), textCompare(a, 2)));
+                     },
+                        2, 3}},
+        {"strreverse", {[](Runtime&, Args a) -> Value {
+                            if (a[0].isNull())
+                                raise(ErrInvalidNull);
+                            std::string s = text(a[0]);
+                            return makeString(std::string(s.rbegin(), s.rend()));
+                        },
+                           1, 1}},
+        {"typename", {[](Runtime&, Args a) { return makeString(typeName(a[0])); }, 1, 1}},
+        {"vartype", {[](Runtime&, Args a) { return Value::integer(varType(a[0])); }, 1, 1}},
+        {"exp", {[](Runtime&, Args a) { return mathResult(std::exp(mathArg(a[0]))); }, 1, 1}},
+        {"log", {[](Runtime&, Args a) -> Value {
+                     const double d = mathArg(a[0]);
+                     if (d <= 0)
+                         raise(ErrInvalidCall);
+                     return Value::number(std::log(d));
+                 },
+                    1, 1}},
+        {"sin", {[](Runtime&, Args a) { return mathResult(std::sin(mathArg(a[0]))); }, 1, 1}},
+        {"cos", {[](Runtime&, Args a) { return mathResult(std::cos(mathArg(a[0]))); }, 1, 1}},
+        {"tan", {[](Runtime&, Args a) { return mathResult(std::tan(mathArg(a[0]))); }, 1, 1}},
+        {"atn", {[](Runtime&, Args a) { return mathResult(std::atan(mathArg(a[0]))); }, 1, 1}},
+        {"rnd", {[](Runtime& rt, Args) { return Value::number(nextRnd(rt)); }, 0, 1}},
+        {"randomize", {[](Runtime& rt, Args a) -> Value {
+                           const double seed = a.empty() ? secondsSinceMidnight() : mathArg(a[0]);
+                           rt.rndState = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::fmod(seed, 1e9) * 256.0)) & 0xFFFFFFu;
+                           return {};
+                       },
+                          0, 1}},
+        {"timer", {[](Runtime&, Args) { return Value::number(secondsSinceMidnight()); }, 0, 0}},
+        {"msgbox", {[](Runtime& rt, Args a) -> Value {
+                        if (rt.messageHandler)
+                            rt.messageHandler(a[0].isNull() ? std::string() : text(a[0]));
+                        return Value::integer(1);
+                    },
+                       1, 3}},
+    };
+    return builtins;
+}
+
+}  // namespace
+
+const Builtin* findBuiltin(std::string_view name)
+{
+    const auto& t = table();
+    const auto it = t.find(name);
+    return it == t.end() ? nullptr : &it->second;
+}
+
+const Value* builtinConstant(std::string_view name)
+{
+    static const std::unordered_map<std::string_view, Value> constants = {
+        {"vbcrlf", Value::string("\r\n")},
+        {"vbnewline", Value::string("\r\n")},
+        {"vbcr", Value::string("\r")},
+        {"vblf", Value::string("\n")},
+        {"vbtab", Value::string("\t")},
+        {"vbnullstring", Value::string("")},
+        {"vbnullchar", Value::string(std::string(1, '\0'))},
+        {"vbtrue", Value::integer(-1)},
+        {"vbfalse", Value::integer(0)},
+        {"vbbinarycompare", Value::integer(0)},
+        {"vbtextcompare", Value::integer(1)},
+        {"vbokonly", Value::integer(0)},
+        {"vbok", Value::integer(1)},
+        {"vbempty", Value::integer(0)},
+        {"vbnull", Value::integer(1)},
+        {"vbinteger", Value::integer(2)},
+        {"vblong", Value::integer(3)},
+        {"vbsingle", Value::integer(4)},
+        {"vbdouble", Value::integer(5)},
+        {"vbstring", Value::integer(8)},
+        {"vbobject", Value::integer(9)},
+        {"vbboolean", Value::integer(11)},
+        {"vbvariant", Value::integer(12)},
+        {"vbarray", Value::integer(8192)},
+        {"vbobjecterror", Value::longValue(-2147221504)},
+    };
+    const auto it = constants.find(name);
+    return it == constants.end() ? nullptr : &it->second;
+}
+
+bool isRefusedFunction(std::string_view name)
+{
+    static const std::string_view refused[] = {"createobject", "getobject", "getref", "eval", "execute",
+        "executeglobal", "inputbox", "loadpicture", "scriptengine"};
+    for (std::string_view r : refused) {
+        if (r == name)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace tabrin::vbscript

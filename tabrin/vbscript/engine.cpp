@@ -1,0 +1,87 @@
+// The VBScript engine.
+#include "tabrin/vbscript/engine.h"
+
+#include <cctype>
+#include <new>
+
+#include "tabrin/vbscript/parser.h"
+#include "tabrin/vbscript/runtime.h"
+
+namespace tabrin::vbscript {
+
+Engine::Engine() : rt_(std::make_unique<Runtime>()) {}
+
+Engine::~Engine() = default;
+
+int Engine::remainingMs() const
+{
+    return running_ > 0 ? rt_->remainingMs() : (timeoutMs_ > 0 ? timeoutMs_ : 1 << 30);
+}
+
+void Engine::addObject(const std::string& name, HostObject* object, bool addMembers)
+{
+    std::string lower = name;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    *rt_->declareGlobal(lower) = Value::object(object);
+    if (addMembers)
+        rt_->memberObjects.push_back(object);
+}
+
+void Engine::setMessageHandler(std::function<void(const std::string&)> handler)
+{
+    rt_->messageHandler = std::move(handler);
+}
+
+template <typename Body>
+bool Engine::run(Body&& body)
+{
+    error_ = {};
+    const bool outermost = running_ == 0;
+    if (outermost) {
+        rt_->startRun(timeoutMs_);
+        rt_->globalFrame.resumeNext = false;
+        rt_->frame = &rt_->globalFrame;
+    }
+    ++running_;
+    try {
+        body();
+    } catch (const ScriptError& e) {
+        error_ = e;
+    } catch (const RuntimeError& e) {
+        error_ = ScriptError{e.number, e.description, rt_->line, false};
+    } catch (const ScriptAbort& abort) {
+        error_ = abort.error;
+        if (!outermost) {
+            --running_;
+            throw;
+        }
+    } catch (const std::bad_alloc&) {
+        error_ = ScriptError{ErrOutOfMemory, standardDescription(ErrOutOfMemory), rt_->line, false};
+    }
+    --running_;
+    return error_.number == 0;
+}
+
+bool Engine::addCode(std::string_view code, int firstLine)
+{
+    return run([&] {
+        auto chunk = compileCode(*rt_, code, firstLine);
+        Chunk* c = chunk.get();
+        chunks_.push_back(std::move(chunk));
+        c->globals.exec(*rt_);
+    });
+}
+
+bool Engine::eval(std::string_view expression, Value* result)
+{
+    return run([&] {
+        rt_->line = 0;
+        const ExprPtr e = compileExpression(*rt_, expression);
+        Value v = e->eval(*rt_);
+        if (result)
+            *result = std::move(v);
+    });
+}
+
+}  // namespace tabrin::vbscript

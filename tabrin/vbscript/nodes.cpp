@@ -1,0 +1,587 @@
+// The compiled tree's evaluation.
+#include "tabrin/vbscript/nodes.h"
+
+namespace tabrin::vbscript {
+
+namespace {
+
+constexpr std::size_t InlineArgs = 8;
+
+// Evaluated arguments, without a heap allocation for the usual few.
+class ArgValues {
+public:
+    ArgValues(Runtime& rt, const std::vector<ExprPtr>& args) : count_(args.size())
+    {
+        if (count_ > InlineArgs)
+            heap_.resize(count_);
+        Value* out = data();
+        for (std::size_t i = 0; i < count_; ++i)
+            out[i] = args[i]->eval(rt);
+    }
+    std::span<const Value> span() const { return {count_ > InlineArgs ? heap_.data() : inline_, count_}; }
+
+private:
+    Value* data() { return count_ > InlineArgs ? heap_.data() : inline_; }
+    std::size_t count_;
+    Value inline_[InlineArgs];
+    std::vector<Value> heap_;
+};
+
+Value& element(Value& holder, Runtime& rt, const std::vector<ExprPtr>& args)
+{
+    if (!holder.isArray())
+        raise(ErrTypeMismatch);
+    // Indices first: they may run code that changes the array.
+    const std::size_t offset = elementOffset(rt, *holder.arr(), args);
+    ArrRep* array = holder.uniqueArray();
+    if (offset >= array->items.size())
+        raise(ErrSubscript);
+    return array->items[offset];
+}
+
+Value readElement(const Value& holder, Runtime& rt, const std::vector<ExprPtr>& args)
+{
+    if (!holder.isArray())
+        raise(ErrTypeMismatch);
+    const Value keep = holder;  // the indices may replace the variable
+    return keep.arr()->items[elementOffset(rt, *keep.arr(), args)];
+}
+
+struct CallGuard {
+    Runtime& rt;
+    Frame* saved;
+    int slots = -1;  // -1 until pushed
+    int refs = -1;
+    ~CallGuard()
+    {
+        rt.frame = saved;
+        if (refs >= 0)
+            rt.popRefs(refs);
+        if (slots >= 0)
+            rt.popSlots(slots);
+        rt.leaveCall();
+    }
+};
+
+}  // namespace
+
+std::size_t elementOffset(Runtime& rt, const ArrRep& array, const std::vector<ExprPtr>& args)
+{
+    if (args.size() != array.upper.size())
+        raise(ErrSubscript);
+    std::size_t offset = 0;
+    for (std::size_t d = 0; d < args.size(); ++d) {
+        const std::int32_t i = args[d]->eval(rt).toLong();
+        if (i < 0 || i > array.upper[d])
+            raise(ErrSubscript);
+        offset = offset * (static_cast<std::size_t>(array.upper[d]) + 1) + static_cast<std::size_t>(i);
+    }
+    return offset;
+}
+
+Value callProcedure(Runtime& rt, const Procedure& proc, const std::vector<ExprPtr>& args)
+{
+    const int count = static_cast<int>(proc.byRef.size());
+    if (static_cast<int>(args.size()) != count)
+        raise(ErrWrongArguments);
+    rt.enterCall();
+    CallGuard guard{rt, rt.frame};
+    Value* locals = rt.pushSlots(proc.slotCount);
+    guard.slots = proc.slotCount;
+    Value** refs = rt.pushRefs(count);
+    guard.refs = count;
+    bool writeBack = false;
+    for (int i = 0; i < count; ++i) {
+        const Expr& arg = *args[static_cast<std::size_t>(i)];
+        if (proc.byRef[static_cast<std::size_t>(i)]) {
+            if (Value* variable = arg.address(rt)) {
+                refs[i] = variable;
+                continue;
+            }
+            locals[i] = arg.eval(rt);
+            writeBack = writeBack || arg.isElement();
+        } else {
+            locals[i] = arg.eval(rt);
+        }
+        refs[i] = &locals[i];
+    }
+    Frame frame{locals, refs, &proc, false};
+    rt.frame = &frame;
+    proc.body.exec(rt);
+    rt.frame = guard.saved;
+    Value result = std::move(locals[proc.returnSlot()]);
+    if (writeBack) {
+        for (int i = 0; i < count; ++i) {
+            const Expr& arg = *args[static_cast<std::size_t>(i)];
+            if (proc.byRef[static_cast<std::size_t>(i)] && arg.isElement())
+                *arg.target(rt) = locals[i];
+        }
+    }
+    return result;
+}
+
+Value callHost(Runtime& rt, HostObject* object, int member, const std::vector<ExprPtr>& args)
+{
+    ArgValues values(rt, args);
+    return object->invoke(member, values.span());
+}
+
+void NameRef::resolve(Runtime& rt) const
+{
+    Binding b;
+    if (owner) {
+        if (auto it = owner->locals.find(name); it != owner->locals.end()) {
+            b.kind = Binding::Local;
+            b.slot = it->second;
+        } else if (auto c = owner->constants.find(name); c != owner->constants.end()) {
+            b.kind = Binding::Const;
+            b.constant = c->second;
+        }
+    }
+    if (b.kind == Binding::None) {
+        if (Value* g = rt.global(name)) {
+            b.kind = Binding::Global;
+            b.global = g;
+        } else if (ProcHolder* p = rt.procedure(name)) {
+            b.kind = Binding::Proc;
+            b.proc = p;
+        } else if ((b.slot = rt.hostMember(name, &b.object)) >= 0) {
+            b.kind = Binding::Host;
+        } else if (const Value* c = rt.constant(name)) {
+            b.kind = Binding::Const;
+            b.constant = *c;
+        } else if (rt.optionExplicit) {
+            raise(ErrUndefinedVariable, standardDescription(ErrUndefinedVariable) + ": '" + spelt + "'");
+        } else if (owner) {
+            b.kind = Binding::Local;
+            b.slot = owner->implicitLocals.at(name);
+        } else {
+            b.kind = Binding::Global;
+            b.global = rt.declareGlobal(name);
+        }
+    }
+    binding_ = std::move(b);
+}
+
+Value NameRef::eval(Runtime& rt) const
+{
+    const Binding& b = bind(rt);
+    switch (b.kind) {
+    case Binding::Local: {
+        const Value& v = rt.frame->locals[b.slot];
+        return hasArgs ? readElement(v, rt, args) : v;
+    }
+    case Binding::Global: return hasArgs ? readElement(*b.global, rt, args) : *b.global;
+    case Binding::Proc: return callProcedure(rt, *b.proc->proc, args);
+    case Binding::Host: return callHost(rt, b.object, b.slot, args);
+    case Binding::Const:
+        if (hasArgs)
+            raise(ErrTypeMismatch, "Type mismatch: '" + spelt + "'");
+        return b.constant;
+    case Binding::None: break;
+    }
+    raise(ErrTypeMismatch);
+}
+
+Value* NameRef::address(Runtime& rt) const
+{
+    if (hasArgs)
+        return nullptr;
+    const Binding& b = bind(rt);
+    if (b.kind == Binding::Local)
+        return &rt.frame->locals[b.slot];
+    if (b.kind == Binding::Global)
+        return b.global;
+    return nullptr;
+}
+
+Value* NameRef::target(Runtime& rt) const
+{
+    const Binding& b = bind(rt);
+    Value* holder = b.kind == Binding::Local ? &rt.frame->locals[b.slot]
+        : b.kind == Binding::Global          ? b.global
+                                             : nullptr;
+    if (!holder)
+        raise(ErrIllegalAssignment, standardDescription(ErrIllegalAssignment) + ": '" + spelt + "'");
+    return hasArgs ? &element(*holder, rt, args) : holder;
+}
+
+Value IndexExpr::eval(Runtime& rt) const
+{
+    return readElement(base->eval(rt), rt, args);
+}
+
+Value* IndexExpr::target(Runtime& rt) const
+{
+    return &element(*base->target(rt), rt, args);
+}
+
+Value CallExpr::eval(Runtime& rt) const
+{
+    return callProcedure(rt, *proc->proc, args);
+}
+
+Value MemberExpr::eval(Runtime& rt) const
+{
+    const Value o = object->eval(rt);
+    if (!o.isObject() || !o.obj())
+        raise(ErrObjectRequired);
+    if (o.obj() != cachedObject_) {
+        const int id = o.obj()->findMember(member);
+        if (id < 0)
+            raise(ErrNoSuchMember, standardDescription(ErrNoSuchMember) + ": '" + member + "'");
+        cachedObject_ = o.obj();
+        cachedMember_ = id;
+    }
+    return callHost(rt, cachedObject_, cachedMember_, args);
+}
+
+Value BuiltinExpr::eval(Runtime& rt) const
+{
+    ArgValues values(rt, args);
+    return fn(rt, values.span());
+}
+
+namespace {
+
+Value binaryOp(BinOp op, const Value& a, const Value& b)
+{
+    switch (op) {
+    case BinOp::Add: return add(a, b);
+    case BinOp::Sub: return subtract(a, b);
+    case BinOp::Mul: return multiply(a, b);
+    case BinOp::Div: return divide(a, b);
+    case BinOp::IntDiv: return integerDivide(a, b);
+    case BinOp::Mod: return modulo(a, b);
+    case BinOp::Pow: return power(a, b);
+    case BinOp::Concat: return concat(a, b);
+    case BinOp::And: return logical(Logic::And, a, b);
+    case BinOp::Or: return logical(Logic::Or, a, b);
+    case BinOp::Xor: return logical(Logic::Xor, a, b);
+    case BinOp::Eqv: return logical(Logic::Eqv, a, b);
+    case BinOp::Imp: return logical(Logic::Imp, a, b);
+    }
+    return {};
+}
+
+// Whole-number operands take a path of their own; everything else the general rules.
+template <BinOp Op>
+Value applyOp(const Value& a, const Value& b)
+{
+    if (a.isWholeNumber() && b.isWholeNumber()) {
+        const bool integer = a.isIntegerLike() && b.isIntegerLike();
+        const std::int64_t x = a.rawInt(), y = b.rawInt();
+        if constexpr (Op == BinOp::Add)
+            return Value::fromInt64(x + y, integer);
+        if constexpr (Op == BinOp::Sub)
+            return Value::fromInt64(x - y, integer);
+        if constexpr (Op == BinOp::Mul)
+            return Value::fromInt64(x * y, integer);
+        if constexpr (Op == BinOp::Mod) {
+            if (y > 0) {
+                const auto r = static_cast<std::int32_t>(x % y);
+                return integer ? Value::integer(r) : Value::longValue(r);
+            }
+        }
+    }
+    return binaryOp(Op, a, b);
+}
+
+template <BinOp Op>
+class OpExpr : public BinaryExpr {
+public:
+    using BinaryExpr::BinaryExpr;
+    Value eval(Runtime& rt) const override
+    {
+        const Value a = left->eval(rt);
+        const Value b = right->eval(rt);
+        return applyOp<Op>(a, b);
+    }
+};
+
+template <BinOp Op>
+class OpConstExpr : public BinaryExpr {
+public:
+    OpConstExpr(BinOp o, ExprPtr l, ExprPtr r)
+        : BinaryExpr(o, std::move(l), std::move(r)), constant_(static_cast<const Literal&>(*right).value)
+    {
+    }
+    Value eval(Runtime& rt) const override
+    {
+        const Value a = left->eval(rt);
+        return applyOp<Op>(a, constant_);
+    }
+
+private:
+    Value constant_;
+};
+
+template <BinOp Op>
+ExprPtr make(std::unique_ptr<BinaryExpr> e)
+{
+    ExprPtr r;
+    if (dynamic_cast<const Literal*>(e->right.get()))
+        r = std::make_unique<OpConstExpr<Op>>(Op, std::move(e->left), std::move(e->right));
+    else
+        r = std::make_unique<OpExpr<Op>>(Op, std::move(e->left), std::move(e->right));
+    r->line = e->line;
+    return r;
+}
+
+}  // namespace
+
+ExprPtr specializeBinary(std::unique_ptr<BinaryExpr> e)
+{
+    switch (e->op) {
+    case BinOp::Add: return make<BinOp::Add>(std::move(e));
+    case BinOp::Sub: return make<BinOp::Sub>(std::move(e));
+    case BinOp::Mul: return make<BinOp::Mul>(std::move(e));
+    case BinOp::Mod: return make<BinOp::Mod>(std::move(e));
+    default: return e;
+    }
+}
+
+Value BinaryExpr::eval(Runtime& rt) const
+{
+    const Value a = left->eval(rt);
+    const Value b = right->eval(rt);
+    return binaryOp(op, a, b);
+}
+
+Value CompareExpr::eval(Runtime& rt) const
+{
+    const Value a = left->eval(rt);
+    const Value b = right->eval(rt);
+    if (a.isWholeNumber() && b.isWholeNumber()) {
+        const std::int32_t x = a.rawInt(), y = b.rawInt();
+        switch (op) {
+        case Compare::Eq: return Value::boolean(x == y);
+        case Compare::Ne: return Value::boolean(x != y);
+        case Compare::Lt: return Value::boolean(x < y);
+        case Compare::Le: return Value::boolean(x <= y);
+        case Compare::Gt: return Value::boolean(x > y);
+        case Compare::Ge: return Value::boolean(x >= y);
+        }
+    }
+    return compare(op, a, b, leftLiteral, rightLiteral);
+}
+
+Value UnaryExpr::eval(Runtime& rt) const
+{
+    const Value v = operand->eval(rt);
+    return notOp ? logicalNot(v) : negate(v);
+}
+
+Flow ExprStmt::exec(Runtime& rt) const
+{
+    expr->eval(rt);
+    return Flow::Normal;
+}
+
+Flow AssignStmt::exec(Runtime& rt) const
+{
+    Value v = value->eval(rt);
+    if (set || v.isObject()) {
+        if (set && !v.isObject())
+            raise(ErrObjectRequired);
+        if (!set && v.obj())
+            raise(ErrWrongArguments);
+    }
+    *target->target(rt) = std::move(v);
+    return Flow::Normal;
+}
+
+namespace {
+
+void appendTo(Value* t, std::span<const Value> values)
+{
+    std::string* text = t->uniqueString();
+    if (!text) {
+        Value joined = *t;
+        for (const Value& v : values)
+            joined = concat(joined, v);
+        *t = std::move(joined);
+        return;
+    }
+    const std::size_t before = text->size();
+    for (const Value& v : values) {
+        if (v.isString())
+            text->append(v.str());
+        else if (!v.isNull())
+            text->append(v.toString());
+        if (text->size() > MaxStringLength) {
+            text->resize(before);
+            raise(ErrOutOfMemory);
+        }
+    }
+}
+
+}  // namespace
+
+Flow AppendStmt::exec(Runtime& rt) const
+{
+    // Every part is read before the variable changes: a part may be the variable itself.
+    if (parts.size() == 1) {
+        const Value v = parts[0]->eval(rt);
+        appendTo(target->target(rt), {&v, 1});
+    } else {
+        const ArgValues values(rt, parts);
+        appendTo(target->target(rt), values.span());
+    }
+    return Flow::Normal;
+}
+
+Flow IfStmt::exec(Runtime& rt) const
+{
+    for (const auto& [condition, body] : branches) {
+        if (condition->eval(rt).toBool())
+            return body.exec(rt);
+    }
+    return otherwise.exec(rt);
+}
+
+Flow SelectStmt::exec(Runtime& rt) const
+{
+    const Value v = test->eval(rt);
+    const bool literal = test->isLiteral();
+    for (const auto& c : cases) {
+        for (const auto& e : c.values) {
+            if (compare(Compare::Eq, v, e->eval(rt), literal, e->isLiteral()).toBool())
+                return c.body.exec(rt);
+        }
+    }
+    return otherwise.exec(rt);
+}
+
+Flow ForStmt::exec(Runtime& rt) const
+{
+    const Value start = from->eval(rt).toNumeric();
+    const Value end = to->eval(rt).toNumeric();
+    const Value increment = step ? step->eval(rt).toNumeric() : Value::integer(1);
+    if (start.isNull() || end.isNull() || increment.isNull())
+        raise(ErrInvalidNull);
+    // The counter is a plain variable, whose storage stays put while the loop runs.
+    Value* c = counter->target(rt);
+    *c = start;
+    const bool up = increment.toDouble() >= 0;
+    for (;;) {
+        if (c->isWholeNumber() && end.isWholeNumber()) {
+            if (up ? c->rawInt() > end.rawInt() : c->rawInt() < end.rawInt())
+                break;
+        } else {
+            const double x = c->toNumeric().toDouble(), e = end.toDouble();
+            if (up ? x > e : x < e)
+                break;
+        }
+        const Flow flow = body.exec(rt);
+        if (flow == Flow::ExitFor)
+            break;
+        if (flow != Flow::Normal)
+            return flow;
+        rt.tick();
+        if (c->isWholeNumber() && increment.isWholeNumber())
+            *c = Value::fromInt64(std::int64_t(c->rawInt()) + increment.rawInt(),
+                c->isIntegerLike() && increment.isIntegerLike());
+        else
+            *c = add(*c, increment);
+    }
+    return Flow::Normal;
+}
+
+Flow ForEachStmt::exec(Runtime& rt) const
+{
+    const Value items = group->eval(rt);
+    if (!items.isArray())
+        raise(ErrTypeMismatch, "Object not a collection");
+    for (const Value& item : items.arr()->items) {
+        *element->target(rt) = item;
+        const Flow flow = body.exec(rt);
+        if (flow == Flow::ExitFor)
+            break;
+        if (flow != Flow::Normal)
+            return flow;
+        rt.tick();
+    }
+    return Flow::Normal;
+}
+
+Flow DoStmt::exec(Runtime& rt) const
+{
+    for (;;) {
+        if (test == PreWhile && !condition->eval(rt).toBool())
+            break;
+        if (test == PreUntil && condition->eval(rt).toBool())
+            break;
+        const Flow flow = body.exec(rt);
+        if (flow == Flow::ExitDo)
+            break;
+        if (flow != Flow::Normal)
+            return flow;
+        rt.tick();
+        if (test == PostWhile && !condition->eval(rt).toBool())
+            break;
+        if (test == PostUntil && condition->eval(rt).toBool())
+            break;
+    }
+    return Flow::Normal;
+}
+
+Flow OnErrorStmt::exec(Runtime& rt) const
+{
+    rt.frame->resumeNext = resumeNext;
+    rt.err.clear();
+    return Flow::Normal;
+}
+
+Flow DimArrayStmt::exec(Runtime& rt) const
+{
+    for (const auto& [variable, upper] : arrays) {
+        Value* v = variable->target(rt);
+        if (!v->isArray())
+            *v = Value::array(upper, true);
+    }
+    return Flow::Normal;
+}
+
+Flow ReDimStmt::exec(Runtime& rt) const
+{
+    std::vector<std::int32_t> upper;
+    for (const auto& b : bounds)
+        upper.push_back(b->eval(rt).toLong());
+    Value* v = variable->target(rt);
+    if (v->isArray() && v->arr()->fixed)
+        raise(ErrFixedArray);
+    Value fresh = Value::array(upper, false);
+    if (preserve && v->isArray()) {
+        const ArrRep& old = *v->arr();
+        if (old.upper.size() != upper.size()
+            || !std::equal(upper.begin(), upper.end() - 1, old.upper.begin()))
+            raise(ErrSubscript);
+        const std::size_t oldRow = static_cast<std::size_t>(old.upper.back()) + 1;
+        const std::size_t newRow = static_cast<std::size_t>(upper.back()) + 1;
+        const std::size_t rows = oldRow == 0 ? 0 : old.items.size() / oldRow;
+        ArrRep& target = *fresh.arr();
+        for (std::size_t r = 0; r < rows; ++r) {
+            for (std::size_t i = 0; i < std::min(oldRow, newRow); ++i)
+                target.items[r * newRow + i] = old.items[r * oldRow + i];
+        }
+    }
+    *v = std::move(fresh);
+    return Flow::Normal;
+}
+
+Flow EraseStmt::exec(Runtime& rt) const
+{
+    Value* v = variable->target(rt);
+    if (!v->isArray())
+        raise(ErrTypeMismatch);
+    if (v->arr()->fixed) {
+        for (Value& item : v->uniqueArray()->items)
+            item = Value();
+    } else {
+        *v = Value();
+    }
+    return Flow::Normal;
+}
+
+}  // namespace tabrin::vbscript

@@ -1,0 +1,203 @@
+// The interpreter's state shared by the compiled tree: globals, procedures, frames, Err and the time-out.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tabrin/vbscript/host_object.h"
+#include "tabrin/vbscript/script_error.h"
+#include "tabrin/vbscript/value.h"
+
+namespace tabrin::vbscript {
+
+class Runtime;
+
+enum class Flow { Normal, ExitFor, ExitDo, ExitProc };
+
+class Expr {
+public:
+    virtual ~Expr() = default;
+    virtual Value eval(Runtime& rt) const = 0;
+    // The variable itself, for ByRef arguments and loop counters; nullptr when it is no variable.
+    virtual Value* address(Runtime&) const { return nullptr; }
+    // The storage an assignment writes (a variable or an array element).
+    virtual Value* target(Runtime& rt) const;
+    // True for an array element passed ByRef: it is copied in and written back after the call.
+    virtual bool isElement() const { return false; }
+    virtual bool isLiteral() const { return false; }
+    int line = 0;
+};
+
+class Stmt {
+public:
+    virtual ~Stmt() = default;
+    virtual Flow exec(Runtime& rt) const = 0;
+    int line = 0;
+};
+
+using ExprPtr = std::unique_ptr<Expr>;
+using StmtPtr = std::unique_ptr<Stmt>;
+
+class Block {
+public:
+    Flow exec(Runtime& rt) const;
+    std::vector<StmtPtr> statements;
+};
+
+struct Procedure {
+    std::string name;
+    bool isFunction = false;
+    std::vector<bool> byRef;  // one per parameter
+    int slotCount = 0;        // parameters, the return value, then locals
+    std::unordered_map<std::string, int> locals;          // declared: parameters, Dim, Const-free
+    std::unordered_map<std::string, int> implicitLocals;  // used undeclared: a local unless a global exists
+    std::unordered_map<std::string, Value> constants;
+    Block body;
+    int line = 0;
+
+    int returnSlot() const { return static_cast<int>(byRef.size()); }
+    int addSlot() { return slotCount++; }
+};
+
+struct ProcHolder {
+    Procedure* proc = nullptr;  // the latest definition of the name
+};
+
+struct Frame {
+    Value* locals = nullptr;
+    Value** refs = nullptr;
+    const Procedure* proc = nullptr;
+    bool resumeNext = false;
+};
+
+// The Err object.
+class ErrObject : public HostObject {
+public:
+    int findMember(std::string_view lowerName) const override;
+    Value invoke(int member, std::span<const Value> args) override;
+    void set(int number, std::string description);
+    void clear();
+
+    int number = 0;
+    std::string description;
+    std::string source;
+};
+
+// Frame storage that never moves once handed out: chunks that grow as calls nest deeper, so an
+// engine that makes few calls holds little.
+template <typename T>
+class FrameStack {
+public:
+    static constexpr std::size_t Capacity = 1 << 16;
+
+    T* push(std::size_t n)
+    {
+        if (used_ + n > Capacity)
+            raise(ErrOutOfStack);
+        marks_.push_back({chunk_, top_});
+        if (chunks_.empty() || top_ + n > chunks_[chunk_].size) {
+            const std::size_t next = chunks_.empty() ? 0 : chunk_ + 1;
+            if (next == chunks_.size() || chunks_[next].size < n) {
+                const std::size_t size = std::max<std::size_t>(n, chunks_.empty() ? 256 : chunks_.back().size * 2);
+                Chunk c{std::make_unique<T[]>(size), size};
+                if (next == chunks_.size())
+                    chunks_.push_back(std::move(c));
+                else
+                    chunks_[next] = std::move(c);
+            }
+            chunk_ = next;
+            top_ = 0;
+        }
+        T* base = chunks_[chunk_].data.get() + top_;
+        top_ += n;
+        used_ += n;
+        return base;
+    }
+
+    void pop(std::size_t n)
+    {
+        if constexpr (std::is_same_v<T, Value>) {
+            T* base = chunks_[chunk_].data.get() + top_ - n;
+            for (std::size_t i = 0; i < n; ++i)
+                base[i].clear();
+        }
+        used_ -= n;
+        chunk_ = marks_.back().chunk;
+        top_ = marks_.back().top;
+        marks_.pop_back();
+    }
+
+private:
+    struct Chunk {
+        std::unique_ptr<T[]> data;
+        std::size_t size;
+    };
+    struct Mark {
+        std::size_t chunk, top;
+    };
+    std::vector<Chunk> chunks_;
+    std::vector<Mark> marks_;
+    std::size_t chunk_ = 0, top_ = 0, used_ = 0;
+};
+
+class Runtime {
+public:
+    Runtime();
+
+    Value* global(const std::string& lowerName);  // nullptr when not declared
+    Value* declareGlobal(const std::string& lowerName);
+    ProcHolder* procedure(const std::string& lowerName);  // nullptr when none
+    ProcHolder* defineProcedure(const std::string& lowerName, Procedure* proc);
+    int hostMember(const std::string& lowerName, HostObject** object) const;
+    const Value* constant(const std::string& lowerName) const;
+
+    void tick()
+    {
+        if (--budget_ <= 0)
+            checkDeadline();
+    }
+    void checkDeadline();
+    void startRun(int timeoutMs);
+    int remainingMs() const;
+
+    // Frame values live on one stack so that a call allocates nothing.
+    Value* pushSlots(int count) { return slots_.push(static_cast<std::size_t>(count)); }
+    Value** pushRefs(int count) { return refs_.push(static_cast<std::size_t>(count)); }
+    void popSlots(int count) { slots_.pop(static_cast<std::size_t>(count)); }
+    void popRefs(int count) { refs_.pop(static_cast<std::size_t>(count)); }
+    void enterCall();
+    void leaveCall() { --depth_; }
+
+    Frame* frame = nullptr;
+    Frame globalFrame;
+    int line = 0;
+    bool optionExplicit = false;
+    ErrObject err;
+    std::unordered_map<std::string, Value> constants;
+    std::vector<HostObject*> memberObjects;  // objects added with their members visible by name
+    std::function<void(const std::string&)> messageHandler;
+    std::uint32_t rndState = 0x50000;
+    std::array<Value, 256> characters;  // Chr's one-character strings, made once
+
+private:
+    std::deque<Value> globals_;
+    std::unordered_map<std::string, Value*> globalByName_;
+    std::unordered_map<std::string, std::unique_ptr<ProcHolder>> procs_;
+    FrameStack<Value> slots_;
+    FrameStack<Value*> refs_;
+    int depth_ = 0;
+    const char* stackBase_ = nullptr;
+    int budget_ = 0;
+    bool timed_ = false;
+    std::chrono::steady_clock::time_point deadline_;
+};
+
+}  // namespace tabrin::vbscript

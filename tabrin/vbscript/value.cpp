@@ -1,0 +1,511 @@
+// The VBScript Variant and its operators.
+#include "tabrin/vbscript/value.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "tabrin/vbscript/script_error.h"
+
+namespace tabrin::vbscript {
+
+namespace {
+
+bool fitsInteger(std::int64_t v)
+{
+    return v >= -32768 && v <= 32767;
+}
+
+bool fitsLong(std::int64_t v)
+{
+    return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+}
+
+Value checkedDouble(double v)
+{
+    if (!std::isfinite(v))
+        raise(ErrOverflow);
+    return Value::number(v);
+}
+
+// Whole numbers of both operands, rounded to Long, and whether the result may stay Integer.
+struct IntPair {
+    std::int32_t a, b;
+    bool integer;
+};
+
+IntPair wholeOperands(const Value& a, const Value& b)
+{
+    const Value na = a.toNumeric();
+    const Value nb = b.toNumeric();
+    return {na.toLong(), nb.toLong(), na.isIntegerLike() && nb.isIntegerLike()};
+}
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+}  // namespace
+
+Value Value::string(std::string text)
+{
+    if (text.size() > MaxStringLength)
+        raise(ErrOutOfMemory);
+    Value r;
+    r.s_ = new StrRep{1, std::move(text)};
+    r.type_ = Type::String;
+    return r;
+}
+
+Value Value::object(HostObject* object) noexcept
+{
+    Value r;
+    r.type_ = Type::Object;
+    r.o_ = object;
+    return r;
+}
+
+Value Value::array(std::vector<std::int32_t> upper, bool fixed)
+{
+    if (upper.empty() || upper.size() > MaxArrayDimensions)
+        raise(ErrSubscript);
+    std::size_t count = 1;
+    for (std::int32_t u : upper) {
+        if (u < -1)
+            raise(ErrSubscript);
+        count *= static_cast<std::size_t>(u) + 1;
+        if (count > MaxArrayElements)
+            raise(ErrOutOfMemory);
+    }
+    auto* rep = new ArrRep;
+    rep->fixed = fixed;
+    rep->upper = std::move(upper);
+    rep->items.resize(count);
+    Value r;
+    r.a_ = rep;
+    r.type_ = Type::Array;
+    return r;
+}
+
+ArrRep* Value::uniqueArray()
+{
+    if (type_ != Type::Array)
+        return nullptr;
+    if (a_->refs > 1) {
+        auto* copy = new ArrRep{1, a_->fixed, a_->upper, a_->items};
+        --a_->refs;
+        a_ = copy;
+    }
+    return a_;
+}
+
+double Value::toDouble() const
+{
+    switch (type_) {
+    case Type::Empty: return 0.0;
+    case Type::Integer:
+    case Type::Long:
+    case Type::Boolean: return i_;
+    case Type::Double: return d_;
+    case Type::String: {
+        Value n;
+        if (!parseNumber(s_->text, n))
+            raise(ErrTypeMismatch);
+        return n.toDouble();
+    }
+    case Type::Null: raise(ErrInvalidNull);
+    default: raise(ErrTypeMismatch);
+    }
+}
+
+std::int32_t Value::toLong() const
+{
+    if (isWholeNumber())
+        return i_;
+    const double r = roundHalfEven(toDouble());
+    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+        raise(ErrOverflow);
+    return static_cast<std::int32_t>(r);
+}
+
+std::int32_t Value::toInteger() const
+{
+    const std::int32_t v = toLong();
+    if (!fitsInteger(v))
+        raise(ErrOverflow);
+    return v;
+}
+
+bool Value::toBool() const
+{
+    switch (type_) {
+    case Type::Empty:
+    case Type::Null: return false;
+    case Type::Integer:
+    case Type::Long:
+    case Type::Boolean: return i_ != 0;
+    case Type::Double: return d_ != 0.0;
+    case Type::String: {
+        if (compareStrings(s_->text, "true", true) == 0)
+            return true;
+        if (compareStrings(s_->text, "false", true) == 0)
+            return false;
+        return toDouble() != 0.0;
+    }
+    default: raise(ErrTypeMismatch);
+    }
+}
+
+std::string Value::toString() const
+{
+    switch (type_) {
+    case Type::Empty: return {};
+    case Type::Integer:
+    case Type::Long: return std::to_string(i_);
+    case Type::Boolean: return i_ ? "True" : "False";
+    case Type::Double: return formatDouble(d_);
+    case Type::String: return s_->text;
+    case Type::Null: raise(ErrInvalidNull);
+    default: raise(ErrTypeMismatch);
+    }
+}
+
+Value Value::toNumeric() const
+{
+    switch (type_) {
+    case Type::Empty:
+    case Type::Integer:
+    case Type::Long:
+    case Type::Boolean:
+    case Type::Double:
+    case Type::Null: return *this;
+    case Type::String: return number(toDouble());
+    default: raise(ErrTypeMismatch);
+    }
+}
+
+bool parseNumber(std::string_view text, Value& out)
+{
+    std::size_t p = 0, n = text.size();
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (p < n && blank(text[p]))
+        ++p;
+    while (n > p && blank(text[n - 1]))
+        --n;
+    if (p == n)
+        return false;
+    if (text[p] == '&' && p + 1 < n) {
+        const char kind = lowerAscii(text[p + 1]);
+        const int base = kind == 'h' ? 16 : kind == 'o' ? 8 : 0;
+        if (base == 0 || p + 2 == n)
+            return false;
+        std::uint64_t v = 0;
+        for (std::size_t i = p + 2; i < n; ++i) {
+            const char c = lowerAscii(text[i]);
+            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99;
+            if (digit >= base)
+                return false;
+            v = v * base + digit;
+            if (v > 0xFFFFFFFFu)
+                return false;
+        }
+        if (v <= 0xFFFF)
+            out = Value::integer(static_cast<std::int16_t>(v));
+        else
+            out = Value::longValue(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+        return true;
+    }
+    std::size_t i = p;
+    if (text[i] == '+' || text[i] == '-')
+        ++i;
+    std::size_t digits = 0;
+    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        std::size_t exp = 0;
+        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            ++exp;
+        }
+        if (exp == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    const std::string copy(text.substr(p, n - p));
+    const double v = std::strtod(copy.c_str(), nullptr);
+    if (!std::isfinite(v))
+        return false;
+    out = Value::number(v);
+    return true;
+}
+
+std::string formatDouble(double v)
+{
+    if (v == 0.0)
+        return "0";
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.15G", v);
+    return buffer;
+}
+
+double roundHalfEven(double v)
+{
+    const double floor = std::floor(v);
+    const double diff = v - floor;
+    if (diff > 0.5)
+        return floor + 1.0;
+    if (diff < 0.5)
+        return floor;
+    return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
+}
+
+std::string typeName(const Value& v)
+{
+    switch (v.type()) {
+    case Type::Empty: return "Empty";
+    case Type::Null: return "Null";
+    case Type::Integer: return "Integer";
+    case Type::Long: return "Long";
+    case Type::Double: return "Double";
+    case Type::String: return "String";
+    case Type::Boolean: return "Boolean";
+    case Type::Array: return "Variant()";
+    case Type::Object: return v.obj() ? "Object" : "Nothing";
+    }
+    return "Unknown";
+}
+
+int varType(const Value& v)
+{
+    switch (v.type()) {
+    case Type::Empty: return 0;
+    case Type::Null: return 1;
+    case Type::Integer: return 2;
+    case Type::Long: return 3;
+    case Type::Double: return 5;
+    case Type::String: return 8;
+    case Type::Object: return 9;
+    case Type::Boolean: return 11;
+    case Type::Array: return 8204;
+    }
+    return 0;
+}
+
+Value add(const Value& a, const Value& b)
+{
+    if (a.isWholeNumber() && b.isWholeNumber())
+        return Value::fromInt64(std::int64_t(a.rawInt()) + b.rawInt(), a.isIntegerLike() && b.isIntegerLike());
+    if (a.isNull() || b.isNull())
+        return Value::null();
+    if (a.isString() && (b.isString() || b.isEmpty()))
+        return b.isEmpty() ? a : concat(a, b);
+    if (b.isString() && a.isEmpty())
+        return b;
+    return checkedDouble(a.toNumeric().toDouble() + b.toNumeric().toDouble());
+}
+
+Value subtract(const Value& a, const Value& b)
+{
+    if (a.isWholeNumber() && b.isWholeNumber())
+        return Value::fromInt64(std::int64_t(a.rawInt()) - b.rawInt(), a.isIntegerLike() && b.isIntegerLike());
+    if (a.isNull() || b.isNull())
+        return Value::null();
+    return checkedDouble(a.toNumeric().toDouble() - b.toNumeric().toDouble());
+}
+
+Value multiply(const Value& a, const Value& b)
+{
+    if (a.isWholeNumber() && b.isWholeNumber())
+        return Value::fromInt64(std::int64_t(a.rawInt()) * b.rawInt(), a.isIntegerLike() && b.isIntegerLike());
+    if (a.isNull() || b.isNull())
+        return Value::null();
+    return checkedDouble(a.toNumeric().toDouble() * b.toNumeric().toDouble());
+}
+
+Value divide(const Value& a, const Value& b)
+{
+    if (a.isNull() || b.isNull())
+        return Value::null();
+    const double x = a.toNumeric().toDouble();
+    const double y = b.toNumeric().toDouble();
+    if (y == 0.0)
+        raise(x == 0.0 ? ErrOverflow : ErrDivisionByZero);
+    return checkedDouble(x / y);
+}
+
+Value integerDivide(const Value& a, const Value& b)
+{
+    if (a.isNull() || b.isNull())
+        return Value::null();
+    const IntPair p = wholeOperands(a, b);
+    if (p.b == 0)
+        raise(ErrDivisionByZero);
+    const std::int64_t q = std::int64_t(p.a) / p.b;
+    if (!fitsLong(q))
+        raise(ErrOverflow);
+    return p.integer && fitsInteger(q) ? Value::integer(static_cast<std::int32_t>(q))
+                                       : Value::longValue(static_cast<std::int32_t>(q));
+}
+
+Value modulo(const Value& a, const Value& b)
+{
+    if (a.isNull() || b.isNull())
+        return Value::null();
+    const IntPair p = wholeOperands(a, b);
+    if (p.b == 0)
+        raise(ErrDivisionByZero);
+    const auto r = static_cast<std::int32_t>(std::int64_t(p.a) % p.b);
+    return p.integer ? Value::integer(r) : Value::longValue(r);
+}
+
+Value power(const Value& a, const Value& b)
+{
+    if (a.isNull() || b.isNull())
+        return Value::null();
+    const double x = a.toNumeric().toDouble();
+    const double y = b.toNumeric().toDouble();
+    if (x < 0.0 && y != std::floor(y))
+        raise(ErrInvalidCall);
+    if (x == 0.0 && y < 0.0)
+        raise(ErrDivisionByZero);
+    return checkedDouble(std::pow(x, y));
+}
+
+Value negate(const Value& a)
+{
+    if (a.isWholeNumber())
+        return Value::fromInt64(-std::int64_t(a.rawInt()), a.isIntegerLike());
+    if (a.isNull())
+        return a;
+    return Value::number(-a.toNumeric().toDouble());
+}
+
+Value concat(const Value& a, const Value& b)
+{
+    if (a.isNull() && b.isNull())
+        return Value::null();
+    std::string text = a.isNull() ? std::string() : a.toString();
+    if (!b.isNull()) {
+        if (b.isString()) {
+            if (text.size() + b.str().size() > MaxStringLength)
+                raise(ErrOutOfMemory);
+            text += b.str();
+        } else {
+            text += b.toString();
+        }
+    }
+    return Value::string(std::move(text));
+}
+
+Value logicalNot(const Value& a)
+{
+    if (a.isNull())
+        return a;
+    if (a.type() == Type::Boolean)
+        return Value::boolean(a.rawInt() == 0);
+    const Value n = a.toNumeric();
+    const std::int32_t v = ~n.toLong();
+    return n.isIntegerLike() ? Value::integer(static_cast<std::int16_t>(v)) : Value::longValue(v);
+}
+
+Value logical(Logic op, const Value& a, const Value& b)
+{
+    if (a.isNull() || b.isNull())
+        return Value::null();
+    const IntPair p = wholeOperands(a, b);
+    std::int32_t r = 0;
+    switch (op) {
+    case Logic::And: r = p.a & p.b; break;
+    case Logic::Or: r = p.a | p.b; break;
+    case Logic::Xor: r = p.a ^ p.b; break;
+    case Logic::Eqv: r = ~(p.a ^ p.b); break;
+    case Logic::Imp: r = ~p.a | p.b; break;
+    }
+    if (a.type() == Type::Boolean && b.type() == Type::Boolean)
+        return Value::boolean(r != 0);
+    return p.integer ? Value::integer(static_cast<std::int16_t>(r)) : Value::longValue(r);
+}
+
+int compareStrings(std::string_view a, std::string_view b, bool textCompare)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (textCompare) {
+            x = static_cast<unsigned char>(lowerAscii(static_cast<char>(x)));
+            y = static_cast<unsigned char>(lowerAscii(static_cast<char>(y)));
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+Value compare(Compare op, const Value& a, const Value& b, bool aLiteral, bool bLiteral)
+{
+    if (a.isNull() || b.isNull())
+        return Value::null();
+    int c = 0;
+    if (a.isWholeNumber() && b.isWholeNumber()) {
+        c = a.rawInt() < b.rawInt() ? -1 : a.rawInt() > b.rawInt() ? 1 : 0;
+    } else if (a.isNumeric() && b.isNumeric()) {
+        const double x = a.toDouble(), y = b.toDouble();
+        c = x < y ? -1 : x > y ? 1 : 0;
+    } else if (a.isString() && b.isString()) {
+        c = compareStrings(a.str(), b.str(), false);
+    } else if ((a.isEmpty() && b.isString()) || (a.isString() && b.isEmpty())) {
+        // Empty stands for "" against a string (and for 0 against a number, above).
+        c = compareStrings(a.isString() ? a.str() : "", b.isString() ? b.str() : "", false);
+    } else if (a.isNumeric() && b.isString()) {
+        // A literal decides: a number literal reads the string as a number, a string literal
+        // reads the number as text; two variables put every number before every string.
+        Value n;
+        if (aLiteral && parseNumber(b.str(), n)) {
+            const double x = a.toDouble(), y = n.toDouble();
+            c = x < y ? -1 : x > y ? 1 : 0;
+        } else if (bLiteral) {
+            c = compareStrings(a.toString(), b.str(), false);
+        } else {
+            c = -1;
+        }
+    } else if (a.isString() && b.isNumeric()) {
+        return compare(op == Compare::Lt ? Compare::Gt
+                : op == Compare::Gt      ? Compare::Lt
+                : op == Compare::Le      ? Compare::Ge
+                : op == Compare::Ge      ? Compare::Le
+                                         : op,
+            b, a, bLiteral, aLiteral);
+    } else {
+        raise(ErrTypeMismatch);
+    }
+    switch (op) {
+    case Compare::Eq: return Value::boolean(c == 0);
+    case Compare::Ne: return Value::boolean(c != 0);
+    case Compare::Lt: return Value::boolean(c < 0);
+    case Compare::Le: return Value::boolean(c <= 0);
+    case Compare::Gt: return Value::boolean(c > 0);
+    case Compare::Ge: return Value::boolean(c >= 0);
+    }
+    return Value::boolean(false);
+}
+
+}  // namespace tabrin::vbscript

@@ -1,0 +1,207 @@
+// The VBScript Variant: its subtypes, reference-counted strings and arrays, and the language's conversions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabrin::vbscript {
+
+class HostObject;
+class Value;
+
+// Subtypes. The two that own heap storage come last, so a copy or a release tests one bound.
+enum class Type : std::uint8_t {
+    Empty,
+    Null,
+    Integer,
+    Long,
+    Double,
+    Object,
+    Boolean,
+    String,
+    Array,
+};
+
+// Bounds that keep a hostile script from exhausting memory before the time-out stops it.
+constexpr std::size_t MaxStringLength = 64u << 20;
+constexpr std::size_t MaxArrayElements = 1u << 20;
+constexpr int MaxArrayDimensions = 8;
+
+struct StrRep {
+    std::uint32_t refs = 1;
+    std::string text;
+};
+
+struct ArrRep {
+    std::uint32_t refs = 1;
+    bool fixed = false;                  // declared with bounds by Dim: ReDim refuses it
+    std::vector<std::int32_t> upper;     // upper bound per dimension (lower bounds are 0)
+    std::vector<Value> items;            // row-major, last dimension fastest
+};
+
+class Value {
+public:
+    Value() noexcept : type_(Type::Empty), i_(0) {}
+    Value(const Value& other) noexcept : type_(other.type_), bits_(other.bits_) { retain(); }
+    Value(Value&& other) noexcept : type_(other.type_), bits_(other.bits_)
+    {
+        other.type_ = Type::Empty;
+        other.bits_ = 0;
+    }
+    ~Value() { release(); }
+    Value& operator=(const Value& other) noexcept
+    {
+        other.retain();
+        release();
+        type_ = other.type_;
+        bits_ = other.bits_;
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            type_ = other.type_;
+            bits_ = other.bits_;
+            other.type_ = Type::Empty;
+            other.bits_ = 0;
+        }
+        return *this;
+    }
+    void clear() noexcept
+    {
+        release();
+        type_ = Type::Empty;
+        bits_ = 0;
+    }
+    void swap(Value& other) noexcept
+    {
+        std::swap(type_, other.type_);
+        std::swap(bits_, other.bits_);
+    }
+
+    static Value integer(std::int32_t v) noexcept { return Value(Type::Integer, v); }
+    static Value longValue(std::int32_t v) noexcept { return Value(Type::Long, v); }
+    static Value boolean(bool v) noexcept { return Value(Type::Boolean, v ? -1 : 0); }
+    static Value number(double v) noexcept
+    {
+        Value r;
+        r.type_ = Type::Double;
+        r.d_ = v;
+        return r;
+    }
+    static Value null() noexcept { return Value(Type::Null, 0); }
+    static Value string(std::string text);
+    static Value object(HostObject* object) noexcept;
+    static Value array(std::vector<std::int32_t> upper, bool fixed);  // throws when too large
+    // An Integer when v fits 16 bits, else a Long, else a Double: the result type rule of integer sums.
+    static Value fromInt64(std::int64_t v, bool integerOperands) noexcept
+    {
+        if (integerOperands && v >= -32768 && v <= 32767)
+            return integer(static_cast<std::int32_t>(v));
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            return longValue(static_cast<std::int32_t>(v));
+        return number(static_cast<double>(v));
+    }
+
+    Type type() const noexcept { return type_; }
+    bool isEmpty() const noexcept { return type_ == Type::Empty; }
+    bool isNull() const noexcept { return type_ == Type::Null; }
+    bool isString() const noexcept { return type_ == Type::String; }
+    bool isArray() const noexcept { return type_ == Type::Array; }
+    bool isObject() const noexcept { return type_ == Type::Object; }
+    // Empty, Boolean and Integer: operands whose integer results stay Integer when they fit.
+    bool isIntegerLike() const noexcept
+    {
+        return type_ == Type::Integer || type_ == Type::Boolean || type_ == Type::Empty;
+    }
+    bool isWholeNumber() const noexcept { return isIntegerLike() || type_ == Type::Long; }
+    bool isNumeric() const noexcept { return isWholeNumber() || type_ == Type::Double; }
+
+    std::int32_t rawInt() const noexcept { return i_; }  // Integer, Long, Boolean (Empty: 0)
+    double rawDouble() const noexcept { return d_; }
+    const std::string& str() const noexcept { return s_->text; }
+    ArrRep* arr() const noexcept { return a_; }
+    HostObject* obj() const noexcept { return o_; }
+
+    // A string this variable alone holds, for appending in place; nullptr when shared or not a string.
+    std::string* uniqueString() noexcept { return type_ == Type::String && s_->refs == 1 ? &s_->text : nullptr; }
+    // Makes the array this variable holds its own (copy on write) and returns it.
+    ArrRep* uniqueArray();
+
+    // Conversions with VBScript's rules; they throw ScriptError (13 Type mismatch, 6 Overflow, 94 Null).
+    double toDouble() const;
+    std::int32_t toLong() const;     // banker's rounding, Overflow outside 32 bits
+    std::int32_t toInteger() const;  // banker's rounding, Overflow outside 16 bits
+    bool toBool() const;
+    std::string toString() const;
+    // The numeric Variant a value stands for in arithmetic: strings are read as Double.
+    Value toNumeric() const;
+
+private:
+    Value(Type t, std::int32_t v) noexcept : type_(t), i_(v) {}
+    void retain() const noexcept
+    {
+        if (type_ >= Type::String) {
+            if (type_ == Type::String)
+                ++s_->refs;
+            else
+                ++a_->refs;
+        }
+    }
+    void release() noexcept
+    {
+        if (type_ >= Type::String) {
+            if (type_ == Type::String) {
+                if (--s_->refs == 0)
+                    delete s_;
+            } else if (--a_->refs == 0) {
+                delete a_;
+            }
+        }
+    }
+
+    Type type_;
+    union {
+        std::int32_t i_;
+        double d_;
+        StrRep* s_;
+        ArrRep* a_;
+        HostObject* o_;
+        std::uint64_t bits_;
+    };
+};
+
+// Reads a numeric string as VBScript does (blanks around, sign, decimals, exponent, &H and &O);
+// false when it is no number.
+bool parseNumber(std::string_view text, Value& out);
+// Double to text as VBScript shows it: up to 15 significant digits, exponent form outside 1E-5..1E15.
+std::string formatDouble(double v);
+// Banker's rounding to the nearest whole number.
+double roundHalfEven(double v);
+
+std::string typeName(const Value& v);
+int varType(const Value& v);
+
+// Operators. Literal flags mark operands written as literals, which decide mixed string/number
+// comparisons.
+Value add(const Value& a, const Value& b);
+Value subtract(const Value& a, const Value& b);
+Value multiply(const Value& a, const Value& b);
+Value divide(const Value& a, const Value& b);
+Value integerDivide(const Value& a, const Value& b);
+Value modulo(const Value& a, const Value& b);
+Value power(const Value& a, const Value& b);
+Value negate(const Value& a);
+Value concat(const Value& a, const Value& b);
+Value logicalNot(const Value& a);
+enum class Logic { And, Or, Xor, Eqv, Imp };
+Value logical(Logic op, const Value& a, const Value& b);
+enum class Compare { Eq, Ne, Lt, Le, Gt, Ge };
+Value compare(Compare op, const Value& a, const Value& b, bool aLiteral, bool bLiteral);
+// -1, 0, 1; strings compared by bytes, or ignoring ASCII case when textCompare.
+int compareStrings(std::string_view a, std::string_view b, bool textCompare);
+
+}  // namespace tabrin::vbscript

@@ -1,0 +1,385 @@
+// The VBScript engine: programs whose results follow the language, its quirks, errors and limits.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tabrin/vbscript/engine.h"
+
+namespace {
+
+using tabrin::vbscript::Engine;
+using tabrin::vbscript::Value;
+
+// "TypeName:text" of an expression after the code ran, or "error N@line" when something failed.
+std::string run(const std::string& code, const std::string& expression)
+{
+    Engine engine;
+    if (!engine.addCode(code))
+        return "error " + std::to_string(engine.lastError().number) + "@" + std::to_string(engine.lastError().line);
+    Value v;
+    if (!engine.eval(expression, &v))
+        return "error " + std::to_string(engine.lastError().number) + "@" + std::to_string(engine.lastError().line);
+    if (v.isArray())
+        return "Variant()";
+    return tabrin::vbscript::typeName(v) + ":" + (v.isNull() || v.isObject() ? std::string() : v.toString());
+}
+
+struct Case {
+    const char* code;
+    const char* expression;
+    const char* expected;
+};
+
+class Language : public testing::TestWithParam<Case> {};
+
+TEST_P(Language, GivesTheLanguagesResult)
+{
+    const Case& c = GetParam();
+    EXPECT_EQ(run(c.code, c.expression), c.expected) << c.code << "\n=> " << c.expression;
+}
+
+const Case arithmetic[] = {
+    {"", "7 \\ 2", "Integer:3"},
+    {"", "-7 \\ 2", "Integer:-3"},
+    {"", "7.5 \\ 2", "Long:4"},             // 7.5 rounds to 8 first (banker's)
+    {"", "6.5 \\ 2", "Long:3"},             // 6.5 rounds to 6
+    {"", "7 / 2", "Double:3.5"},
+    {"", "-7 Mod 3", "Integer:-1"},
+    {"", "7 Mod -3", "Integer:1"},
+    {"", "5.5 Mod 2", "Long:0"},            // 5.5 rounds to 6
+    {"", "2 ^ 10", "Double:1024"},
+    {"", "-2 ^ 2", "Double:-4"},
+    {"", "2 ^ 3 ^ 2", "Double:64"},
+    {"", "1 + 2 * 3 - 4 / 2", "Double:5"},
+    {"", "32767 + 1", "Long:32768"},        // Integer overflow widens
+    {"", "2147483647 + 1", "Double:2147483648"},
+    {"", "100 * 1000", "Long:100000"},
+    {"", "&HFF", "Integer:255"},
+    {"", "&HFFFF", "Integer:-1"},
+    {"", "&HFFFF&", "Long:65535"},
+    {"", "&H10000", "Long:65536"},
+    {"", "&HFFFFFFFF", "Long:-1"},
+    {"", "&O17", "Integer:15"},
+    {"", "1E3", "Double:1000"},
+    {"", "0.1 + 0.2", "Double:0.3"},
+    {"", "1 / 3", "Double:0.333333333333333"},
+    {"", "1E15 * 10", "Double:1E+16"},
+    {"", "0.00001", "Double:1E-05"},
+    {"", "True + True", "Integer:-2"},
+    {"", "\"3\" + 4", "Double:7"},
+    {"", "\"3\" + \"4\"", "String:34"},
+    {"", "\"3\" & 4", "String:34"},
+    {"", "\"3\" * \"4\"", "Double:12"},
+    {"x = Empty", "x + 1", "Integer:1"},
+    {"", "Empty + Empty", "Integer:0"},
+    {"", "Empty & \"a\"", "String:a"},
+    {"", "Null + 1", "Null:"},
+    {"", "Null & \"a\"", "String:a"},
+    {"", "5 And 3", "Integer:1"},
+    {"", "5 Or 3", "Integer:7"},
+    {"", "5 Xor 3", "Integer:6"},
+    {"", "Not 0", "Integer:-1"},
+    {"", "Not True", "Boolean:False"},
+    {"", "True And False", "Boolean:False"},
+    {"", "&H0F0 And &H30", "Integer:48"},
+    {"", "&H12345678 And &HFFFF&", "Long:22136"},
+    {"", "-(-32768)", "Long:32768"},
+};
+INSTANTIATE_TEST_SUITE_P(Arithmetic, Language, testing::ValuesIn(arithmetic));
+
+const Case comparison[] = {
+    {"", "\"abc\" < \"abd\"", "Boolean:True"},
+    {"", "\"B\" < \"a\"", "Boolean:True"},  // binary compare: upper case first
+    {"", "\"a\" = \"A\"", "Boolean:False"},
+    {"", "StrComp(\"a\", \"A\", 1)", "Integer:0"},
+    {"", "\"10\" < \"9\"", "Boolean:True"},
+    {"", "10 < 9", "Boolean:False"},
+    {"s = \"1\"", "s = 1", "Boolean:True"},   // a literal decides: the string is read as a number
+    {"n = 1", "n = \"1\"", "Boolean:True"},   // the number is read as text
+    {"s = \"1\" : n = 1", "s = n", "Boolean:False"},  // two variables: numbers come before strings
+    {"s = \"1\" : n = 1", "n < s", "Boolean:True"},
+    {"", "Empty = 0", "Boolean:True"},
+    {"", "Empty = \"\"", "Boolean:True"},
+    {"x = Null", "x = 1", "Null:"},
+    {"", "1 = 1.0", "Boolean:True"},
+    {"", "True = -1", "Boolean:True"},
+};
+INSTANTIATE_TEST_SUITE_P(Comparison, Language, testing::ValuesIn(comparison));
+
+const Case conversions[] = {
+    {"", "CInt(2.5)", "Integer:2"},
+    {"", "CInt(3.5)", "Integer:4"},
+    {"", "CInt(-2.5)", "Integer:-2"},
+    {"", "CInt(\"12\")", "Integer:12"},
+    {"", "CInt(True)", "Integer:-1"},
+    {"", "CLng(2.5)", "Long:2"},
+    {"", "CLng(\"&H10\")", "Long:16"},
+    {"", "Round(2.5)", "Double:2"},
+    {"", "Round(3.5)", "Double:4"},
+    {"", "Round(-2.5)", "Double:-2"},
+    {"", "Round(2.567, 2)", "Double:2.57"},
+    {"", "Round(7)", "Integer:7"},
+    {"", "Int(-2.5)", "Double:-3"},
+    {"", "Fix(-2.5)", "Double:-2"},
+    {"", "Int(7)", "Integer:7"},
+    {"", "CDbl(\" 1.5 \")", "Double:1.5"},
+    {"", "CStr(1.5)", "String:1.5"},
+    {"", "CStr(True)", "String:True"},
+    {"", "CBool(\"false\")", "Boolean:False"},
+    {"", "CBool(2)", "Boolean:True"},
+    {"", "Hex(255)", "String:FF"},
+    {"", "Hex(-1)", "String:FFFF"},
+    {"", "Hex(-32769)", "String:FFFF7FFF"},
+    {"", "Hex(65536)", "String:10000"},
+    {"", "Oct(8)", "String:10"},
+    {"", "Abs(-3)", "Integer:3"},
+    {"", "Abs(-2.5)", "Double:2.5"},
+    {"", "Sgn(-0.5)", "Integer:-1"},
+    {"", "Sqr(16)", "Double:4"},
+    {"", "IsNumeric(\"12.5\")", "Boolean:True"},
+    {"", "IsNumeric(\"12a\")", "Boolean:False"},
+    {"", "IsNumeric(\"&HFF\")", "Boolean:True"},
+    {"", "IsEmpty(x)", "Boolean:True"},
+    {"", "TypeName(1)", "String:Integer"},
+    {"", "TypeName(40000)", "String:Long"},
+    {"", "TypeName(1.5)", "String:Double"},
+    {"", "VarType(\"a\")", "Integer:8"},
+    {"", "VarType(Array(1))", "Integer:8204"},
+};
+INSTANTIATE_TEST_SUITE_P(Conversions, Language, testing::ValuesIn(conversions));
+
+const Case strings[] = {
+    {"", "Len(\"hello\")", "Long:5"},
+    {"", "Len(1234)", "Long:4"},
+    {"", "Left(\"hello\", 2)", "String:he"},
+    {"", "Right(\"hello\", 3)", "String:llo"},
+    {"", "Right(\"hi\", 9)", "String:hi"},
+    {"", "Mid(\"hello\", 2, 3)", "String:ell"},
+    {"", "Mid(\"hello\", 4)", "String:lo"},
+    {"", "Mid(\"hello\", 9)", "String:"},
+    {"", "InStr(\"hello\", \"l\")", "Long:3"},
+    {"", "InStr(4, \"hello\", \"l\")", "Long:4"},
+    {"", "InStr(\"hello\", \"z\")", "Long:0"},
+    {"", "InStr(1, \"HeLLo\", \"ll\", 1)", "Long:3"},
+    {"", "InStrRev(\"hello\", \"l\")", "Long:4"},
+    {"", "Replace(\"a-b-c\", \"-\", \"+\")", "String:a+b+c"},
+    {"", "Replace(\"a-b-c\", \"-\", \"+\", 3)", "String:b+c"},   // the result begins at start
+    {"", "Replace(\"a-b-c\", \"-\", \"+\", 1, 1)", "String:a+b-c"},
+    {"", "UCase(\"aBc\")", "String:ABC"},
+    {"", "LCase(\"aBc\")", "String:abc"},
+    {"", "\"[\" & Trim(\"  a b  \") & \"]\"", "String:[a b]"},
+    {"", "\"[\" & LTrim(\"  a \") & \"]\"", "String:[a ]"},
+    {"", "Chr(65) & Chr(66)", "String:AB"},
+    {"", "Asc(\"A\")", "Integer:65"},
+    {"", "Space(3) & \"x\"", "String:   x"},
+    {"", "String(3, \"ab\")", "String:aaa"},
+    {"", "StrReverse(\"abc\")", "String:cba"},
+    {"", "Join(Split(\"a,b,c\", \",\"), \"-\")", "String:a-b-c"},
+    {"", "UBound(Split(\"a,b,c\", \",\"))", "Long:2"},
+    {"", "UBound(Split(\"\"))", "Long:-1"},
+    {"", "\"say \"\"hi\"\"\"", "String:say \"hi\""},
+    {"", "Len(vbCrLf)", "Long:2"},
+};
+INSTANTIATE_TEST_SUITE_P(Strings, Language, testing::ValuesIn(strings));
+
+const Case statements[] = {
+    {"Dim a(3)\nFor i = 0 To 3\n a(i) = i * i\nNext", "a(3) + a(2)", "Integer:13"},
+    {"s = 0\nFor i = 10 To 1 Step -3\n s = s * 100 + i\nNext", "s", "Long:10070401"},
+    {"s = 0\nFor i = 1 To 2 Step 0.5\n s = s + i\nNext", "s", "Double:4.5"},
+    {"For i = 1 To 5\nNext", "i", "Integer:6"},
+    {"For i = 1 To 0\n x = 1\nNext", "IsEmpty(x)", "Boolean:True"},
+    {"s = \"\"\nFor Each v In Array(1, \"b\", 3)\n s = s & v\nNext", "s", "String:1b3"},
+    {"i = 0\nDo While i < 5\n i = i + 2\nLoop", "i", "Integer:6"},
+    {"i = 0\nDo\n i = i + 2\nLoop Until i >= 5", "i", "Integer:6"},
+    {"i = 10\nDo\n i = i + 1\nLoop While i < 5", "i", "Integer:11"},
+    {"i = 0\nDo Until i = 3\n i = i + 1\nLoop", "i", "Integer:3"},
+    {"i = 0\nWhile i < 3\n i = i + 1\nWend", "i", "Integer:3"},
+    {"For i = 1 To 10\n If i = 4 Then Exit For\nNext", "i", "Integer:4"},
+    {"i = 0\nDo\n i = i + 1\n If i > 6 Then Exit Do\nLoop", "i", "Integer:7"},
+    {"x = 5\nIf x > 3 Then\n y = \"big\"\nElseIf x > 1 Then\n y = \"mid\"\nElse\n y = \"small\"\nEnd If", "y", "String:big"},
+    {"x = 2\nIf x > 3 Then\n y = \"big\"\nElseIf x > 1 Then\n y = \"mid\"\nElse\n y = \"small\"\nEnd If", "y", "String:mid"},
+    {"x = 0\nIf x Then y = 1 Else y = 2 : z = 3", "y * 10 + z", "Integer:23"},
+    {"x = 1\nIf x Then y = 1 : z = 2 Else y = 2", "y * 10 + z", "Integer:12"},
+    {"Select Case 3\nCase 1, 2\n r = \"low\"\nCase 3, 4\n r = \"high\"\nCase Else\n r = \"other\"\nEnd Select", "r", "String:high"},
+    {"Select Case \"z\"\nCase \"a\"\n r = 1\nCase Else\n r = 2\nEnd Select", "r", "Integer:2"},
+    {"Const K = 10, NAME = \"n\"\nx = K * 2", "x & NAME", "String:20n"},
+    {"x = 1 + _\n 2", "x", "Integer:3"},
+    {"x = 1 ' comment\nRem another\ny = 2", "x + y", "Integer:3"},
+    {"Dim m(2, 3)\nm(1, 2) = 7", "m(1, 2) + UBound(m, 2)", "Long:10"},
+    {"ReDim a(2)\na(2) = 5\nReDim Preserve a(4)\na(4) = 1", "a(2) + a(4) + UBound(a)", "Long:10"},
+    {"ReDim a(2)\na(2) = 5\nReDim a(3)", "IsEmpty(a(2))", "Boolean:True"},
+    {"a = Array(1, 2)\nb = a\nb(0) = 9", "a(0)", "Integer:1"},  // arrays are copied on assignment
+    {"Dim a(2)\na(1) = 4\nErase a", "IsEmpty(a(1))", "Boolean:True"},
+    {"Dim a(1)\na(0) = Array(5, 6)", "a(0)(1)", "Integer:6"},
+    {"s = \"\"\nFor i = 1 To 3\n s = s & i\nNext", "s", "String:123"},
+};
+INSTANTIATE_TEST_SUITE_P(Statements, Language, testing::ValuesIn(statements));
+
+const Case procedures[] = {
+    {"Function Sq(x)\n Sq = x * x\nEnd Function", "Sq(7)", "Integer:49"},
+    {"Sub Inc(n)\n n = n + 1\nEnd Sub\nx = 1\nInc x", "x", "Integer:2"},               // ByRef by default
+    {"Sub Inc(ByVal n)\n n = n + 1\nEnd Sub\nx = 1\nInc x", "x", "Integer:1"},
+    {"Sub Inc(n)\n n = n + 1\nEnd Sub\nx = 1\nInc (x)", "x", "Integer:1"},             // (x) is a copy
+    {"Sub Inc(n)\n n = n + 1\nEnd Sub\nx = 1\nCall Inc(x)", "x", "Integer:2"},
+    {"Sub Inc(n)\n n = n + 1\nEnd Sub\nDim a(1)\na(1) = 5\nInc a(1)", "a(1)", "Integer:6"},
+    {"Sub Swap(a, b)\n t = a : a = b : b = t\nEnd Sub\nx = 1 : y = 2\nSwap x, y", "x * 10 + y", "Integer:21"},
+    {"Function F(n)\n If n <= 1 Then\n  F = 1\n Else\n  F = n * F(n - 1)\n End If\nEnd Function", "F(10)", "Long:3628800"},
+    {"Function G()\n G = 1\n Exit Function\n G = 2\nEnd Function", "G()", "Integer:1"},
+    {"Function H()\n Dim local\n local = 3\n H = local + Later()\nEnd Function\nFunction Later()\n Later = 4\nEnd Function", "H", "Integer:7"},
+    {"Sub S()\n t = 5\nEnd Sub\nS", "IsEmpty(t)", "Boolean:True"},   // undeclared names in a Sub are local
+    {"g = 1\nSub S()\n g = 5\nEnd Sub\nS", "g", "Integer:5"},          // unless a global exists
+    {"Function F()\n F = \"no result\"\nEnd Function\nSub P()\nEnd Sub", "TypeName(P())", "String:Empty"},
+};
+INSTANTIATE_TEST_SUITE_P(Procedures, Language, testing::ValuesIn(procedures));
+
+const Case errors[] = {
+    {"On Error Resume Next\nx = 1 / 0\ny = Err.Number", "y", "Long:11"},
+    {"On Error Resume Next\nx = 1 / 0\nn = Err.Number\nErr.Clear", "n * 100 + Err.Number", "Long:1100"},
+    {"On Error Resume Next\nErr.Raise 1234, \"me\", \"custom\"", "Err.Description", "String:custom"},
+    {"On Error Resume Next\nx = CInt(40000)", "Err.Number", "Long:6"},
+    {"On Error Resume Next\nx = \"a\" * 2\nIf Err Then y = 1", "y", "Integer:1"},
+    {"Function Bad()\n Bad = 1 / 0\n Bad = 5\nEnd Function\nOn Error Resume Next\nx = Bad()\ny = 2", "IsEmpty(x) And y = 2", "Boolean:True"},
+    {"x = 1\ny = 2 / 0\nz = 3", "z", "error 11@2"},
+    {"Dim a(2)\na(3) = 1", "1", "error 9@2"},
+    {"x = \"abc\" + 1", "1", "error 13@1"},
+    {"Option Explicit\nDim a\na = 1\nb = 2", "1", "error 500@4"},
+    {"x = Nosuch(1)", "1", "error 13@1"},
+    {"Sub S(a)\nEnd Sub\nS 1, 2", "1", "error 450@3"},
+    {"\n\nIf x Then\ny = 1\n", "1", "error 1002@5"},
+    {"x = (1 + 2", "1", "error 1002@1"},
+    {"Sub S\n S\nEnd Sub\nS", "1", "error 28@2"},
+    {"Dim a(10000000)", "1", "error 7@1"},
+    {"ReDim a(-5)", "1", "error 9@1"},
+    {"x = CreateObject(\"WScript.Shell\")", "1", "error 1050@1"},
+    {"\nClass C\nEnd Class", "1", "error 1050@2"},
+    {"Execute \"x = 1\"", "1", "error 1050@1"},
+    {"x = Eval(\"1\")", "1", "error 1050@1"},
+    {"Dim a(2)\nReDim a(3)", "1", "error 10@2"},
+    {"s = \"ab\"\nDo\n s = s & s\nLoop", "1", "error 7@3"},
+};
+INSTANTIATE_TEST_SUITE_P(Errors, Language, testing::ValuesIn(errors));
+
+TEST(Engine, KeepsGlobalStateAcrossEvaluations)
+{
+    Engine engine;
+    ASSERT_TRUE(engine.addCode("Dim count\ncount = 10\nFunction Bump(n)\n count = count + n\n Bump = count\nEnd Function"));
+    Value v;
+    ASSERT_TRUE(engine.eval("Bump(5)", &v));
+    EXPECT_EQ(v.toLong(), 15);
+    ASSERT_TRUE(engine.eval("Bump(1)", &v));
+    EXPECT_EQ(v.toLong(), 16);
+    // Later code sees what earlier code defined.
+    ASSERT_TRUE(engine.addCode("Function Twice()\n Twice = Bump(0) * 2\nEnd Function"));
+    ASSERT_TRUE(engine.eval("Twice()", &v));
+    EXPECT_EQ(v.toLong(), 32);
+}
+
+TEST(Engine, EvalComparesRatherThanAssigns)
+{
+    Engine engine;
+    ASSERT_TRUE(engine.addCode("x = 1"));
+    Value v;
+    ASSERT_TRUE(engine.eval("x = 2", &v));
+    EXPECT_EQ(tabrin::vbscript::typeName(v), "Boolean");
+    ASSERT_TRUE(engine.eval("x", &v));
+    EXPECT_EQ(v.toLong(), 1);
+}
+
+TEST(Engine, FailedCodeRegistersNothing)
+{
+    Engine engine;
+    EXPECT_FALSE(engine.addCode("Function F()\n F = 1\nEnd Function\nx = (\n"));
+    EXPECT_TRUE(engine.lastError().compile);
+    EXPECT_FALSE(engine.eval("F()"));
+}
+
+TEST(Engine, TimeOutStopsARunawayScriptAndReportsIt)
+{
+    Engine engine;
+    engine.setTimeout(200);
+    const auto start = std::chrono::steady_clock::now();
+    // On Error Resume Next cannot keep a runaway script alive.
+    EXPECT_FALSE(engine.addCode("On Error Resume Next\nSub Spin()\n Do\n  x = x + 1\n Loop\nEnd Sub\nSpin\ny = 1"));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(engine.lastError().number, tabrin::vbscript::ErrTimeout);
+    EXPECT_EQ(engine.lastError().line, 4);
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    // The engine stays usable, and the statement after the runaway never ran.
+    Value v;
+    ASSERT_TRUE(engine.eval("IsEmpty(y)", &v));
+    EXPECT_TRUE(v.toBool());
+}
+
+TEST(Engine, ErrorsCarryTheLineOfTheAddedCode)
+{
+    Engine engine;
+    EXPECT_FALSE(engine.addCode("x = 1\ny = 1 / 0", 40));
+    EXPECT_EQ(engine.lastError().line, 41);
+    EXPECT_EQ(engine.lastError().message(), "VBScript runtime error 11 at line 41: Division by zero");
+}
+
+TEST(Engine, DeepNestingIsRefusedNotRecursed)
+{
+    Engine engine;
+    std::string deep = "x = " + std::string(100000, '(') + "1" + std::string(100000, ')');
+    EXPECT_FALSE(engine.addCode(deep));
+    EXPECT_EQ(engine.lastError().number, tabrin::vbscript::ErrOutOfStack);
+    std::string ifs;
+    for (int i = 0; i < 5000; ++i)
+        ifs += "If 1 Then\n";
+    EXPECT_FALSE(engine.addCode(ifs));
+}
+
+class Recorder : public tabrin::vbscript::HostObject {
+public:
+    int findMember(std::string_view name) const override
+    {
+        if (name == "put")
+            return 0;
+        if (name == "twice")
+            return 1;
+        return -1;
+    }
+    Value invoke(int member, std::span<const Value> args) override
+    {
+        if (member == 0) {
+            for (const Value& a : args)
+                seen.push_back(a.toString());
+            return {};
+        }
+        if (args.size() != 1)
+            tabrin::vbscript::raise(tabrin::vbscript::ErrWrongArguments);
+        return Value::longValue(args[0].toLong() * 2);
+    }
+    std::vector<std::string> seen;
+};
+
+TEST(Engine, HostObjectIsReachedByNameAndByItsMembers)
+{
+    Engine engine;
+    Recorder host;
+    engine.addObject("ZT", &host, true);
+    ASSERT_TRUE(engine.addCode("ZT.Put 1, \"a\"\nPut 2\nzt.put(3)\nx = Twice(21) + ZT.Twice(1)"));
+    EXPECT_EQ(host.seen, (std::vector<std::string>{"1", "a", "2", "3"}));
+    Value v;
+    ASSERT_TRUE(engine.eval("x", &v));
+    EXPECT_EQ(v.toLong(), 44);
+    EXPECT_FALSE(engine.eval("ZT.Nothere(1)"));
+    EXPECT_EQ(engine.lastError().number, tabrin::vbscript::ErrNoSuchMember);
+    ASSERT_TRUE(engine.addCode("On Error Resume Next\nx = Twice(1, 2)\ne = Err.Number"));
+    ASSERT_TRUE(engine.eval("e", &v));
+    EXPECT_EQ(v.toLong(), tabrin::vbscript::ErrWrongArguments);
+}
+
+TEST(Engine, MsgBoxGoesToTheHandler)
+{
+    Engine engine;
+    std::vector<std::string> shown;
+    engine.setMessageHandler([&](const std::string& text) { shown.push_back(text); });
+    ASSERT_TRUE(engine.addCode("MsgBox \"gain \" & 5"));
+    EXPECT_EQ(shown, std::vector<std::string>{"gain 5"});
+}
+
+}  // namespace
