@@ -235,19 +235,7 @@ ZT_AVX2 void frameAvx2(int w, int h, const std::uint8_t* source, std::uint8_t* d
 namespace wide {
 
 using V = __m256i;
-
-ZT_AVX2 inline V load(const std::int16_t* p)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const V*>(p));
-}
-ZT_AVX2 inline void store(std::int16_t* p, V v)
-{
-    _mm256_storeu_si256(reinterpret_cast<V*>(p), v);
-}
-ZT_AVX2 inline V set(int v)
-{
-    return _mm256_set1_epi16(static_cast<short>(v));
-}
+using namespace simd::lanes16;
 
 // One raster row as its left (even column) and right (odd column) samples.
 struct RowPlanes {

@@ -181,10 +181,11 @@ ZT_AVX2 void medianLumaAvx2(const std::uint8_t* source, std::uint8_t* target, in
 }
 
 // The wide box filter for radii 1 to 7: column sums of the window rows in 16-bit lanes, each window
-// sum added straight from 2r + 1 columns (at most 15 x 15 x 255, so still 16 bits), and the mean as a
-// correctly rounded single-precision quotient, which truncates to the integer quotient because a
-// quotient below an integer stays more than 2^-24 below it. Columns whose window leaves the image
-// are summed one by one.
+// sum added straight from 2r + 1 columns (at most 15 x 15 x 255, so still 16 bits), and the mean as
+// (sum + 1/2) times the single-precision reciprocal of the count, truncated: (sum + 1/2) / count
+// lies at least 1/(2 count) from any integer, far more than the rounding error of the product
+// (below 2^-22 of sums under 2^16), so it truncates to the integer quotient. Columns whose window
+// leaves the image are summed one by one.
 constexpr int kWideBoxMaxRadius = 7;
 
 bool wideBox(int w, int r)
@@ -205,16 +206,39 @@ ZT_AVX2 void addRowAvx2(std::uint16_t* column, const std::uint8_t* row, std::siz
         column[i] = static_cast<std::uint16_t>(subtract ? column[i] - row[i] : column[i] + row[i]);
 }
 
-// Means of the window sums of elements i .. i + 15 (all inside the interior), stored as bytes.
-ZT_AVX2 inline void boxBlock(const std::uint16_t* column, std::size_t i, int r, __m256 count, std::uint8_t* out)
+// runs[k][i]: the sum of 2^k columns of one channel from element i on (16 bits, wrapping sums of the
+// column sums are exact below 2^16), made from runs[k - 1] over the elements whose run stays in the row.
+ZT_AVX2 void doubleRuns(const std::uint16_t* in, std::uint16_t* out, std::size_t n, std::size_t step)
 {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)),
+                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + step))));
+    for (; i < n; ++i)
+        out[i] = static_cast<std::uint16_t>(in[i] + in[i + step]);
+}
+
+// Means of the window sums of elements i .. i + 15 (all inside the interior), stored as bytes. The
+// window of 2r + 1 columns is cut into runs of 8, 4, 2 and 1 columns by the bits of its width.
+ZT_AVX2 inline void boxBlock(const std::uint16_t* const* runs, std::size_t i, int r, __m256 inverse,
+                             std::uint8_t* out)
+{
+    const int n = 2 * r + 1;
+    const std::size_t start = i - 3 * static_cast<std::size_t>(r);
     __m256i sum = _mm256_setzero_si256();
-    for (int j = -r; j <= r; ++j)
-        sum = _mm256_add_epi16(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + i + 3 * j)));
+    int covered = 0;
+    for (int k = 3; k >= 0; --k)
+        if (n & (1 << k)) {
+            const std::uint16_t* at = runs[k] + start + 3 * static_cast<std::size_t>(covered);
+            sum = _mm256_add_epi16(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+            covered += 1 << k;
+        }
     __m256i q[2];
     for (int half = 0; half < 2; ++half) {
         const __m256i wide = _mm256_cvtepu16_epi32(half ? _mm256_extracti128_si256(sum, 1) : _mm256_castsi256_si128(sum));
-        q[half] = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(wide), count));
+        const __m256 centred = _mm256_add_ps(_mm256_cvtepi32_ps(wide), _mm256_set1_ps(0.5f));
+        q[half] = _mm256_cvttps_epi32(_mm256_mul_ps(centred, inverse));
     }
     const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(q[0], q[1]), 0xD8);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
@@ -224,7 +248,8 @@ ZT_AVX2 inline void boxBlock(const std::uint16_t* column, std::size_t i, int r, 
 ZT_AVX2 void boxFilterAvx2(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int r)
 {
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
-    std::vector<std::uint16_t> column(rowBytes, 0);
+    std::vector<std::uint16_t> column(rowBytes, 0), longer(3 * rowBytes, 0);
+    std::uint16_t* runs[4] = {column.data(), longer.data(), longer.data() + rowBytes, longer.data() + 2 * rowBytes};
     for (int y = 0; y <= std::min(r, h - 1); ++y)
         addRowAvx2(column.data(), src + y * rowBytes, rowBytes, false);
     // Interior elements: columns r .. w - 1 - r, whose windows lie inside the row.
@@ -236,12 +261,16 @@ ZT_AVX2 void boxFilterAvx2(const std::uint8_t* src, std::uint8_t* dst, int w, in
             if (y - r - 1 >= 0)
                 addRowAvx2(column.data(), src + (y - r - 1) * rowBytes, rowBytes, true);
         }
+        for (int k = 1; (1 << k) <= 2 * r + 1; ++k) {
+            const std::size_t step = 3 * (std::size_t{1} << (k - 1));
+            doubleRuns(runs[k - 1], runs[k], rowBytes - 3 * ((std::size_t{1} << k) - 1), step);
+        }
         const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
         std::uint8_t* out = dst + y * rowBytes;
-        const __m256 count = _mm256_set1_ps(static_cast<float>(rows * (2 * r + 1)));
+        const __m256 inverse = _mm256_set1_ps(1.0f / static_cast<float>(rows * (2 * r + 1)));
         for (std::size_t i = first;; i += 16) {
             i = std::min(i, end - 16);
-            boxBlock(column.data(), i, r, count, out);
+            boxBlock(runs, i, r, inverse, out);
             if (i == end - 16)
                 break;
         }

@@ -136,4 +136,22 @@ ZT_AVX2 inline __m256i div100Epi32(__m256i x)
     return _mm256_sub_epi32(_mm256_srai_epi32(q, 5), _mm256_srai_epi32(x, 31));
 }
 
+// Sixteen signed 16-bit lanes: unaligned loads and stores, and a value in every lane.
+namespace lanes16 {
+
+ZT_AVX2 inline __m256i load(const std::int16_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+ZT_AVX2 inline void store(std::int16_t* p, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+ZT_AVX2 inline __m256i set(int v)
+{
+    return _mm256_set1_epi16(static_cast<short>(v));
+}
+
+} // namespace lanes16
+
 } // namespace imgproc::simd

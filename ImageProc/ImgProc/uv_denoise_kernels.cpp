@@ -425,19 +425,7 @@ ZT_INLINE void writeRowBody(const UVDenoiseLineEntry* __restrict line, int from,
 namespace wide {
 
 using V = __m256i;
-
-ZT_AVX2 inline V load(const std::int16_t* p)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const V*>(p));
-}
-ZT_AVX2 inline void store(std::int16_t* p, V v)
-{
-    _mm256_storeu_si256(reinterpret_cast<V*>(p), v);
-}
-ZT_AVX2 inline V set(int v)
-{
-    return _mm256_set1_epi16(static_cast<short>(v));
-}
+using namespace simd::lanes16;
 ZT_AVX2 inline V zero()
 {
     return _mm256_setzero_si256();

@@ -236,6 +236,7 @@ TEST(Filters, WideFormsGiveThePlainBytes)
          }},
         {"BoxFilter 1", false, [](const Bytes& s, Bytes& d, int w, int h) { BoxFilter(s.data(), d.data(), w, h, 1); }},
         {"BoxFilter 2", false, [](const Bytes& s, Bytes& d, int w, int h) { BoxFilter(s.data(), d.data(), w, h, 2); }},
+        {"BoxFilter 5", false, [](const Bytes& s, Bytes& d, int w, int h) { BoxFilter(s.data(), d.data(), w, h, 5); }},
         {"BoxFilter 7", false, [](const Bytes& s, Bytes& d, int w, int h) { BoxFilter(s.data(), d.data(), w, h, 7); }},
     };
     for (const auto& r : routines)
