@@ -74,6 +74,13 @@ RegFuncCtlFn findRegFuncCtl()
     return module ? module->function<RegFuncCtlFn>("ZTRegFuncCtl") : nullptr;
 }
 
+// The length of a frame of the format and size the words give (0, no check, while they give none).
+std::uint32_t expectedFrameLength(const ViewerState& s)
+{
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+        ExpectedFrameLength(s.get(vs::kPixelFormat), s.get(vs::kWidth), s.get(vs::kHeight)), 0, UINT32_MAX));
+}
+
 } // namespace
 
 AllFormatViewerDlg::AllFormatViewerDlg(platform::WindowHandle host)
@@ -217,8 +224,7 @@ bool AllFormatViewerDlg::OnInitDialog()
         return false;
     }
     ShowViewerWindows();
-    SetLengthCheck(static_cast<std::uint32_t>(std::clamp<std::int64_t>(
-        ExpectedFrameLength(s.get(vs::kPixelFormat), engine_->frameWidth(), engine_->frameHeight()), 0, UINT32_MAX)));
+    SetLengthCheck(expectedFrameLength(s));
     s.set(vs::kLengthCheck, 1);
     s.set(vs::kPixelFormat, 0);
     mainControlFile_ = g.fifthString;
@@ -415,9 +421,7 @@ void AllFormatViewerDlg::applyLengthCheck()
         return;
     const ViewerState s = engine_->state();
     if (lengthCheck_->isChecked()) {
-        SetLengthCheck(static_cast<std::uint32_t>(std::clamp<std::int64_t>(
-            ExpectedFrameLength(s.get(vs::kPixelFormat), engine_->frameWidth(), engine_->frameHeight()), 0,
-            UINT32_MAX)));
+        SetLengthCheck(expectedFrameLength(s));
         s.set(vs::kLengthCheck, 1);
     } else {
         SetLengthCheck(0);
@@ -563,14 +567,16 @@ void AllFormatViewerDlg::onFrameNotice()
     if (!engine_)
         return;
     EngineGlobals& g = engineGlobals();
+    if (preview_ && preview_->live() && !closed_)
+        preview_->Refresh();
     if (!sawFrameNotice_ && preview_ && !closed_) {
+        // Shown once it has its size: a hidden window learns its first size only when shown, and in
+        // fit mode that size becomes the wanted preview size.
         sawFrameNotice_ = true;
         preview_->show();
         preview_->view()->show();
         g.previewShown = true;
     }
-    if (preview_ && preview_->live() && !closed_)
-        preview_->Refresh();
     engine_->frameNoticeHandled();
 }
 

@@ -76,6 +76,13 @@ void CNDView::SetPreviewPos(int x, int y)
     verticalScrollBar()->setValue(y);
 }
 
+void CNDView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    // The scroll ranges follow the client size (no scroll bars while the picture fits).
+    SetScrollExtent(extentW_, extentH_);
+}
+
 void CNDView::scrollContentsBy(int, int)
 {
     viewport()->update();

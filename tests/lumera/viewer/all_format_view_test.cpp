@@ -1,0 +1,182 @@
+// ZTAllFormatView on the simulated sensor: the host's notices, the preview against the display
+// buffer, a register write reaching the picture, a broadcast from another process, open-close cycles.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+
+#include "lumera/all_format_viewer_dlg.h"
+#include "lumera/capture_engine.h"
+#include "lumera/display_wnd.h"
+#include "lumera/lumera_exports.h"
+#include "lumera/nd_view.h"
+#include "lumera/pipeline_routines.h"
+#include "outside/rbuscore/sim_sensor.h"
+#include "platform/core/messages.h"
+#include "plinth/plinth.h"
+#include "tests/support/child_process.h"
+#include "tests/support/message_box_recorder.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/test_env.h"
+
+namespace lumera {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostRecorder : public platform::MessageTarget {
+public:
+    platform::LParam handleMessage(unsigned msg, platform::WParam wParam, platform::LParam) override
+    {
+        if (msg == platform::WM_USER)
+            notices.push_back(static_cast<int>(wParam));
+        return 0;
+    }
+    int count(int code) const { return static_cast<int>(std::count(notices.begin(), notices.end(), code)); }
+    std::vector<int> notices;
+};
+
+bool pumpUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (done())
+            return true;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        platform::waitForMessages(10);
+        platform::dispatchPendingMessages();
+    }
+    return done();
+}
+
+class AllFormatView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zt::test::qtApp();
+        previous = fs::current_path();
+        base = env.root() / "base";
+        fs::create_directories(base / "Init/CFG");
+        // The simulated sensor's 640 x 480 YUV, told to the engine as a start-up file does.
+        std::ofstream(base / "Init/CFG/ZTFW.bin") << "99 640 480\n98 0 0\n";
+        fs::current_path(base);
+        hostHandle = platform::registerTarget(&host, false);
+    }
+    void TearDown() override
+    {
+        CloseAllFormat();
+        pumpUntil([] { return false; }, 50);
+        platform::unregisterTarget(hostHandle);
+        fs::current_path(previous);
+    }
+    platform::WindowHandle open()
+    {
+        return ZTAllFormatView(hostHandle, 0, "NULL", "NULL", "NULL", "NULL", "main.txt");
+    }
+    AllFormatViewerDlg* viewer() const
+    {
+        return dynamic_cast<AllFormatViewerDlg*>(platform::widgetFromHandle(GetpZViewCtrl()));
+    }
+    QImage grabPreview() const
+    {
+        CNDView* view = viewer()->previewFrame()->view();
+        return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    zt::test::TestEnv env;
+    zt::test::MessageBoxRecorder boxes;
+    fs::path previous, base;
+    HostRecorder host;
+    platform::WindowHandle hostHandle = 0;
+};
+
+TEST_F(AllFormatView, LivePreviewOfTheSimulatedSensor)
+{
+    ASSERT_NE(open(), 0u);
+    ASSERT_NE(viewer(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return host.count(64) >= 3; }));
+    EXPECT_EQ(host.notices.front(), 48);
+    EXPECT_EQ(host.count(160), 0);
+    EXPECT_EQ(host.count(144), 0);
+    // The base folder is the current folder whatever the host passed.
+    EXPECT_TRUE(fs::is_directory(base / "CapturedImage"));
+
+    // Pause frame processing from a second process, as an outside program does.
+    CaptureEngine* engine = viewer()->engine();
+    zt::test::ChildProcess sender(
+        { zt::test::helperProgram("zt_platform_core_helper"), "broadcast-send", "ZT Display", "19", "32" });
+    ASSERT_EQ(sender.wait(20000), 0);
+    ASSERT_TRUE(pumpUntil([&] { return engine->state().get(vs::kProcessingEnabled) == 0; }));
+    pumpUntil([] { return false; }, 300); // the last frame's notice is drawn
+
+    // Fit mode at the native size: the preview shows the display buffer pixel for pixel.
+    const QImage shown = grabPreview();
+    ASSERT_EQ(shown.size(), QSize(640, 480));
+    const std::uint8_t* display = GetZTDBuf();
+    ASSERT_NE(display, nullptr);
+    const std::size_t stride = rgb24Stride(640);
+    int mismatches = 0;
+    for (int y = 0; y < 480; y += 7)
+        for (int x = 0; x < 640; x += 11) {
+            const std::uint8_t* p = display + stride * (479 - y) + 3 * x;
+            const QRgb c = shown.pixel(x, y);
+            if (std::abs(qRed(c) - p[2]) > 2 || std::abs(qGreen(c) - p[1]) > 2 || std::abs(qBlue(c) - p[0]) > 2)
+                ++mismatches;
+        }
+    EXPECT_EQ(mismatches, 0);
+
+    // A register write on the sensor reaches the picture: the flat grey pattern.
+    ASSERT_EQ(WriteRBUSMP(outside::SimSensor::SensorId, outside::simreg::kPattern, 3, 0xFFFF), 1);
+    platform::sendMessage(GetpZViewCtrl(), kMsgDisplayCommand, 19, 33); // resume
+    ASSERT_TRUE(pumpUntil([&] {
+        const QImage now = grabPreview();
+        return now.pixel(10, 10) == now.pixel(600, 400) && now.pixel(320, 240) == now.pixel(10, 10);
+    }));
+    EXPECT_NE(grabPreview(), shown);
+}
+
+TEST_F(AllFormatView, OpenCloseCyclesAndCloseTogether)
+{
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        host.notices.clear();
+        const platform::WindowHandle dialog = open();
+        ASSERT_NE(dialog, 0u);
+        EXPECT_EQ(open(), dialog); // a second call returns the same viewer
+        ASSERT_TRUE(pumpUntil([&] { return host.count(64) >= 1; }));
+        EXPECT_NE(GetZTDBuf(), nullptr);
+        if (cycle == 2) {
+            // "ZT Display" 153/153 closes the viewer; other arguments do not.
+            platform::sendMessage(dialog, kMsgDisplayCommand, 153, 1);
+            EXPECT_FALSE(viewer()->closed());
+            platform::sendMessage(dialog, kMsgDisplayCommand, 153, 153);
+            EXPECT_TRUE(viewer()->closed());
+        }
+        EXPECT_EQ(CloseAllFormat(), 1);
+        EXPECT_EQ(CloseAllFormat(), 0);
+        EXPECT_EQ(GetZTDBuf(), nullptr);
+        EXPECT_EQ(OpenAnalyTool(1), 0u);
+        pumpUntil([] { return false; }, 50);
+    }
+}
+
+TEST_F(AllFormatView, AnalysisToolsNotYetBuiltOpenNothing)
+{
+    ASSERT_NE(open(), 0u);
+    for (int tool = 0; tool <= 5; ++tool)
+        EXPECT_EQ(OpenAnalyTool(tool), 0u) << tool;
+    auto menu = viewer()->previewFrame()->buildContextMenu();
+    const QAction* vector = menu->findChild<QAction*>("32804");
+    ASSERT_NE(vector, nullptr);
+    EXPECT_FALSE(vector->isEnabled());
+    const QAction* yuv = menu->findChild<QAction*>("32796");
+    ASSERT_NE(yuv, nullptr);
+    EXPECT_TRUE(yuv->isChecked());
+}
+
+} // namespace
+} // namespace lumera
