@@ -1,7 +1,10 @@
 // The capture graph over the capture driver.
 #include "vispera/capture_graph.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <vector>
 
 #include "outside/grabline/grabline.h"
 
@@ -12,10 +15,24 @@ namespace {
 // The driver calls a plain function: one virtual camera stream per process.
 std::atomic<CSampleGrabberCB*> g_callback{nullptr};
 
-void onDriverFrame(std::uint8_t* buffer, std::uint32_t, std::uint32_t dataLength)
+// The camera's raw video carries a 512-byte header whose first word is the frame's data length;
+// the driver's frames get one, so the header switches of the record mean what they say.
+void onDriverFrame(std::uint8_t* buffer, std::uint32_t length, std::uint32_t dataLength)
 {
-    if (CSampleGrabberCB* cb = g_callback.load())
-        cb->BufferCB(0.0, buffer, long(dataLength));
+    CSampleGrabberCB* cb = g_callback.load();
+    if (!cb)
+        return;
+    if (!buffer) {
+        cb->BufferCB(0.0, nullptr, 0);
+        return;
+    }
+    static std::vector<std::uint8_t> framed;  // the driver's thread only
+    const std::uint32_t bytes = std::min(length, dataLength);
+    framed.resize(std::size_t(kFrameHeaderBytes) + bytes);
+    std::memset(framed.data(), 0, kFrameHeaderBytes);
+    std::memcpy(framed.data(), &bytes, sizeof bytes);
+    std::memcpy(framed.data() + kFrameHeaderBytes, buffer, bytes);
+    cb->BufferCB(0.0, framed.data(), long(framed.size()));
 }
 
 class GrablineCaptureGraph final : public CaptureGraph {

@@ -1,5 +1,5 @@
 // The virtual camera's private capture graph: the capture driver started in this process with the
-// frame callback as its sink.
+// frame callback as its sink, each frame behind the camera's 512-byte header.
 #pragma once
 
 #include <memory>

@@ -48,12 +48,28 @@ constexpr YuvLayout kYuvLayouts[4] = {
     {1, 3, 0, 2, true},   // U Y0 V Y1
 };
 
+// Variant C by table: R = Y + (V*14)/10 and B = Y + (U*18)/10 truncate toward zero; G =
+// (10Y - 3R - B)/6 = (6Y + k)/6 with k = -3(R-Y) - (B-Y), which equals Y + floor(k/6) wherever it
+// is not negative (and both sides limit to 0 where it is).
+struct VariantCTables {
+    VariantCTables()
+    {
+        for (int c = 0; c < 256; ++c) {
+            rv[c] = ((c - 128) * 14) / 10;
+            bu[c] = ((c - 128) * 18) / 10;
+        }
+    }
+    int rv[256];
+    int bu[256];
+};
+const VariantCTables kVariantC;
+
 void yuvVariantC(int y, int u, int v, std::uint8_t* out)
 {
-    const int r = y + (v * 14) / 10;
-    const int b = y + (u * 18) / 10;
-    const int g = (10 * y - 3 * r - b) / 6;
-    put(out, r, g, b);
+    const int rv = kVariantC.rv[v + 128];
+    const int bu = kVariantC.bu[u + 128];
+    const int k = -3 * rv - bu;  // -759 ... 767
+    put(out, y + rv, y + (k + 762) / 6 - 127, y + bu);
 }
 
 void yuvVariantAB(int y, int u, int v, bool variantB, std::uint8_t* out)
@@ -64,13 +80,20 @@ void yuvVariantAB(int y, int u, int v, bool variantB, std::uint8_t* out)
     put(out, r, g, b);
 }
 
-void convertYuv(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int order, int variant)
+// Converters write raw row y to picture row y, or to row h - 1 - y when `flip` (the vertical flip
+// done on the way, so the picture is not swapped over again afterwards).
+std::uint8_t* outRow(std::uint8_t* rgb, int w, int h, int y, bool flip)
+{
+    return rgb + std::size_t(flip ? h - 1 - y : y) * w * 3;
+}
+
+void convertYuv(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int order, int variant, bool flip)
 {
     const YuvLayout& L = kYuvLayouts[order];
     const int pairs = w / 2;
     for (int row = 0; row < h; ++row) {
         const std::uint8_t* src = raw + std::size_t(row) * w * 2;
-        std::uint8_t* dst = rgb + std::size_t(row) * w * 3;
+        std::uint8_t* dst = outRow(rgb, w, h, row, flip);
         for (int p = 0; p < pairs; ++p) {
             const std::uint8_t* own = src + 4 * p;
             const std::uint8_t* prev = src + 4 * (p > 0 ? p - 1 : 0);
@@ -101,11 +124,15 @@ void convertYuv(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int or
     }
 }
 
-void convertBayer(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int order, bool bilinear)
+void convertBayer(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int order, bool bilinear, bool flip)
 {
     if (!bilinear) {
-        for (std::size_t i = 0; i < std::size_t(w) * h; ++i)
-            rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = raw[i];
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* src = raw + std::size_t(y) * w;
+            std::uint8_t* dst = outRow(rgb, w, h, y, flip);
+            for (int x = 0; x < w; ++x)
+                dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = src[x];
+        }
         return;
     }
     const int blueRow = (order >> 1) & 1;
@@ -122,7 +149,7 @@ void convertBayer(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int 
             const int vertical = (at(y - 1, x) + at(y + 1, x)) >> 1;
             const bool onBlueRow = (y & 1) == blueRow;
             const bool onBlueCol = (x & 1) == blueCol;
-            std::uint8_t* out = rgb + (std::size_t(y) * w + x) * 3;
+            std::uint8_t* out = outRow(rgb, w, h, y, flip) + std::size_t(x) * 3;
             if (onBlueRow && onBlueCol)
                 put(out, diagonal, direct, s);
             else if (!onBlueRow && !onBlueCol)
@@ -134,15 +161,26 @@ void convertBayer(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int 
         }
 }
 
-void convertRgb565(const std::uint8_t* raw, std::uint8_t* rgb, std::size_t pixels)
+// Two-byte pixels row by row through `pixel`(source bytes, destination pixel).
+template <class Pixel> void convertTwoByte(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, bool flip, Pixel pixel)
 {
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const int hi = raw[2 * i], lo = raw[2 * i + 1];
-        put(rgb + 3 * i, hi & 0xF8, ((hi & 7) << 5) | ((lo >> 5) << 2), (lo << 3) & 0xFF);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* src = raw + std::size_t(y) * w * 2;
+        std::uint8_t* dst = outRow(rgb, w, h, y, flip);
+        for (int x = 0; x < w; ++x)
+            pixel(src + 2 * x, dst + 3 * x);
     }
 }
 
-void convertRgb422(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int order)
+void convertRgb565(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, bool flip)
+{
+    convertTwoByte(raw, rgb, w, h, flip, [](const std::uint8_t* s, std::uint8_t* d) {
+        const int hi = s[0], lo = s[1];
+        put(d, hi & 0xF8, ((hi & 7) << 5) | ((lo >> 5) << 2), (lo << 3) & 0xFF);
+    });
+}
+
+void convertRgb422(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int order, bool flip)
 {
     const int g = order < 2 ? 0 : 1;  // the green byte of each pixel
     const int c = 1 - g;
@@ -150,7 +188,7 @@ void convertRgb422(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int
     const int pairs = w / 2;
     for (int row = 0; row < h; ++row) {
         const std::uint8_t* src = raw + std::size_t(row) * w * 2;
-        std::uint8_t* dst = rgb + std::size_t(row) * w * 3;
+        std::uint8_t* dst = outRow(rgb, w, h, row, flip);
         for (int p = 0; p < pairs; ++p) {
             const std::uint8_t* even = src + 4 * p;
             const std::uint8_t* odd = even + 2;
@@ -168,19 +206,18 @@ void convertRgb422(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int
     }
 }
 
-void convertRgb555(const std::uint8_t* raw, std::uint8_t* rgb, std::size_t pixels, bool secondHigh)
+void convertRgb555(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, bool secondHigh, bool flip)
 {
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const int hi = raw[2 * i + (secondHigh ? 1 : 0)], lo = raw[2 * i + (secondHigh ? 0 : 1)];
-        const int v = hi << 8 | lo;
-        put(rgb + 3 * i, ((v >> 10) & 31) << 3, ((v >> 5) & 31) << 3, (v & 31) << 3);
-    }
+    convertTwoByte(raw, rgb, w, h, flip, [secondHigh](const std::uint8_t* s, std::uint8_t* d) {
+        const int v = secondHigh ? s[1] << 8 | s[0] : s[0] << 8 | s[1];
+        put(d, ((v >> 10) & 31) << 3, ((v >> 5) & 31) << 3, (v & 31) << 3);
+    });
 }
 
-void convertRgb444(const std::uint8_t* raw, std::uint8_t* rgb, std::size_t pixels, int order)
+void convertRgb444(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int order, bool flip)
 {
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const int b0 = raw[2 * i], b1 = raw[2 * i + 1];
+    convertTwoByte(raw, rgb, w, h, flip, [order](const std::uint8_t* s, std::uint8_t* d) {
+        const int b0 = s[0], b1 = s[1];
         int r, g, b;
         switch (order) {
         case 0: r = b0 & 15, g = b1 >> 4, b = b1 & 15; break;
@@ -188,8 +225,8 @@ void convertRgb444(const std::uint8_t* raw, std::uint8_t* rgb, std::size_t pixel
         case 2: r = b1 >> 4, g = b1 & 15, b = b0 >> 4; break;
         default: r = b0 >> 4, g = b1 & 15, b = b1 >> 4; break;
         }
-        put(rgb + 3 * i, r << 4, g << 4, b << 4);
-    }
+        put(d, r << 4, g << 4, b << 4);
+    });
 }
 
 // The JPEG up to its first end marker; the RGB buffer is left as it was unless the whole picture
@@ -277,33 +314,47 @@ void VCamFramePipeline::ProcessVCamFrame(const VCamFrame& f)
     const int mode = loadWord(rec, word::kPixelFormat);
     const int order = loadWord(rec, word::kOrder) & 3;
     const std::size_t twoBytes = pixels * 2;
+    // The effects up to the flip treat every pixel alike, so the converters may flip as they go.
+    const bool flip = loadWord(rec, word::kNoFlip) != 1;
+    bool flipped = false;
     switch (mode) {
     case 0:
         if (twoBytes <= f.rawCapacity) {
             const int v = loadWord(rec, word::kYuvVariant);
-            convertYuv(raw, rgb, w, h, order, v == 1 ? 1 : v == 2 ? 2 : 0);
+            convertYuv(raw, rgb, w, h, order, v == 1 ? 1 : v == 2 ? 2 : 0, flip);
+            flipped = flip;
         }
         break;
     case 1:
-        if (pixels <= f.rawCapacity)
-            convertBayer(raw, rgb, w, h, order, loadWord(rec, word::kBilinear) == 1);
+        if (pixels <= f.rawCapacity) {
+            convertBayer(raw, rgb, w, h, order, loadWord(rec, word::kBilinear) == 1, flip);
+            flipped = flip;
+        }
         break;
     case 2:
-        if (twoBytes <= f.rawCapacity)
-            convertRgb565(raw, rgb, pixels);
+        if (twoBytes <= f.rawCapacity) {
+            convertRgb565(raw, rgb, w, h, flip);
+            flipped = flip;
+        }
         break;
     case 3:
-        if (twoBytes <= f.rawCapacity)
-            convertRgb422(raw, rgb, w, h, order);
+        if (twoBytes <= f.rawCapacity) {
+            convertRgb422(raw, rgb, w, h, order, flip);
+            flipped = flip;
+        }
         break;
     case 4:
-        if (twoBytes <= f.rawCapacity)
-            convertRgb555(raw, rgb, pixels, loadWord(rec, word::kOrder) != 0);
+        if (twoBytes <= f.rawCapacity) {
+            convertRgb555(raw, rgb, w, h, loadWord(rec, word::kOrder) != 0, flip);
+            flipped = flip;
+        }
         break;
     case 5: {
         const int order5 = loadWord(rec, word::kOrder);
-        if (twoBytes <= f.rawCapacity && order5 >= 0 && order5 <= 3)
-            convertRgb444(raw, rgb, pixels, order5);
+        if (twoBytes <= f.rawCapacity && order5 >= 0 && order5 <= 3) {
+            convertRgb444(raw, rgb, w, h, order5, flip);
+            flipped = flip;
+        }
         break;
     }
     case 6:
@@ -352,7 +403,7 @@ void VCamFramePipeline::ProcessVCamFrame(const VCamFrame& f)
     }
 
     const std::size_t row = std::size_t(w) * 3;
-    if (loadWord(rec, word::kNoFlip) != 1) {
+    if (flip && !flipped) {
         rows_.resize(row);
         for (int y = 0; y < h / 2; ++y) {
             std::uint8_t* a = rgb + row * y;

@@ -263,6 +263,26 @@ TEST_F(PipelineTest, GeometryEffects)
     EXPECT_EQ(px(2, 1), (Pixel{255, 255, 255}));
 }
 
+TEST_F(PipelineTest, ConvertersFlipOnTheWay)
+{
+    set(word::kNoFlip, 0);
+    const struct {
+        int mode;
+        Bytes in;
+        Pixel top, bottom;  // of the raw frame
+    } cases[] = {
+        {2, {0xF8, 0x00, 0x00, 0x1F}, {0, 0, 0xF8}, {0xF8, 0, 0}},
+        {1, {10, 20}, {10, 10, 10}, {20, 20, 20}},
+        {4, {0x7C, 0x00, 0x00, 0x1F}, {0, 0, 0xF8}, {0xF8, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        set(word::kPixelFormat, c.mode);
+        run(1, 2, c.in);
+        EXPECT_EQ(px(0, 1), c.top) << c.mode;
+        EXPECT_EQ(px(0, 0), c.bottom) << c.mode;
+    }
+}
+
 TEST_F(PipelineTest, MagnifierStaysInsideThePicture)
 {
     const int w = 40, h = 30;

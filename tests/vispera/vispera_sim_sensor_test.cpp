@@ -98,7 +98,6 @@ TEST_F(VirtualCameraTest, EveryPixelModeArrivesConverted)
     filter->pin().WriteModeReg(kModeRegisterId, 0x77, 1, 0xFFFF);  // VGA YUV
     ASSERT_EQ(ReadRBUS(0x43, 0x3808), 0x02);
     WriteRBUS(0x42, 0x5000, 1);  // colour bars
-    storeWord(rec, word::kNoHeader, 1);  // the simulated sensor sends no frame header
 
     const struct {
         int mode;
@@ -124,7 +123,6 @@ TEST_F(VirtualCameraTest, PropertyPageSwitchesTheSensorMode)
 {
     zt::test::qtApp();
     ASSERT_EQ(filter->Run(sink), S_OK);
-    storeWord(rec, word::kNoHeader, 1);
 
     CZTDBProp page;
     int dirtyNotices = 0;
