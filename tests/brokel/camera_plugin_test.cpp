@@ -57,7 +57,7 @@ TEST_F(CameraPluginTest, MissingFolderSettingReadsNull)
 TEST_F(CameraPluginTest, AtMostSixteenModulesAreLoaded)
 {
     for (int i = 0; i < 20; ++i)
-        fs::copy_file(zt::test::builtFile("testcam.rbpi"), folder / ("m" + std::to_string(100 + i) + ".rbpi"));
+        fs::copy_file(zt::test::builtFile("testcam.rbpi"), folder / std::string("m").append(std::to_string(100 + i)).append(".rbpi"));
     brokel::CameraPluginTable table;
     EXPECT_EQ(table.loadFolder(folder), 16);
 }

@@ -140,7 +140,8 @@ TEST_F(StartupTest, ASmallerDisplayBlockIsRefusedAndTheRestStartsUp)
 TEST_F(StartupTest, ADisplayBlockOpenToOthersIsRefusedWithTheOpenError)
 {
     // Planted before the first start-up, as another account could: the right size, open to all.
-    const std::string shm = "/" + platform::scopedName(plinth::DisplayLinkBlockName);
+    std::string shm = "/";
+    shm += platform::scopedName(plinth::DisplayLinkBlockName);
     const int fd = ::shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, plinth::DisplayLinkBlockSize), 0);

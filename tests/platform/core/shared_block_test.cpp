@@ -23,6 +23,14 @@ namespace {
 
 using platform::SharedBlock;
 
+// prefix + the block's scoped name, appended: GCC 12 takes "..." + std::string for an overlapping copy.
+std::string scoped(const char* prefix, const std::string& name)
+{
+    std::string path = prefix;
+    path += platform::scopedName(name);
+    return path;
+}
+
 std::uint32_t* words(const SharedBlock& block)
 {
     return static_cast<std::uint32_t*>(block.data());
@@ -67,7 +75,7 @@ TEST(SharedBlock, IsPrivateToTheUserAndScopedByInstance)
     auto block = SharedBlock::createOrOpen("VCamSettingsBlock", 128);
     ASSERT_TRUE(block);
     struct stat st {};
-    ASSERT_EQ(::stat(("/dev/shm/" + platform::scopedName("VCamSettingsBlock")).c_str(), &st), 0);
+    ASSERT_EQ(::stat(scoped("/dev/shm/", "VCamSettingsBlock").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // Another instance of the same user does not see it.
@@ -99,7 +107,7 @@ TEST(SharedBlock, RefusesABlockThatIsNotPrivatelyOurs)
             continue;
         }
         zt::test::TestEnv env;
-        const std::string path = "/dev/shm/" + platform::scopedName("planted");
+        const std::string path = scoped("/dev/shm/", "planted");
         if (c.link) {
             const std::string target = (env.root() / "target").string();
             const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -108,7 +116,7 @@ TEST(SharedBlock, RefusesABlockThatIsNotPrivatelyOurs)
             ::close(fd);
             ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
         } else {
-            const int fd = ::shm_open(("/" + platform::scopedName("planted")).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            const int fd = ::shm_open(scoped("/", "planted").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
             ASSERT_GE(fd, 0);
             ASSERT_EQ(::ftruncate(fd, 4096), 0);
             ASSERT_EQ(::fchmod(fd, c.mode), 0);  // past the umask, as the planter would
@@ -158,7 +166,7 @@ TEST(SharedBlock, ABlockLeftEmptyByADeadCreatorIsSizedByTheNextOpener)
 {
     zt::test::TestEnv env;
     // What a creator that died between creating and sizing the block leaves behind.
-    const std::string shm = "/" + platform::scopedName("orphan");
+    const std::string shm = scoped("/", "orphan");
     const int fd = ::shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);
