@@ -2,17 +2,14 @@
 #include "pictal/model/awb_config.h"
 
 #include "pictal/model/control_cfg_file.h"
-#include "platform/core/ui_hooks.h"
 
 namespace pictal {
 
 int AwbConfig::read(const std::string& path)
 {
-    const auto lines = ReadCfgSection(path, kLineLimit);
-    if (!lines) {
-        platform::messageBox("Can not find CFG file");
+    const auto lines = ReadDialogCfg(path, kLineLimit);
+    if (!lines)
         return 0;
-    }
     edits.clear();
     checks.clear();
     slotCount = 0;

@@ -68,11 +68,9 @@ int ColourMatrixModel::readConfig()
     indirect = false;
     indexPort = {0x96, 0xFF};
     dataPort = {0x97, 0xFF};
-    const auto lines = ReadCfgSection(cfgPath_, 255);
-    if (!lines) {
-        platform::messageBox("Can not find CFG file");
+    const auto lines = ReadDialogCfg(cfgPath_, 255);
+    if (!lines)
         return 0;
-    }
     for (const std::string& line : *lines)
         if (!line.empty() && IsHexDigit(line[0]))
             applyConfigLine(line);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/core/paths.h"
+#include "platform/core/ui_hooks.h"
 
 namespace pictal {
 
@@ -174,6 +175,14 @@ std::optional<std::vector<std::string>> ReadCfgSection(const std::string& path, 
                                       [](const std::string& line) { return line.starts_with("@@"); });
         lines->erase(end, lines->end());
     }
+    return lines;
+}
+
+std::optional<std::vector<std::string>> ReadDialogCfg(const std::string& path, std::size_t lineLimit)
+{
+    auto lines = ReadCfgSection(path, lineLimit);
+    if (!lines)
+        platform::messageBox("Can not find CFG file");
     return lines;
 }
 

@@ -17,6 +17,10 @@ struct CfgLine {
     std::int32_t extra = 0;
 };
 
+// ReadCfgSection for a dialog's configuration: a file that cannot be opened is reported with
+// "Can not find CFG file".
+std::optional<std::vector<std::string>> ReadDialogCfg(const std::string& path, std::size_t lineLimit);
+
 // Every line of a text file (LF or CRLF), each cut to lineLimit characters: the rest of an over-long line
 // is dropped rather than read as a line of its own. nullopt when the file cannot be opened; a file found
 // only under another letter case is used.

@@ -9,7 +9,6 @@
 #include "pictal/model/file_replace.h"
 #include "pictal/model/saturate.h"
 #include "platform/core/paths.h"
-#include "platform/core/ui_hooks.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 #include "tessel/regcontrol/archive.h"
@@ -54,11 +53,9 @@ LensControl::LensControl(int busId, const std::string& cfgPath, const std::strin
 
 int LensControl::readConfig()
 {
-    const auto lines = ReadCfgSection(cfgPath_, kLineLimit);
-    if (!lines) {
-        platform::messageBox("Can not find CFG file");
+    const auto lines = ReadDialogCfg(cfgPath_, kLineLimit);
+    if (!lines)
         return 0;
-    }
     for (const std::string& line : *lines) {
         const auto cfg = ParseCfgLine(line, 3);
         if (!cfg)

@@ -323,31 +323,35 @@ int CSkinDrawList::AddHaloText(std::string_view text, int leftMargin, int topMar
                        haloRadius, color3, spare);
 }
 
+int CSkinDrawList::appendWith(int kind, int reference1, int reference2, int param)
+{
+    SkinPrimitive& p = append(kind);
+    p.reference1 = reference1;
+    p.reference2 = reference2;
+    p.param = param;
+    return lastIndex();
+}
+
 int CSkinDrawList::AddShadow(int regionIndex, ARGB color, int blurRadius)
 {
-    SkinPrimitive& p = append(SkinShadow);
-    p.reference1 = regionIndex;
-    p.color1 = color;
-    p.param = blurRadius;
-    return lastIndex();
+    const int index = appendWith(SkinShadow, regionIndex, 0, blurRadius);
+    primitives_.back().color1 = color;
+    return index;
 }
 
 int CSkinDrawList::AddSmoothingMode(int mode)
 {
-    append(SkinSmoothingMode).param = mode;
-    return lastIndex();
+    return appendWith(SkinSmoothingMode, 0, 0, mode);
 }
 
 int CSkinDrawList::AddAntiAlias()
 {
-    append(SkinAntiAlias);
-    return lastIndex();
+    return appendWith(SkinAntiAlias, 0, 0, 0);
 }
 
 int CSkinDrawList::AddColorEffect(int effect)
 {
-    append(SkinColorEffect).param = effect;
-    return lastIndex();
+    return appendWith(SkinColorEffect, 0, 0, effect);
 }
 
 int CSkinDrawList::AddOutline(int x, int y, int width, int height, int kind, int size, ARGB color1, ARGB color2)
@@ -393,32 +397,22 @@ int CSkinDrawList::AddRegion(int x, int y, int width, int height, int shape)
 
 int CSkinDrawList::AddCombineRegions(int target, int operand, int mode)
 {
-    SkinPrimitive& p = append(SkinCombineRegions);
-    p.reference1 = target;
-    p.reference2 = operand;
-    p.param = mode;
-    return lastIndex();
+    return appendWith(SkinCombineRegions, target, operand, mode);
 }
 
 int CSkinDrawList::AddCombineRegionsCopy(int source, int operand, int mode)
 {
-    SkinPrimitive& p = append(SkinCombineRegionsCopy);
-    p.reference1 = source;
-    p.reference2 = operand;
-    p.param = mode;
-    return lastIndex();
+    return appendWith(SkinCombineRegionsCopy, source, operand, mode);
 }
 
 int CSkinDrawList::AddSetClip(int regionIndex)
 {
-    append(SkinSetClip).reference1 = regionIndex;
-    return lastIndex();
+    return appendWith(SkinSetClip, regionIndex, 0, 0);
 }
 
 int CSkinDrawList::AddClipToBounds()
 {
-    append(SkinClipToBounds);
-    return lastIndex();
+    return appendWith(SkinClipToBounds, 0, 0, 0);
 }
 
 CSkinImage::CSkinImage()

@@ -265,6 +265,8 @@ private:
     friend class SkinLayerRenderer;
 
     SkinPrimitive& append(int kind);
+    // Appends a primitive of the kind with only its references and parameter set.
+    int appendWith(int kind, int reference1, int reference2, int param);
     int lastIndex() const { return static_cast<int>(primitives_.size()) - 1; }
     int addTextRecord(std::string_view text, int alignment, int leftMargin, int topMargin, int size, int style,
                       std::u16string_view fontName);

@@ -9,7 +9,7 @@
 
 namespace zt::test {
 
-SensorTest::SensorTest() : folder(env.root() / "cfg")
+SensorTest::SensorTest(void (*beforeBoxes)()) : prelude_(beforeBoxes), folder(env.root() / "cfg")
 {
     std::filesystem::create_directories(folder);
     InitRBUSDriverMaster(MasterInitCode);

@@ -16,7 +16,9 @@ class SensorTest : public BrokerTest {
 protected:
     static constexpr int kSensor = 0x42;  // the simulated sensor's device id
 
-    SensorTest();
+    // beforeBoxes runs after the instance is set up and before the message boxes are recorded (a Qt
+    // test makes its application there, whose message box would otherwise replace the recorder).
+    explicit SensorTest(void (*beforeBoxes)() = nullptr);
 
     // Writes text into the test's folder and gives the path.
     std::string writeFile(const std::string& name, const std::string& text) const;
@@ -26,6 +28,16 @@ protected:
     static int reg(int r);
     static void setReg(int r, int value);
 
+private:
+    struct Prelude {
+        explicit Prelude(void (*run)())
+        {
+            if (run)
+                run();
+        }
+    } prelude_;
+
+protected:
     MessageBoxRecorder boxes;
     std::filesystem::path folder;
 };

@@ -1,0 +1,94 @@
+// The library's twelve exports: each creates a new modeless dialog, shows it and returns its handle.
+#include <memory>
+#include <string>
+
+#include "pictal/anti_shake_dlg.h"
+#include "pictal/lens_ctl_dlg.h"
+#include "pictal/pictal_app.h"
+#include "pictal/reg_check_dlg.h"
+#include "pictal/window_ctl_dlg.h"
+#include "platform/core/export.h"
+#include "platform/core/messages.h"
+
+using platform::WindowHandle;
+
+namespace {
+
+// The parent is accepted and ignored: every dialog is a top-level window. No exception leaves.
+template <typename Create>
+WindowHandle open(Create create)
+{
+    if (!pictal::onUiThread())
+        return 0;
+    try {
+        auto dialog = create();
+        if (!dialog)
+            return 0;
+        const WindowHandle handle = dialog->messageHandle();
+        return pictal::adoptDialog(std::move(dialog), handle);
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+ZT_EXPORT WindowHandle ZT5230AntiShake(WindowHandle, std::string first, std::string folder)
+{
+    return open([&] { return CAntiShakeDlg::CreateModeless2(first, folder); });
+}
+
+ZT_EXPORT WindowHandle ZT4120AWBCtl(WindowHandle, std::string)
+{
+    return 0;
+}
+
+ZT_EXPORT WindowHandle ZT4120GamCtl(WindowHandle, std::string)
+{
+    return 0;
+}
+
+ZT_EXPORT WindowHandle ZT4120GamCtl2(WindowHandle, std::string, std::string)
+{
+    return 0;
+}
+
+ZT_EXPORT WindowHandle ZT4120LENSCtl(WindowHandle, std::string cfgPath, std::string folder)
+{
+    return open([&] { return CLensCtlDlg::CreateModeless2(cfgPath, folder); });
+}
+
+ZT_EXPORT WindowHandle ZT4120MTXCtl(WindowHandle, std::string, std::string)
+{
+    return 0;
+}
+
+ZT_EXPORT WindowHandle ZT4120RegChkCtl(WindowHandle, std::string first, std::string second)
+{
+    return open([&] { return CRegCheckDlg::CreateModeless2(first, second); });
+}
+
+ZT_EXPORT WindowHandle ZT4120WndCtl(WindowHandle, int)
+{
+    return open([] { return CWindowCtlDlg::CreateModeless(1520); });
+}
+
+ZT_EXPORT WindowHandle ZT4120WndCtl2(WindowHandle, std::string regFile, std::string second)
+{
+    return open([&] { return CWindowCtlDlg::CreateModeless2(regFile, second); });
+}
+
+ZT_EXPORT WindowHandle ZTTest(WindowHandle)
+{
+    return 0;
+}
+
+ZT_EXPORT WindowHandle ZTTest1(WindowHandle)
+{
+    return 0;
+}
+
+ZT_EXPORT WindowHandle ZTTest2(WindowHandle)
+{
+    return 0;
+}

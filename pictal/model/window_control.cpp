@@ -1,0 +1,160 @@
+// The output window dialog's model: its field set, reading and writing the window, size and steps.
+#include "pictal/model/window_control.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "pictal/model/control_cfg_file.h"
+#include "platform/core/messages.h"
+#include "plinth/plinth.h"
+#include "plinth/register_files.h"
+
+namespace pictal {
+
+namespace {
+
+constexpr std::array<std::pair<int, int>, WindowControl::FieldCount> kDefaultFields = {{
+    {0x32, 0x07}, {0x17, 0xFF}, {0x32, 0x38}, {0x18, 0xFF}, {0x03, 0x07}, {0x19, 0xFF}, {0x03, 0x38}, {0x1A, 0xFF},
+}};
+
+int shifted(int value, int shift)
+{
+    return shift >= 0 && shift < 31 ? value >> shift : 0;
+}
+
+int combined(int high, int shift, int low)
+{
+    return shift >= 0 && shift < 31 ? int(std::min<long long>((long long)high << shift, INT_MAX)) | low : low;
+}
+
+int stepped(int value, int scrollCode)
+{
+    if (scrollCode == 0 && value < INT_MAX)
+        return value + 1;
+    if (scrollCode == 1 && value > INT_MIN)
+        return value - 1;
+    return value;
+}
+
+}  // namespace
+
+WindowControl::WindowControl(int busId, const std::string& cfgPath) : busId_(busId), cfgPath_(cfgPath)
+{
+    for (int i = 0; i < FieldCount; ++i)
+        fields[i].bind(kDefaultFields[i].first, kDefaultFields[i].second);
+}
+
+int WindowControl::readConfig()
+{
+    for (int i = 0; i < FieldCount; ++i)
+        fields[i].bind(kDefaultFields[i].first, kDefaultFields[i].second);
+    sizeMode = 0;
+    range = kDefaultRange;
+    hStartShift = vStartShift = hEndShift = vEndShift = 3;
+    hScale = vScale = 1;
+    const auto lines = ReadDialogCfg(cfgPath_, 255);
+    if (!lines)
+        return 0;
+    for (const std::string& line : *lines) {
+        const auto cfg = ParseCfgLine(line, 3);
+        if (!cfg)
+            continue;
+        const int a = cfg->a;
+        switch (cfg->id) {
+        case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8:
+            fields[cfg->id - 1].bind(a, cfg->b);
+            break;
+        case 0x10: range = a; break;
+        case 0x11: hStartShift = a; break;
+        case 0x12: hEndShift = a; break;
+        case 0x13: vStartShift = a; break;
+        case 0x14: vEndShift = a; break;
+        case 0x15: sizeMode = a; break;
+        case 0x16: hScale = a & 0xFF; break;
+        case 0x17: vScale = a & 0xFF; break;
+        default: break;
+        }
+    }
+    return 1;
+}
+
+int WindowControl::width() const
+{
+    if (sizeMode)
+        return int(std::clamp<long long>((long long)hEnd * hScale, INT_MIN, INT_MAX));
+    const long long end = hEnd < hStart ? (long long)hEnd + range : hEnd;
+    return int(std::clamp<long long>(end - hStart, INT_MIN, INT_MAX));
+}
+
+int WindowControl::height() const
+{
+    const long long h = sizeMode ? (long long)vEnd * vScale : (long long)vEnd - vStart;
+    return int(std::clamp<long long>(h, INT_MIN, INT_MAX));
+}
+
+void WindowControl::readAll()
+{
+    SendRegFileVer4(cfgPath_, 2, 0);
+    int v[FieldCount];
+    for (int i = 0; i < FieldCount; ++i)
+        v[i] = ReadRoleField(busId_, fields[i]);
+    hStart = combined(v[HStartHigh], hStartShift, v[HStartLow]);
+    hEnd = combined(v[HEndHigh], hEndShift, v[HEndLow]);
+    vStart = combined(v[VStartHigh], vStartShift, v[VStartLow]);
+    vEnd = combined(v[VEndHigh], vEndShift, v[VEndLow]);
+}
+
+void WindowControl::writeAll(bool changeDisplay)
+{
+    const auto writePair = [&](Field low, Field high, int value, int shift) {
+        value = std::max(value, 0);
+        // The low field takes the value's low bits; the high part is clamped to its register.
+        WriteRoleField(busId_, fields[low], value & FieldMaximum(fields[low].mask));
+        WriteRoleField(busId_, fields[high], shifted(value, shift));
+    };
+    writePair(HStartLow, HStartHigh, hStart, hStartShift);
+    writePair(HEndLow, HEndHigh, hEnd, hEndShift);
+    writePair(VStartLow, VStartHigh, vStart, vStartShift);
+    writePair(VEndLow, VEndHigh, vEnd, vEndShift);
+    if (!changeDisplay)
+        return;
+    if (auto* block = static_cast<std::int32_t*>(DisplayDDEInit())) {
+        block[2] = width();
+        block[3] = height();
+        platform::broadcastMessage(platform::registerWindowMessage("ZT Display"), 1, 0);
+    }
+}
+
+bool WindowControl::step(int spin, int code)
+{
+    switch (spin) {
+    case HStartSpin:
+        hStart = std::max(stepped(hStart, code), 0);
+        break;
+    case HEndSpin:
+        hEnd = stepped(hEnd, code);
+        if (hEnd < 0)
+            hEnd = range;
+        break;
+    case HShiftSpin:
+        hStart = std::max(stepped(hStart, code), 0);
+        hEnd = std::max(stepped(hEnd, code), 0);
+        break;
+    case VStartSpin:
+        vStart = std::max(stepped(vStart, code), 0);
+        break;
+    case VEndSpin:
+        vEnd = std::max(stepped(vEnd, code), 0);
+        break;
+    case VShiftSpin:
+        vStart = std::max(stepped(vStart, code), 0);
+        vEnd = std::max(stepped(vEnd, code), 0);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pictal

@@ -1,0 +1,155 @@
+// The dialogs offscreen on the simulated sensor: what the user does reaches the registers and files.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "pictal/lens_ctl_dlg.h"
+#include "pictal/reg_check_dlg.h"
+#include "pictal/window_ctl_dlg.h"
+#include "plinth/plinth.h"
+#include "tests/pictal/model/sensor_fixture.h"
+#include "tests/support/qt_app.h"
+
+namespace {
+
+class DialogTest : public zt::test::SensorTest {
+protected:
+    DialogTest() : SensorTest([] { zt::test::qtApp(); }) {}
+
+    template <typename T>
+    static T* child(QWidget& dialog, int id)
+    {
+        T* w = dialog.findChild<T*>(QString::number(id));
+        EXPECT_NE(w, nullptr) << id;
+        return w;
+    }
+    static void lineUp(QWidget& dialog, int id) { child<QScrollBar>(dialog, id)->triggerAction(QAbstractSlider::SliderSingleStepSub); }
+    static void lineDown(QWidget& dialog, int id)
+    {
+        child<QScrollBar>(dialog, id)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    }
+};
+
+TEST_F(DialogTest, RegisterCheckListsDifferencesAndTheBanner)
+{
+    setReg(0x5700, 0x10);
+    const std::string file = writeFile("check.txt", "43 5700 12 ff\nnote after\n");
+    auto dlg = CRegCheckDlg::CreateModeless2(file, "");
+    EXPECT_EQ(dlg->windowTitle(), "Register Check 0.0.1");
+    QTest::mouseClick(child<QPushButton>(*dlg, 2083), Qt::LeftButton);
+    auto* list = child<QListWidget>(*dlg, 2082);
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->item(1)->text(), "In addr(0x5700) : Read Value(0x10) is different with Recommendation(0x12)");
+    EXPECT_EQ(list->item(3)->text(), "note after");
+
+    setReg(0x5700, 0x12);
+    QTest::mouseClick(child<QPushButton>(*dlg, 2083), Qt::LeftButton);
+    ASSERT_EQ(list->count(), 3) << "the list starts again";
+    EXPECT_EQ(list->item(1)->text(), "%        The Setting is Perfect!!        %");
+}
+
+TEST_F(DialogTest, WindowSpinsWriteEveryStepAndChangeTheDisplay)
+{
+    setReg(0x3800, 2);  // H start 0x10
+    setReg(0x3802, 82);  // H end 656
+    setReg(0x3806, 61);  // V end 488
+    const std::string cfg = writeFile("wnd.cfg", "1 3801 7 0\n2 3800 ff 0\n3 3803 7 0\n4 3802 ff 0\n5 3805 7 0\n"
+                                                 "6 3804 ff 0\n7 3807 7 0\n8 3806 ff 0\n");
+    auto dlg = CWindowCtlDlg::CreateModeless2(cfg, "");
+    EXPECT_EQ(child<QLineEdit>(*dlg, 2006)->text(), "16");
+    EXPECT_EQ(child<QLabel>(*dlg, 2018)->text(), "640");
+    EXPECT_EQ(child<QLabel>(*dlg, 2019)->text(), "488");
+
+    lineUp(*dlg, 2007);
+    EXPECT_EQ(child<QLineEdit>(*dlg, 2006)->text(), "17");
+    EXPECT_EQ(reg(0x3801), 1);
+    EXPECT_EQ(child<QLabel>(*dlg, 2018)->text(), "639");
+
+    child<QLineEdit>(*dlg, 2012)->setText("8");
+    child<QCheckBox>(*dlg, 2032)->setChecked(true);
+    lineDown(*dlg, 2013);
+    EXPECT_EQ(reg(0x3807), 7) << "V end 487";
+    EXPECT_EQ(reg(0x3805), 0) << "V start 8 as typed: low bits 0";
+    EXPECT_EQ(reg(0x3804), 1);
+    const auto* block = static_cast<const std::int32_t*>(DisplayDDEInit());
+    EXPECT_EQ(block[2], 639);
+    EXPECT_EQ(block[3], 479);
+}
+
+TEST_F(DialogTest, WindowEndSpinWrapsAtTheRange)
+{
+    auto dlg = CWindowCtlDlg::CreateModeless(1280);
+    EXPECT_EQ(dlg->model().range, 1520) << "the caller's range is replaced";
+    child<QLineEdit>(*dlg, 2009)->setText("0");
+    lineDown(*dlg, 2008);
+    EXPECT_EQ(child<QLineEdit>(*dlg, 2009)->text(), "1520");
+}
+
+constexpr const char* kLensCfg = "1 5202 ff 0\n2 5203 ff 0\n3 5204 ff 0\n4 5205 ff 0\n5 5206 ff 0\n6 5207 ff 0\n"
+                                 "7 5200 1 0\n8 5200 2 0\n9 5200 4 0\na 5200 8 0\n";
+
+TEST_F(DialogTest, LensShowsTheSensorAndStepsOneRegister)
+{
+    setReg(0x5202, 0xFF);
+    setReg(0x5203, 0x11);
+    setReg(0x5200, 0x0B);  // enable, each gain, distance
+    auto dlg = CLensCtlDlg::CreateModeless2(writeFile("lens.cfg", kLensCfg), folder.string() + "/");
+    EXPECT_EQ(child<QLineEdit>(*dlg, 1235)->text(), "ff");
+    EXPECT_EQ(child<QLabel>(*dlg, 2033)->text(), "0x5202");
+    EXPECT_TRUE(child<QCheckBox>(*dlg, 1081)->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(*dlg, 1139)->isChecked());
+    EXPECT_EQ(child<QLabel>(*dlg, 1257)->text(), "       G Gain");
+
+    lineUp(*dlg, 2023);
+    EXPECT_EQ(child<QLineEdit>(*dlg, 1235)->text(), "ff") << "stays at ff";
+    setReg(0x5202, 0);
+    lineUp(*dlg, 2023);
+    EXPECT_EQ(reg(0x5202), 0xFF) << "written again";
+
+    child<QLineEdit>(*dlg, 1236)->setText("40");
+    lineDown(*dlg, 2025);
+    EXPECT_EQ(reg(0x5203), 0x11) << "only the stepped register is written";
+    QTest::mouseClick(child<QPushButton>(*dlg, 1162), Qt::LeftButton);
+    EXPECT_EQ(reg(0x5203), 0x40) << "the typed value joined at the step";
+
+    QTest::mouseClick(child<QRadioButton>(*dlg, 1140), Qt::LeftButton);
+    EXPECT_EQ(reg(0x5200) & 0x0D, 0x05);
+}
+
+TEST_F(DialogTest, LensPresetsSurviveClosingAndReopening)
+{
+    const std::string cfg = writeFile("lens.cfg", kLensCfg);
+    {
+        auto dlg = CLensCtlDlg::CreateModeless2(cfg, folder.string() + "/");
+        dlg->show();
+        auto* combo = child<QComboBox>(*dlg, 2029);
+        combo->setEditText("Bright");
+        child<QLineEdit>(*dlg, 1235)->setText("33");
+        lineDown(*dlg, 2024);  // takes the edits
+        QTest::mouseClick(child<QPushButton>(*dlg, 2030), Qt::LeftButton);
+        EXPECT_EQ(combo->count(), 1);
+        dlg->close();
+        EXPECT_FALSE(dlg->isVisible()) << "closing hides";
+    }
+    setReg(0x5202, 0);
+    auto again = CLensCtlDlg::CreateModeless2(cfg, folder.string() + "/");
+    auto* combo = child<QComboBox>(*again, 2029);
+    ASSERT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->itemText(0), "Bright");
+    again->LoadPreset(0);
+    EXPECT_EQ(child<QLineEdit>(*again, 1235)->text(), "33");
+    EXPECT_EQ(reg(0x5202), 0) << "selecting a preset writes nothing";
+    QTest::mouseClick(child<QPushButton>(*again, 1162), Qt::LeftButton);
+    EXPECT_EQ(reg(0x5202), 0x33);
+}
+
+}  // namespace

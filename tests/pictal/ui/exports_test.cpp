@@ -1,0 +1,56 @@
+// The library's exports: each call a new top-level dialog and its handle; unbuilt dialogs give 0.
+#include <string>
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/messages.h"
+#include "platform/qt/message_window.h"
+#include "tests/pictal/model/sensor_fixture.h"
+#include "tests/support/qt_app.h"
+
+using platform::WindowHandle;
+
+extern "C" {
+WindowHandle ZT4120RegChkCtl(WindowHandle, std::string, std::string);
+WindowHandle ZT4120WndCtl(WindowHandle, int);
+WindowHandle ZT4120LENSCtl(WindowHandle, std::string, std::string);
+WindowHandle ZT4120AWBCtl(WindowHandle, std::string);
+}
+
+namespace {
+
+class ExportsTest : public zt::test::SensorTest {
+protected:
+    ExportsTest() : SensorTest([] { zt::test::qtApp(); }) {}
+};
+
+TEST_F(ExportsTest, EveryCallMakesANewTopLevelDialog)
+{
+    QWidget parent;
+    const std::string file = writeFile("check.txt", "43 0 0\n");
+    const WindowHandle a = ZT4120RegChkCtl(1234, file, "");
+    const WindowHandle b = ZT4120RegChkCtl(0, file, "");
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    QWidget* dialog = platform::widgetFromHandle(a);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->parentWidget(), nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Register Check 0.0.1");
+
+    const WindowHandle w1 = ZT4120WndCtl(0, 1280), w2 = ZT4120WndCtl(0, 0);
+    ASSERT_NE(w1, 0u);
+    ASSERT_NE(w2, 0u);
+    EXPECT_EQ(platform::widgetFromHandle(w1)->windowTitle(), "ZT Window Control 1.1");
+    EXPECT_NE(ZT4120LENSCtl(0, path("lens.cfg"), folder.string() + "/"), 0u);
+}
+
+TEST_F(ExportsTest, DialogsStillToComeGiveNoWindow)
+{
+    EXPECT_EQ(ZT4120AWBCtl(0, path("awb.cfg")), 0u);
+}
+
+}  // namespace
