@@ -35,7 +35,8 @@ bool sizeAcceptable(int width, int height)
 } // namespace
 
 CaptureEngine::CaptureEngine()
-    : readDriverCounter_([] { return ReadRBUSMP(DriverDeviceId, kDriverFrameCounterRegister, 0xFFFF); })
+    : handOver_(std::make_unique<UiHandOver>())
+    , readDriverCounter_([] { return ReadRBUSMP(DriverDeviceId, kDriverFrameCounterRegister, 0xFFFF); })
 {
     ztDisplay_ = platform::registerWindowMessage("ZT Display");
 }
@@ -132,9 +133,10 @@ void CaptureEngine::setImageExchange(std::unique_ptr<platform::SharedBlock> bloc
 
 void CaptureEngine::notifyHost(unsigned code, platform::LParam lParam) const
 {
-    // Posted, not sent: the UI thread may be waiting in the driver's stop for this very callback.
+    // Sent: the host may rely on what it was told (old buffers stay valid until it has handled 112).
+    // A UI thread stopping the driver cuts the wait short (UiHandOver).
     if (const platform::WindowHandle host = host_.load())
-        platform::postMessage(host, platform::WM_USER, code, lParam);
+        handOver_->send(host, platform::WM_USER, code, lParam);
 }
 
 void CaptureEngine::postBoxOnUiThread(std::string text)
@@ -167,7 +169,8 @@ bool CaptureEngine::resizeFor(int width, int height, std::uint32_t length, std::
 {
     const ViewerState& s = state_;
     const std::int64_t needed = rgb24Bytes(width, height);
-    if (needed > s.get(vs::kBufferCapacity) || static_cast<std::size_t>(needed) > buffers_.capacity()) {
+    const std::int64_t pixelBytes = std::int64_t{ width } * height * 3;
+    if (pixelBytes > s.get(vs::kBufferCapacity) || static_cast<std::size_t>(needed) > buffers_.capacity()) {
         if (s.get(vs::kIntakeBusy) > 0) {
             s.subtractToZero(vs::kIntakeBusy, 1);
             s.add(vs::kRefusedBusy, 1);
@@ -179,10 +182,14 @@ bool CaptureEngine::resizeFor(int width, int height, std::uint32_t length, std::
             return false;
         }
         notifyHost(kHostBeforeRealloc);
+        if (handOver_->stopped())
+            return false; // the driver is stopping: nothing is freed under the host any more
+        // Word 171 holds the capacity as the host computes it; the buffers also hold the row padding.
         const std::int64_t capacity
-            = std::max<std::int64_t>({ static_cast<std::int64_t>(length), dataLength, needed });
+            = std::max<std::int64_t>({ static_cast<std::int64_t>(length), dataLength, pixelBytes + 32 });
+        const std::int64_t usable = std::max(capacity, needed);
         if (!buffers_.allocate(
-                static_cast<std::size_t>(capacity), static_cast<std::size_t>(capacity) + kReallocationSlack))
+                static_cast<std::size_t>(usable), static_cast<std::size_t>(usable) + kReallocationSlack))
             return false; // the old buffers stay; the next frame tries again
         s.set(vs::kBufferCapacity, clampToInt32(capacity));
         notifyHost(kHostAfterRealloc);
@@ -204,7 +211,7 @@ bool CaptureEngine::resizeFor(int width, int height, std::uint32_t length, std::
 void CaptureEngine::onFrameCaptured(std::uint8_t* buffer, std::uint32_t length, std::uint32_t dataLength)
 {
     const ViewerState& s = state_;
-    if (!s.valid() || !buffers_.allocated())
+    if (!s.valid() || !buffers_.allocated() || handOver_->stopped())
         return;
     const std::size_t skip = static_cast<std::size_t>(std::clamp(s.get(vs::kHeaderSkip), 0, 512));
     if (!buffer) {
@@ -321,7 +328,7 @@ void CaptureEngine::onFrameCaptured(std::uint8_t* buffer, std::uint32_t length, 
                 if (notice == 1)
                     platform::postMessage(dialog, kFrameNotice, 0, 0);
                 else
-                    platform::sendMessage(dialog, kFrameNotice, 0, 0);
+                    handOver_->send(dialog, kFrameNotice, 0, 0);
             }
         }
     }();

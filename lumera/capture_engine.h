@@ -13,6 +13,7 @@
 
 #include "lumera/frame_buffers.h"
 #include "lumera/postmill_binding.h"
+#include "lumera/ui_hand_over.h"
 #include "lumera/viewer_state.h"
 #include "platform/core/messages.h"
 #include "plinth/plinth.h"
@@ -112,6 +113,20 @@ public:
     void frameNoticeHandled() { state_.subtractToZero(vs::kPendingNotices, 8); }
     int fireCaptureRequest();
 
+    // The UI thread calls this before it stops the capture driver: from then on no frame is taken
+    // in and nothing the capture context does waits on the UI thread, so the stop is immediate.
+    // resumeHandOvers() before the driver starts again.
+    void stopHandOvers() { handOver_->stop(); }
+    void resumeHandOvers() { handOver_->resume(); }
+    bool handOversStopped() const { return handOver_->stopped(); }
+    // Sends to a window of the UI thread and waits for its answer, unless stopped (then 0).
+    platform::LParam sendToUi(platform::WindowHandle target, unsigned msg, platform::WParam wParam,
+        platform::LParam lParam) const
+    {
+        return handOver_->send(target, msg, wParam, lParam);
+    }
+    platform::WindowHandle hostWindow() const { return host_.load(); }
+
     // On the UI thread: shows the message boxes the capture context queued.
     void showPendingMessageBoxes();
 
@@ -141,6 +156,7 @@ private:
     void measureFrameRate();
     void streamOut(const std::uint8_t* frame, std::size_t available);
 
+    std::unique_ptr<UiHandOver> handOver_;
     ViewerState state_;
     std::unique_ptr<platform::SharedBlock> block_;
     FrameBuffers buffers_;

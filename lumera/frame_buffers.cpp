@@ -20,13 +20,15 @@ bool FrameBuffers::allocate(std::size_t capacity, std::size_t allocation)
     auto display = allocateZeroed(allocation);
     auto processed = allocateZeroed(allocation);
     auto work = allocateZeroed(allocation);
+    auto raw = allocateZeroed(allocation);
     auto histogram = histogram_ ? nullptr : allocateZeroed(kHistogramBufferSize);
-    if (!display || !processed || !work || (!histogram_ && !histogram))
+    if (!display || !processed || !work || !raw || (!histogram_ && !histogram))
         return false;
     std::unique_lock lock(mutex_);
     display_ = std::move(display);
     processed_ = std::move(processed);
     work_ = std::move(work);
+    raw_ = std::move(raw);
     if (histogram)
         histogram_ = std::move(histogram);
     capacity_ = capacity;
@@ -39,6 +41,7 @@ void FrameBuffers::release()
     display_.reset();
     processed_.reset();
     work_.reset();
+    raw_.reset();
     histogram_.reset();
     capacity_ = 0;
 }

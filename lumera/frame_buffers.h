@@ -1,5 +1,5 @@
-// The engine's frame buffers: display, processed and work frames of one capacity, and the
-// histogram buffer. Re-allocation waits for every reader.
+// The engine's frame buffers: display, processed and work frames of one capacity, the copy of
+// the last raw frame, and the histogram buffer. Re-allocation waits for every reader.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +26,8 @@ public:
     std::uint8_t* display() const { return display_.get(); }
     std::uint8_t* processed() const { return processed_.get(); }
     std::uint8_t* work() const { return work_.get(); }
+    // The last raw frame as the pipeline took it (after an unpack, the unpacked copy).
+    std::uint8_t* raw() const { return raw_.get(); }
     std::uint8_t* histogram() const { return histogram_.get(); }
 
     // Readers on other threads (preview, viewers) hold this while they read the display or the
@@ -40,6 +42,7 @@ private:
     std::unique_ptr<std::uint8_t[]> display_;
     std::unique_ptr<std::uint8_t[]> processed_;
     std::unique_ptr<std::uint8_t[]> work_;
+    std::unique_ptr<std::uint8_t[]> raw_;
     std::unique_ptr<std::uint8_t[]> histogram_;
     std::size_t capacity_ = 0;
 };

@@ -109,8 +109,8 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     const std::int64_t lastRow = std::int64_t{s.get(vs::kHeight)} - 1;
     const int fromRow = inRange(lastRow - s.get(vs::kSelection + 3), height);
     const int toRow = inRange(lastRow - s.get(vs::kSelection + 1), height);
-    // The raw histogram reads packed 10-bit samples.
-    if (s.get(vs::kHistogramSource) == 2 && static_cast<std::int64_t>(available) >= pixels + pixels / 4 + 4) {
+    // The raw histogram reads packed 10-bit samples: five bytes for every four.
+    if (s.get(vs::kHistogramSource) == 2 && static_cast<std::int64_t>(available) >= (pixels + 3) / 4 * 5) {
         const auto lock = buffers_.lockForWriting();
         imgproc::AccumulateRawHistograms(
             frame, buffers_.histogram(), width, height, x0, fromRow, x1, toRow, order);
@@ -165,6 +165,11 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     if (s.get(vs::kReverseBits) != 0)
         imgproc::ReverseBitsInBytes(frame, dataBytes());
 
+    {
+        // Kept for the raw buffer export and raw stills: the driver's buffer is gone after the callback.
+        const auto lock = buffers_.lockForWriting();
+        std::memcpy(buffers_.raw(), frame, std::min(available, buffers_.capacity()));
+    }
     if (!convert(frame, available, s.get(vs::kPixelFormat))) {
         s.set(vs::kPipelineBusy, 0);
         return;
@@ -199,12 +204,9 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
         int rgb[3];
         imgproc::AverageRgbInArea(m, width, height, x0, fromRow, x1, toRow, &rgb[0], &rgb[1],
             &rgb[2], s.get(vs::kDecimalScale));
-        // Y, U and V of the plain mean: a mean scaled by up to 10^6 would overflow their arithmetic.
-        int scale = 1;
-        for (int k = std::clamp(s.get(vs::kDecimalScale), 0, 6); k > 0; --k)
-            scale *= 10;
+        // Y, U and V of the means as stored (scaled by word 285); the conversion works in 64 bits.
         int yuv[3];
-        imgproc::RgbToYuvPixelRefs(rgb[0] / scale, rgb[1] / scale, rgb[2] / scale, yuv[0], yuv[1], yuv[2]);
+        imgproc::RgbToYuvPixelRefs(rgb[0], rgb[1], rgb[2], yuv[0], yuv[1], yuv[2]);
         for (int i = 0; i < 3; ++i) {
             s.set(vs::kMeanRgb + i, rgb[i]);
             s.set(vs::kMeanYuv + i, yuv[i]);
@@ -277,11 +279,10 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
     const int width = width_.load();
     const int height = height_.load();
     const int order = s.get(vs::kComponentOrder);
-    // A frame shorter than its format needs is refused, never read past its end.
-    if (static_cast<std::int64_t>(available) < bytesReadByConversion(format)) {
-        notifyHost(kHostBadDelivery);
+    // A frame shorter than its format needs is refused, never read past its end. The driver did
+    // give a buffer, so this is no notice 160.
+    if (static_cast<std::int64_t>(available) < bytesReadByConversion(format))
         return false;
-    }
     const std::size_t copyLimit = std::min<std::size_t>(
         { static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)), available, buffers_.capacity() });
     switch (format) {
@@ -331,14 +332,17 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
     case 7: {
         const std::size_t length
             = std::min<std::size_t>(static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)), available);
+        // A frame that does not unpack is not decoded, and the previous image stays as it is shown
+        // (the chain would flip and adjust it once more).
         if (UnpackJpegWithSideData(frame, length, w, buffers_.capacity(), width, height, MasterInitCode)
-            <= 0) {
-            notifyHost(kHostBadDelivery);
+            <= 0)
             return false;
-        }
         std::uint32_t offset, bytes;
         std::memcpy(&offset, w + 4, 4);
         std::memcpy(&bytes, w + 32, 4);
+        // The unpacked header locates the JPEG part; it must lie inside the work buffer.
+        if (offset > buffers_.capacity() || bytes > buffers_.capacity() - offset || bytes > INT32_MAX)
+            return false;
         return decodeJpeg(w + offset, static_cast<int>(bytes));
     }
     case 8: {
@@ -378,17 +382,9 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
 
 bool CaptureEngine::decodeJpeg(const std::uint8_t* jpeg, int length)
 {
-    // A stream without its markers, of another size than the frame words, or that does not decode
-    // is a bad frame: the chain must not run again on the previous image.
-    int jpegWidth = 0;
-    int jpegHeight = 0;
-    if (length <= 0 || imgproc::GetJpegImageSize(nullptr, jpeg, jpegWidth, jpegHeight, length) == 0
-        || jpegWidth != width_.load() || jpegHeight != height_.load()
-        || imgproc::DecodeJpegBufferIjl(buffers_.processed(), buffers_.capacity(), jpeg, length) == 0) {
-        notifyHost(kHostBadDelivery);
-        return false;
-    }
-    return true;
+    // Decoded whatever size the stream declares, as long as it fits the buffer. A stream that does
+    // not decode ends the frame: the previous image stays as it is shown.
+    return length > 0 && imgproc::DecodeJpegBufferIjl(buffers_.processed(), buffers_.capacity(), jpeg, length) != 0;
 }
 
 void CaptureEngine::convertBayer(std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height,
@@ -740,7 +736,7 @@ int CaptureEngine::fireCaptureRequest()
         if (code & 0x100)
             platform::postMessage(dialog, kMsgCaptureRequest, kRequestCapture, code);
         else
-            platform::sendMessage(dialog, kMsgCaptureRequest, kRequestCapture, code);
+            handOver_->send(dialog, kMsgCaptureRequest, kRequestCapture, code);
     }
     s.set(vs::kRequestCode, 0);
     s.set(vs::kRequestPending, 0);

@@ -191,11 +191,14 @@ TEST_F(ChainTest, MeasurementsOnTheProcessedImage)
     imgproc::RgbToYuvPixelRefs(r, g, b, y, u, v);
     EXPECT_EQ(word(vs::kMeanYuv), y);
     EXPECT_EQ(word(vs::kMeanYuv + 2), v);
-    // Scaled means keep their YUV: it is taken from the plain mean.
-    setWord(vs::kDecimalScale, 6);
+    // Y, U and V come from the means as stored, also when they are scaled.
+    setWord(vs::kDecimalScale, 2);
     run(input);
-    EXPECT_EQ(word(vs::kMeanRgb + 1) / 1000000, g);
+    EXPECT_EQ(word(vs::kMeanRgb + 1) / 100, g);
+    imgproc::RgbToYuvPixelRefs(word(vs::kMeanRgb), word(vs::kMeanRgb + 1), word(vs::kMeanRgb + 2), y, u, v);
     EXPECT_EQ(word(vs::kMeanYuv), y);
+    EXPECT_EQ(word(vs::kMeanYuv + 1), u);
+    EXPECT_EQ(word(vs::kMeanYuv + 2), v);
     std::vector<std::uint8_t> hist(kHistogramBufferSize, 0);
     imgproc::AccumulateRgb24Histograms(input.data(), hist.data(), kW, kH, 2, 1, 12, 6);
     EXPECT_EQ(0, std::memcmp(hist.data() + 8192, buffers().histogram() + 8192, 8192 + 16));

@@ -134,12 +134,16 @@ TEST_F(IntakeTest, ReaderHoldingTheLockSeesWholeDisplayFrames)
         });
         int torn = 0;
         int reads = 0;
+        // The reader is the UI thread: between reads it handles the notices the driver waits for.
         do {
-            auto lock = engine->buffers().lockForReading();
-            const std::uint8_t* d = engine->buffers().display();
-            if (!std::all_of(d, d + bytes, [&](std::uint8_t v) { return v == d[0]; }))
-                ++torn;
-            ++reads;
+            {
+                auto lock = engine->buffers().lockForReading();
+                const std::uint8_t* d = engine->buffers().display();
+                if (!std::all_of(d, d + bytes, [&](std::uint8_t v) { return v == d[0]; }))
+                    ++torn;
+                ++reads;
+            }
+            platform::dispatchPendingMessages();
         } while (running);
         driver.join();
         platform::dispatchPendingMessages();

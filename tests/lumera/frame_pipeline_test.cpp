@@ -304,7 +304,8 @@ TEST_F(PipelineTest, FramesShorterThanTheirFormatAreRefused)
         configure(format, 640, 480);
         auto frame = bytes(1000);
         deliver(frame);
-        EXPECT_EQ(host.count(WM_USER, kHostBadDelivery), 1) << format;
+        // The driver did give a buffer: no "delivery without a buffer" notice.
+        EXPECT_EQ(host.count(WM_USER, kHostBadDelivery), 0) << format;
         EXPECT_EQ(word(vs::kProcessedFrames), 0) << format;
         EXPECT_EQ(word(vs::kPipelineBusy), 0);
         host.take();

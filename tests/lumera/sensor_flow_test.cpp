@@ -1,5 +1,6 @@
 // Frames of the simulated sensor in every output format through the intake and the pipeline
 // into the display buffer.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -260,7 +261,7 @@ TEST_F(SensorFlowTest, JpegFramesAreDecoded)
     EXPECT_EQ(word(vs::kProcessedFrames), 1);
 }
 
-TEST_F(SensorFlowTest, BrokenJpegFramesAreRefused)
+TEST_F(SensorFlowTest, BrokenJpegFramesKeepThePreviousImage)
 {
     select(6, 0);
     Frame good = next();
@@ -275,22 +276,32 @@ TEST_F(SensorFlowTest, BrokenJpegFramesAreRefused)
         { "corrupt header",
             [](std::vector<std::uint8_t>& f) { std::fill(f.begin() + 2, f.begin() + 40, 0xFF); } },
         { "cut short", [](std::vector<std::uint8_t>& f) { f.erase(f.begin() + 200, f.end() - 2); } },
-        { "other size", [](std::vector<std::uint8_t>&) {} },
     };
     for (const auto& c : cases) {
         auto frame = good.bytes;
         c.damage(frame);
-        if (std::string(c.what) == "other size")
-            configure(6, kWidth, kHeight / 2);
         deliver(frame);
         EXPECT_EQ(word(vs::kProcessedFrames), 1) << c.what;
-        EXPECT_EQ(host.count(platform::WM_USER, kHostBadDelivery), 1) << c.what;
+        EXPECT_EQ(host.count(platform::WM_USER, kHostBadDelivery), 0) << c.what;
         EXPECT_EQ(word(vs::kPipelineBusy), 0);
+        EXPECT_EQ(display(), shown) << c.what;
         host.take();
     }
-    configure(6, kWidth, kHeight);
-    deliver(good.bytes);
-    EXPECT_EQ(display(), shown);
+}
+
+TEST_F(SensorFlowTest, JpegOfAnotherSizeIsDecodedWithinTheBuffers)
+{
+    select(6, 0);
+    auto jpeg = next().bytes;
+    // The size words say half the height: the stream is decoded all the same (it fits the
+    // buffers) and the frame goes on to the display.
+    configure(6, kWidth, kHeight / 2);
+    std::memset(engine->buffers().display(), 0, imageBytes);
+    deliver(jpeg);
+    EXPECT_EQ(word(vs::kProcessedFrames), 1);
+    EXPECT_EQ(host.count(platform::WM_USER, kHostBadDelivery), 0);
+    const std::uint8_t* d = engine->buffers().display();
+    EXPECT_TRUE(std::any_of(d, d + imageBytes / 2, [](std::uint8_t v) { return v != 0; }));
 }
 
 TEST_F(SensorFlowTest, JpegWithSideDataIsReassembledAndDecoded)
@@ -332,10 +343,14 @@ TEST_F(SensorFlowTest, JpegWithSideDataIsReassembledAndDecoded)
     EXPECT_EQ(0, std::memcmp(GetZTIF_pVideoStream(), engine->buffers().work(), 64 + 640));
     setWord(vs::kStreamOutOn, 0);
 
-    frame[frame.size() - 1] ^= 0x40; // the table offset now points into the middle of the stream
+    // The table offset now points into the middle of the stream: nothing unpacks, the previous
+    // image goes on.
+    const auto before = display();
+    frame[frame.size() - 1] ^= 0x40;
     deliver(frame);
     EXPECT_EQ(word(vs::kProcessedFrames), 2);
-    EXPECT_EQ(host.count(platform::WM_USER, kHostBadDelivery), 1);
+    EXPECT_EQ(host.count(platform::WM_USER, kHostBadDelivery), 0);
+    EXPECT_EQ(display(), before);
 }
 
 TEST_F(SensorFlowTest, JpegInFixedLinesIsCompactedAndDecoded)

@@ -1,0 +1,288 @@
+// CNDView: drawing the display frame and its overlays, and the mouse.
+#include "lumera/nd_view.h"
+
+#include <algorithm>
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "lumera/capture_engine.h"
+#include "lumera/pipeline_routines.h"
+#include "platform/core/messages.h"
+
+namespace lumera {
+
+namespace {
+
+// Converts rows of the bottom-up B, G, R frame into a top-down picture of the source rectangle.
+void convertRows(const std::uint8_t* bits, std::size_t stride, int frameHeight, int srcX, int srcY, QImage& out)
+{
+    const int w = out.width();
+    for (int y = 0; y < out.height(); ++y) {
+        const std::uint8_t* src = bits + stride * static_cast<std::size_t>(frameHeight - 1 - (srcY + y)) + 3 * srcX;
+        auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x, src += 3)
+            dst[x] = 0xFF000000u | std::uint32_t{ src[2] } << 16 | std::uint32_t{ src[1] } << 8 | src[0];
+    }
+}
+
+QColor windowsColour(std::int32_t colorref)
+{
+    return QColor(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
+}
+
+} // namespace
+
+CNDView::CNDView(QWidget* parent)
+    : QAbstractScrollArea(parent)
+{
+    setWindowTitle("WOW");
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setMouseTracking(true);
+    SetScrollExtent(32, 32);
+}
+
+void CNDView::setEngine(CaptureEngine* engine)
+{
+    engine_ = engine;
+    geometry_.setState(engine ? engine->state() : ViewerState());
+}
+
+void CNDView::SetScrollExtent(int width, int height)
+{
+    extentW_ = width;
+    extentH_ = height;
+    const QSize client = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, width - client.width()));
+    verticalScrollBar()->setRange(0, std::max(0, height - client.height()));
+    horizontalScrollBar()->setPageStep(client.width());
+    verticalScrollBar()->setPageStep(client.height());
+}
+
+void CNDView::Draw()
+{
+    viewport()->update();
+}
+
+void CNDView::SetPreviewPos(int x, int y)
+{
+    const QSize client = viewport()->size();
+    geometry_.limitScroll(x, y, client.width(), client.height());
+    horizontalScrollBar()->setValue(x);
+    verticalScrollBar()->setValue(y);
+}
+
+void CNDView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void CNDView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    render(painter, viewport()->size(), horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+void CNDView::render(QPainter& painter, const QSize& size, int sx, int sy)
+{
+    if (!engine_)
+        return;
+    const FrameBuffers& buffers = engine_->buffers();
+    // Held while drawing: the capture context never re-allocates or rewrites the frame under it.
+    const auto lock = buffers.lockForReading();
+    if (!buffers.allocated())
+        return;
+    const int W = engine_->frameWidth();
+    const int H = engine_->frameHeight();
+    const std::size_t stride = rgb24Stride(W);
+    if (W <= 0 || H <= 0 || stride * static_cast<std::size_t>(H) > buffers.capacity())
+        return;
+    const PreviewPlan plan = geometry_.plan(size.width(), size.height(), sx, sy, W, H);
+    if (plan.setUp && (plan.extentW != extentW_ || plan.extentH != extentH_))
+        SetScrollExtent(plan.extentW, plan.extentH);
+    drawMargins(painter, size);
+    if (plan.draw) {
+        if (picture_.width() != plan.srcW || picture_.height() != plan.srcH)
+            picture_ = QImage(plan.srcW, plan.srcH, QImage::Format_RGB32);
+        convertRows(buffers.display(), stride, H, plan.srcX, plan.srcY, picture_);
+        const QRect target(plan.dstX, plan.dstY, plan.dstW, plan.dstH);
+        if (target.size() == picture_.size())
+            painter.drawImage(target.topLeft(), picture_);
+        else
+            painter.drawImage(target, picture_);
+    }
+    drawOverlays(painter);
+}
+
+void CNDView::drawMargins(QPainter& painter, const QSize& size) const
+{
+    const ViewerState s = engine_->state();
+    const int left = s.get(vs::kImageRect), top = s.get(vs::kImageRect + 1);
+    const int right = s.get(vs::kImageRect + 2), bottom = s.get(vs::kImageRect + 3);
+    if (left == 0 && top == 0)
+        return;
+    const QColor colour(s.get(vs::kMarginColour) & 0xFF, s.get(vs::kMarginColour + 1) & 0xFF,
+        s.get(vs::kMarginColour + 2) & 0xFF);
+    const int cw = size.width(), ch = size.height();
+    painter.fillRect(QRect(QPoint(0, 0), QPoint(cw - 1, top + 4 - 1)), colour);
+    painter.fillRect(QRect(QPoint(0, bottom - 4), QPoint(cw - 1, ch - 1)), colour);
+    painter.fillRect(QRect(QPoint(0, top - 4), QPoint(left + 4 - 1, bottom + 4 - 1)), colour);
+    painter.fillRect(QRect(QPoint(right - 4, top - 4), QPoint(cw - 1, bottom + 4 - 1)), colour);
+}
+
+void CNDView::drawOverlays(QPainter& painter) const
+{
+    const ViewerState s = engine_->state();
+    const PreviewGeometry& g = geometry_;
+    const int W = s.get(vs::kWidth), H = s.get(vs::kHeight);
+    const int L = g.X(0), T = g.Y(0), R = g.X(std::int64_t{ W } - 1), B = g.Y(std::int64_t{ H } - 1);
+    QPen dotted(QColor(0, 0, 255), 1, Qt::DotLine);
+
+    if (s.get(vs::kAnalysisLineOn) != 0) {
+        painter.setPen(dotted);
+        const int px = g.X(s.get(vs::kPointX));
+        const int py = g.Y(std::int64_t{ H } - 1 - s.get(vs::kPointY));
+        switch (s.get(vs::kAnalysisLineShape)) {
+        case 0:
+            painter.drawLine(L, py, R, py);
+            painter.drawLine(px, T, px, B);
+            break;
+        case 1:
+            painter.drawLine(L, py, R, py);
+            break;
+        case 2:
+            painter.drawLine(px, T, px, B);
+            break;
+        case 3:
+            painter.drawLine(L, T, R, B);
+            break;
+        case 4:
+            painter.drawLine(L, B, R, T);
+            break;
+        case 7:
+            painter.drawLine(L, T, R, B);
+            painter.drawLine(L, B, R, T);
+            break;
+        case 8: {
+            const int cy = g.Y(H / 2), cx = g.X(W / 2);
+            painter.drawLine(L, cy, R, cy);
+            painter.drawLine(cx, T, cx, B);
+            break;
+        }
+        case 50:
+            painter.drawLine(1, 1, g.displayWidth() + 1, g.displayHeight() + 1);
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (s.get(vs::kOverlaysOn) == 1) {
+        // The count comes from anyone: the marks must stay inside the words.
+        const int count = std::clamp(s.get(vs::kOverlayCount), 0, (kViewerStateWords - vs::kOverlayMarks) / 8);
+        for (int i = 0; i < count; ++i) {
+            const int base = vs::kOverlayMarks + 8 * i;
+            if (s.get(base) != 1)
+                continue;
+            const int pen = s.get(base + 1);
+            const int styleCode = (pen >> 8) & 0xFF;
+            static constexpr Qt::PenStyle styles[] = { Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                Qt::DashDotDotLine };
+            painter.setPen(QPen(windowsColour(s.get(base + 3)), pen & 0xFF, styles[styleCode <= 4 ? styleCode : 0]));
+            painter.setBrush(Qt::NoBrush);
+            const int ax = g.X(s.get(base + 4)), ay = g.Y(s.get(base + 5));
+            const int bx = g.X(s.get(base + 6)), by = g.Y(s.get(base + 7));
+            const int mx = (ax + bx) / 2, my = (ay + by) / 2;
+            const QRect box(QPoint(std::min(ax, bx), std::min(ay, by)), QPoint(std::max(ax, bx), std::max(ay, by)));
+            const int shape = s.get(base + 2);
+            if (shape == 0 || shape == 4 || shape == 6)
+                painter.drawRect(box);
+            if (shape == 1 || shape == 3 || shape == 4)
+                painter.drawLine(mx, ay, mx, by);
+            if (shape == 2 || shape == 3 || shape == 4)
+                painter.drawLine(ax, my, bx, my);
+            if (shape == 5 || shape == 6) {
+                painter.drawLine(ax, ay, bx, by);
+                painter.drawLine(ax, by, bx, ay);
+            }
+            if (shape == 7)
+                painter.drawEllipse(box);
+        }
+    }
+
+    if (s.get(vs::kSelectionOn) == 1) {
+        painter.setPen(dotted);
+        const int xa = g.X(s.get(vs::kSelection)), xb = g.X(s.get(vs::kSelection + 2));
+        const int ya = g.Y(s.get(vs::kSelection + 1)), yb = g.Y(s.get(vs::kSelection + 3));
+        if (s.get(vs::kSelectionStyle) != 0) {
+            painter.drawLine(L, ya, R, ya);
+            painter.drawLine(L, yb, R, yb);
+            painter.drawLine(xa, T, xa, B);
+            painter.drawLine(xb, T, xb, B);
+        } else {
+            const QPoint corners[] = { { xa, ya }, { xa, yb }, { xb, yb }, { xb, ya }, { xa, ya } };
+            painter.drawPolyline(corners, 5);
+        }
+    }
+}
+
+void CNDView::pickColour()
+{
+    if (!engine_)
+        return;
+    const FrameBuffers& buffers = engine_->buffers();
+    const auto lock = buffers.lockForReading();
+    if (buffers.allocated())
+        geometry_.pickColour(buffers.display(), buffers.capacity(), engine_->frameWidth(), engine_->frameHeight());
+}
+
+void CNDView::afterMouse(const MouseResult& result)
+{
+    switch (result.cursor) {
+    case PreviewCursor::Arrow:
+        viewport()->setCursor(Qt::ArrowCursor);
+        break;
+    case PreviewCursor::OpenHand:
+        viewport()->setCursor(Qt::OpenHandCursor);
+        break;
+    case PreviewCursor::GrabbingHand:
+        viewport()->setCursor(Qt::ClosedHandCursor);
+        break;
+    }
+    viewport()->update();
+}
+
+void CNDView::mousePressEvent(QMouseEvent* event)
+{
+    if (!engine_ || event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    const QPoint at = event->position().toPoint();
+    afterMouse(geometry_.press(at.x(), at.y()));
+    pickColour();
+}
+
+void CNDView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!engine_)
+        return QAbstractScrollArea::mouseMoveEvent(event);
+    const QPoint at = event->position().toPoint();
+    afterMouse(geometry_.move(at.x(), at.y()));
+    pickColour();
+}
+
+void CNDView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!engine_ || event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mouseReleaseEvent(event);
+    const MouseResult result = geometry_.release();
+    if (result.notifyHost)
+        if (const platform::WindowHandle host = engine_->hostWindow())
+            platform::sendMessage(host, platform::WM_USER, kHostSelectionDone, 0);
+    afterMouse(result);
+}
+
+} // namespace lumera
