@@ -359,6 +359,20 @@ std::optional<std::array<double, 3>> ColourMatrixModel::levelDelta(int which, in
     }
 }
 
+std::array<int, 3> ColourMatrixModel::customerColour(int exponent, int r, int g, int b)
+{
+    const int n = std::clamp(exponent, 0, 10);
+    std::array<int, 3> rgb{};
+    const int in[3] = {r, g, b};
+    for (int i = 0; i < 3; ++i) {
+        double v = in[i];
+        for (int k = 0; k < n; ++k)
+            v /= 10.0;
+        rgb[std::size_t(i)] = TruncToInt(v);
+    }
+    return rgb;
+}
+
 bool ColourMatrixModel::saveRegisterFile(const std::string& path)
 {
     packSigns();

@@ -95,6 +95,10 @@ public:
     static std::optional<std::array<double, 3>> levelDelta(int which, int level, int customerR, int customerG,
                                                            int customerB);
 
+    // The colour the engine picked: virtual registers 0x111..0x113 divided by ten `exponent` times
+    // (0x11D). Any process can set the exponent; beyond ten divisions every 32-bit value is 0.
+    static std::array<int, 3> customerColour(int exponent, int r, int g, int b);
+
     // "Save to File": chapter 1 of the configuration, a line per configured entry, chapter 2; false when
     // the file cannot be written.
     bool saveRegisterFile(const std::string& path);

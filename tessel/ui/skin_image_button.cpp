@@ -4,25 +4,13 @@
 #include <QEnterEvent>
 #include <QPainter>
 
-#include "platform/qt/message_window.h"
+#include "tessel/ui/control_notice.h"
 
 namespace tessel {
 
 namespace {
 
-constexpr unsigned WM_COMMAND_CODE = 0x0111;
-constexpr unsigned BN_CLICKED_CODE = 0;
-
-void notifyOwnerClicked(const QWidget* button)
-{
-    for (QWidget* w = button->parentWidget(); w; w = w->parentWidget()) {
-        if (auto* owner = dynamic_cast<platform::MessageWindow*>(w)) {
-            const auto id = static_cast<platform::WParam>(button->objectName().toInt() & 0xFFFF);
-            platform::sendMessage(owner->messageHandle(), WM_COMMAND_CODE, (BN_CLICKED_CODE << 16) | id, 0);
-            return;
-        }
-    }
-}
+constexpr unsigned BN_CLICKED = 0;
 
 }  // namespace
 
@@ -47,7 +35,9 @@ CSkinImageButton::CSkinImageButton(QWidget* parent) : QPushButton(parent)
         if (toggle_)
             checked_ = checked_ ? 0 : 1;
     });
-    connect(this, &QAbstractButton::clicked, this, [this] { notifyOwnerClicked(this); });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        sendToOwner(this, WM_COMMAND, (BN_CLICKED << 16) | static_cast<platform::WParam>(controlId(this) & 0xFFFF), 0);
+    });
 }
 
 CSkinImageButton::~CSkinImageButton() = default;

@@ -3,35 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QFile>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
 
+#include "tessel/ui/control_notice.h"
 #include "tessel/ui/skin_draw_list.h"
 #include "tessel/ui/skin_effects.h"
 #include "tessel/ui/skin_geometry.h"
 #include "tessel/ui/skin_mem_dc.h"
+#include "tessel/ui/ui_build.h"
 
 namespace tessel {
 
 namespace {
-
-// Until the shared build header lands: the register control build scales region corners by 2, the
-// script tool's by 1, and each build loads bitmaps from its own library's resources.
-#ifdef ZT_UI_SCRIPT_TOOL_BUILD
-constexpr int kRegionCornerScale = 1;
-constexpr const char* kBitmapLibrary = "quillet";
-#else
-constexpr int kRegionCornerScale = 2;
-constexpr const char* kBitmapLibrary = "tessel";
-#endif
-
-QImage bitmapResource(int id)
-{
-    return QImage(QStringLiteral(":/%1/%2.png").arg(QLatin1String(kBitmapLibrary)).arg(id));
-}
 
 QColor toColor(ARGB c)
 {
@@ -129,7 +115,7 @@ private:
 
     QPainterPath shapeRegion(const SkinRect& rect, const CSkinFrame& frame) const
     {
-        return ToPainterPath(ShapeRegionOf(frame.shape, rect, frame.corner, kRegionCornerScale));
+        return ToPainterPath(ShapeRegionOf(frame.shape, rect, frame.corner, SkinRegionCornerScale));
     }
 
     void clipToBounds()
@@ -359,7 +345,7 @@ private:
             return;
         SkinImageRecord& record = records[static_cast<std::size_t>(p.param)];
         // Loaded afresh at every rendering, as the resource may have been replaced.
-        QImage picture = bitmapResource(record.resourceId);
+        QImage picture = resourceImage(record.resourceId);
         record.picture.value = picture;
         if (picture.isNull())
             return;

@@ -152,6 +152,14 @@ TEST(ColourMatrixAdjust, HugeGainsSaturate)
     EXPECT_EQ(m.c[0], 2147483647);
 }
 
+TEST(ColourMatrixCustomer, TheExponentCountIsCapped)
+{
+    EXPECT_EQ(ColourMatrixModel::customerColour(1, 1234, 50, 9), (std::array<int, 3>{123, 5, 0}));
+    EXPECT_EQ(ColourMatrixModel::customerColour(0, 7, 8, 9), (std::array<int, 3>{7, 8, 9}));
+    EXPECT_EQ(ColourMatrixModel::customerColour(-3, 7, 8, 9), (std::array<int, 3>{7, 8, 9}));
+    EXPECT_EQ(ColourMatrixModel::customerColour(2147483647, 2147483647, 1, 1), (std::array<int, 3>{0, 0, 0}));
+}
+
 TEST_F(MatrixTest, ConfigurationResetsAndFillsTheTable)
 {
     ColourMatrixModel m = open("0 5300 ff 3\n101 5341 ff 0\n18 40 0 0\n20 3 2\n34 -1 0\n42 1 4\n701 3ff 0 0\n"

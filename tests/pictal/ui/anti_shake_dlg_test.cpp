@@ -129,6 +129,16 @@ TEST_F(AntiShakeDlgTest, BadFramesAreRefusedCleanly)
     EXPECT_TRUE(dlg->preview().image().isNull()) << "nothing decoded";
 }
 
+TEST_F(AntiShakeDlgTest, AHiddenDialogStopsPolling)
+{
+    auto dlg = CAntiShakeDlg::CreateModeless2("", folder.string());
+    dlg->show();
+    dlg->hide();
+    EXPECT_FALSE(dlg->killWindowTimer(CAntiShakeDlg::kPollTimer)) << "no timer runs while hidden";
+    dlg->show();
+    EXPECT_TRUE(dlg->killWindowTimer(CAntiShakeDlg::kPollTimer));
+}
+
 TEST_F(AntiShakeDlgTest, AFailedHandOverClearsTheCapture)
 {
     auto dlg = CAntiShakeDlg::CreateModeless2("", (folder / "missing").string());

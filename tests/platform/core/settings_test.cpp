@@ -22,6 +22,14 @@ using platform::RegistryKey;
 
 const char* const kZtdb = "Software\\Velkaro App\\ZTDB";
 
+// prefix followed by the number, appended: GCC 12 takes "..." + std::string for an overlapping copy.
+std::string numbered(const char* prefix, int number)
+{
+    std::string text = prefix;
+    text += std::to_string(number);
+    return text;
+}
+
 std::string fileText(const std::filesystem::path& path)
 {
     std::ifstream in(path);
@@ -123,7 +131,7 @@ TEST(Registry, ConcurrentWritersLoseNothing)
     for (int t = 0; t < 4; ++t)
         writers.emplace_back([t] {
             for (int i = 0; i < 20; ++i)
-                EXPECT_TRUE(RegistryKey(kZtdb).setDword("v" + std::to_string(t) + "_" + std::to_string(i), i));
+                EXPECT_TRUE(RegistryKey(kZtdb).setDword(numbered("v", t) + numbered("_", i), i));
         });
     for (auto& writer : writers)
         writer.join();
@@ -232,7 +240,7 @@ std::pair<std::size_t, int> checkNamesRoundTrip(Set set, Get get)
     constexpr int kNames = 200;
     for (int i = 0; i < kNames; ++i) {
         const std::string name = fuzz.next();
-        const std::string value = "v" + std::to_string(i);
+        const std::string value = numbered("v", i);
         if (set(name, value))
             accepted[lowered(name)] = {name, value};
         else
