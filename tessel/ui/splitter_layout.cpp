@@ -67,8 +67,10 @@ std::string splitterProfileSection(SplitArrangement arrangement, int id, int occ
 {
     std::string section = arrangement == SplitArrangement::SideBySide ? "splt\\init_v" : "splt\\init_h";
     section += std::to_string(id);
-    if (occurrence > 1)
-        section += "-" + std::to_string(occurrence);
+    if (occurrence > 1) {
+        section += '-';
+        section += std::to_string(occurrence);
+    }
     return section;
 }
 

@@ -102,7 +102,7 @@ TEST_F(LensControlTest, PresetsSurviveTheFileAndTheOldestIsDropped)
     EXPECT_TRUE(lens.presets.empty());
     for (int i = 0; i < 13; ++i) {
         lens.values.xCentre = i;
-        lens.storePreset("P" + std::to_string(i));
+        lens.storePreset(std::string("P").append(std::to_string(i)));
     }
     ASSERT_EQ(lens.presets.size(), 12u);
     EXPECT_EQ(lens.presetNames.front(), "P12");

@@ -80,7 +80,7 @@ TEST_F(PresetTest, TheThirteenthStoreDropsTheOldestUserEntry)
 {
     MatrixPresets p;
     for (int i = 0; i < 11; ++i)
-        p.insertCorrection(pictal::kIdentity3, "C" + std::to_string(i));
+        p.insertCorrection(pictal::kIdentity3, std::string("C").append(std::to_string(i)));
     ASSERT_EQ(p.correction.size(), 12u);
     EXPECT_EQ(p.correction[11].name, "C1") << "the eleventh store drops the first";
     EXPECT_EQ(p.correction[2].name, "C10");
