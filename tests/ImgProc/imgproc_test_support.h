@@ -28,7 +28,8 @@ constexpr std::uint8_t kGuardByte = 0xA5;
 inline Bytes guarded(std::size_t n, std::uint8_t fill = 0xEE)
 {
     Bytes b(n + kGuard, kGuardByte);
-    std::fill(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n), fill);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = fill;
     return b;
 }
 

@@ -10,9 +10,12 @@ namespace {
 
 std::vector<std::uint8_t> onePixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, int count = 2)
 {
-    std::vector<std::uint8_t> rgb;
-    for (int i = 0; i < count; ++i)
-        rgb.insert(rgb.end(), { r, g, b });
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(count) * 3);
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        rgb[i] = r;
+        rgb[i + 1] = g;
+        rgb[i + 2] = b;
+    }
     return rgb;
 }
 

@@ -34,7 +34,7 @@ TEST(ReportTable, RowsTakeThePendingTextsOfTheirColumnsOnly)
     ReportTable t;
     t.SetColumnCount(4);
     for (int c = 0; c < 8; ++c)
-        t.nextRowTexts[static_cast<std::size_t>(c)] = "c" + std::to_string(c);
+        t.nextRowTexts[static_cast<std::size_t>(c)] = std::string("c").append(std::to_string(c));
     t.nextRowImage = 3;
     EXPECT_EQ(t.AddRow(-1), 0);
     EXPECT_EQ(t.AddRow(17), 1);
@@ -101,7 +101,7 @@ struct ListFixture : ::testing::Test {
         list->InsertColumns();
         list->SetReportStyle();
         for (int r = 0; r < 3; ++r) {
-            list->nextRowTexts()[0] = "R" + std::to_string(r);
+            list->nextRowTexts()[0] = std::string("R").append(std::to_string(r));
             list->nextRowTexts()[1] = std::to_string(r * 16);
             list->nextRowTexts()[2] = "FF";
             list->AddRowEx(r == 1 ? -1 : 10 + r, static_cast<std::uint32_t>(r * 100));
