@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -27,9 +28,11 @@ constexpr std::uint8_t kGuardByte = 0xA5;
 
 inline Bytes guarded(std::size_t n, std::uint8_t fill = 0xEE)
 {
+    // A bound the optimiser can see: without it GCC 12 warns about impossible memset sizes.
+    if (n > (std::size_t{1} << 40))
+        std::abort();
     Bytes b(n + kGuard, kGuardByte);
-    for (std::size_t i = 0; i < n; ++i)
-        b[i] = fill;
+    std::fill_n(b.begin(), n, fill);
     return b;
 }
 
