@@ -15,6 +15,11 @@ bool isScriptSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+bool isScriptAlnum(char c)
+{
+    return isScriptLetter(c) || (c >= '0' && c <= '9');
+}
+
 int hexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')

@@ -10,6 +10,7 @@ namespace quillet {
 // Character classes of the C locale: scripts read alike in whatever locale the process runs.
 bool isScriptLetter(char c);
 bool isScriptSpace(char c);
+bool isScriptAlnum(char c);
 
 // The value of one hexadecimal digit, -1 for any other character.
 int hexDigitValue(char c);

@@ -4,16 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "quillet/hex_text.h"
+
 namespace quillet {
 
 namespace {
 
-// Character classes of the C locale, whatever the process locale is.
-bool isAlnum(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
+// The C locale's printable characters, whatever the process locale is.
 bool isPrint(int c)
 {
     return c >= 0x20 && c <= 0x7E;
@@ -420,7 +417,7 @@ void ColorEditModel::moveWordLeft()
     int i = caret_.column - 1;
     while (i >= 0 && line[static_cast<std::size_t>(i)] == ' ')
         --i;
-    while (i >= 0 && isAlnum(line[static_cast<std::size_t>(i)]))
+    while (i >= 0 && isScriptAlnum(line[static_cast<std::size_t>(i)]))
         --i;
     // i is the stop: a character that is neither, or -1 at the line start.
     caret_.column = i == caret_.column - 1 ? i : i + 1;
@@ -456,7 +453,7 @@ void ColorEditModel::moveWordRight()
     int i = std::max(caret_.column, 0);
     while (i < size && line[static_cast<std::size_t>(i)] == ' ')
         ++i;
-    while (i < size && isAlnum(line[static_cast<std::size_t>(i)]))
+    while (i < size && isScriptAlnum(line[static_cast<std::size_t>(i)]))
         ++i;
     if (i >= size)
         caret_.column = size;
@@ -828,10 +825,10 @@ void ColorEditModel::DoubleClick(int x, int y)
     const TextPos at = pointToPosition(x, y);
     const std::string line = store_.line(at.line);
     int start = at.column;
-    while (start > 0 && isAlnum(line[static_cast<std::size_t>(start - 1)]))
+    while (start > 0 && isScriptAlnum(line[static_cast<std::size_t>(start - 1)]))
         --start;
     int end = at.column;
-    while (end < length(line) && isAlnum(line[static_cast<std::size_t>(end)]))
+    while (end < length(line) && isScriptAlnum(line[static_cast<std::size_t>(end)]))
         ++end;
     if (start == end && end < length(line))
         ++end;  // not a letter or digit: that one character

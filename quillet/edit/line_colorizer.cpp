@@ -4,20 +4,11 @@
 #include <algorithm>
 #include <fstream>
 
+#include "quillet/hex_text.h"
+
 namespace quillet {
 
 namespace {
-
-// Character classes of the C locale, whatever the process locale is.
-bool isAlnum(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 bool startsAt(const std::string& text, std::size_t at, const char* mark)
 {
@@ -59,7 +50,7 @@ void CLineColorizer::keywordPass(const std::string& text, LineColors& colours, i
     const std::size_t end = mode == 1 ? at : text.size();
     while (i < end) {
         const char c = text[i];
-        if (!isAlnum(c) && c != '#' && c != ';' && c != '{' && c != '}') {
+        if (!isScriptAlnum(c) && c != '#' && c != ';' && c != '{' && c != '}') {
             ++i;
             continue;
         }
@@ -69,9 +60,9 @@ void CLineColorizer::keywordPass(const std::string& text, LineColors& colours, i
             ++stop;
         std::size_t first = i;
         std::size_t last = stop;
-        while (first < last && isSpace(text[first]))
+        while (first < last && isScriptSpace(text[first]))
             ++first;
-        while (last > first && isSpace(text[last - 1]))
+        while (last > first && isScriptSpace(text[last - 1]))
             --last;
         if (IsKeyword(text.substr(first, last - first)))
             fill(colours, i, stop, kKeywordColor);

@@ -50,31 +50,31 @@ private:
     CKeywordSet keywords_;
 };
 
-// Register text files: chapter lines, ";" "//" ";;" comments and "/*" "*/" blocks.
-class CRegFileColorizer : public CLineColorizer {
+// A colouriser that scans each line for its first comment mark and carries the block-comment state
+// from line to line, in the order the lines are coloured.
+class CMarkColorizer : public CLineColorizer {
 public:
-    void Colorize(const std::string& text, LineColors& colours, int position, int mode) override;
-    // Position of the first mark and its kind (markKind()); updates the block-comment state.
-    int ScanLine(const std::string& text);
     int markKind() const { return markKind_; }
     bool inBlockComment() const { return inBlockComment_ != 0; }
 
-private:
+protected:
     int inBlockComment_ = 0;
     int markKind_ = 0;
 };
 
+// Register text files: chapter lines, ";" "//" ";;" comments and "/*" "*/" blocks.
+class CRegFileColorizer : public CMarkColorizer {
+public:
+    void Colorize(const std::string& text, LineColors& colours, int position, int mode) override;
+    // Position of the first mark and its kind (markKind()); updates the block-comment state.
+    int ScanLine(const std::string& text);
+};
+
 // Register scripts: comments, blocks and keywords; ";{", ";}" and ";#" start no comment.
-class CScriptColorizer : public CLineColorizer {
+class CScriptColorizer : public CMarkColorizer {
 public:
     void Colorize(const std::string& text, LineColors& colours, int position, int mode) override;
     int ScanLine(const std::string& text);
-    int markKind() const { return markKind_; }
-    bool inBlockComment() const { return inBlockComment_ != 0; }
-
-private:
-    int inBlockComment_ = 0;
-    int markKind_ = 0;
 };
 
 // The words the script edit pane gives its colouriser, in order.
