@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -116,12 +117,17 @@ void AllFormatViewerDlg::buildControls()
         place(c, id, x, y, width, 20);
         return c;
     };
-    const auto radio = [&](int id, const char* text, int x, int y, int width) {
+    // Each set of radios excludes only its own members (still format, end mode, recording kind).
+    const auto radio = [&](QButtonGroup* group, int id, const char* text, int x, int y, int width) {
         auto* r = new QRadioButton(text, this);
         place(r, id, x, y, width, 20);
+        group->addButton(r);
         connect(r, &QRadioButton::clicked, this, [this, id] { onCommand(id); });
         return r;
     };
+    auto* stillFormats = new QButtonGroup(this);
+    auto* endModes = new QButtonGroup(this);
+    auto* recordKinds = new QButtonGroup(this);
 
     streaming_ = button(1156, "Streaming", 8, 8, 154);
     streaming_->setCheckable(true);
@@ -130,14 +136,13 @@ void AllFormatViewerDlg::buildControls()
     regAutoSave_ = check(1080, "Reg Auto Save", 70, 38, 95);
     button(1081, "Capture", 8, 64, 74);
     check(1084, "Auto Naming", 88, 66, 80);
-    auto* bmp = radio(1159, "Bmp", 8, 94, 50);
-    radio(1160, "Jpeg", 58, 94, 52);
-    radio(1161, "Raw", 112, 94, 50);
+    auto* bmp = radio(stillFormats, 1159, "Bmp", 8, 94, 50);
+    radio(stillFormats, 1160, "Jpeg", 58, 94, 52);
+    radio(stillFormats, 1161, "Raw", 112, 94, 50);
     bmp->setChecked(true);
     stillPath_ = new QLineEdit(this);
     place(stillPath_, 1078, 8, 120, 122, 22);
     button(1294, "..", 134, 120, 28);
-    check(1162, "Compression type", 8, 148, 154);
     driverHost_ = new DriverHost(this);
     place(driverHost_, 1000, 8, 174, 154, 28);
 
@@ -146,9 +151,14 @@ void AllFormatViewerDlg::buildControls()
     button(1291, "..", 514, 8, 38);
     button(1292, "Cap Start", 178, 38, 90);
     button(1082, "Cap End", 274, 38, 90);
-    auto* byButton = radio(1293, "CapEnd by Button", 178, 70, 180);
-    radio(1295, "CapEnd by Fixed Number", 178, 94, 180);
+    auto* byButton = radio(endModes, 1293, "CapEnd by Button", 178, 70, 180);
+    radio(endModes, 1295, "CapEnd by Fixed Number", 178, 94, 180);
     byButton->setChecked(true);
+    radio(recordKinds, 1162, "Compression type", 430, 38, 125)->setChecked(true);
+    radio(recordKinds, 1163, "Non Compression Type", 430, 58, 125);
+    radio(recordKinds, 1164, "AVI ", 430, 78, 125);
+    radio(recordKinds, 1165, "Raw(Sensor Jpeg)", 430, 98, 125);
+    radio(recordKinds, 1166, "No Video", 430, 118, 125);
     fixedCount_ = new QLineEdit("60", this);
     place(fixedCount_, 1077, 364, 94, 60, 22);
     check(1083, "with *.exe(stream.exe)", 178, 122, 180)->setChecked(true);
@@ -281,6 +291,7 @@ void AllFormatViewerDlg::ShowViewerWindows()
     preview_->SetOwner(this);
     RestorePreviewPlacement(kPlacementName);
     preview_->OpenDrawing(kStartFrameWidth, kStartFrameHeight);
+    attachViewerTools(*this);
 }
 
 void AllFormatViewerDlg::FindDisplayProgram()
@@ -454,6 +465,7 @@ void AllFormatViewerDlg::onCommand(int id)
     case 1160:
     case 1161:
         stillFormat_ = id - 1159;
+        runCommand(id);
         break;
     case kCmdDisplayMode:
         SetDialogLayout(1);

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace lumera {
 
@@ -12,6 +13,7 @@ struct Registry {
     std::mutex mutex;
     std::map<ViewerTool, ViewerToolFactory> tools;
     std::map<int, ViewerCommand> commands;
+    std::vector<ViewerCommand> attachments;
 };
 
 Registry& registry()
@@ -48,11 +50,29 @@ const ViewerCommand* findViewerCommand(int id)
     return it == registry().commands.end() || !it->second ? nullptr : &it->second;
 }
 
+void registerViewerAttachment(ViewerCommand attach)
+{
+    std::lock_guard lock(registry().mutex);
+    registry().attachments.push_back(std::move(attach));
+}
+
+void attachViewerTools(AllFormatViewerDlg& viewer)
+{
+    std::vector<ViewerCommand> attachments;
+    {
+        std::lock_guard lock(registry().mutex);
+        attachments = registry().attachments;
+    }
+    for (const ViewerCommand& attach : attachments)
+        attach(viewer);
+}
+
 void clearViewerRegistry()
 {
     std::lock_guard lock(registry().mutex);
     registry().tools.clear();
     registry().commands.clear();
+    registry().attachments.clear();
 }
 
 } // namespace lumera

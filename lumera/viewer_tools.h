@@ -53,6 +53,9 @@ const ViewerToolFactory* findViewerTool(ViewerTool tool);
 // start, 1082 stream end, 1079 advanced capture, 1291 and 1294 the folder buttons).
 void registerViewerCommand(int id, ViewerCommand command);
 const ViewerCommand* findViewerCommand(int id);
+// Run on every viewer once its windows exist (the capture code keeps its per-viewer state this way).
+void registerViewerAttachment(ViewerCommand attach);
+void attachViewerTools(AllFormatViewerDlg& viewer);
 // Drops every registration (tests).
 void clearViewerRegistry();
 

@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev
   locales  # locale sources for the tests of locale-independent parsing
+  ffmpeg  # ffprobe checks the AVI captures in the tests
   # benchmark peers only
   libturbojpeg0-dev libyuv-dev libopencv-dev
 )

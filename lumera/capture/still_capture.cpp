@@ -1,0 +1,188 @@
+// Still capture on the engine's buffers.
+#include "lumera/capture/still_capture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "ImageProc/ImgProc/geometry_marks.h"
+#include "ImageProc/ImgProc/jpeg_codec.h"
+#include "lumera/capture/still_files.h"
+#include "lumera/capture_engine.h"
+#include "lumera/engine_globals.h"
+#include "lumera/pipeline_routines.h"
+#include "lumera/shared/file_functions.h"
+#include "lumera/shared/path_text.h"
+#include "platform/core/clock.h"
+#include "platform/core/ui_hooks.h"
+#include "plinth/register_files.h"
+
+namespace lumera {
+
+namespace {
+
+std::string inFolder(const std::string& folder, const char* name)
+{
+    return (std::filesystem::path(folder) / name).string();
+}
+
+bool isJpegFormat(int format)
+{
+    return format == 6 || format == 7 || format == 8;
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+std::string StillCapture::registerDumpPath() const
+{
+    return inFolder(engineGlobals().dumpFolder, "RBUSMDump.txt");
+}
+
+void StillCapture::makeRegisterDump()
+{
+    dump_.clear();
+    const std::string list = inFolder(engineGlobals().registerFolder, "ReadReg.ztt");
+    const std::string path = registerDumpPath();
+    if (!FileExists(list) || RWRegFileVer7(list, path, 0, 3) == 0)
+        return;
+    if (!ReadWholeFile(path, dump_))
+        dump_.clear();
+}
+
+void StillCapture::waitForPipeline() const
+{
+    for (int i = 0; i < 100 && engine_.state().get(vs::kPipelineBusy) == 1; ++i)
+        platform::sleepMs(10);
+}
+
+std::vector<std::uint8_t> StillCapture::rawFrame() const
+{
+    const ViewerState s = engine_.state();
+    const FrameBuffers& b = engine_.buffers();
+    if (!b.allocated())
+        return {};
+    const std::size_t capacity = b.capacity();
+    std::size_t length = static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0));
+    if (isJpegFormat(s.get(vs::kPixelFormat))) {
+        const int jpeg = JpegStreamLength(b.raw(), capacity, engine_.frameWidth(), engine_.frameHeight());
+        if (jpeg < 0)
+            platform::messageBox("The Jpeg image seems be broken  \n Anyway QusoTool will capture image ");
+        else
+            length = static_cast<std::size_t>(jpeg);
+    }
+    length = std::min(length, capacity);
+    const auto lock = b.lockForReading();
+    return { b.raw(), b.raw() + length };
+}
+
+std::vector<std::uint8_t> StillCapture::displayImage() const
+{
+    const FrameBuffers& b = engine_.buffers();
+    const std::size_t bytes = rgb24Stride(engine_.frameWidth()) * static_cast<std::size_t>(engine_.frameHeight());
+    if (!b.allocated() || bytes > b.capacity())
+        return {};
+    const auto lock = b.lockForReading();
+    return { b.display(), b.display() + bytes };
+}
+
+std::vector<std::uint8_t> StillCapture::jpegImage() const
+{
+    const int w = engine_.frameWidth();
+    const int h = engine_.frameHeight();
+    const std::vector<std::uint8_t> display = displayImage();
+    if (display.empty())
+        return {};
+    // Upright rows for the encoder; the display buffer stays as it is.
+    std::vector<std::uint8_t> upright(display.size());
+    imgproc::FlipRgb24VerticalCopy(display.data(), upright.data(), w, h);
+    const ViewerState s = engine_.state();
+    const int quality = std::clamp(s.get(vs::kJpegQuality), 0, 100);
+    s.set(vs::kJpegQuality, quality);
+    std::vector<std::uint8_t> jpeg(display.size() + 65536);
+    const int length = imgproc::EncodeRgb24ToJpegMemory(jpeg.data(), jpeg.size(), upright.data(), w, h, 1, quality);
+    if (length <= 0)
+        return {};
+    jpeg.resize(static_cast<std::size_t>(length));
+    return jpeg;
+}
+
+bool StillCapture::saveStill(const std::string& path, int format)
+{
+    bool written = false;
+    if (format == kStillRaw) {
+        return WriteRawStillFile(path, rawFrame());
+    } else if (format == kStillJpeg) {
+        const std::vector<std::uint8_t> jpeg = jpegImage();
+        written = !jpeg.empty() && WriteJpegStillFile(path, jpeg, dump_);
+    } else if (format == kStillBmp) {
+        const std::vector<std::uint8_t> image = displayImage();
+        written = !image.empty()
+            && WriteBmpStillFile(path, image.data(), engine_.frameWidth(), engine_.frameHeight(), dump_);
+    }
+    if (!written)
+        return false;
+    EngineGlobals& g = engineGlobals();
+    {
+        std::lock_guard lock(g.nameMutex);
+        g.capturedName = path;
+    }
+    if (const platform::WindowHandle host = engine_.hostWindow())
+        platform::sendMessage(host, platform::WM_USER, kHostStillSaved, 0);
+    return true;
+}
+
+bool StillCapture::saveStillByFlags(const std::string& path, int flags)
+{
+    if (flags & 8) {
+        std::uint8_t* target = engineGlobals().hostCaptureBuffer.load();
+        if (!target) {
+            platform::messageBox("Capturing buffer is not initialized");
+            return false;
+        }
+        // The host's buffer holds a display image or a raw frame, as the export's contract says.
+        std::vector<std::uint8_t> product;
+        if (flags & 4)
+            product = displayImage();
+        else if (flags & 2)
+            product = rawFrame();
+        else if (flags & 1)
+            product = jpegImage();
+        if (!product.empty())
+            std::memcpy(target, product.data(), product.size());
+        return true;
+    }
+    bool ok = true;
+    if (flags & 4) {
+        const std::vector<std::uint8_t> image = displayImage();
+        ok = !image.empty()
+            && WriteBmpStillFile(ChangeExtension(path, ".bmp"), image.data(), engine_.frameWidth(),
+                engine_.frameHeight(), dump_)
+            && ok;
+    }
+    if (flags & 2)
+        ok = WriteRawStillFile(ChangeExtension(path, ".raw"), rawFrame()) && ok;
+    if (flags & 1) {
+        const std::vector<std::uint8_t> jpeg = jpegImage();
+        ok = !jpeg.empty() && WriteJpegStillFile(ChangeExtension(path, ".jpg"), jpeg, dump_) && ok;
+    }
+    return ok;
+}
+
+bool StillCapture::saveDisplayBmp(const std::string& path)
+{
+    const std::vector<std::uint8_t> image = displayImage();
+    return !image.empty() && WriteBmpFile(path, image.data(), engine_.frameWidth(), engine_.frameHeight());
+}
+
+} // namespace lumera

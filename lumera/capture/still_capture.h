@@ -1,0 +1,52 @@
+// Still capture on the engine's buffers: the register dump, the BMP, JPEG and raw stills and the
+// copies into the host's capture buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumera {
+
+class CaptureEngine;
+
+enum StillFormat { kStillBmp = 0, kStillJpeg = 1, kStillRaw = 2 };
+
+class StillCapture {
+public:
+    explicit StillCapture(CaptureEngine& engine)
+        : engine_(engine)
+    {
+    }
+
+    // `MakeStillRegisterDump`: reads back the registers of the register folder's "ReadReg.ztt" into
+    // the dump file of the dump folder and keeps its text; empty when any step fails.
+    void makeRegisterDump();
+    void clearRegisterDump() { dump_.clear(); }
+    const std::vector<std::uint8_t>& registerDump() const { return dump_; }
+    std::string registerDumpPath() const;
+
+    // Waits, at most a second, for a frame that is in the pipeline.
+    void waitForPipeline() const;
+
+    // `SaveStill`: false when the file could not be written (then no name is recorded and the host
+    // hears nothing).
+    bool saveStill(const std::string& path, int format);
+    // `SaveStillByFlags`: 8 into the host's buffer, else files by 4 BMP, 2 raw, 1 JPEG.
+    bool saveStillByFlags(const std::string& path, int flags);
+    // `SaveDisplayBmp`.
+    bool saveDisplayBmp(const std::string& path);
+
+private:
+    std::vector<std::uint8_t> rawFrame() const;
+    std::vector<std::uint8_t> displayImage() const;
+    std::vector<std::uint8_t> jpegImage() const;
+
+    CaptureEngine& engine_;
+    std::vector<std::uint8_t> dump_;
+};
+
+// The text of a whole file, or nothing when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+
+} // namespace lumera

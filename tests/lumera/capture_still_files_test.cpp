@@ -1,0 +1,157 @@
+// Still files and names without a viewer: BMP rows of any width, the register trailer, the naming
+// modes and the programmable capture's settings file.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "lumera/capture/advance_capture.h"
+#include "lumera/capture/capture_naming.h"
+#include "lumera/capture/still_files.h"
+#include "lumera/pipeline_routines.h"
+#include "tests/support/test_env.h"
+
+namespace lumera {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+std::uint32_t be32(const std::uint8_t* p)
+{
+    return (std::uint32_t{ p[0] } << 24) | (std::uint32_t{ p[1] } << 16) | (std::uint32_t{ p[2] } << 8) | p[3];
+}
+
+// A bottom-up B, G, R image whose pixel (x, y from the top) encodes its position.
+std::vector<std::uint8_t> positionImage(int w, int h)
+{
+    const std::size_t stride = rgb24Stride(w);
+    std::vector<std::uint8_t> image(stride * h, 0xEE);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = image.data() + stride * (h - 1 - y) + 3 * x;
+            p[0] = static_cast<std::uint8_t>(10 * x);
+            p[1] = static_cast<std::uint8_t>(20 * y);
+            p[2] = 200;
+        }
+    return image;
+}
+
+TEST(CaptureStillFiles, BmpOfEveryWidthIsUprightAndUnshearedInAnIndependentReader)
+{
+    zt::test::TestEnv env;
+    for (int w : { 4, 5, 6, 7, 13 }) {
+        SCOPED_TRACE(w);
+        const int h = 3;
+        const auto image = positionImage(w, h);
+        const std::string dump = "42 350a 20 ff   \n";
+        const fs::path path = env.root() / ("still" + std::to_string(w) + ".bmp");
+        ASSERT_TRUE(WriteBmpStillFile(path.string(), image.data(), w, h,
+            { reinterpret_cast<const std::uint8_t*>(dump.data()), dump.size() }));
+
+        QImage read(QString::fromStdString(path.string()), "BMP");
+        ASSERT_EQ(read.size(), QSize(w, h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(read.pixel(x, y), qRgb(200, 20 * y, 10 * x)) << x << "," << y;
+
+        // The trailer follows the padded image: dump, tag, big-endian length and offset.
+        const auto bytes = readBytes(path);
+        const std::size_t image_end = 54 + rgb24Stride(w) * h;
+        ASSERT_EQ(bytes.size(), image_end + dump.size() + 16);
+        EXPECT_EQ(std::string(bytes.begin() + image_end, bytes.begin() + image_end + dump.size()), dump);
+        const std::uint8_t* tail = bytes.data() + bytes.size() - 16;
+        EXPECT_TRUE(std::equal(kStillTrailerTag.begin(), kStillTrailerTag.end(), tail));
+        EXPECT_EQ(be32(tail + 8), dump.size());
+        EXPECT_EQ(be32(tail + 12), image_end);
+    }
+}
+
+TEST(CaptureStillFiles, EmptyDumpLeavesTheSixteenByteTailAndAFailedWriteLeavesNoFile)
+{
+    zt::test::TestEnv env;
+    const std::vector<std::uint8_t> jpeg{ 0xFF, 0xD8, 0xFF, 0xD9 };
+    const fs::path path = env.root() / "s.jpg";
+    ASSERT_TRUE(WriteJpegStillFile(path.string(), jpeg, {}));
+    const auto bytes = readBytes(path);
+    ASSERT_EQ(bytes.size(), 4u + 16u);
+    EXPECT_EQ(be32(bytes.data() + 12), 0u);
+    EXPECT_EQ(be32(bytes.data() + 16), 4u);
+
+    EXPECT_FALSE(WriteJpegStillFile((env.root() / "missing/s.jpg").string(), jpeg, {}));
+    EXPECT_FALSE(fs::exists(env.root() / "missing/s.jpg"));
+    if (fs::exists("/dev/full")) {
+        EXPECT_FALSE(WriteRawStillFile("/dev/full", jpeg));
+    }
+}
+
+TEST(CaptureNamingModes, NumbersTitlesAndCounter)
+{
+    CaptureNaming n;
+    n.base = "/t/CapturedImage/cap.bmp";
+    struct Step {
+        int index, mode;
+        const char* path;
+        int counterAfter;
+    };
+    const Step steps[] = {
+        { -1, 0, "/t/CapturedImage/cap_0.bmp", 1 },
+        { -1, 0, "/t/CapturedImage/cap_1.bmp", 2 },
+        { 5, 0, "/t/CapturedImage/cap_5.bmp", 5 },
+        { -1, 0, "/t/CapturedImage/cap_5.bmp", 6 },
+        { 26, 1, "/t/CapturedImage/cap_1a.bmp", 26 },
+        { 26, 15, "/t/CapturedImage/cap_1a.bmp", 26 },
+        { -1, 4, "/t/CapturedImage/cap_1a.bmp", 27 },
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(n.make(s.index, s.mode, "", ""), s.path) << s.index << " " << s.mode;
+        EXPECT_EQ(n.counter, s.counterAfter);
+    }
+    EXPECT_EQ(n.make(-1, 3, "/other/x_3.jpg", "Tool"), "/t/CapturedImage/Tool.bmp");
+    EXPECT_EQ(n.make(-1, 2, "/other/x_3.jpg", "Tool"), "/other/Tool.jpg");
+    EXPECT_EQ(n.counter, 27);
+    // A dot in a folder name is no extension.
+    n.base = "/t/cap.old/shot";
+    EXPECT_EQ(n.make(1, 0, "", ""), "/t/cap.old/shot_1");
+}
+
+TEST(AdvanceCapSettingsFile, NumbersDefaultsAndClamp)
+{
+    zt::test::TestEnv env;
+    struct Case {
+        const char* text;
+        int interval, count, type;
+    };
+    const Case cases[] = {
+        { "500\n10\n1\n", 500, 10, 1 },
+        { "500\r\n0\r\n2\r\n", 500, 0, 2 },
+        { "abc\n\n7\n", 1000, 1, 7 },
+        { "0\n3\n", 1, 3, 0 },
+        { "-40 ms\n2 stills\n1 jpeg\n", 1, 2, 1 },
+        { "", 1000, 1, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const fs::path path = env.root() / "advcap.cfg";
+        std::ofstream(path) << c.text;
+        AdvanceCapSettings s;
+        s.interval = s.count = s.type = 99;
+        ASSERT_TRUE(ReadAdvanceCapSettings(path.string(), s));
+        EXPECT_EQ(s.interval, c.interval);
+        EXPECT_EQ(s.count, c.count);
+        EXPECT_EQ(s.type, c.type);
+    }
+    AdvanceCapSettings s;
+    EXPECT_FALSE(ReadAdvanceCapSettings((env.root() / "none.cfg").string(), s));
+}
+
+} // namespace
+} // namespace lumera
