@@ -3,16 +3,23 @@
 
 #include <filesystem>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTimer>
 
 #include "lumera/all_format_viewer_dlg.h"
 #include "lumera/capture/advance_capture.h"
+#include "lumera/capture/stream_program.h"
+#include "lumera/capture/stream_recorder.h"
 #include "lumera/capture_engine.h"
 #include "lumera/engine_globals.h"
 #include "lumera/shared/path_text.h"
 #include "platform/core/clock.h"
+#include "platform/core/instance.h"
 #include "platform/core/paths.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
@@ -58,6 +65,20 @@ CaptureController::CaptureController(AllFormatViewerDlg& viewer)
     naming_.counter = 0;
     advanceTimer_ = new QTimer(this);
     connect(advanceTimer_, &QTimer::timeout, this, [this] { onAdvanceTimer(); });
+    recordTimer_ = new QTimer(this);
+    connect(recordTimer_, &QTimer::timeout, this, [this] { onRecordTimer(); });
+    playerImage_ = StreamProgramImage();
+    aviLimit_ = kAviMaxFileBytes;
+    // The fixed stream path of the system lives in the instance's data folder.
+    if (text(1076) == "C:\\ZTCap") {
+        std::error_code ec;
+        std::filesystem::create_directories(platform::dataDir(), ec);
+        setText(1076, (platform::dataDir() / "ZTCap").string());
+    }
+    recorder_ = std::make_unique<StreamRecorder>(engine_);
+    recorder_->setCommandTarget(viewer.messageHandle());
+    // Set before the capture driver starts; the engine lives until after the driver stopped.
+    engine_.setStreamRecordWriter([recorder = recorder_.get()] { return recorder->write(); });
 }
 
 CaptureController::~CaptureController() = default;
@@ -71,7 +92,7 @@ CaptureController& CaptureController::of(AllFormatViewerDlg& viewer)
 
 template <class T> T* CaptureController::control(int id) const
 {
-    return viewer_.findChild<T*>(QString::number(id));
+    return viewer_.findChild<T*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
 bool CaptureController::checked(int id) const
@@ -90,6 +111,13 @@ void CaptureController::setText(int id, const std::string& value)
 {
     if (auto* edit = control<QLineEdit>(id))
         edit->setText(QString::fromStdString(value));
+}
+
+int CaptureController::fixedCount() const
+{
+    bool ok = false;
+    const int n = control<QLineEdit>(1077) ? control<QLineEdit>(1077)->text().toInt(&ok) : 0;
+    return ok ? n : 0;
 }
 
 int CaptureController::checkedStillFormat() const
@@ -235,6 +263,158 @@ void CaptureController::onAdvanceTimer()
         advanceTimer_->stop();
         platform::messageBox("Capture Done");
     }
+}
+
+} // namespace lumera
+
+namespace lumera {
+
+void CaptureController::OnCapEndByButton()
+{
+    if (auto* edit = control<QLineEdit>(1077))
+        edit->setEnabled(false);
+    engine_.state().set(vs::kRecordLimit, 65535);
+}
+
+void CaptureController::OnCapEndByFixedNumber()
+{
+    if (auto* edit = control<QLineEdit>(1077))
+        edit->setEnabled(true);
+    engine_.state().set(vs::kRecordLimit, fixedCount());
+}
+
+void CaptureController::OnBrowseStreamFile()
+{
+    const std::string chosen = chooseSavePath(&viewer_, "ALL Files(*.*) | *.*; |DAT Files(*.dat) | *.dat; ||");
+    if (!chosen.empty())
+        setText(1076, chosen);
+}
+
+void CaptureController::OnCapStart()
+{
+    const ViewerState s = engine_.state();
+    std::string path = text(1076);
+    s.set(vs::kRecordIndex, 0);
+    s.set(vs::kWriterBusy, 0);
+    s.set(vs::kAviStop, 0);
+    s.set(vs::kRecordLimit, checked(1295) ? fixedCount() : 65535);
+    int type = 0;
+    if (checked(1166))
+        type = kRecordNoVideo;
+    else if (checked(1162))
+        type = kRecordJpeg;
+    else if (checked(1163))
+        type = kRecordBmp;
+    else if (checked(1165))
+        type = kRecordSensorJpeg;
+    else if (checked(1164))
+        type = kRecordAvi;
+    if (type == 0)
+        return; // no kind chosen: nothing to arm
+    if (type == kRecordAvi) {
+        path = ChangeExtension(path, ".avi");
+        setText(1076, path);
+        if (!recorder_->startAvi(path, engine_.frameWidth(), engine_.frameHeight(), 30, aviLimit_)) {
+            platform::messageBox("Some error in AVI capturing");
+            return;
+        }
+    } else if (!recorder_->startStream(path)) {
+        platform::messageBox("Can not create file(" + path + ")");
+        return;
+    }
+    s.set(vs::kRecordIndex, 0);
+    s.set(vs::kRecordType, type);
+    s.set(vs::kRegisterLog, checked(1085) ? 1 : 0);
+    if (auto* start = control<QAbstractButton>(1292))
+        start->setEnabled(false);
+    if (auto* progress = control<QProgressBar>(1278))
+        progress->setValue(0);
+    recordTimer_->start(800);
+}
+
+void CaptureController::onRecordTimer()
+{
+    const int n = std::max(fixedCount(), 1);
+    const int i = engine_.state().get(vs::kRecordIndex);
+    const int position = checked(1295) ? std::min(100, static_cast<int>((std::int64_t{ i } + 1) * 100 / n))
+                                       : (100 % std::max(i + 1, 1)) / n;
+    if (auto* progress = control<QProgressBar>(1278))
+        progress->setValue(position);
+}
+
+void CaptureController::finishCapEnd()
+{
+    if (auto* start = control<QAbstractButton>(1292))
+        start->setEnabled(true);
+    if (auto* progress = control<QProgressBar>(1278))
+        progress->setValue(100);
+}
+
+void CaptureController::OnCapEnd()
+{
+    recordTimer_->stop();
+    const ViewerState s = engine_.state();
+    const int type = s.get(vs::kRecordType);
+    if (type <= 0)
+        return;
+    const int waitMs = std::max(1000000, s.get(vs::kSensorFrameMs)) / 1000;
+    if (type == kRecordAvi) {
+        s.set(vs::kAviStop, 1);
+        platform::messageBox("Please click OK button\n  it is just for AVI save saving ");
+        s.set(vs::kRecordType, -1);
+        const StreamRecorder::EndResult result = recorder_->end(waitMs);
+        if (result == StreamRecorder::EndResult::TimedOut) {
+            platform::messageBox("Capturing Error!!");
+            finishCapEnd();
+            return;
+        }
+        if (const std::string error = recorder_->error(); !error.empty())
+            platform::messageBox(recorder_->aviFull() ? error : "Capturing stopped: " + error);
+        if (result != StreamRecorder::EndResult::CloseFailed && (recorder_->error().empty() || recorder_->aviFull()))
+            platform::messageBox("Capture Success!");
+        finishCapEnd();
+        return;
+    }
+    s.set(vs::kRecordType, -1);
+    const StreamRecorder::EndResult result = recorder_->end(waitMs);
+    if (result == StreamRecorder::EndResult::TimedOut) {
+        platform::messageBox("Capturing Error!!");
+        finishCapEnd();
+        return;
+    }
+    if (result == StreamRecorder::EndResult::CloseFailed) {
+        platform::messageBox("Unable to save grid list");
+        return;
+    }
+    if (const std::string error = recorder_->error(); !error.empty()) {
+        // The file holds every frame written before the failure; no package is made of it.
+        platform::messageBox("Capturing stopped: " + error);
+        finishCapEnd();
+        return;
+    }
+    const std::string streamPath = text(1076);
+    const std::string packageName = ChangeExtension(streamPath, ".exe");
+    if (checked(1083)) {
+        package_.Reset();
+        package_.AddFile(streamPath);
+        const int code = package_.BuildFromImage(playerImage_, packageName, {}, nullptr);
+        switch (code) {
+        case stream::kSfxSuccess:
+            platform::messageBox("Success with Stream Tool");
+            std::remove(streamPath.c_str());
+            break;
+        case stream::kSfxNoEntries:
+            platform::messageBox("Please add sensor register file!!");
+            break;
+        case stream::kSfxNoResource:
+            platform::messageBox("Resource Error");
+            break;
+        default:
+            platform::messageBox("Unknown Error");
+            break;
+        }
+    }
+    finishCapEnd();
 }
 
 } // namespace lumera

@@ -30,6 +30,11 @@ void registerCaptureTools()
     on(kStillCaptureOnRequest, &CaptureController::CaptureRequestedStill);
     on(1294, &CaptureController::OnBrowseStillFile);
     on(1079, &CaptureController::OnAdvanceCap);
+    on(1292, &CaptureController::OnCapStart);
+    on(1082, &CaptureController::OnCapEnd);
+    on(1291, &CaptureController::OnBrowseStreamFile);
+    on(1293, &CaptureController::OnCapEndByButton);
+    on(1295, &CaptureController::OnCapEndByFixedNumber);
     for (int format = 0; format < 3; ++format)
         registerViewerCommand(1159 + format,
             [format](AllFormatViewerDlg& viewer) { CaptureController::of(viewer).OnStillFormat(format); });

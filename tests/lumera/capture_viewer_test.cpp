@@ -11,12 +11,14 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 
 #include "lumera/all_format_viewer_dlg.h"
 #include "lumera/capture/capture_controller.h"
 #include "lumera/capture/capture_tools.h"
+#include "lumera/capture/stream_recorder.h"
 #include "lumera/capture_engine.h"
 #include "lumera/lumera_exports.h"
 #include "lumera/pipeline_routines.h"
@@ -24,6 +26,8 @@
 #include "outside/rbuscore/sim_sensor.h"
 #include "platform/core/messages.h"
 #include "plinth/plinth.h"
+#include "stream/sfx_package.h"
+#include "tests/support/child_process.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
@@ -67,6 +71,29 @@ Trailer readTrailer(const std::vector<std::uint8_t>& file)
     t.found = true;
     t.dump.assign(file.begin() + t.offset, file.begin() + t.offset + length);
     return t;
+}
+
+struct Record {
+    std::uint32_t type;
+    std::string payload;
+};
+
+// An independent reader of stream files: records back to back, each header checked.
+std::vector<Record> readRecords(const std::vector<std::uint8_t>& file, bool* clean = nullptr)
+{
+    std::vector<Record> records;
+    std::size_t at = 0;
+    const auto le = [&](std::size_t p) {
+        return std::uint32_t{ file[p] } | (std::uint32_t{ file[p + 1] } << 8) | (std::uint32_t{ file[p + 2] } << 16)
+            | (std::uint32_t{ file[p + 3] } << 24);
+    };
+    while (at + 16 <= file.size() && le(at) == 0xFF77FF77 && le(at + 12) == 0 && le(at + 8) <= file.size() - at - 16) {
+        records.push_back({ le(at + 4), std::string(file.begin() + at + 16, file.begin() + at + 16 + le(at + 8)) });
+        at += 16 + le(at + 8);
+    }
+    if (clean)
+        *clean = at == file.size();
+    return records;
 }
 
 class HostRecorder : public platform::MessageTarget {
@@ -131,8 +158,16 @@ protected:
     {
         return dynamic_cast<AllFormatViewerDlg*>(platform::widgetFromHandle(GetpZViewCtrl()));
     }
-    template <class T> T* child(int id) const { return viewer()->findChild<T*>(QString::number(id)); }
-    void click(int id) { QTest::mouseClick(child<QAbstractButton>(id), Qt::LeftButton); }
+    template <class T> T* child(int id) const
+    {
+        return viewer()->findChild<T*>(QString::number(id), Qt::FindDirectChildrenOnly);
+    }
+    // Near the left edge: a radio button takes clicks on its mark and text only.
+    void click(int id)
+    {
+        QAbstractButton* b = child<QAbstractButton>(id);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    }
     std::string stillPath() const { return child<QLineEdit>(1078)->text().toStdString(); }
     std::string capturedName() const
     {
@@ -312,6 +347,176 @@ TEST_F(CaptureViewer, ProgrammableCaptureTakesTheSeriesAndStops)
     fs::remove(base / "advcap.cfg");
     click(1079);
     EXPECT_EQ(boxes->texts().back(), "Can not find file(" + (base / "advcap.cfg").string() + ")");
+}
+
+class StreamCapture : public CaptureViewer {
+protected:
+    void record(int kind, const fs::path& path, int frames, bool package, bool registerLog = false)
+    {
+        child<QLineEdit>(1076)->setText(QString::fromStdString(path.string()));
+        click(kind);
+        ASSERT_TRUE(child<QAbstractButton>(kind)->isChecked()) << kind;
+        child<QAbstractButton>(1083)->setChecked(package);
+        child<QAbstractButton>(1085)->setChecked(registerLog);
+        child<QLineEdit>(1077)->setText(QString::number(frames));
+        click(1295);
+        click(1292);
+        ASSERT_FALSE(child<QAbstractButton>(1292)->isEnabled());
+        ASSERT_TRUE(pumpUntil([&] { return child<QAbstractButton>(1292)->isEnabled(); }));
+    }
+    int framesWritten() const { return viewer()->engine()->state().get(vs::kRecordIndex); }
+};
+
+TEST_F(StreamCapture, BmpRecordsWithRegisterLogsOneEachFrame)
+{
+    open();
+    std::ofstream(regs / "ReadReg.ztt") << "43 350a 0 ff\n";
+    std::ofstream(base / "cap.cfg") << "43 3500 0 ff\n";
+    const fs::path path = env.root() / "rec.dat";
+    record(1163, path, 3, false, true);
+    EXPECT_TRUE(boxes->texts().empty());
+    bool clean = false;
+    const auto records = readRecords(readBytes(path), &clean);
+    EXPECT_TRUE(clean);
+    const int frames = framesWritten();
+    ASSERT_GE(frames, 3);
+    ASSERT_EQ(records.size(), 2u * frames);
+    for (int i = 0; i < frames; ++i) {
+        const Record& f = records[2 * i];
+        const Record& log = records[2 * i + 1];
+        ASSERT_EQ(f.type, 14u);
+        ASSERT_EQ(f.payload.size(), 640u * 480u * 3u + 54u);
+        EXPECT_EQ(f.payload.substr(0, 2), "BM");
+        EXPECT_EQ(log.type, 255u);
+        EXPECT_NE(log.payload.find(i == 0 ? "350a" : "3500"), std::string::npos) << i << ": " << log.payload;
+    }
+    // The frame record is the display image as an independent reader sees it.
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(records[0].payload.data()),
+        static_cast<int>(records[0].payload.size()), "BMP"));
+    EXPECT_EQ(image.size(), QSize(640, 480));
+    // Progress reaches its end and "Cap End" with nothing recording does nothing more.
+    EXPECT_EQ(child<QProgressBar>(1278)->value(), 100);
+    click(1082);
+    EXPECT_TRUE(boxes->texts().empty());
+}
+
+TEST_F(StreamCapture, AviOfNFramesIsReportedByFfprobe)
+{
+    open();
+    if (std::system("command -v ffprobe >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffprobe is not installed (scripts/deps.sh)";
+    record(1164, env.root() / "clip.dat", 4, true);
+    const fs::path avi = env.root() / "clip.avi";
+    EXPECT_EQ(child<QLineEdit>(1076)->text().toStdString(), avi.string());
+    ASSERT_GE(boxes->texts().size(), 2u) << boxes->texts().front();
+    EXPECT_EQ(boxes->texts().front(), "Please click OK button\n  it is just for AVI save saving ");
+    EXPECT_EQ(boxes->texts().back(), "Capture Success!");
+    EXPECT_FALSE(fs::exists(env.root() / "clip.exe"));
+    std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                          "stream=width,height,r_frame_rate,nb_read_frames -of default=nw=1 '";
+    command.append(avi.string()).append("' > '").append((env.root() / "probe.txt").string()).append("'");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto probe = readBytes(env.root() / "probe.txt");
+    const std::string text(probe.begin(), probe.end());
+    EXPECT_NE(text.find("width=640\nheight=480\nr_frame_rate=30/1\n"), std::string::npos) << text;
+    const std::size_t at = text.find("nb_read_frames=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GE(std::stoi(text.substr(at + 15)), 4);
+}
+
+TEST_F(StreamCapture, AviAtItsSizeLimitEndsWithAMessageAndAValidFile)
+{
+    open();
+    // Room for two 640 x 480 frames.
+    CaptureController::of(*viewer()).setAviLimit(224 + 2 * (8 + 921600) + 8 + 2 * 16 + 100);
+    record(1164, env.root() / "limit.dat", 100, false);
+    const auto texts = boxes->texts();
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[1], "The AVI file has reached its size limit");
+    EXPECT_EQ(texts[2], "Capture Success!");
+    const auto bytes = readBytes(env.root() / "limit.avi");
+    ASSERT_GT(bytes.size(), 224u);
+    EXPECT_EQ(std::string(bytes.begin() + 220, bytes.begin() + 224), "movi");
+    EXPECT_EQ(std::string(bytes.end() - 2 * 16 - 8, bytes.end() - 2 * 16 - 4), "idx1");
+}
+
+TEST_F(StreamCapture, PackageAtCaptureEndExtractsTheStreamByteForByte)
+{
+    open();
+    const fs::path path = env.root() / "ZTCap";
+    record(1162, path, 2, true);
+    ASSERT_EQ(boxes->texts(), std::vector<std::string>{ "Success with Stream Tool" });
+    EXPECT_FALSE(fs::exists(path));
+    const fs::path package = env.root() / "ZTCap.exe";
+    ASSERT_TRUE(fs::exists(package));
+    EXPECT_NE(fs::status(package).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+    stream::SfxPackage table;
+    ASSERT_EQ(table.ReadTable(package.string()), stream::kSfxSuccess);
+    ASSERT_EQ(table.count(), 1);
+    EXPECT_EQ(table.GetEntryName(0), "ZTCap");
+    const auto bytes = readBytes(package);
+    const std::string stream(bytes.begin() + table.entry(0).offset(),
+        bytes.begin() + table.entry(0).offset() + table.entry(0).size());
+    const auto records = readRecords({ stream.begin(), stream.end() });
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[0].type, 13u);
+
+    // The package runs as the player: it extracts the stream into its current folder.
+    const fs::path run = env.root() / "run";
+    fs::create_directories(run);
+    fs::current_path(run);
+    zt::test::ChildProcess player({ package.string() });
+    fs::current_path(base);
+    ASSERT_TRUE(player.started());
+    ASSERT_TRUE(pumpUntil([&] {
+        std::error_code ec;
+        return fs::file_size(run / "ZTCaptmp", ec) == stream.size();
+    }));
+    const auto extracted = readBytes(run / "ZTCaptmp");
+    EXPECT_EQ(std::string(extracted.begin(), extracted.end()), stream);
+}
+
+TEST_F(StreamCapture, FailuresEndTheRecordingWithAMessage)
+{
+    open();
+    // A package that would replace its own stream is refused and the stream kept.
+    const fs::path self = env.root() / "same.exe";
+    record(1162, self, 1, true);
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ "Unknown Error" });
+    EXPECT_FALSE(readRecords(readBytes(self)).empty());
+
+    // A write error ends the recording at once.
+    boxes->clear();
+    if (fs::exists("/dev/full")) {
+        record(1163, "/dev/full", 1000, true);
+        ASSERT_EQ(boxes->texts().size(), 1u);
+        EXPECT_EQ(boxes->texts()[0].rfind("Capturing stopped: ", 0), 0u) << boxes->texts()[0];
+    }
+
+    // A stream file that cannot be created arms nothing.
+    boxes->clear();
+    child<QLineEdit>(1076)->setText(QString::fromStdString((env.root() / "no/such/rec").string()));
+    click(1292);
+    EXPECT_EQ(boxes->texts().size(), 1u);
+    EXPECT_TRUE(child<QAbstractButton>(1292)->isEnabled());
+    EXPECT_EQ(viewer()->engine()->state().get(vs::kRecordType), -1);
+}
+
+TEST_F(StreamCapture, OverwriteModeKeepsOnlyTheNewestFrame)
+{
+    open();
+    viewer()->engine()->state().set(vs::kOverwrite, 1);
+    const fs::path path = env.root() / "over.dat";
+    record(1162, path, 5, false, true);
+    bool clean = false;
+    const auto records = readRecords(readBytes(path), &clean);
+    EXPECT_TRUE(clean);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].type, 13u);
+    EXPECT_EQ(records[1].type, 255u);
+    EXPECT_GE(framesWritten(), 5);
 }
 
 } // namespace

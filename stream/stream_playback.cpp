@@ -1,0 +1,240 @@
+// StreamPlayback: reading and indexing a stream file.
+#include "stream/stream_playback.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "ImageProc/ImgProc/jpeg_codec.h"
+#include "ImageProc/ImgProc/yuv422_to_rgb24.h"
+
+namespace stream {
+
+namespace {
+
+constexpr int kTypeJpeg = 13, kTypeBmp = 14, kTypeYuv = 16, kTypeSensorJpeg = 17, kTypeRegisterLog = 255;
+constexpr std::size_t kBmpHeaders = 54;
+constexpr const char* kRegisterLogFile = "Stream.tmp";
+
+std::uint32_t le32(const std::uint8_t* p)
+{
+    return std::uint32_t{ p[0] } | (std::uint32_t{ p[1] } << 8) | (std::uint32_t{ p[2] } << 16) | (std::uint32_t{ p[3] } << 24);
+}
+
+std::size_t stride(int width)
+{
+    return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{ 3 };
+}
+
+bool isFrameType(int type)
+{
+    return type == kTypeJpeg || type == kTypeBmp || type == kTypeYuv || type == kTypeSensorJpeg;
+}
+
+// The log as the monitor lists it: written to "Stream.tmp" in the current folder and read back.
+std::string passThroughLogFile(const std::vector<std::uint8_t>& payload)
+{
+    {
+        std::ofstream out(kRegisterLogFile, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
+        if (!out)
+            return {};
+    }
+    std::ifstream in(kRegisterLogFile, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+} // namespace
+
+bool StreamPlayback::begin(const std::string& path)
+{
+    file_.close();
+    file_.clear();
+    path_ = path;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec)
+        return false;
+    file_.open(path, std::ios::binary);
+    if (!file_)
+        return false;
+    fileSize_ = size;
+    position_ = 0;
+    framesRead_ = 0;
+    return true;
+}
+
+void StreamPlayback::stop()
+{
+    if (!file_.is_open())
+        return;
+    frameCount_ = std::min(framesRead_, kMaxIndexedFrames);
+    file_.close();
+}
+
+bool StreamPlayback::readPayload(std::ifstream& in, std::uint64_t offset, std::uint32_t length)
+{
+    record_.resize(length);
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(record_.data()), length);
+    return static_cast<std::uint64_t>(in.gcount()) == length;
+}
+
+StreamPlayback::Step StreamPlayback::next()
+{
+    message_.clear();
+    if (!file_.is_open())
+        return Step::End;
+    const auto finish = [this] {
+        stop();
+        return Step::End;
+    };
+    std::uint8_t header[16];
+    if (fileSize_ - position_ < sizeof header)
+        return finish();
+    file_.clear();
+    file_.seekg(static_cast<std::streamoff>(position_));
+    file_.read(reinterpret_cast<char*>(header), sizeof header);
+    if (file_.gcount() != sizeof header || le32(header) != kRecordMagic)
+        return finish();
+    const int type = static_cast<int>(le32(header + 4));
+    const std::uint32_t length = le32(header + 8);
+    const std::uint64_t payloadAt = position_ + sizeof header;
+    if (length > fileSize_ - payloadAt) {
+        message_ = "The stream ends inside a record";
+        finish();
+        return Step::Skipped;
+    }
+    position_ = payloadAt + length;
+    if (length > kMaxRecordBytes) {
+        message_ = "Record too large, skipped";
+        if (isFrameType(type))
+            ++framesRead_;
+        return Step::Skipped;
+    }
+    if (type == kTypeRegisterLog) {
+        const int j = framesRead_ > 0 ? framesRead_ - 1 : 0;
+        if (j < kMaxIndexedFrames) {
+            index_[static_cast<std::size_t>(j)].regFlag = 1;
+            index_[static_cast<std::size_t>(j)].regOffset = static_cast<std::uint32_t>(payloadAt);
+            index_[static_cast<std::size_t>(j)].regLength = length;
+        }
+        if (!readPayload(file_, payloadAt, length))
+            return finish();
+        log_ = passThroughLogFile(record_);
+        hasLog_ = true;
+        return Step::RegisterLog;
+    }
+    if (!isFrameType(type)) {
+        message_ = "Not Support Type";
+        return Step::Skipped;
+    }
+    const int i = framesRead_++;
+    if (i < kMaxIndexedFrames)
+        index_[static_cast<std::size_t>(i)] = { static_cast<std::uint8_t>(type), static_cast<std::uint32_t>(payloadAt), length, 0, 0, 0 };
+    if (!readPayload(file_, payloadAt, length))
+        return finish();
+    if (!showFrame(type, record_)) {
+        message_ = "Damaged frame record skipped";
+        return Step::Skipped;
+    }
+    hasLog_ = false;
+    return Step::Frame;
+}
+
+bool StreamPlayback::showFrame(int type, const std::vector<std::uint8_t>& payload)
+{
+    FrameImage shown;
+    if (type == kTypeJpeg || type == kTypeSensorJpeg) {
+        int w = 0, h = 0;
+        std::vector<std::uint8_t>& rgb = decoded_;
+        rgb.resize(kMaxRecordBytes);
+        if (!imgproc::DecodeJpegMemoryToRgb24(rgb.data(), rgb.size(), payload.data(), w, h, static_cast<int>(payload.size()))
+            || w <= 0 || h <= 0)
+            return false;
+        // Rows stay in the file's order; R, G, B become B, G, R with padded rows.
+        shown.width = w;
+        shown.height = h;
+        shown.pixels.assign(stride(w) * static_cast<std::size_t>(h), 0);
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* s = rgb.data() + static_cast<std::size_t>(y) * w * 3;
+            std::uint8_t* d = shown.pixels.data() + static_cast<std::size_t>(y) * stride(w);
+            for (int x = 0; x < w; ++x) {
+                d[3 * x] = s[3 * x + 2];
+                d[3 * x + 1] = s[3 * x + 1];
+                d[3 * x + 2] = s[3 * x];
+            }
+        }
+    } else if (type == kTypeBmp) {
+        if (payload.size() < kBmpHeaders || payload[0] != 'B' || payload[1] != 'M')
+            return false;
+        const auto w = static_cast<std::int32_t>(le32(payload.data() + 18));
+        const auto h = static_cast<std::int32_t>(le32(payload.data() + 22));
+        const std::uint32_t dataAt = le32(payload.data() + 10);
+        if (w <= 0 || h <= 0 || w > 65535 || h > 65535 || (payload[28] | (payload[29] << 8)) != 24 || dataAt < kBmpHeaders)
+            return false;
+        const std::size_t bytes = stride(w) * static_cast<std::size_t>(h);
+        if (dataAt > payload.size() || payload.size() - dataAt < bytes)
+            return false;
+        shown.width = w;
+        shown.height = h;
+        shown.pixels.assign(payload.begin() + dataAt, payload.begin() + dataAt + static_cast<std::ptrdiff_t>(bytes));
+    } else if (type == kTypeYuv) {
+        if (payload.size() < std::size_t{ kYuvRecordWidth } * kYuvRecordHeight * 2)
+            return false;
+        shown.width = kYuvRecordWidth;
+        shown.height = kYuvRecordHeight;
+        shown.pixels.assign(stride(kYuvRecordWidth) * kYuvRecordHeight, 0);
+        imgproc::Yuv422ToRgb24C(payload.data(), shown.pixels.data(), kYuvRecordWidth, kYuvRecordHeight, 0);
+    } else {
+        return false;
+    }
+    image_ = std::move(shown);
+    return true;
+}
+
+bool StreamPlayback::show(int n)
+{
+    message_.clear();
+    if (n < 0 || n >= std::min(frameCount_, kMaxIndexedFrames))
+        return false;
+    const IndexEntry e = index_[static_cast<std::size_t>(n)];
+    std::ifstream in(path_, std::ios::binary);
+    if (!in || !readPayload(in, e.offset, e.length) || !showFrame(e.type, record_))
+        return false;
+    hasLog_ = false;
+    if (e.regFlag == 1 && readPayload(in, e.regOffset, e.regLength)) {
+        log_ = passThroughLogFile(record_);
+        hasLog_ = true;
+    }
+    return true;
+}
+
+bool StreamPlayback::saveBmp(const std::string& path) const
+{
+    if (image_.pixels.empty())
+        return false;
+    const auto bytes = static_cast<std::uint32_t>(image_.pixels.size());
+    std::uint8_t h[kBmpHeaders] = {};
+    const auto put = [&h](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            h[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    h[0] = 'B';
+    h[1] = 'M';
+    put(2, bytes + kBmpHeaders);
+    put(10, kBmpHeaders);
+    put(14, 40);
+    put(18, static_cast<std::uint32_t>(image_.width));
+    put(22, static_cast<std::uint32_t>(image_.height));
+    h[26] = 1;
+    h[28] = 24;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(h), sizeof h);
+    out.write(reinterpret_cast<const char*>(image_.pixels.data()), static_cast<std::streamsize>(bytes));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+} // namespace stream

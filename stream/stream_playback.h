@@ -1,0 +1,84 @@
+// StreamPlayback: the stream player's reading of a stream file, one record a step, with the index
+// of frame records and register logs that seeking uses. Nothing in the file is trusted: lengths
+// are checked against the file and the buffers, and a damaged record is skipped with a message.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace stream {
+
+constexpr std::uint32_t kRecordMagic = 0xFF77FF77;
+constexpr int kMaxIndexedFrames = 1024;
+// No record larger than this is read (the size of the player's record buffers).
+constexpr std::uint32_t kMaxRecordBytes = 37355520;
+constexpr int kYuvRecordWidth = 320;
+constexpr int kYuvRecordHeight = 240;
+
+// The shown frame: B, G, R pixels, rows padded to 4 bytes, the first row shown at the bottom.
+struct FrameImage {
+    std::vector<std::uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+};
+
+class StreamPlayback {
+public:
+    enum class Step { Frame, RegisterLog, Skipped, End };
+
+    // Opens the file for a play-through from its start; false when it cannot be opened.
+    bool begin(const std::string& path);
+    // Reads the next record. Frame and RegisterLog have been shown (image(), registerLog());
+    // Skipped carries message(); End closes the file (frameCount() holds the frames indexed).
+    Step next();
+    bool playing() const { return file_.is_open(); }
+    // Ends the play-through where it stands; what was read stays indexed.
+    void stop();
+    // Frame records read in this play-through (the current frame number while playing).
+    int framesRead() const { return framesRead_; }
+    int frameCount() const { return frameCount_; }
+
+    // `ShowRecord`: shows indexed frame n and, when one follows it, its register log. false when n
+    // is not indexed or the record cannot be read back.
+    bool show(int n);
+
+    const FrameImage& image() const { return image_; }
+    const std::string& registerLog() const { return log_; }
+    bool hasRegisterLog() const { return hasLog_; }
+    const std::string& message() const { return message_; }
+    const std::string& path() const { return path_; }
+
+    // `SaveFrameBmp`: the shown frame as a 24-bit BMP; false when none is shown or writing failed.
+    bool saveBmp(const std::string& path) const;
+
+private:
+    struct IndexEntry {
+        std::uint8_t type = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        std::uint32_t regFlag = 0;
+        std::uint32_t regOffset = 0;
+        std::uint32_t regLength = 0;
+    };
+    bool showFrame(int type, const std::vector<std::uint8_t>& payload);
+    bool readPayload(std::ifstream& in, std::uint64_t offset, std::uint32_t length);
+
+    std::string path_;
+    std::ifstream file_;
+    std::uint64_t fileSize_ = 0;
+    std::uint64_t position_ = 0;
+    std::array<IndexEntry, kMaxIndexedFrames> index_{};
+    int framesRead_ = 0;
+    int frameCount_ = 0;
+    std::vector<std::uint8_t> record_;
+    std::vector<std::uint8_t> decoded_;
+    FrameImage image_;
+    std::string log_;
+    bool hasLog_ = false;
+    std::string message_;
+};
+
+} // namespace stream

@@ -1,0 +1,84 @@
+// StreamPlayerDlg: the stream player's main dialog. It extracts the stream appended to its own
+// program, plays it once, and then seeks, loops, shows register logs and saves frames. Playing is
+// driven by a timer, one record a tick, so a close or a seek never pulls state from under a loop.
+#pragma once
+
+#include <string>
+
+#include <QDialog>
+#include <QTimer>
+
+#include "stream/sfx_package.h"
+#include "stream/stream_playback.h"
+
+class QAbstractButton;
+class QLineEdit;
+
+namespace stream {
+
+class CDisplayWind;
+class RegMonitorDlg;
+
+class StreamPlayerDlg : public QDialog {
+public:
+    // `programPath`: the package to extract from (empty: the running program).
+    explicit StreamPlayerDlg(std::string programPath = {});
+    ~StreamPlayerDlg() override;
+
+    // Start-up: extraction of entry 0 into the current folder and the first play after 500 ms.
+    // false (after the message) when the program must end.
+    bool OnInitDialog();
+
+    void PlayStreamOnce();
+    void OnOpenStream();
+    void PlayStream();
+    void OnKeepPlay();
+    void OnStop();
+    void OnFirstFrame();
+    void OnEndFrame();
+    void OnNextFrame();
+    void OnPrevFrame();
+    void OnRegMon();
+    void OnBmpSave();
+
+    bool playThroughRunning() const { return playback_.playing(); }
+    const StreamPlayback& playback() const { return playback_; }
+    const std::string& streamPath() const { return streamPath_; }
+    int currentFrame() const { return currentFrame_; }
+    CDisplayWind* display() const { return display_; }
+    RegMonitorDlg* monitor() const { return monitor_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void buildControls();
+    void readControls();
+    void writeControls();
+    void startPlayThrough();
+    void tick();
+    void endPlayThrough();
+    void setButtonsEnabled(bool enabled);
+    void showFrame();
+    void showLog();
+    void ShowRecord(int n);
+    template <class T> T* control(int id) const { return findChild<T*>(QString::number(id)); }
+
+    std::string programPath_;
+    SfxPackage package_;
+    StreamPlayback playback_;
+    std::string streamPath_;
+    CDisplayWind* display_ = nullptr;
+    RegMonitorDlg* monitor_ = nullptr;
+    QTimer startTimer_;
+    QTimer playTimer_;
+    bool playing_ = false;
+    bool keepPlaying_ = false;
+    bool buttonsLocked_ = false;
+    int currentFrame_ = 0;
+    int delay_ = 0;
+    bool regMon_ = false;
+};
+
+} // namespace stream

@@ -1,0 +1,370 @@
+// StreamPlayback and the player dialog: indexing, seeking, register logs, frames of every record
+// type, damaged records, and a package played from start-up to "BMP Save".
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include "ImageProc/ImgProc/jpeg_codec.h"
+#include "stream/display_wind.h"
+#include "stream/reg_monitor_dlg.h"
+#include "stream/sfx_package.h"
+#include "stream/stream_player_dlg.h"
+#include "stream/stream_playback.h"
+#include "tests/support/file_dialog_recorder.h"
+#include "tests/support/message_box_recorder.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/test_env.h"
+
+namespace stream {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string le32(std::uint32_t v)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[i] = static_cast<char>(v >> (8 * i));
+    return s;
+}
+
+std::string record(std::uint32_t type, const std::string& payload)
+{
+    return le32(0xFF77FF77) + le32(type) + le32(static_cast<std::uint32_t>(payload.size())) + le32(0) + payload;
+}
+
+std::size_t strideOf(int w)
+{
+    return (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{ 3 };
+}
+
+// A type-14 payload: a BMP file image of a w x h frame whose pixel (x, y from the bottom) is
+// {B = x, G = y, R = tag}, rows padded.
+std::string bmpPayload(int w, int h, int tag)
+{
+    std::string pixels(strideOf(w) * h, '\0');
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            char* p = pixels.data() + strideOf(w) * y + 3 * x;
+            p[0] = static_cast<char>(x);
+            p[1] = static_cast<char>(y);
+            p[2] = static_cast<char>(tag);
+        }
+    std::string h54 = "BM" + le32(static_cast<std::uint32_t>(pixels.size() + 54)) + le32(0) + le32(54) + le32(40)
+        + le32(static_cast<std::uint32_t>(w)) + le32(static_cast<std::uint32_t>(h));
+    h54 += std::string("\x01\x00\x18\x00", 4) + le32(0) + le32(static_cast<std::uint32_t>(pixels.size()))
+        + std::string(16, '\0');
+    return h54 + pixels;
+}
+
+std::string jpegPayload(int w, int h)
+{
+    std::vector<std::uint8_t> bgr(strideOf(w) * h, 0x80);
+    std::vector<std::uint8_t> out(bgr.size() + 4096);
+    const int n = imgproc::EncodeRgb24ToJpegMemory(out.data(), out.size(), bgr.data(), w, h, 1, 80);
+    return { reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(n) };
+}
+
+std::string readText(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+class Playback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        fs::current_path(env.root());
+    }
+    void TearDown() override { fs::current_path(previous); }
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(env.root() / name, std::ios::binary) << bytes;
+        return (env.root() / name).string();
+    }
+    std::vector<StreamPlayback::Step> playAll(StreamPlayback& p, const std::string& path)
+    {
+        std::vector<StreamPlayback::Step> steps;
+        EXPECT_TRUE(p.begin(path));
+        while (p.playing())
+            steps.push_back(p.next());
+        return steps;
+    }
+    zt::test::TestEnv env;
+    fs::path previous;
+};
+
+using Step = StreamPlayback::Step;
+
+TEST_F(Playback, FramesWithTheirLogsAreIndexedAndSeekable)
+{
+    std::string s;
+    for (int i = 0; i < 3; ++i)
+        s += record(14, bmpPayload(5, 3, 10 + i)) + record(255, "42 350a " + std::to_string(i) + "\r\n42 3500 0\r\n");
+    StreamPlayback p;
+    const auto steps = playAll(p, write("three", s));
+    EXPECT_EQ(steps, (std::vector<Step>{ Step::Frame, Step::RegisterLog, Step::Frame, Step::RegisterLog, Step::Frame,
+                         Step::RegisterLog, Step::End }));
+    ASSERT_EQ(p.frameCount(), 3);
+    ASSERT_TRUE(p.show(2));
+    EXPECT_EQ(p.image().width, 5);
+    EXPECT_EQ(p.image().pixels[2], 12);
+    ASSERT_TRUE(p.hasRegisterLog());
+    EXPECT_EQ(p.registerLog(), "42 350a 2\r\n42 3500 0\r\n");
+    EXPECT_EQ(readText("Stream.tmp"), p.registerLog());
+    ASSERT_TRUE(p.show(0));
+    EXPECT_EQ(p.image().pixels[2], 10);
+    EXPECT_FALSE(p.show(3));
+    EXPECT_FALSE(p.show(-1));
+}
+
+TEST_F(Playback, LogBeforeTheFirstFrameIsNotThatFramesLog)
+{
+    StreamPlayback p;
+    playAll(p, write("s", record(255, "early\n") + record(14, bmpPayload(4, 2, 1))));
+    ASSERT_EQ(p.frameCount(), 1);
+    ASSERT_TRUE(p.show(0));
+    EXPECT_FALSE(p.hasRegisterLog());
+}
+
+TEST_F(Playback, OddWidthBmpRecordsKeepTheirRowsAndSaveAsAnIndependentReaderSeesThem)
+{
+    StreamPlayback p;
+    playAll(p, write("s", record(14, bmpPayload(7, 5, 200))));
+    ASSERT_TRUE(p.show(0));
+    const fs::path out = env.root() / "saved.bmp";
+    ASSERT_TRUE(p.saveBmp(out.string()));
+    QImage read(QString::fromStdString(out.string()), "BMP");
+    ASSERT_EQ(read.size(), QSize(7, 5));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            ASSERT_EQ(read.pixel(x, 4 - y), qRgb(200, y, x)) << x << "," << y;
+}
+
+TEST_F(Playback, JpegAndYuvRecordsDecode)
+{
+    std::string yuv(320 * 240 * 2, '\x80');
+    StreamPlayback p;
+    const auto steps = playAll(p, write("s", record(13, jpegPayload(33, 17)) + record(16, yuv) + record(17, jpegPayload(8, 8))));
+    EXPECT_EQ(steps, (std::vector<Step>{ Step::Frame, Step::Frame, Step::Frame, Step::End }));
+    ASSERT_TRUE(p.show(0));
+    EXPECT_EQ(p.image().width, 33);
+    EXPECT_EQ(p.image().height, 17);
+    EXPECT_EQ(p.image().pixels.size(), strideOf(33) * 17);
+    ASSERT_TRUE(p.show(1));
+    EXPECT_EQ(p.image().width, 320);
+    EXPECT_EQ(p.image().height, 240);
+}
+
+TEST_F(Playback, DamagedRecordsAreSkippedWithAMessage)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<Step> steps;
+        const char* message;
+        int frames;
+    };
+    const std::string good = record(14, bmpPayload(4, 2, 1));
+    const Case cases[] = {
+        { "unknown type", record(99, "xyz") + good, { Step::Skipped, Step::Frame, Step::End }, "Not Support Type", 1 },
+        { "broken jpeg", record(13, "\xFF\xD8 not a jpeg") + good, { Step::Skipped, Step::Frame, Step::End },
+            "Damaged frame record skipped", 2 },
+        { "bmp shorter than its header says", record(14, bmpPayload(64, 64, 1).substr(0, 300)) + good,
+            { Step::Skipped, Step::Frame, Step::End }, "Damaged frame record skipped", 2 },
+        { "short yuv", record(16, std::string(100, 'y')) + good, { Step::Skipped, Step::Frame, Step::End },
+            "Damaged frame record skipped", 2 },
+        { "length past the end", good + le32(0xFF77FF77) + le32(14) + le32(0x7FFFFFF0) + le32(0) + "abc",
+            { Step::Frame, Step::Skipped }, "The stream ends inside a record", 1 },
+        { "too large for the buffers", record(14, "") .substr(0, 8) + le32(kMaxRecordBytes + 1) + le32(0)
+            + std::string(kMaxRecordBytes + 1, '\0') + good, { Step::Skipped, Step::Frame, Step::End },
+            "Record too large, skipped", 2 },
+        { "wrong magic ends the play-through", good + "garbage that is not a record", { Step::Frame, Step::End }, "", 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamPlayback p;
+        ASSERT_TRUE(p.begin(write("s", c.bytes)));
+        std::vector<Step> steps;
+        std::string message;
+        while (p.playing()) {
+            steps.push_back(p.next());
+            if (steps.back() == Step::Skipped)
+                message = p.message();
+        }
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(p.frameCount(), c.frames);
+        for (int i = 0; i < p.frameCount(); ++i)
+            p.show(i); // never reads outside the file or the index
+    }
+}
+
+TEST_F(Playback, IndexStopsAtItsSizeWithoutOverrunning)
+{
+    std::string s;
+    const std::string frame = record(14, bmpPayload(4, 1, 0));
+    for (int i = 0; i < kMaxIndexedFrames + 5; ++i)
+        s += frame;
+    StreamPlayback p;
+    playAll(p, write("s", s));
+    EXPECT_EQ(p.frameCount(), kMaxIndexedFrames);
+    EXPECT_TRUE(p.show(kMaxIndexedFrames - 1));
+    EXPECT_FALSE(p.show(kMaxIndexedFrames));
+}
+
+bool pumpUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (done())
+            return true;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(5);
+    }
+    return done();
+}
+
+class Player : public Playback {
+protected:
+    void SetUp() override
+    {
+        zt::test::qtApp();
+        boxes = std::make_unique<zt::test::MessageBoxRecorder>();
+        Playback::SetUp();
+    }
+    void TearDown() override
+    {
+        boxes.reset();
+        Playback::TearDown();
+    }
+    // A package whose program part is a stand-in: the player reads only its table.
+    std::string package(const std::string& streamName, const std::string& stream)
+    {
+        fs::create_directories(env.root() / "src");
+        std::ofstream(env.root() / "src" / streamName, std::ios::binary) << stream;
+        SfxPackage p;
+        EXPECT_EQ(p.AddFile((env.root() / "src" / streamName).string()), 1);
+        const std::uint8_t program[] = { 0x7F, 'E', 'L', 'F' };
+        const std::string out = (env.root() / "src" / "pkg.exe").string();
+        EXPECT_EQ(p.BuildFromImage(program, out, {}, nullptr), kSfxSuccess);
+        return out;
+    }
+    template <class T> T* child(QWidget& w, int id) { return w.findChild<T*>(QString::number(id)); }
+    // After the application: it installs its own message box.
+    std::unique_ptr<zt::test::MessageBoxRecorder> boxes;
+    zt::test::FileDialogRecorder dialogs;
+};
+
+TEST_F(Player, PackagePlaysThroughAndSeeksSavesAndMonitors)
+{
+    std::string s;
+    for (int i = 0; i < 3; ++i)
+        s += record(14, bmpPayload(6, 4, 50 + i)) + record(255, "line " + std::to_string(i) + "\nlast\n");
+    StreamPlayerDlg dlg(package("ZTCap", s));
+    ASSERT_TRUE(dlg.OnInitDialog());
+    EXPECT_EQ(dlg.streamPath(), "ZTCaptmp");
+    EXPECT_EQ(readText(env.root() / "ZTCaptmp"), s);
+    dlg.show();
+    // The first play-through starts by itself, with the buttons disabled until it ends.
+    ASSERT_TRUE(pumpUntil([&] { return dlg.playThroughRunning(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return !dlg.playThroughRunning() && child<QAbstractButton>(dlg, 1002)->isEnabled(); }));
+    EXPECT_EQ(dlg.playback().frameCount(), 3);
+    EXPECT_EQ(child<QLineEdit>(dlg, 1012)->text(), "3");
+    EXPECT_TRUE(dlg.display()->isVisible());
+    EXPECT_EQ(dlg.display()->windowTitle(), "ZTCaptmp");
+
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1008), Qt::LeftButton); // End Frame
+    EXPECT_EQ(child<QLineEdit>(dlg, 1012)->text(), "2");
+    QListWidget* list = dlg.monitor()->list();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), "line 2");
+    EXPECT_EQ(list->currentRow(), 1);
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1011), Qt::LeftButton); // ">" stays on the last
+    EXPECT_EQ(dlg.currentFrame(), 2);
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1006), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1013), Qt::LeftButton); // "<" stays on the first
+    EXPECT_EQ(dlg.currentFrame(), 0);
+    EXPECT_EQ(list->item(0)->text(), "line 0");
+
+    const fs::path saved = env.root() / "frame0.bmp";
+    dialogs.answer(QString::fromStdString(saved.string()));
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1023), Qt::LeftButton);
+    const std::string bmp = readText(saved);
+    const std::string expected = bmpPayload(6, 4, 50);
+    // The same pixels behind headers of the same size (the saved file leaves the image size 0).
+    ASSERT_EQ(bmp.size(), expected.size());
+    EXPECT_EQ(bmp.substr(54), expected.substr(54));
+    EXPECT_EQ(bmp.substr(0, 26), expected.substr(0, 26));
+
+    child<QAbstractButton>(dlg, 1022)->click(); // Reg Mon
+    EXPECT_TRUE(dlg.monitor()->isVisible());
+    EXPECT_EQ(dlg.monitor()->pos().y(), dlg.frameGeometry().bottom() + 1);
+    child<QAbstractButton>(dlg, 1022)->click();
+    EXPECT_FALSE(dlg.monitor()->isVisible());
+}
+
+TEST_F(Player, KeepPlayLoopsUntilStopAndCloseEndsPlaying)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+        s += record(14, bmpPayload(4, 4, i));
+    StreamPlayerDlg dlg(package("loop.dat", s));
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    ASSERT_TRUE(pumpUntil([&] { return child<QAbstractButton>(dlg, 1003)->isEnabled() && !dlg.playThroughRunning(); }));
+    child<QLineEdit>(dlg, 1018)->setText("5");
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1003), Qt::LeftButton);
+    int seenRunning = 0;
+    pumpUntil([&] { seenRunning += dlg.playThroughRunning() ? 1 : 0; return false; }, 300);
+    EXPECT_GT(seenRunning, 0);
+    EXPECT_TRUE(dlg.playThroughRunning()); // still looping
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1004), Qt::LeftButton);
+    EXPECT_FALSE(dlg.playThroughRunning());
+    pumpUntil([] { return false; }, 100);
+    EXPECT_FALSE(dlg.playThroughRunning());
+
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1003), Qt::LeftButton);
+    EXPECT_TRUE(dlg.playThroughRunning());
+    dlg.close();
+    pumpUntil([] { return false; }, 100);
+    EXPECT_FALSE(dlg.playThroughRunning());
+    EXPECT_FALSE(dlg.display()->isVisible());
+}
+
+TEST_F(Player, WithoutAnAppendedStreamTheProgramEnds)
+{
+    std::ofstream(env.root() / "plain", std::ios::binary) << "no table here";
+    StreamPlayerDlg dlg((env.root() / "plain").string());
+    EXPECT_FALSE(dlg.OnInitDialog());
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ "Archive contains no data" });
+    boxes->clear();
+    StreamPlayerDlg missing((env.root() / "absent").string());
+    EXPECT_FALSE(missing.OnInitDialog());
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ "Internal Error" });
+}
+
+TEST_F(Player, EmptyIndexSeeksReadNothing)
+{
+    StreamPlayerDlg dlg(package("empty.dat", "not a stream"));
+    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_TRUE(pumpUntil([&] { return child<QAbstractButton>(dlg, 1008)->isEnabled() && !dlg.playThroughRunning(); }, 5000));
+    EXPECT_EQ(dlg.playback().frameCount(), 0);
+    for (int id : { 1006, 1008, 1011, 1013 })
+        QTest::mouseClick(child<QAbstractButton>(dlg, id), Qt::LeftButton);
+    EXPECT_TRUE(dlg.playback().image().pixels.empty());
+}
+
+} // namespace
+} // namespace stream
