@@ -106,12 +106,18 @@ platform::LParam HostWindow::handleMessage(unsigned msg, platform::WParam wParam
 
 void HostWindow::addStatus(const std::string& line)
 {
-    // Also on standard output, so a terminal or a script can follow the host.
+    const NotificationLog::Change change = log_.add(line);
+    const QString shown = QString::fromStdString(log_.lines()[change.index]);
+    if (change.folded) {
+        list_->item(static_cast<int>(change.index))->setText(shown);
+        return;
+    }
+    // New lines also go to standard output, so a terminal or a script can follow the host.
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
-    if (log_.add(line))
+    if (change.droppedOldest)
         delete list_->takeItem(0);
-    list_->addItem(QString::fromStdString(line));
+    list_->addItem(shown);
     list_->scrollToBottom();
 }
 

@@ -37,13 +37,29 @@ std::string NotificationLog::describe(unsigned msg, platform::WParam wParam, pla
     return name + values;
 }
 
-bool NotificationLog::add(std::string line)
+NotificationLog::Change NotificationLog::add(std::string line)
 {
-    lines_.push_back(std::move(line));
-    if (lines_.size() <= kMaxLines)
-        return false;
-    lines_.pop_front();
-    return true;
+    Change change;
+    const std::size_t first = entries_.size() > kFoldWindow ? entries_.size() - kFoldWindow : 0;
+    for (std::size_t i = entries_.size(); i-- > first;) {
+        if (entries_[i].text == line) {
+            Entry& entry = entries_[i];
+            ++entry.count;
+            lines_[i] = entry.text + " (x" + std::to_string(entry.count) + ")";
+            change.folded = true;
+            change.index = i;
+            return change;
+        }
+    }
+    lines_.push_back(line);
+    entries_.push_back({std::move(line)});
+    if (entries_.size() > kMaxLines) {
+        entries_.pop_front();
+        lines_.pop_front();
+        change.droppedOldest = true;
+    }
+    change.index = entries_.size() - 1;
+    return change;
 }
 
 }  // namespace host

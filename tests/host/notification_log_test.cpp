@@ -1,6 +1,9 @@
 // The host's description of the notifications it receives.
 #include "host/notification_log.h"
 
+#include <deque>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/test_env.h"
@@ -45,11 +48,38 @@ TEST(NotificationLog, KeepsTheNewestLines)
     zt::test::TestEnv env;
     host::NotificationLog log;
     for (std::size_t i = 0; i < host::NotificationLog::kMaxLines; ++i)
-        EXPECT_FALSE(log.add(std::to_string(i)));
-    EXPECT_TRUE(log.add("newest"));
+        EXPECT_FALSE(log.add(std::to_string(i)).droppedOldest);
+    const auto change = log.add("newest");
+    EXPECT_TRUE(change.droppedOldest);
+    EXPECT_EQ(change.index, host::NotificationLog::kMaxLines - 1);
     EXPECT_EQ(log.lines().size(), host::NotificationLog::kMaxLines);
     EXPECT_EQ(log.lines().front(), "1");
     EXPECT_EQ(log.lines().back(), "newest");
+}
+
+TEST(NotificationLog, FoldsRepeatsOfTheLastFewLinesIntoACount)
+{
+    zt::test::TestEnv env;
+    host::NotificationLog log;
+    log.add("export called");
+    // A preview's per-frame pair of notices, alternating.
+    for (int frame = 0; frame < 3; ++frame) {
+        log.add("WM_USER+48");
+        log.add("ZT Display");
+    }
+    const std::deque<std::string> expected{"export called", "WM_USER+48 (x3)", "ZT Display (x3)"};
+    EXPECT_EQ(log.lines(), expected);
+
+    // A line older than the fold window is added again, not folded.
+    for (const char* other : {"a", "b", "c", "d"})
+        log.add(other);
+    const auto change = log.add("export called");
+    EXPECT_FALSE(change.folded);
+    EXPECT_EQ(log.lines().back(), "export called");
+
+    const auto again = log.add("b");
+    EXPECT_TRUE(again.folded);
+    EXPECT_EQ(log.lines()[again.index], "b (x2)");
 }
 
 }  // namespace
