@@ -100,16 +100,20 @@ void HostWindow::openRegisterDialog()
 platform::LParam HostWindow::handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam)
 {
     if (log_.isNotification(msg))
-        addStatus(log_.describe(msg, wParam, lParam));
+        showLogChange(log_.addNotification(msg, wParam, lParam));
     return 0;
 }
 
 void HostWindow::addStatus(const std::string& line)
 {
-    const NotificationLog::Change change = log_.add(line);
-    const QString shown = QString::fromStdString(log_.lines()[change.index]);
+    showLogChange(log_.add(line));
+}
+
+void HostWindow::showLogChange(const NotificationLog::Change& change)
+{
+    const std::string& line = log_.lines()[change.index];
     if (change.folded) {
-        list_->item(static_cast<int>(change.index))->setText(shown);
+        list_->item(static_cast<int>(change.index))->setText(QString::fromStdString(line));
         return;
     }
     // New lines also go to standard output, so a terminal or a script can follow the host.
@@ -117,7 +121,7 @@ void HostWindow::addStatus(const std::string& line)
     std::fflush(stdout);
     if (change.droppedOldest)
         delete list_->takeItem(0);
-    list_->addItem(shown);
+    list_->addItem(QString::fromStdString(line));
     list_->scrollToBottom();
 }
 

@@ -37,22 +37,23 @@ std::string NotificationLog::describe(unsigned msg, platform::WParam wParam, pla
     return name + values;
 }
 
-NotificationLog::Change NotificationLog::add(std::string line)
+NotificationLog::Change NotificationLog::add(std::string line, std::string foldKey)
 {
+    if (foldKey.empty())
+        foldKey = line;
     Change change;
     const std::size_t first = entries_.size() > kFoldWindow ? entries_.size() - kFoldWindow : 0;
     for (std::size_t i = entries_.size(); i-- > first;) {
-        if (entries_[i].text == line) {
-            Entry& entry = entries_[i];
-            ++entry.count;
-            lines_[i] = entry.text + " (x" + std::to_string(entry.count) + ")";
+        if (entries_[i].key == foldKey) {
+            const std::size_t count = ++entries_[i].count;
+            lines_[i] = std::move(line) + " (x" + std::to_string(count) + ")";
             change.folded = true;
             change.index = i;
             return change;
         }
     }
-    lines_.push_back(line);
-    entries_.push_back({std::move(line)});
+    lines_.push_back(std::move(line));
+    entries_.push_back({std::move(foldKey)});
     if (entries_.size() > kMaxLines) {
         entries_.pop_front();
         lines_.pop_front();
@@ -60,6 +61,14 @@ NotificationLog::Change NotificationLog::add(std::string line)
     }
     change.index = entries_.size() - 1;
     return change;
+}
+
+NotificationLog::Change NotificationLog::addNotification(unsigned msg, platform::WParam wParam,
+                                                         platform::LParam lParam)
+{
+    std::string key = describe(msg, wParam, 0);
+    key.erase(key.rfind(" lParam="));
+    return add(describe(msg, wParam, lParam), std::move(key));
 }
 
 }  // namespace host

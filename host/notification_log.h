@@ -11,8 +11,9 @@
 namespace host {
 
 // Names the registered broadcasts it listens for and describes any message as one line. Keeps the
-// newest lines only, and folds a line that repeats one of the last few into a count on that line: a
-// running preview sends the same few notices every frame, which would scroll everything else away.
+// newest lines only, and folds a line whose key repeats one of the last few into that line, counting:
+// a running preview sends the same few notices every frame (only a frame number changes), which would
+// scroll everything else away.
 class NotificationLog {
 public:
     static constexpr std::size_t kMaxLines = 2000;
@@ -31,13 +32,16 @@ public:
     // True for the messages the host shows: WM_USER codes and the registered broadcasts.
     bool isNotification(unsigned msg) const;
     std::string describe(unsigned msg, platform::WParam wParam, platform::LParam lParam) const;
-    Change add(std::string line);
-    // The lines as shown: a folded line ends in " (xN)".
+    // `foldKey` empty: only the same text folds.
+    Change add(std::string line, std::string foldKey = {});
+    // A notice: the same message with the same wParam folds, showing the newest lParam.
+    Change addNotification(unsigned msg, platform::WParam wParam, platform::LParam lParam);
+    // The lines as shown: a folded line is the newest text followed by " (xN)".
     const std::deque<std::string>& lines() const { return lines_; }
 
 private:
     struct Entry {
-        std::string text;
+        std::string key;
         std::size_t count = 1;
     };
 

@@ -61,20 +61,24 @@ TEST(NotificationLog, FoldsRepeatsOfTheLastFewLinesIntoACount)
 {
     zt::test::TestEnv env;
     host::NotificationLog log;
+    const unsigned display = registerWindowMessage("ZT Display");
     log.add("export called");
-    // A preview's per-frame pair of notices, alternating.
-    for (int frame = 0; frame < 3; ++frame) {
-        log.add("WM_USER+48");
-        log.add("ZT Display");
+    // A preview's per-frame pair of notices, alternating, each with the frame number in lParam.
+    for (int frame = 1; frame <= 3; ++frame) {
+        log.addNotification(WM_USER, 64, frame);
+        log.addNotification(display, 48, frame);
     }
-    const std::deque<std::string> expected{"export called", "WM_USER+48 (x3)", "ZT Display (x3)"};
+    const std::deque<std::string> expected{"export called", "WM_USER+0 wParam=64 (0x40) lParam=3 (0x3) (x3)",
+                                           "ZT Display wParam=48 (0x30) lParam=3 (0x3) (x3)"};
     EXPECT_EQ(log.lines(), expected);
+
+    // Another wParam is another notice.
+    EXPECT_FALSE(log.addNotification(display, 153, 153).folded);
 
     // A line older than the fold window is added again, not folded.
     for (const char* other : {"a", "b", "c", "d"})
         log.add(other);
-    const auto change = log.add("export called");
-    EXPECT_FALSE(change.folded);
+    EXPECT_FALSE(log.add("export called").folded);
     EXPECT_EQ(log.lines().back(), "export called");
 
     const auto again = log.add("b");
