@@ -1,4 +1,4 @@
-// The library's exports: each call a new top-level dialog and its handle; unbuilt dialogs give 0.
+// The library's exports: each call a new top-level dialog and its handle.
 #include <string>
 
 #include <QWidget>
@@ -48,9 +48,14 @@ TEST_F(ExportsTest, EveryCallMakesANewTopLevelDialog)
     EXPECT_NE(ZT4120LENSCtl(0, path("lens.cfg"), folder.string() + "/"), 0u);
 }
 
-TEST_F(ExportsTest, DialogsStillToComeGiveNoWindow)
+TEST_F(ExportsTest, TwoWhiteBalanceCallsWithOneFileGiveTwoWindows)
 {
-    EXPECT_EQ(ZT4120AWBCtl(0, path("awb.cfg")), 0u);
+    const std::string cfg = writeFile("awb.cfg", "b 5100 ff 0\n");
+    const WindowHandle a = ZT4120AWBCtl(0, cfg), b = ZT4120AWBCtl(0, cfg);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(platform::widgetFromHandle(b)->windowTitle(), "ZT AWB Control 1.2.3");
 }
 
 }  // namespace
