@@ -17,6 +17,7 @@
 #include "lumera/shared/num_edit.h"
 #include "pictal/awb_chart.h"
 #include "pictal/awb_ctl_dlg.h"
+#include "platform/core/shared_block.h"
 #include "plinth/plinth.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/file_dialog_recorder.h"
@@ -266,6 +267,24 @@ TEST_F(AwbDlgTest, AMissingConfigurationIsReportedAndTheDialogStillOpens)
     setReg(0, 0x77);
     QTest::mouseClick(child<QPushButton>(*dlg, 1117), Qt::LeftButton);
     EXPECT_EQ(reg(0), 0x77) << "unbound roles write nothing";
+}
+
+TEST_F(AwbDlgTest, WithoutTheImageBlockTheClassificationStaysOff)
+{
+    // A foreign block of that name too small to hold the region, the parameters and the map.
+    const auto foreign = platform::SharedBlock::createOrOpen("ZT_MEM_IMAGEDATA", 64);
+    ASSERT_NE(foreign, nullptr);
+    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kCfg));
+    EXPECT_EQ(dlg->block(), nullptr);
+    dlg->show();
+    clickBox(child<QCheckBox>(*dlg, 2088));
+    EXPECT_EQ(ReadRBUSMP(VirtualRegisterReadId, 0xCB, 0xFFFF), 0);
+    clickBox(child<QCheckBox>(*dlg, 1080));
+    auto* line2 = child<QLineEdit>(*dlg, 1124);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line2->text() != "G = 0"; }, 2000));
+    EXPECT_EQ(line2->text(), "G=0 0");
+    EXPECT_EQ(child<QLineEdit>(*dlg, 1123)->text(), "R=0 0.00");
+    EXPECT_FALSE(dlg->chart().Picture().isNull());
 }
 
 }  // namespace
