@@ -323,7 +323,11 @@ TEST_F(Player, KeepPlayLoopsUntilStopAndCloseEndsPlaying)
     StreamPlayerDlg dlg(package("loop.dat", s));
     ASSERT_TRUE(dlg.OnInitDialog());
     dlg.show();
-    ASSERT_TRUE(pumpUntil([&] { return child<QAbstractButton>(dlg, 1003)->isEnabled() && !dlg.playThroughRunning(); }));
+    // The first play-through starts after 500 ms and ends with the buttons enabled again.
+    ASSERT_TRUE(pumpUntil([&] {
+        return dlg.playback().frameCount() == 4 && child<QAbstractButton>(dlg, 1003)->isEnabled()
+            && !dlg.playThroughRunning();
+    }));
     child<QLineEdit>(dlg, 1018)->setText("5");
     QTest::mouseClick(child<QAbstractButton>(dlg, 1003), Qt::LeftButton);
     int seenRunning = 0;
@@ -359,7 +363,8 @@ TEST_F(Player, EmptyIndexSeeksReadNothing)
 {
     StreamPlayerDlg dlg(package("empty.dat", "not a stream"));
     ASSERT_TRUE(dlg.OnInitDialog());
-    ASSERT_TRUE(pumpUntil([&] { return child<QAbstractButton>(dlg, 1008)->isEnabled() && !dlg.playThroughRunning(); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return dlg.display()->isVisible() && child<QAbstractButton>(dlg, 1008)->isEnabled()
+        && !dlg.playThroughRunning(); }));
     EXPECT_EQ(dlg.playback().frameCount(), 0);
     for (int id : { 1006, 1008, 1011, 1013 })
         QTest::mouseClick(child<QAbstractButton>(dlg, id), Qt::LeftButton);

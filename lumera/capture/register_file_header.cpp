@@ -1,0 +1,163 @@
+// The all-format header of register text files.
+#include "lumera/capture/register_file_header.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/core/ui_hooks.h"
+#include "plinth/plinth.h"
+
+namespace lumera {
+
+namespace {
+
+struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, Closer>;
+
+// One line of at most 255 characters; the rest of a longer line is passed over.
+bool readLine(std::FILE* file, char (&line)[256])
+{
+    if (!std::fgets(line, sizeof line, file))
+        return false;
+    if (!std::strchr(line, '\n')) {
+        char rest[256];
+        while (std::fgets(rest, sizeof rest, file) && !std::strchr(rest, '\n'))
+            ;
+    }
+    return true;
+}
+
+// The line scan both readers share: counts register lines and takes the format of a "98" line.
+void scanLine(const char* line, int& registerLines, int& format)
+{
+    const unsigned char first = static_cast<unsigned char>(line[0]);
+    if (first != '#' && !std::isxdigit(first))
+        return;
+    unsigned id = 0, value = 0, second = 0;
+    int scanned = 0;
+    if (first == '#') {
+        char mark = 0;
+        scanned = std::sscanf(line, "%c %X %X %X", &mark, &id, &value, &second) - 1;
+    } else {
+        scanned = std::sscanf(line, "%X %X %X", &id, &value, &second);
+        ++registerLines;
+    }
+    if (scanned >= 2 && id == 0x98)
+        format = static_cast<int>(value);
+}
+
+} // namespace
+
+std::string FormatName(int code)
+{
+    switch (code) {
+    case 0:
+        return "YUV";
+    case 1:
+        return "RGBRAW";
+    case 2:
+        return "RGB565";
+    case 3:
+        return "RGB422";
+    case 4:
+        return "RGB555";
+    case 5:
+        return "RGB444";
+    case 6:
+        return "JPEG";
+    case kHeaderFunctionFile:
+        return "Func";
+    case kHeaderSendOnly:
+        return "Send";
+    default:
+        return "None";
+    }
+}
+
+int ReadRegisterFileInfo(const std::string& path)
+{
+    if (path.size() < 3)
+        return -1;
+    const File file(std::fopen(path.c_str(), "r"));
+    if (!file)
+        return -2;
+    int lines = 0;
+    int format = kHeaderNoFormat;
+    char line[256];
+    while (readLine(file.get(), line))
+        scanLine(line, lines, format);
+    return (lines << 8) | format;
+}
+
+std::string AllFormatHeaderText(const HeaderChoice& choice)
+{
+    char text[160];
+    int n = std::snprintf(text, sizeof text, "\n; Created by Tools \n");
+    if (choice.format != kHeaderSendOnly)
+        n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "# 99 %d %d\n", choice.width, choice.height);
+    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "# 98 %x %x\n", choice.format, choice.format);
+    return text;
+}
+
+int CheckRegisterFileHeader(const std::string& path, const HeaderWizard& wizard)
+{
+    if (path.size() < 3)
+        return -1;
+    int lines = 0;
+    int format = -1;
+    {
+        const File file(std::fopen(path.c_str(), "r"));
+        if (!file) {
+            char text[600];
+            std::snprintf(text, sizeof text, "Can't find '%s' file", path.c_str());
+            platform::messageBox(text);
+            return -1;
+        }
+        char line[256];
+        while (readLine(file.get(), line)) {
+            if (line[0] == '@' && line[1] == '@')
+                format = kHeaderFunctionFile;
+            scanLine(line, lines, format);
+        }
+    }
+    if (format < 0) {
+        const int answer = platform::messageBox(
+            "There is no header information!!\n Do you want to create header info in your Register file?", "",
+            platform::MB_YESNO);
+        if (answer != platform::IDYES || !wizard)
+            return -1;
+        const std::optional<HeaderChoice> choice = wizard();
+        if (!choice)
+            return -1;
+        const File file(std::fopen(path.c_str(), "a"));
+        const std::string header = AllFormatHeaderText(*choice);
+        if (!file || std::fputs(header.c_str(), file.get()) < 0)
+            return -1;
+        format = choice->format;
+    }
+    return (lines << 8) | format;
+}
+
+bool SendRegisterTriples(const std::string& path)
+{
+    const File file(std::fopen(path.c_str(), "r"));
+    if (!file) {
+        char text[600];
+        std::snprintf(text, sizeof text, "Can't find %s file", path.c_str());
+        platform::messageBox(text);
+        return false;
+    }
+    char line[256];
+    while (readLine(file.get(), line)) {
+        unsigned id = 0, reg = 0, value = 0;
+        if (std::isxdigit(static_cast<unsigned char>(line[0])) && std::sscanf(line, "%X %X %X", &id, &reg, &value) == 3)
+            WriteRBUSMP(static_cast<int>(id), static_cast<int>(reg), static_cast<int>(value), 0xFFFF);
+    }
+    return true;
+}
+
+} // namespace lumera
