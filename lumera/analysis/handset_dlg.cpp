@@ -236,8 +236,6 @@ void CHandsetDlg::StartDrawThread()
     }
     ready_ = false;
     ++drawsStarted_;
-    if (drawing_.joinable())
-        drawing_.join();
     const CaptureEngine* engine = owner_.engine();
     const int w = drawnWidth_, h = drawnHeight_;
     drawing_ = std::thread([this, engine, blank, withMenu, shown = std::move(shown), w, h] {
@@ -251,6 +249,9 @@ void CHandsetDlg::StartDrawThread()
 
 void CHandsetDlg::showDrawing(bool blank, QImage picture)
 {
+    // The thread has handed its picture over and is ending; no drawing thread outlives its picture.
+    if (drawing_.joinable())
+        drawing_.join();
     if (blank) {
         ClearScreen();
         update();
