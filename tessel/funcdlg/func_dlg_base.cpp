@@ -10,7 +10,7 @@
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/function_file.h"
-#include "tessel/funcdlg/phone_link.h"
+#include "tessel/regcontrol/phone_link.h"
 
 namespace tessel::funcdlg {
 
@@ -221,7 +221,7 @@ void FuncDlgBase::OnModify()
 
 void FuncDlgBase::OnHandOver()
 {
-    handOverFunctionFile(file_, name_);
+    tessel::HandOverToHandset(file_, name_);
 }
 
 bool FuncDlgBase::checkFileForRefresh() const

@@ -19,35 +19,12 @@
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/func_dlg_base.h"
 #include "tessel/funcdlg/func_dlg_openers.h"
-#include "tessel/funcdlg/function_file.h"
+#include "tessel/regcontrol/file_list_name.h"
+#include "tessel/regcontrol/file_name_rules.h"
 #include "tessel/ui/nw_list_ctrl.h"
 
 using tessel::funcdlg::RegFileSlot;
 using tessel::funcdlg::RegFileSlots;
-
-namespace tessel::funcdlg {
-
-namespace {
-
-std::string& storedFileListName()
-{
-    static auto* name = new std::string;
-    return *name;
-}
-
-}  // namespace
-
-void setFileListName(const std::string& path)
-{
-    storedFileListName() = path;
-}
-
-std::string fileListName()
-{
-    return storedFileListName();
-}
-
-}  // namespace tessel::funcdlg
 
 namespace {
 
@@ -127,7 +104,7 @@ void CRegFileListDlg::refresh()
             continue;
         auto& texts = list_->nextRowTexts();
         texts[0] = RegFileSlots::typeText(s.type);
-        texts[1] = tessel::funcdlg::fileTitle(s.fileName);
+        texts[1] = tessel::LastComponentTitle(s.fileName);
         texts[2] = s.kept() ? "KEEP" : "Free";
         texts[3] = s.info;
         list_->AddRow(i);
@@ -163,7 +140,7 @@ void CRegFileListDlg::AddFile(const std::string& path)
 
 void CRegFileListDlg::OnAddNamedFile()
 {
-    AddFile(tessel::funcdlg::fileListName());
+    AddFile(tessel::fileListName());
 }
 
 void CRegFileListDlg::OnFuncExe()
