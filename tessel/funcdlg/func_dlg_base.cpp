@@ -3,6 +3,7 @@
 #include "tessel/funcdlg/func_dlg_base.h"
 
 #include <QCloseEvent>
+#include <QListWidget>
 #include <QMenu>
 
 #include "platform/core/process.h"
@@ -10,7 +11,7 @@
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/function_file.h"
-#include "tessel/regcontrol/phone_link.h"
+#include "tessel/funcdlg/phone_link.h"
 
 namespace tessel::funcdlg {
 
@@ -221,7 +222,28 @@ void FuncDlgBase::OnModify()
 
 void FuncDlgBase::OnHandOver()
 {
-    tessel::HandOverToHandset(file_, name_);
+    handOverFunctionFile(file_, name_);
+}
+
+void FuncDlgBase::writeSelectedLine(const QListWidget& list)
+{
+    const auto selected = list.selectedItems();
+    if (selected.isEmpty())
+        return;
+    if (const auto line = parseShownLine(selected.first()->text().toStdString()))
+        WriteRBUSMP(line->id, line->reg, line->value, line->mask);
+}
+
+void FuncDlgBase::rereadLines(QListWidget& list)
+{
+    for (int i = 0; i < list.count(); ++i) {
+        QListWidgetItem* item = list.item(i);
+        auto line = parseShownLine(item->text().toStdString());
+        if (!line)
+            continue;
+        line->value = ReadRBUSMP(line->id, line->reg, line->mask);
+        item->setText(QString::fromStdString(formatRegLine(*line)));
+    }
 }
 
 bool FuncDlgBase::checkFileForRefresh() const

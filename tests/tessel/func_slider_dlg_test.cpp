@@ -14,8 +14,8 @@
 
 #include "plinth/plinth.h"
 #include "tessel/funcdlg/func_ctrl_slider_dlg.h"
+#include "tessel/funcdlg/phone_link.h"
 #include "tessel/regcontrol/archive.h"
-#include "tessel/regcontrol/phone_link.h"
 #include "tessel/regcontrol/text_file.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/qt_app.h"
@@ -183,18 +183,18 @@ TEST_F(FuncHandOverTest, MissingFileIsNotCreatedButTheNoticeIsPosted)
 {
     CFuncCtrlSliderDlg* dlg = open(writeFile("f.txt", "@@ a\n"));
     QTest::mouseClick(dlg->findChild<QPushButton*>("1038"), Qt::LeftButton);
-    EXPECT_FALSE(fs::exists(tessel::PhoneLinkFilePath()));
+    EXPECT_FALSE(fs::exists(phoneLinkPath()));
     EXPECT_TRUE(noticeArrived());
 }
 
 TEST_F(FuncHandOverTest, ExistingFileGetsTheFileAndTheDialogsNameOnly)
 {
-    std::ofstream(tessel::PhoneLinkFilePath(), std::ios::binary) << std::string(300, 'x');
+    std::ofstream(phoneLinkPath(), std::ios::binary) << std::string(300, 'x');
     const std::string file = writeFile("f.txt", "@@ a\n");
     CFuncCtrlSliderDlg* dlg = open(file);
     dlg->setName("gain");
     QTest::mouseClick(dlg->findChild<QPushButton*>("1038"), Qt::LeftButton);
-    const tessel::FilePtr link = tessel::openFile(tessel::PhoneLinkFilePath(), "rb");
+    const tessel::FilePtr link = tessel::openFile(phoneLinkPath(), "rb");
     ASSERT_TRUE(link);
     tessel::ArchiveReader reader(link.get());
     std::string first, second;
