@@ -19,12 +19,35 @@
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/func_dlg_base.h"
 #include "tessel/funcdlg/func_dlg_openers.h"
-#include "tessel/regcontrol/file_list_name.h"
 #include "tessel/regcontrol/file_name_rules.h"
 #include "tessel/ui/nw_list_ctrl.h"
 
 using tessel::funcdlg::RegFileSlot;
 using tessel::funcdlg::RegFileSlots;
+
+namespace tessel::funcdlg {
+
+namespace {
+
+std::string& storedFileListName()
+{
+    static auto* name = new std::string;
+    return *name;
+}
+
+}  // namespace
+
+void setFileListName(const std::string& path)
+{
+    storedFileListName() = path;
+}
+
+std::string fileListName()
+{
+    return storedFileListName();
+}
+
+}  // namespace tessel::funcdlg
 
 namespace {
 
@@ -140,7 +163,7 @@ void CRegFileListDlg::AddFile(const std::string& path)
 
 void CRegFileListDlg::OnAddNamedFile()
 {
-    AddFile(tessel::fileListName());
+    AddFile(tessel::funcdlg::fileListName());
 }
 
 void CRegFileListDlg::OnFuncExe()

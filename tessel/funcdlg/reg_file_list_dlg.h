@@ -80,3 +80,11 @@ private:
     platform::WindowHandle funcDlg_ = 0;
     bool closed_ = false;
 };
+
+namespace tessel::funcdlg {
+
+// The path the next 0x40A adds, shared by every panel of the process.
+void setFileListName(const std::string& path);
+std::string fileListName();
+
+}  // namespace tessel::funcdlg

@@ -17,7 +17,6 @@
 #include "tessel/funcdlg/func_dlg_openers.h"
 #include "tessel/funcdlg/reg_file_list_dlg.h"
 #include "tessel/funcdlg/reg_file_slots.h"
-#include "tessel/regcontrol/file_list_name.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/qt_app.h"
 
@@ -118,7 +117,7 @@ protected:
     QTreeWidget* list() const { return panel->findChild<QTreeWidget*>("1001"); }
     void add(const std::string& file)
     {
-        tessel::setFileListName(file);
+        tessel::funcdlg::setFileListName(file);
         platform::sendMessage(panel->messageHandle(), CRegFileListDlg::kAddNamedFile, 0, 0);
     }
     void select(int row) { list()->setCurrentItem(list()->topLevelItem(row)); }
