@@ -100,16 +100,26 @@ void HostWindow::openRegisterDialog()
 platform::LParam HostWindow::handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam)
 {
     if (log_.isNotification(msg))
-        addStatus(log_.describe(msg, wParam, lParam));
+        showLogChange(log_.addNotification(msg, wParam, lParam));
     return 0;
 }
 
 void HostWindow::addStatus(const std::string& line)
 {
-    // Also on standard output, so a terminal or a script can follow the host.
+    showLogChange(log_.add(line));
+}
+
+void HostWindow::showLogChange(const NotificationLog::Change& change)
+{
+    const std::string& line = log_.lines()[change.index];
+    if (change.folded) {
+        list_->item(static_cast<int>(change.index))->setText(QString::fromStdString(line));
+        return;
+    }
+    // New lines also go to standard output, so a terminal or a script can follow the host.
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
-    if (log_.add(line))
+    if (change.droppedOldest)
         delete list_->takeItem(0);
     list_->addItem(QString::fromStdString(line));
     list_->scrollToBottom();

@@ -37,6 +37,7 @@ public:
     platform::LParam handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam) override;
 
 private:
+    void showLogChange(const NotificationLog::Change& change);
 
     const LibrarySet& libraries_;
     NotificationLog log_;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFont>
 #include <QTimer>
 
 #include "host/host_window.h"
@@ -15,6 +16,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("zthost");
     platform::installQtPlatform();
+    // The tool windows keep the pixel layout of their dialog templates, drawn for an 8-point dialog
+    // font of 11-pixel height; a larger desktop font would clip their texts.
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    font.setStretch(QFont::SemiCondensed);
+    QApplication::setFont(font);
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Loads the tool set's libraries and calls their exports.");

@@ -37,13 +37,38 @@ std::string NotificationLog::describe(unsigned msg, platform::WParam wParam, pla
     return name + values;
 }
 
-bool NotificationLog::add(std::string line)
+NotificationLog::Change NotificationLog::add(std::string line, std::string foldKey)
 {
+    if (foldKey.empty())
+        foldKey = line;
+    Change change;
+    const std::size_t first = entries_.size() > kFoldWindow ? entries_.size() - kFoldWindow : 0;
+    for (std::size_t i = entries_.size(); i-- > first;) {
+        if (entries_[i].key == foldKey) {
+            const std::size_t count = ++entries_[i].count;
+            lines_[i] = std::move(line) + " (x" + std::to_string(count) + ")";
+            change.folded = true;
+            change.index = i;
+            return change;
+        }
+    }
     lines_.push_back(std::move(line));
-    if (lines_.size() <= kMaxLines)
-        return false;
-    lines_.pop_front();
-    return true;
+    entries_.push_back({std::move(foldKey)});
+    if (entries_.size() > kMaxLines) {
+        entries_.pop_front();
+        lines_.pop_front();
+        change.droppedOldest = true;
+    }
+    change.index = entries_.size() - 1;
+    return change;
+}
+
+NotificationLog::Change NotificationLog::addNotification(unsigned msg, platform::WParam wParam,
+                                                         platform::LParam lParam)
+{
+    std::string key = describe(msg, wParam, 0);
+    key.erase(key.rfind(" lParam="));
+    return add(describe(msg, wParam, lParam), std::move(key));
 }
 
 }  // namespace host

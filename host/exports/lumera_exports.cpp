@@ -1,5 +1,6 @@
 // The exports of liblumera.so in the host: the all-format viewer with its live preview, and the
 // engine's buffers and callbacks.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "host/exports/library_exports.h"
 #include "host/host_window.h"
+#include "platform/qt/message_window.h"
 
 namespace host {
 
@@ -58,9 +60,13 @@ std::vector<KnownExport> lumeraExports()
         const Handle viewer = reinterpret_cast<Fn>(address)(host.messageHandle(), 0, "NULL", "NULL", "NULL", "NULL", "");
         host.addStatus("ZTAllFormatView = " + withHex(static_cast<int>(viewer)));
         if (viewer) {
-            // The preview goes beside the host window; in fit mode it then sizes itself to the image.
+            // The preview goes right of the host window and the viewer dialog, so it covers neither;
+            // in fit mode it then sizes itself to the image.
             const QRect frame = host.frameGeometry();
-            const Rect place { frame.right() + 10, frame.top(), frame.right() + 10 + 640, frame.top() + 480 };
+            int left = frame.right() + 10;
+            if (const QWidget* dialog = platform::widgetFromHandle(viewer); dialog && dialog->isVisible())
+                left = std::max(left, dialog->frameGeometry().right() + 10);
+            const Rect place { left, frame.top(), left + 640, frame.top() + 480 };
             if (void* move = host.libraries().resolve("liblumera.so", "MoveZTPreview"))
                 reinterpret_cast<void (*)(Rect)>(move)(place);
         }

@@ -116,13 +116,14 @@ TEST(HostWindow, ListsPostedUserCodesAndBroadcasts)
     std::thread([handle] {
         platform::postMessage(handle, platform::WM_USER + 15, 153, 153);
         platform::postMessage(handle, 0x8001, 1, 1);  // not a notification: not listed
+        platform::postMessage(handle, platform::WM_USER + 15, 153, 153);  // folded into the first
     }).join();
     zt::test::ChildProcess helper(
         {zt::test::helperProgram("zt_platform_core_helper"), "broadcast-send", "ZT RBUS", "5", "4390920"});
     ASSERT_EQ(helper.wait(20000), 0);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.statusList()->count() == 3; }, 10000));
-    EXPECT_TRUE(listHas(window, "WM_USER+15 wParam=153 (0x99) lParam=153 (0x99)"));
+    EXPECT_TRUE(listHas(window, "WM_USER+15 wParam=153 (0x99) lParam=153 (0x99) (x2)"));
     EXPECT_TRUE(listHas(window, "ZT RBUS wParam=5 (0x5) lParam=4390920 (0x430008)"));
     QTest::qWait(20);
     EXPECT_EQ(window.statusList()->count(), 3);

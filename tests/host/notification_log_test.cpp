@@ -1,6 +1,9 @@
 // The host's description of the notifications it receives.
 #include "host/notification_log.h"
 
+#include <deque>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/test_env.h"
@@ -45,11 +48,42 @@ TEST(NotificationLog, KeepsTheNewestLines)
     zt::test::TestEnv env;
     host::NotificationLog log;
     for (std::size_t i = 0; i < host::NotificationLog::kMaxLines; ++i)
-        EXPECT_FALSE(log.add(std::to_string(i)));
-    EXPECT_TRUE(log.add("newest"));
+        EXPECT_FALSE(log.add(std::to_string(i)).droppedOldest);
+    const auto change = log.add("newest");
+    EXPECT_TRUE(change.droppedOldest);
+    EXPECT_EQ(change.index, host::NotificationLog::kMaxLines - 1);
     EXPECT_EQ(log.lines().size(), host::NotificationLog::kMaxLines);
     EXPECT_EQ(log.lines().front(), "1");
     EXPECT_EQ(log.lines().back(), "newest");
+}
+
+TEST(NotificationLog, FoldsRepeatsOfTheLastFewLinesIntoACount)
+{
+    zt::test::TestEnv env;
+    host::NotificationLog log;
+    const unsigned display = registerWindowMessage("ZT Display");
+    log.add("export called");
+    // A preview's per-frame pair of notices, alternating, each with the frame number in lParam.
+    for (int frame = 1; frame <= 3; ++frame) {
+        log.addNotification(WM_USER, 64, frame);
+        log.addNotification(display, 48, frame);
+    }
+    const std::deque<std::string> expected{"export called", "WM_USER+0 wParam=64 (0x40) lParam=3 (0x3) (x3)",
+                                           "ZT Display wParam=48 (0x30) lParam=3 (0x3) (x3)"};
+    EXPECT_EQ(log.lines(), expected);
+
+    // Another wParam is another notice.
+    EXPECT_FALSE(log.addNotification(display, 153, 153).folded);
+
+    // A line older than the fold window is added again, not folded.
+    for (const char* other : {"a", "b", "c", "d"})
+        log.add(other);
+    EXPECT_FALSE(log.add("export called").folded);
+    EXPECT_EQ(log.lines().back(), "export called");
+
+    const auto again = log.add("b");
+    EXPECT_TRUE(again.folded);
+    EXPECT_EQ(log.lines()[again.index], "b (x2)");
 }
 
 }  // namespace

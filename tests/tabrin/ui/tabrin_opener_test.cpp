@@ -1,0 +1,179 @@
+// OpenTabrin: register tables go to the register control's table dialog, panel scripts open panels,
+// and a panel handed back as "previous" is closed rather than passed on as a table dialog.
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "platform/qt/message_window.h"
+#include "tabrin/tabrin_opener.h"
+#include "tabrin/zt_machine_dlg.h"
+#include "tests/support/recording_target.h"
+#include "tests/tabrin/ui/panel_window_fixture.h"
+#include "tessel/ui/shaded_button.h"
+
+using platform::WindowHandle;
+
+// What the register control's export was called with.
+namespace {
+
+struct TableCall {
+    WindowHandle existing, host;
+    std::string file;
+    char flag;
+};
+std::vector<TableCall> tableCalls;
+
+WindowHandle fakeRegFuncCtlEx(WindowHandle existing, WindowHandle host, std::string file, char flag)
+{
+    tableCalls.push_back({existing, host, file, flag});
+    return existing ? existing : 0x7000 + static_cast<WindowHandle>(tableCalls.size());
+}
+
+tabrin::RegFuncCtlExFn findFake(std::string&)
+{
+    return fakeRegFuncCtlEx;
+}
+
+tabrin::RegFuncCtlExFn findNothing(std::string& missing)
+{
+    missing = "Can't find 'libtessel.so' file";
+    return nullptr;
+}
+
+}  // namespace
+
+namespace tabrin::test {
+namespace {
+
+class Opener : public PanelWindowTest {
+protected:
+    Opener()
+    {
+        tableCalls.clear();
+        table = writePanel("table.txt", "@@ Gain 16 32\n42 350A 10\n@@ Mode 0 1\n42 5000 1\n");
+        panelFile = writePanel("panel.zts", "; a panel\n[zts]\nName = P\n[Exe]\nID = 100\nType = VBS\n[BUT]\nName = b\n");
+    }
+
+    std::string table, panelFile;
+};
+
+TEST_F(Opener, RegisterTableGoesToTheTableDialogUnchanged)
+{
+    TabrinOpener opener(findFake);
+    EXPECT_EQ(opener.OpenTabrin(0, 0x55, table), 0x7001u);
+    EXPECT_EQ(opener.OpenTabrin(0x7001, 0x55, table), 0x7001u);
+    ASSERT_EQ(tableCalls.size(), 2u);
+    EXPECT_EQ(tableCalls[0].existing, 0u);
+    EXPECT_EQ(tableCalls[0].host, 0x55u);
+    EXPECT_EQ(tableCalls[0].file, table);
+    EXPECT_EQ(tableCalls[0].flag, 0);
+    EXPECT_EQ(tableCalls[1].existing, 0x7001u);
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(Opener, PanelHandedBackForATableIsClosedNotPassedOn)
+{
+    TabrinOpener opener(findFake);
+    const WindowHandle panel = opener.OpenTabrin(0, 0, panelFile);
+    ASSERT_NE(opener.panel(panel), nullptr);
+    opener.panel(panel)->show();
+    EXPECT_EQ(opener.panel(panel)->model().scriptBlockCount(), 1u);
+    const WindowHandle dialog = opener.OpenTabrin(panel, 0, table);
+    ASSERT_EQ(tableCalls.size(), 1u);
+    EXPECT_EQ(tableCalls[0].existing, 0u);
+    EXPECT_EQ(dialog, 0x7001u);
+    EXPECT_FALSE(opener.panel(panel)->isVisible());
+    EXPECT_EQ(opener.panel(panel)->model().scriptBlockCount(), 0u);
+}
+
+TEST_F(Opener, MissingRegisterControlIsReported)
+{
+    TabrinOpener opener(findNothing);
+    EXPECT_EQ(opener.OpenTabrin(0, 0, table), 0u);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't find 'libtessel.so' file"});
+}
+
+TEST_F(Opener, PanelScriptReplacesThePreviousWindow)
+{
+    TabrinOpener opener(findFake);
+    zt::test::RecordingTarget previous;
+    const WindowHandle previousHandle = platform::registerTarget(&previous);
+    const WindowHandle first = opener.OpenTabrin(previousHandle, 0, panelFile);
+    ASSERT_NE(first, 0u);
+    ASSERT_EQ(previous.count(), 1u);
+    EXPECT_EQ(previous.received()[0].msg, platform::WM_CLOSE);
+    platform::unregisterTarget(previousHandle);
+
+    // A panel opens hidden; the host shows it.
+    CZTMachineDlg* panel = opener.panel(first);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->titleBand()->text(), "P");
+
+    const WindowHandle second = opener.OpenTabrin(0, 0, panelFile);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(panel->model().scriptBlockCount(), 1u);  // no previous: nothing closed
+    opener.OpenTabrin(second, 0, panelFile);
+    EXPECT_EQ(opener.panel(second)->model().scriptBlockCount(), 0u);
+    EXPECT_TRUE(tableCalls.empty());
+}
+
+TEST_F(Opener, FilesOfNoKnownKindOpenNothing)
+{
+    TabrinOpener opener(findFake);
+    const std::string blankFirst = writePanel("blank.zts", "\n[ZTS]\nName = P\n");
+    const std::string commentBlock = writePanel("block.zts", "/* head\n*/\n[ZTS]\n");
+    const std::string plain = writePanel("plain.txt", "42 350A 10\n");
+    for (const std::string& file : {blankFirst, commentBlock, plain, (folder / "missing.zts").string()})
+        EXPECT_EQ(opener.OpenTabrin(0, 0, file), 0u) << file;
+    EXPECT_TRUE(tableCalls.empty());
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+}  // namespace
+}  // namespace tabrin::test
+
+namespace tabrin::test {
+namespace {
+
+TEST_F(Opener, PanelReplacedWhileItsScriptRunsKeepsTheScriptAlive)
+{
+    TabrinOpener opener(findFake);
+    const std::string busy = writePanel("busy.zts", R"([ZTS]
+[Var]
+int done = 0
+[Exe]
+ID = 100
+Type = VBScript
+==Start
+Sub Go()
+  ZTMsgBox "wait"
+  WrReg &H42, &H350A, 77
+  SetVInt 0, 5
+End Sub
+==end
+[BUT]
+Name = Go
+EXE = VBS 100
+Com = Go()
+)");
+    const WindowHandle first = opener.OpenTabrin(0, 0, busy);
+    CZTMachineDlg* panel = opener.panel(first);
+    ASSERT_NE(panel, nullptr);
+    WindowHandle second = 0;
+    // While the box is up the host opens another panel in place of this one.
+    const platform::MessageBoxHook previous = platform::setMessageBoxHook([&](const std::string&, const std::string&, unsigned) {
+        second = opener.OpenTabrin(first, 0, panelFile);
+        return platform::IDOK;
+    });
+    platform::sendMessage(first, WM_COMMAND, FirstItemId, 0);
+    platform::setMessageBoxHook(previous);
+    EXPECT_NE(second, 0u);
+    EXPECT_EQ(panel->model().scriptBlockCount(), 0u);
+    EXPECT_EQ(reg(0x350A), 77);
+    EXPECT_EQ(panel->model().variables().ReadVariable(0), 5);
+}
+
+}  // namespace
+}  // namespace tabrin::test
