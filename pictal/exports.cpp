@@ -3,6 +3,8 @@
 #include <string>
 
 #include "pictal/anti_shake_dlg.h"
+#include "pictal/awb_ctl_dlg.h"
+#include "pictal/gamma_dlg.h"
 #include "pictal/lens_ctl_dlg.h"
 #include "pictal/pictal_app.h"
 #include "pictal/reg_check_dlg.h"
@@ -38,19 +40,19 @@ ZT_EXPORT WindowHandle ZT5230AntiShake(WindowHandle, std::string first, std::str
     return open([&] { return CAntiShakeDlg::CreateModeless2(first, folder); });
 }
 
-ZT_EXPORT WindowHandle ZT4120AWBCtl(WindowHandle, std::string)
+ZT_EXPORT WindowHandle ZT4120AWBCtl(WindowHandle, std::string cfgPath)
 {
-    return 0;
+    return open([&] { return CAwbCtlDlg::CreateModeless(cfgPath); });
 }
 
-ZT_EXPORT WindowHandle ZT4120GamCtl(WindowHandle, std::string)
+ZT_EXPORT WindowHandle ZT4120GamCtl(WindowHandle, std::string cfgPath)
 {
-    return 0;
+    return open([&] { return CGammaDlg::CreateModeless(cfgPath); });
 }
 
-ZT_EXPORT WindowHandle ZT4120GamCtl2(WindowHandle, std::string, std::string)
+ZT_EXPORT WindowHandle ZT4120GamCtl2(WindowHandle, std::string cfgPath, std::string folder)
 {
-    return 0;
+    return open([&] { return CGammaDlg::CreateModeless2(cfgPath, folder); });
 }
 
 ZT_EXPORT WindowHandle ZT4120LENSCtl(WindowHandle, std::string cfgPath, std::string folder)

@@ -5,6 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
+  libqscintilla2-qt6-dev  # the script tool's document editor
   libjpeg62-turbo-dev
   locales  # locale sources for the tests of locale-independent parsing
   # benchmark peers only

@@ -1,11 +1,236 @@
-// The exports of libtessel.so in the host.
+// The exports of libtessel.so in the host: every dialog opens with the host as parent and owner, so
+// its close notices reach the host's log; files and folders are asked for, rectangles lie beside
+// the host window.
+#include <string>
+
 #include "host/exports/library_exports.h"
+#include "host/host_window.h"
+#include "platform/qt/file_dialog.h"
+#include "tessel/lib/tessel_exports.h"
 
 namespace host {
 
+namespace {
+
+using platform::WindowHandle;
+
+constexpr char kDisplayFlag = 1;
+constexpr int kMode = 0;
+constexpr int kNotifyId = 7;
+constexpr int kPanelHeight = 160;
+constexpr const char* kListName = "ZTHostFileList";
+constexpr const char* kDialogName = "zthost";
+
+bool ask(HostWindow& host, platform::FileDialogMode mode, const char* caption, std::string& out)
+{
+    platform::FileDialogRequest request;
+    request.mode = mode;
+    request.parent = &host;
+    request.caption = caption;
+    if (mode != platform::FileDialogMode::Folder)
+        request.filter = "Register files (*.txt *.set)|*.txt;*.set|All Files (*.*)|*.*||";
+    const QString path = platform::chooseFile(request);
+    if (path.isEmpty())
+        return false;
+    out = path.toStdString();
+    if (mode == platform::FileDialogMode::Folder && !out.ends_with('/'))
+        out += '/';
+    return true;
+}
+
+bool askFile(HostWindow& host, std::string& out)
+{
+    return ask(host, platform::FileDialogMode::Open, "Register function file", out);
+}
+
+// The rectangle of the host window's right neighbour, as wide as the host.
+TesselRect besideHost(const HostWindow& host)
+{
+    const QRect frame = host.frameGeometry();
+    return {frame.right() + 10, frame.top(), frame.right() + 10 + frame.width(), frame.top() + frame.height()};
+}
+
+template <typename Fn>
+Fn as(void* address)
+{
+    return reinterpret_cast<Fn>(address);
+}
+
+void logHandle(HostWindow& host, const std::string& name, WindowHandle handle)
+{
+    host.addStatus(name + " = " + withHex(int(handle)));
+}
+
+// Exports on a file with (parent, file, flag, mode[, x, y]) and no result.
+ExportInvoker fileAt(const std::string& name, bool withPosition)
+{
+    return [name, withPosition](HostWindow& host, void* address) {
+        std::string file;
+        if (!askFile(host, file))
+            return false;
+        const TesselRect r = besideHost(host);
+        if (withPosition)
+            as<void (*)(WindowHandle, std::string, char, int, int, int)>(address)(host.messageHandle(), file,
+                                                                                kDisplayFlag, kMode, r.left, r.top);
+        else
+            as<void (*)(WindowHandle, std::string, char, int)>(address)(host.messageHandle(), file, kDisplayFlag,
+                                                                        kMode);
+        host.addStatus(name + "(\"" + file + "\")");
+        return true;
+    };
+}
+
+// Exports with (parent, owner, file[, name], flag, mode, x, y, notifyId) giving the dialog.
+ExportInvoker ownedAt(const std::string& name, bool named)
+{
+    return [name, named](HostWindow& host, void* address) {
+        std::string file;
+        if (!askFile(host, file))
+            return false;
+        const WindowHandle self = host.messageHandle();
+        const TesselRect r = besideHost(host);
+        const WindowHandle dialog =
+            named ? as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, std::string, char, int, int, int,
+                                        int)>(address)(self, self, file, kDialogName, kDisplayFlag, kMode, r.left,
+                                                       r.top, kNotifyId)
+                  : as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, char, int, int, int, int)>(address)(
+                        self, self, file, kDisplayFlag, kMode, r.left, r.top, kNotifyId);
+        logHandle(host, name, dialog);
+        return true;
+    };
+}
+
+// The file list panel exports that take a rectangle pointer and a height.
+ExportInvoker panelInRect(const std::string& name)
+{
+    return [name](HostWindow& host, void* address) {
+        const WindowHandle self = host.messageHandle();
+        const TesselRect r = besideHost(host);
+        logHandle(host, name,
+                  as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, const TesselRect*, int, int)>(address)(
+                      self, self, kListName, &r, kPanelHeight, kNotifyId));
+        return true;
+    };
+}
+
+}  // namespace
+
 std::vector<KnownExport> tesselExports()
 {
-    return {};
+    const std::string lib = "libtessel.so";
+    std::vector<KnownExport> entries;
+    entries.push_back({lib, "ZTRegFuncCtl", [](HostWindow& host, void* address) {
+                           std::string file;
+                           if (!askFile(host, file))
+                               return false;
+                           as<void (*)(std::string)>(address)(file);
+                           host.addStatus("ZTRegFuncCtl(\"" + file + "\")");
+                           return true;
+                       }});
+    entries.push_back({lib, "ZTRegFuncCtl2", fileAt("ZTRegFuncCtl2", false)});
+    entries.push_back({lib, "ZTRegFuncCtl3", fileAt("ZTRegFuncCtl3", true)});
+    entries.push_back({lib, "ZTRegFuncCtl4", ownedAt("ZTRegFuncCtl4", false)});
+    entries.push_back({lib, "ZTRegFuncCtl4a", ownedAt("ZTRegFuncCtl4a", true)});
+    entries.push_back({lib, "ZTRegFuncCtl5", [](HostWindow& host, void* address) {
+                           std::string file;
+                           if (!askFile(host, file))
+                               return false;
+                           const WindowHandle self = host.messageHandle();
+                           const TesselRect r = besideHost(host);
+                           logHandle(host, "ZTRegFuncCtl5",
+                                     as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, char, int,
+                                                         const TesselRect*, int)>(address)(
+                                         self, self, file, kDisplayFlag, kMode, &r, kNotifyId));
+                           return true;
+                       }});
+    entries.push_back({lib, "ZTRegFuncCtl_N", [](HostWindow& host, void* address) {
+                           std::string file;
+                           if (!askFile(host, file))
+                               return false;
+                           const WindowHandle self = host.messageHandle();
+                           logHandle(host, "ZTRegFuncCtl_N",
+                                     as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, char, int, int)>(
+                                         address)(self, self, file, kDisplayFlag, kMode, kNotifyId));
+                           return true;
+                       }});
+    entries.push_back({lib, "ZTRegFuncCtlEx", [](HostWindow& host, void* address) {
+                           std::string file;
+                           if (!askFile(host, file))
+                               return false;
+                           logHandle(host, "ZTRegFuncCtlEx",
+                                     as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, char)>(address)(
+                                         0, host.messageHandle(), file, 0));
+                           return true;
+                       }});
+    entries.push_back({lib, "ZTRegFunc2Ctl3", fileAt("ZTRegFunc2Ctl3", true)});
+    entries.push_back({lib, "ZTRegFunc2Ctl4", ownedAt("ZTRegFunc2Ctl4", false)});
+    entries.push_back({lib, "ZTRegFunc2Ctl4a", ownedAt("ZTRegFunc2Ctl4a", true)});
+    entries.push_back({lib, "ZTRegFunc3Ctl3", fileAt("ZTRegFunc3Ctl3", true)});
+    entries.push_back({lib, "ZTRegFunc3Ctl3a", [](HostWindow& host, void* address) {
+                           std::string file;
+                           if (!askFile(host, file))
+                               return false;
+                           const TesselRect r = besideHost(host);
+                           as<void (*)(const char*, char, int, int, int)>(address)(file.c_str(), kDisplayFlag, kMode,
+                                                                                   r.left, r.top);
+                           host.addStatus("ZTRegFunc3Ctl3a(\"" + file + "\")");
+                           return true;
+                       }});
+    entries.push_back({lib, "ZTRegFunc3Ctl4", ownedAt("ZTRegFunc3Ctl4", false)});
+    entries.push_back({lib, "ZTRegFunc3Ctl4a", ownedAt("ZTRegFunc3Ctl4a", true)});
+    entries.push_back({lib, "ZTRegFunc4Ctl_N", [](HostWindow& host, void* address) {
+                           std::string folder;
+                           if (!ask(host, platform::FileDialogMode::Folder, "Folder of bar files", folder))
+                               return false;
+                           const WindowHandle self = host.messageHandle();
+                           logHandle(host, "ZTRegFunc4Ctl_N",
+                                     as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, char, int)>(address)(
+                                         self, self, folder, 0, kMode));
+                           return true;
+                       }});
+    entries.push_back({lib, "ZTRegDBCtl", [](HostWindow& host, void* address) {
+                           as<void (*)()>(address)();
+                           host.addStatus("ZTRegDBCtl()");
+                           return true;
+                       }});
+    entries.push_back({lib, "ZTRegDBCtlMLD", [](HostWindow& host, void* address) {
+                           logHandle(host, "ZTRegDBCtlMLD", as<WindowHandle (*)(int)>(address)(0));
+                           return true;
+                       }});
+    entries.push_back({lib, "ZTRegDBCtlMLD1", [](HostWindow& host, void* address) {
+                           as<void (*)(int)>(address)(0);
+                           host.addStatus("ZTRegDBCtlMLD1(0)");
+                           return true;
+                       }});
+    entries.push_back({lib, "NWFileList", panelInRect("NWFileList")});
+    entries.push_back({lib, "NWFileList1", [](HostWindow& host, void* address) {
+                           const WindowHandle self = host.messageHandle();
+                           const TesselRect r = besideHost(host);
+                           logHandle(host, "NWFileList1",
+                                     as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, int, int, int, int,
+                                                         int, int)>(address)(self, self, kListName, r.left, r.top,
+                                                                             r.right - r.left, kPanelHeight, 0,
+                                                                             kNotifyId));
+                           return true;
+                       }});
+    entries.push_back({lib, "NWFileList2", panelInRect("NWFileList2")});
+    entries.push_back({lib, "SetFileListName", [](HostWindow& host, void* address) {
+                           std::string file;
+                           if (!askFile(host, file))
+                               return false;
+                           as<void (*)(std::string)>(address)(file);
+                           host.addStatus("SetFileListName(\"" + file + "\")");
+                           return true;
+                       }});
+    entries.push_back({lib, "ChekRegTableType", [](HostWindow& host, void* address) {
+                           std::string file;
+                           if (!askFile(host, file))
+                               return false;
+                           host.addStatus("ChekRegTableType(\"" + file + "\") = " +
+                                          withHex(as<int (*)(std::string)>(address)(file)));
+                           return true;
+                       }});
+    return entries;
 }
 
 }  // namespace host

@@ -246,6 +246,8 @@ void ColorEditModel::BreakLine()
     SetLineText(before(line, column), caret_.line, false, true);
     caret_ = {0, caret_.line + 1};
     InsertLine(from(line, column), caret_.line, true, false);
+    // Without this the break itself stands selected and the next character would delete it.
+    anchor_ = caret_;
     host_->repaintAll();
     EnsureCaretVisible();
 }

@@ -1,4 +1,4 @@
-// The output list pane, the defined register pane and the two-window container.
+// The output list pane and the defined register pane.
 #include "quillet/tool/output_panes.h"
 
 #include <cctype>
@@ -184,40 +184,6 @@ void CDefinedRegPane::onCommand(platform::WParam code, platform::LParam)
     if (const auto line = firstSelected(list_)) {
         if (const auto help = VariableLineHelp(*line))
             SendPaneCommand(ownerWindow(), CmdRegisterHelp, *help);
-    }
-}
-
-CSplitPairWnd::CSplitPairWnd() = default;
-
-void CSplitPairWnd::SetPanes(QWidget* first, QWidget* second, int firstSize, int orientation)
-{
-    first_ = first;
-    second_ = second;
-    firstSize_ = firstSize;
-    orientation_ = orientation;
-    for (QWidget* w : {first, second}) {
-        if (w != nullptr)
-            w->setParent(this);
-    }
-    layoutPanes();
-}
-
-void CSplitPairWnd::resizeEvent(QResizeEvent* event)
-{
-    ScriptPane::resizeEvent(event);
-    layoutPanes();
-}
-
-void CSplitPairWnd::layoutPanes()
-{
-    if (first_ == nullptr || second_ == nullptr)
-        return;
-    if (orientation_ == 1) {
-        first_->setGeometry(0, 0, width(), firstSize_);
-        second_->setGeometry(0, firstSize_, width(), std::max(0, height() - firstSize_));
-    } else {
-        first_->setGeometry(0, 0, firstSize_, height());
-        second_->setGeometry(firstSize_, 0, std::max(0, width() - firstSize_), height());
     }
 }
 

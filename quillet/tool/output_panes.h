@@ -1,5 +1,5 @@
-// The output list pane (run output and its three output switches), the defined register pane (the
-// script's variables) and the two-window container.
+// The output list pane (run output and its three output switches) and the defined register pane (the
+// script's variables).
 #pragma once
 
 #include <optional>
@@ -65,25 +65,6 @@ private:
     tessel::CShadedButton* header_ = nullptr;
     tessel::CColorTipListBox* list_ = nullptr;
     const CVariableTable* table_ = nullptr;
-};
-
-// Two windows side by side (orientation 0) or stacked (1), the first one a fixed number of pixels.
-class CSplitPairWnd : public ScriptPane {
-public:
-    CSplitPairWnd();
-    bool Create(QWidget* parent) { return CreatePane(parent); }
-    void SetPanes(QWidget* first, QWidget* second, int firstSize, int orientation);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void layoutPanes();
-
-    int orientation_ = 0;
-    int firstSize_ = 10;
-    QWidget* first_ = nullptr;
-    QWidget* second_ = nullptr;
 };
 
 }  // namespace quillet

@@ -5,11 +5,10 @@
 
 #include "platform/core/messages.h"
 #include "platform/qt/message_window.h"
+#include "quillet/editui/script_pane_command.h"
 
 namespace quillet {
 
-// WM_USER with a command code in wParam, always sent between the tool's windows.
-constexpr unsigned ScriptPaneCommand = platform::WM_USER;
 // From a define tree after the user ticked an item; lParam is the item's data.
 constexpr unsigned TreeItemNotify = platform::WM_USER + 16;
 // Posted to the host when the tool window closes.

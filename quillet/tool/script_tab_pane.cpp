@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 
-#include "quillet/tool/plain_script_edit_page.h"
+#include "quillet/editui/script_edit_pane.h"
 #include "quillet/tool/script_wizard_dlg.h"
 #include "tessel/ui/control_notice.h"
 #include "tessel/ui/skin_button_faces.h"
@@ -44,7 +44,7 @@ bool CScriptTabPane::Create(QWidget* parent, const std::filesystem::path& workin
 {
     if (!CreatePane(parent))
         return false;
-    editPage_ = new PlainScriptEditPage;
+    editPage_ = new CScriptEditPane;
     if (!editPage_->Create(this)) {
         delete editPage_;
         editPage_ = nullptr;
@@ -185,7 +185,7 @@ void CScriptTabPane::onCommand(platform::WParam code, platform::LParam lParam)
 
 std::string CScriptTabPane::GetScriptFileName() const
 {
-    return editPage_ != nullptr ? editPage_->GetPath() : std::string("NULL");
+    return editPage_ != nullptr ? editPage_->path() : std::string("NULL");
 }
 
 bool CScriptTabPane::IsScriptModified() const

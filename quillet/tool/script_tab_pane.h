@@ -16,8 +16,8 @@ class CTwoToneStatic;
 
 namespace quillet {
 
+class CScriptEditPane;
 class CScriptWizardDlg;
-class PlainScriptEditPage;
 
 class CScriptTabPane : public ScriptPane {
 public:
@@ -45,7 +45,7 @@ public:
     void GetRunOptions(RunOptionRecord& record);
     void SetRunOptions(const RunOptionRecord& record);
 
-    PlainScriptEditPage* editPage() const { return editPage_; }
+    CScriptEditPane* editPage() const { return editPage_; }
     ScriptPane* registerPage() const { return registerPage_; }
     CScriptWizardDlg* runOptionPage() const { return runOptionPage_; }
     QWidget* currentPage() const { return current_; }
@@ -63,7 +63,7 @@ private:
     void showPage(QWidget* page);
     void OnPageButton(int id);
 
-    PlainScriptEditPage* editPage_ = nullptr;
+    CScriptEditPane* editPage_ = nullptr;
     ScriptPane* registerPage_ = nullptr;
     CScriptWizardDlg* runOptionPage_ = nullptr;
     QWidget* current_ = nullptr;

@@ -3,17 +3,17 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QResizeEvent>
 
 #include "lumera/shared/num_edit.h"
 #include "platform/core/process.h"
 #include "platform/qt/file_dialog.h"
+#include "quillet/editui/editor_host_dlg.h"
+#include "quillet/editui/nw_edit_view.h"
 #include "tessel/ui/shaded_button.h"
 
 namespace quillet {
@@ -137,9 +137,11 @@ void CScriptWizardDlg::build()
     filler->setGeometry(0, 280, ColumnWidth, 400);
     filler->SetShading(8, 8, 10, 0, 0x46280A);
 
-    view_ = new QPlainTextEdit(this);
-    view_->setObjectName("12008");
-    view_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor_ = new CEditorHostDlg;
+    if (!editor_->Create(this)) {
+        delete editor_;
+        editor_ = nullptr;
+    }
     setChecked(StandardId, true);
     applyFrameSizeRule();
     applyReplacementRule();
@@ -149,11 +151,10 @@ void CScriptWizardDlg::build()
 void CScriptWizardDlg::resizeEvent(QResizeEvent* event)
 {
     ScriptPane::resizeEvent(event);
-    if (view_ == nullptr)
-        return;
     if (QWidget* filler = findChild<QWidget*>("0", Qt::FindDirectChildrenOnly))
         filler->setGeometry(0, 280, ColumnWidth, std::max(0, height() - 280));
-    view_->setGeometry(ColumnWidth, 0, std::max(0, width() - ColumnWidth), height());
+    if (editor_ != nullptr)
+        editor_->setGeometry(ColumnWidth, 0, std::max(0, width() - ColumnWidth), height());
 }
 
 bool CScriptWizardDlg::checked(int id) const
@@ -181,12 +182,12 @@ std::string CScriptWizardDlg::outputFileName() const
 
 QString CScriptWizardDlg::viewText() const
 {
-    return view_ != nullptr ? view_->toPlainText() : QString();
+    return editor_ != nullptr && editor_->view() != nullptr ? editor_->view()->text() : QString();
 }
 
 void CScriptWizardDlg::GetOptions(RunOptionRecord& record)
 {
-    if (view_ == nullptr)
+    if (fileName_ == nullptr)
         return;
     auto& w = record.words;
     w[RunOptionRecord::Footer] = checked(FooterId) ? 1 : 0;
@@ -211,7 +212,7 @@ void CScriptWizardDlg::GetOptions(RunOptionRecord& record)
 
 void CScriptWizardDlg::SetOptions(const RunOptionRecord& record)
 {
-    if (view_ == nullptr)
+    if (fileName_ == nullptr)
         return;
     const auto& w = record.words;
     if (w[RunOptionRecord::Footer] == 1)
@@ -241,19 +242,15 @@ void CScriptWizardDlg::SetOptions(const RunOptionRecord& record)
 
 int CScriptWizardDlg::SetOutputFile(const std::string& path)
 {
-    if (view_ == nullptr)
+    if (fileName_ == nullptr)
         return 1;
     fileName_->setText(QString::fromStdString(path));
     const std::filesystem::path file = resolved(path);
     std::error_code error;
     if (!std::filesystem::exists(file, error))
         std::ofstream(file, std::ios::app);
-    std::string bytes;
-    if (isFile(file)) {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    view_->setPlainText(QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (editor_ != nullptr)
+        editor_->OpenFile(file.string());
     return 1;
 }
 

@@ -11,7 +11,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 
 
 namespace lumera {
@@ -22,6 +21,8 @@ class CShadedButton;
 }  // namespace tessel
 
 namespace quillet {
+
+class CEditorHostDlg;
 
 class CScriptWizardDlg : public ScriptPane {
 public:
@@ -42,8 +43,9 @@ public:
     int SetOutputFile(const std::string& path);
 
     std::string outputFileName() const;
-    // The output file as the view shows it.
+    // The output file as the document editor shows it.
     QString viewText() const;
+    CEditorHostDlg* editor() const { return editor_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -68,7 +70,7 @@ private:
     QComboBox* formats_ = nullptr;
     lumera::CNumEdit* replaceEdits_[6] = {};
     QWidget* frameSection_[9] = {};
-    QPlainTextEdit* view_ = nullptr;
+    CEditorHostDlg* editor_ = nullptr;
 };
 
 // The index of a drop-down list with an edit field: the entry whose text the field holds, -1 when

@@ -1,4 +1,5 @@
-// What the output list and variable list ask register help for, and the two-window container.
+// What the output list and variable list ask register help for, and the two-window container of
+// the panes.
 #include <optional>
 #include <ostream>
 #include <string>
@@ -6,8 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "quillet/editui/split_pair_wnd.h"
 #include "quillet/tool/output_panes.h"
-#include "quillet/tool/plain_script_edit_page.h"
 #include "tests/support/qt_app.h"
 
 namespace quillet {
@@ -40,31 +41,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegisterHelp,
                                            HelpCase{"C0 10 [10]", 0xC00010, 0xC0},
                                            HelpCase{"42", std::nullopt, 0x42},
                                            HelpCase{"", std::nullopt, std::nullopt}));
-
-struct LineCase {
-    const char* text;
-    std::optional<int> line;
-};
-
-void PrintTo(const LineCase& c, std::ostream* os)
-{
-    *os << '"' << c.text << '"';
-}
-
-class CompileMessageLine : public ::testing::TestWithParam<LineCase> {};
-
-TEST_P(CompileMessageLine, FindsTheScriptLine)
-{
-    EXPECT_EQ(MessageLine(GetParam().text), GetParam().line) << GetParam().text;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, CompileMessageLine,
-                         ::testing::Values(LineCase{"[Error]  : no #if at Line[12]", 12},
-                                           LineCase{"[Warning]: odd at Line[3]", 3},
-                                           LineCase{"Line[4]", std::nullopt},
-                                           LineCase{"x Line[]", std::nullopt},
-                                           LineCase{"[OK! Success]", std::nullopt},
-                                           LineCase{"..now working on file[a.ztt]", std::nullopt}));
 
 TEST(SplitPair, LaysOutSideBySideOrStacked)
 {

@@ -5,12 +5,11 @@
 #include <string>
 
 #include <QListWidget>
-#include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include "platform/core/settings.h"
 #include "quillet/script_scrambler.h"
 #include "quillet/tool/output_panes.h"
-#include "quillet/tool/plain_script_edit_page.h"
 #include "quillet/tool/recent_file_popup.h"
 #include "quillet/tool/script_tab_pane.h"
 #include "quillet/tool/script_wizard_dlg.h"
@@ -70,10 +69,9 @@ TEST_F(Tool, OpensAScriptAndShowsItsDefinitionTrees)
     EXPECT_EQ(tree->GetCheckState(bars.front()), 1);
     EXPECT_EQ(tree->GetCheckState(tree->findItems("RAMP", Qt::MatchExactly | Qt::MatchRecursive).front()), 0);
     EXPECT_EQ(listTexts(dlg->definedRegPane()->list()), (QStringList{"CHIP 0 [0]", "GAIN 10 [10]"}));
-    PlainScriptEditPage* page = dlg->tabPane()->editPage();
-    EXPECT_EQ(dlg->tabPane()->currentPage(), static_cast<QWidget*>(page));
-    EXPECT_TRUE(page->editor()->toPlainText().startsWith("// Sample register script"));
-    EXPECT_EQ(listTexts(page->log()).back(), "Total : [0] Errors [0] Warnings");
+    EXPECT_EQ(dlg->tabPane()->currentPage(), static_cast<QWidget*>(dlg->tabPane()->editPage()));
+    EXPECT_TRUE(editorText(editPage(dlg)).startsWith("// Sample register script"));
+    EXPECT_EQ(logLines(dlg).back(), "Total : [0] Errors [0] Warnings");
 }
 
 TEST_F(Tool, TickingAFlagAndRunningWritesTheSensorAndFillsTheOutputs)
@@ -98,9 +96,8 @@ TEST_F(Tool, TickingAFlagAndRunningWritesTheSensorAndFillsTheOutputs)
     EXPECT_TRUE(list.contains("42 5000 2 ff")) << list.join('|').toStdString();
     EXPECT_TRUE(list.contains("42 3500 4 ff"));
     EXPECT_FALSE(list.contains("42 5000 1 ff"));
-    EXPECT_EQ(listTexts(dlg->tabPane()->editPage()->log()).at(0),
-              "ZTSCript Engine start Register command processing..........");
-    EXPECT_EQ(listTexts(dlg->tabPane()->editPage()->log()).back(), "Total : [0] Errors [0] Warnings");
+    EXPECT_EQ(logLines(dlg).at(0), "ZTSCript Engine start Register command processing..........");
+    EXPECT_EQ(logLines(dlg).back(), "Total : [0] Errors [0] Warnings");
 }
 
 TEST_F(Tool, RunWithFileOutputShowsTheGrownFileOnTheRunOptionPage)
@@ -148,9 +145,7 @@ TEST_F(Tool, AChangedScriptAsksBeforeRunning)
     const auto script = folder.write("s.ztt", "42 5000 3 ff\n");
     CScriptToolDlg* dlg = open(script.string());
     ASSERT_NE(dlg, nullptr);
-    QPlainTextEdit* editor = dlg->tabPane()->editPage()->editor();
-    editor->selectAll();
-    editor->insertPlainText("42 5000 2 ff\n");
+    replaceEditorText(editPage(dlg), "42 5000 2 ff\n");
     ASSERT_TRUE(dlg->tabPane()->IsScriptModified());
 
     boxes.setAnswer(platform::IDCANCEL);
@@ -173,19 +168,16 @@ TEST_F(Tool, ACompileErrorLineCanBeJumpedTo)
     const auto script = folder.write("bad.ztt", "42 5000 1 ff\n#define V 1\nV 5\n42 5002 1 ff\n");
     CScriptToolDlg* dlg = open(script.string());
     ASSERT_NE(dlg, nullptr);
-    QListWidget* log = dlg->tabPane()->editPage()->log();
-    QListWidgetItem* error = nullptr;
-    for (int i = 0; i < log->count(); ++i) {
-        if (log->item(i)->text().startsWith("[Error]"))
-            error = log->item(i);
-    }
-    ASSERT_NE(error, nullptr) << listTexts(log).join('|').toStdString();
-    EXPECT_TRUE(error->text().endsWith("at Line[3]")) << error->text().toStdString();
-    EXPECT_EQ(listTexts(log).at(listTexts(log).size() - 2), "[Fail]   ");
-    const QRect cell = log->visualItemRect(error);
+    const QStringList lines = logLines(dlg);
+    const int error = static_cast<int>(lines.indexOf(QRegularExpression("^\\[Error\\].*")));
+    ASSERT_GE(error, 0) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[error].endsWith("at Line[3]")) << lines[error].toStdString();
+    EXPECT_EQ(lines.at(lines.size() - 2), "[Fail]   ");
+    tessel::CIconListBox* log = logList(dlg);
+    const QRect cell = log->visualItemRect(log->item(error));
     QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(log->viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_EQ(dlg->tabPane()->editPage()->caretLine(), 3);
+    EXPECT_EQ(caretLine(dlg), 3);
 }
 
 TEST_F(Tool, AScrambledScriptOpensTheRestrictedTool)
@@ -328,7 +320,7 @@ TEST_F(Tool, PageButtonsSwitchPagesAndKeysReachTheCurrentPage)
     CScriptToolDlg* dlg = open(sample());
     ASSERT_NE(dlg, nullptr);
     CScriptTabPane* tab = dlg->tabPane();
-    const QString script = tab->editPage()->editor()->toPlainText();
+    const QString script = editorText(editPage(dlg));
     QTest::mouseClick(tab->findChild<QPushButton*>("1056"), Qt::LeftButton);
     EXPECT_EQ(tab->currentPage(), static_cast<QWidget*>(tab->registerPage()));
     EXPECT_TRUE(tab->registerPage()->isVisible());
@@ -337,11 +329,11 @@ TEST_F(Tool, PageButtonsSwitchPagesAndKeysReachTheCurrentPage)
     EXPECT_EQ(tab->currentPage(), static_cast<QWidget*>(tab->runOptionPage()));
     QTest::mouseClick(tab->findChild<QPushButton*>("1058"), Qt::LeftButton);
     EXPECT_EQ(tab->currentPage(), static_cast<QWidget*>(tab->editPage()));
-    EXPECT_EQ(tab->editPage()->editor()->toPlainText(), script);
+    EXPECT_EQ(editorText(editPage(dlg)), script);
 
-    tab->editPage()->editor()->moveCursor(QTextCursor::Start);
+    setEditorCaretLine(editPage(dlg), 1);
     QTest::keyClick(dlg, Qt::Key_Down);
-    EXPECT_EQ(tab->editPage()->caretLine(), 2) << "the key went on to the edit page";
+    EXPECT_EQ(caretLine(dlg), 2) << "the key went on to the edit page";
 }
 
 TEST_F(Tool, UnknownCommandsAndTwoDroppedFilesChangeNothing)

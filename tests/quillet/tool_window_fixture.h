@@ -13,16 +13,22 @@
 
 #include "platform/core/messages.h"
 #include "plinth/plinth.h"
+#include "quillet/editui/compile_log_wnd.h"
+#include "quillet/editui/error_list_dlg.h"
+#include "quillet/editui/script_edit_pane.h"
 #include "quillet/tool/define_tree_pane.h"
 #include "quillet/tool/main_button_bar.h"
 #include "quillet/tool/quillet_app.h"
+#include "quillet/tool/script_tab_pane.h"
 #include "quillet/tool/script_tool_dlg.h"
 #include "quillet_fixture.h"
+#include "tool_editor_probe.h"
 #include "tests/brokel/broker_fixture.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
+#include "tessel/ui/tip_list_box.h"
 
 extern "C" platform::WindowHandle ZTDSTessel(platform::WindowHandle, platform::WindowHandle, std::string, int);
 extern "C" platform::WindowHandle ZTDSTesselEx(platform::WindowHandle, platform::WindowHandle, std::string, int,
@@ -74,6 +80,20 @@ protected:
     static QPushButton* barButton(CScriptToolDlg* dlg, int id)
     {
         return dlg->defineTreePane()->buttonBar()->findChild<QPushButton*>(QString::number(id));
+    }
+
+    static CScriptEditPane* editPage(CScriptToolDlg* dlg) { return dlg->tabPane()->editPage(); }
+    static int caretLine(CScriptToolDlg* dlg) { return editorCaretLine(editPage(dlg)); }
+    static tessel::CIconListBox* logList(CScriptToolDlg* dlg)
+    {
+        return dlg->tabPane()->editPage()->compileLog()->errorList()->list();
+    }
+    static QStringList logLines(CScriptToolDlg* dlg)
+    {
+        QStringList lines;
+        for (int i = 0; i < logList(dlg)->count(); ++i)
+            lines << QString::fromStdString(logList(dlg)->record(i)->text);
+        return lines;
     }
 
     // Clicks the item with the text in a tree, its group opened first so that it is in view.

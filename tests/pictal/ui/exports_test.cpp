@@ -1,4 +1,5 @@
-// The library's exports: each call a new top-level dialog and its handle; unbuilt dialogs give 0.
+// The library's exports: each call a new top-level dialog and its handle.
+#include <filesystem>
 #include <string>
 
 #include <QWidget>
@@ -17,6 +18,8 @@ WindowHandle ZT4120RegChkCtl(WindowHandle, std::string, std::string);
 WindowHandle ZT4120WndCtl(WindowHandle, int);
 WindowHandle ZT4120LENSCtl(WindowHandle, std::string, std::string);
 WindowHandle ZT4120AWBCtl(WindowHandle, std::string);
+WindowHandle ZT4120GamCtl(WindowHandle, std::string);
+WindowHandle ZT4120GamCtl2(WindowHandle, std::string, std::string);
 }
 
 namespace {
@@ -48,9 +51,23 @@ TEST_F(ExportsTest, EveryCallMakesANewTopLevelDialog)
     EXPECT_NE(ZT4120LENSCtl(0, path("lens.cfg"), folder.string() + "/"), 0u);
 }
 
-TEST_F(ExportsTest, DialogsStillToComeGiveNoWindow)
+TEST_F(ExportsTest, TwoWhiteBalanceCallsWithOneFileGiveTwoWindows)
 {
-    EXPECT_EQ(ZT4120AWBCtl(0, path("awb.cfg")), 0u);
+    const std::string cfg = writeFile("awb.cfg", "b 5100 ff 0\n");
+    const WindowHandle a = ZT4120AWBCtl(0, cfg), b = ZT4120AWBCtl(0, cfg);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(platform::widgetFromHandle(b)->windowTitle(), "ZT AWB Control 1.2.3");
+}
+
+TEST_F(ExportsTest, GammaExportsOpenTheGammaDialog)
+{
+    const std::string cfg = writeFile("gamma.cfg", "1 5401 ff 0\n");
+    const WindowHandle a = ZT4120GamCtl2(0, cfg, folder.string() + "/");
+    ASSERT_NE(a, 0u);
+    EXPECT_EQ(platform::widgetFromHandle(a)->windowTitle(), "ZT Gamma 1.2.2");
+    EXPECT_TRUE(std::filesystem::exists(folder / "GamEx.ogg")) << "the example table in the given folder";
 }
 
 }  // namespace

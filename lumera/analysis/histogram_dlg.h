@@ -1,0 +1,62 @@
+// CHistogramDlg: the "Histogram Viewer" window: PDF and CDF curves of the frame the pipeline
+// measured, over the whole frame or the area selected in the preview.
+#pragma once
+
+#include <array>
+
+#include <QImage>
+
+#include "lumera/analysis/analysis_dialog.h"
+#include "lumera/analysis/histogram_plot.h"
+
+class QCheckBox;
+class QLabel;
+class QRadioButton;
+
+namespace lumera {
+
+class CHistogramDlg : public AnalysisDialog {
+public:
+    static constexpr unsigned kTimer = 4;
+
+    explicit CHistogramDlg(AllFormatViewerDlg& owner);
+    void Create();
+
+    void ShowViewer() override;
+    void HideViewer() override;
+    void RedrawGraph();
+    void SaveGraph();
+
+    // The graph of those tables on a W x H bitmap.
+    static QImage RenderGraph(const HistogramTables& tables, const std::array<bool, 8>& checked, bool raw, int W,
+                              int H);
+
+protected:
+    void onTimer(unsigned id) override;
+    void onClose() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool OnInitDialog();
+    bool raw() const;
+    void writeRequest();
+    void onRun();
+    void onFullArea();
+    void onSelectedArea();
+    void onRgb24();
+    void onRaw10();
+    void setCaptions();
+    QImage graphOfClient(int top);
+
+    std::array<QCheckBox*, 8> curves_{}; // 1080..1087
+    QCheckBox* run_ = nullptr;           // 1159
+    QRadioButton* fullArea_ = nullptr;   // 1203
+    QRadioButton* selectedArea_ = nullptr; // 1204
+    QLabel* from_ = nullptr;             // 1205
+    QLabel* to_ = nullptr;               // 1206
+    QRadioButton* rgb24_ = nullptr;      // 1207
+    QRadioButton* raw10_ = nullptr;      // 1208
+    QCheckBox* topFocusBox_ = nullptr;   // 1176
+};
+
+} // namespace lumera

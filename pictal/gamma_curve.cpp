@@ -1,0 +1,145 @@
+// The gamma curve control: the curve graph with its pickable points (mode 0) or the ramp strip of the
+// curve's mapping (mode 1), and the graph's bitmap save.
+#include "pictal/gamma_curve.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "lumera/shared/nw_dib.h"
+
+namespace {
+
+const QColor kFrameFill(24, 24, 82);
+const QColor kLine(60, 60, 184);
+const QColor kMarker(232, 232, 64);
+const QColor kSelectedPen(0, 32, 18);
+const QColor kSelectedFill(40, 232, 185);
+
+}  // namespace
+
+CGammaCurve::CGammaCurve(int id, int width, int height, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QString::number(id));
+    setFixedSize(width, height);
+}
+
+void CGammaCurve::Attach(platform::WindowHandle dialog, const std::array<std::uint32_t, 16>* points, int* selected,
+                         const std::array<int, 15>* levels, int mode)
+{
+    dialog_ = dialog;
+    points_ = points;
+    selected_ = selected;
+    levels_ = levels;
+    mode_ = mode;
+    sixteenBit_ = false;
+    frame_ = rect().adjusted(2, 2, -2, -2);
+    box_ = pictal::CurvePlotBox(width(), height());
+}
+
+QRect CGammaCurve::trackerRect(int k) const
+{
+    if (!points_ || k < 0 || k >= 15)
+        return {};
+    const auto points = pictal::CurvePoints(box_, *points_, *levels_, sixteenBit_);
+    const int half = selected_ && *selected_ == k ? 5 : 3;
+    const pictal::CurvePoint& c = points[std::size_t(k)];
+    return QRect(QPoint(c.x - half, c.y - half), QPoint(c.x + half, c.y + half));
+}
+
+void CGammaCurve::DrawCurve(QPainter& p) const
+{
+    p.setPen(Qt::black);
+    p.setBrush(kFrameFill);
+    p.drawRect(frame_.adjusted(0, 0, -1, -1));
+    if (!points_)
+        return;
+    const pictal::PlotBox& b = box_;
+    p.setPen(QPen(kLine, 0));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(b.left, b.bottom, b.right, b.bottom);
+    p.drawLine(b.left, b.top, b.left, b.bottom);
+    const auto points = pictal::CurvePoints(b, *points_, *levels_, sixteenBit_);
+    QPoint previous(b.left, b.bottom);
+    for (const pictal::CurvePoint& c : points) {
+        p.drawLine(c.x, b.top, c.x, b.bottom);
+        p.drawLine(b.left, c.y, b.right, c.y);
+        p.drawLine(previous, QPoint(c.x, c.y));
+        previous = QPoint(c.x, c.y);
+    }
+    p.drawLine(b.left, b.top, b.right, b.top);
+    p.drawLine(b.right, b.top, b.right, b.bottom);
+    p.drawLine(previous, QPoint(b.right, b.top));
+    for (int k = 0; k < 15; ++k) {
+        const bool selected = selected_ && *selected_ == k;
+        p.setPen(selected ? kSelectedPen : kMarker);
+        p.setBrush(selected ? kSelectedFill : kMarker);
+        p.drawEllipse(trackerRect(k));
+        if (selected) {
+            // The picked point's tracker shows its hatched border.
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::black, 0, Qt::DotLine));
+            p.drawRect(trackerRect(k).adjusted(0, 0, -1, -1));
+        }
+    }
+}
+
+void CGammaCurve::DrawToneStrip(QPainter& p) const
+{
+    if (!points_)
+        return;
+    const auto greys = pictal::ToneStrip(box_, *points_, *levels_);
+    for (std::size_t i = 0; i < greys.size(); ++i) {
+        const int g = greys[i];
+        p.setPen(QColor(g, g, g));
+        const int x = box_.left + int(i);
+        p.drawLine(x, box_.top, x, box_.bottom);
+    }
+}
+
+QImage CGammaCurve::Graph() const
+{
+    QImage image(std::max(frame_.width(), 1), std::max(frame_.height(), 1), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.translate(-frame_.topLeft());
+    DrawCurve(p);
+    return image;
+}
+
+void CGammaCurve::Redraw(bool sixteenBit)
+{
+    sixteenBit_ = sixteenBit;
+    update();
+}
+
+void CGammaCurve::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (mode_ == 1)
+        DrawToneStrip(p);
+    else
+        p.drawImage(frame_.topLeft(), Graph());
+}
+
+void CGammaCurve::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (mode_ == 0 && event->button() == Qt::LeftButton && selected_) {
+        for (int k = 0; k < 15; ++k) {
+            if (!trackerRect(k).contains(at))
+                continue;
+            *selected_ = k;
+            value_ = kNoValue;
+            Redraw(sixteenBit_);
+            platform::sendMessage(dialog_, kPointPicked, 0, 0);
+            break;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+bool CGammaCurve::SaveGraph(const std::string& path) const
+{
+    const lumera::DibBlock dib = lumera::CNWDIB::BitmapToDib(Graph().convertToFormat(QImage::Format_RGB888), 0, nullptr);
+    return !dib.empty() && lumera::CNWDIB::SaveBmpFile(path, dib) > 0;
+}

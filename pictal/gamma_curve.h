@@ -1,0 +1,52 @@
+// The gamma curve control: the curve graph with its pickable points (mode 0) or the ramp strip of the
+// curve's mapping (mode 1), and the graph's bitmap save.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include <QImage>
+#include <QWidget>
+
+#include "pictal/model/gamma_curve_geometry.h"
+#include "platform/core/messages.h"
+
+class CGammaCurve : public QWidget {
+public:
+    static constexpr unsigned kPointPicked = platform::WM_USER + 22;
+    static constexpr int kNoValue = -123;
+
+    CGammaCurve(int id, int width, int height, QWidget* parent);
+
+    // The dialog's window, its points (register values x 64) and selected index, the input levels.
+    void Attach(platform::WindowHandle dialog, const std::array<std::uint32_t, 16>* points, int* selected,
+                const std::array<int, 15>* levels, int mode);
+    void Redraw(bool sixteenBit);
+    bool SaveGraph(const std::string& path) const;
+
+    // The graph as Redraw draws it, the frame's size.
+    QImage Graph() const;
+    pictal::PlotBox plotBox() const { return box_; }
+    // The marker square of point k as the last drawing placed it.
+    QRect trackerRect(int k) const;
+    int value() const { return value_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void DrawCurve(QPainter& p) const;
+    void DrawToneStrip(QPainter& p) const;
+
+    platform::WindowHandle dialog_ = 0;
+    const std::array<std::uint32_t, 16>* points_ = nullptr;
+    const std::array<int, 15>* levels_ = nullptr;
+    int* selected_ = nullptr;
+    int mode_ = 0;
+    bool sixteenBit_ = false;
+    int value_ = kNoValue;
+    QRect frame_;
+    pictal::PlotBox box_;
+};

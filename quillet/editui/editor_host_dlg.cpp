@@ -1,0 +1,167 @@
+// The embedded document editor.
+#include "quillet/editui/editor_host_dlg.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "platform/qt/file_dialog.h"
+#include "quillet/editui/nw_edit_doc.h"
+#include "quillet/editui/nw_edit_view.h"
+#include "quillet/edit/color_edit_model.h"
+
+namespace quillet {
+
+CMainFrame::CMainFrame(QWidget* parent)
+    : QWidget(parent), view_(new CNWEditView(this)), doc_(std::make_unique<CNWEditDoc>(view_))
+{
+    auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("128"));
+    const auto add = [&](const char* text, auto slot) {
+        QAction* action = toolbar->addAction(QString::fromLatin1(text));
+        connect(action, &QAction::triggered, this, slot);
+    };
+    add("New", [this] { OpenDocument({}); });
+    add("Open", [this] { OnFileOpen(); });
+    add("Save", [this] { doc_->DoFileSave(); });
+    toolbar->addSeparator();
+    add("Undo", [this] { view_->Command(ID_EDIT_UNDO); });
+    add("Redo", [this] { view_->Command(ID_EDIT_REDO); });
+    toolbar->addSeparator();
+    add("Find", [this] { view_->Command(ID_EDIT_FIND); });
+    add("Find Previous", [this] { view_->Command(ID_EDIT_FIND_PREVIOUS); });
+    add("Find Next", [this] { view_->Command(ID_EDIT_REPEAT); });
+    add("Replace", [this] { view_->Command(ID_EDIT_REPLACE); });
+    toolbar->addSeparator();
+    add("Cut", [this] { view_->Command(ID_EDIT_CUT); });
+    add("Copy", [this] { view_->Command(ID_EDIT_COPY); });
+    add("Paste", [this] { view_->Command(ID_EDIT_PASTE); });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(view_, 1);
+    doc_->OnNewDocument();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::OpenDocument(const std::string& path)
+{
+    if (!doc_->SaveModified())
+        return false;
+    if (path.empty()) {
+        doc_->OnNewDocument();
+        return true;
+    }
+    const bool wasModified = doc_->IsModified();
+    if (!doc_->OnOpenDocument(path)) {
+        view_->setModified(wasModified);
+        return false;
+    }
+    return true;
+}
+
+void CMainFrame::OnFileOpen()
+{
+    platform::FileDialogRequest request;
+    request.mode = platform::FileDialogMode::Open;
+    request.parent = this;
+    request.caption = QStringLiteral("Open");
+    request.filter = QStringLiteral("All Files (*.*)|*.*||");
+    const QString chosen = platform::chooseFile(request);
+    if (!chosen.isEmpty())
+        OpenDocument(chosen.toStdString());
+}
+
+CEditorHostWnd::CEditorHostWnd(QWidget* parent) : QWidget(parent), frame_(new CMainFrame(this))
+{
+    setObjectName(QString::number(kPlaceholder));
+    frame_->show();
+}
+
+bool CEditorHostWnd::SaveFile(const std::string& path)
+{
+    return frame_->document()->OnSaveDocument(path);
+}
+
+void CEditorHostWnd::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    frame_->setGeometry(rect());
+    frame_->show();
+}
+
+void CEditorHostWnd::keyPressEvent(QKeyEvent* event)
+{
+    QKeyEvent copy(QEvent::KeyPress, event->key(), event->modifiers(), event->text());
+    QApplication::sendEvent(frame_->view(), &copy);
+    event->accept();
+}
+
+CEditorHostDlg::CEditorHostDlg() = default;
+
+bool CEditorHostDlg::Create(QWidget* parent)
+{
+    setParent(parent);
+    setObjectName(QString::number(kTemplate));
+    host_ = new CEditorHostWnd(this);
+    host_->setGeometry(rect());
+    show();
+    return true;
+}
+
+CNWEditView* CEditorHostDlg::view() const
+{
+    return host_ ? host_->frame()->view() : nullptr;
+}
+
+int CEditorHostDlg::OpenFile(const std::string& path)
+{
+    if (host_)
+        host_->OpenFile(path);
+    return 1;
+}
+
+int CEditorHostDlg::SaveFile(const std::string& path)
+{
+    return host_ && host_->SaveFile(path) ? 1 : 0;
+}
+
+bool CEditorHostDlg::IsModified() const
+{
+    return host_ && host_->frame()->document()->IsModified();
+}
+
+void CEditorHostDlg::SendCommand(int command, int value)
+{
+    CNWEditView* v = view();
+    if (!v)
+        return;
+    if (command == static_cast<int>(kGoToLine)) {
+        v->GoToLine(value);
+        return;
+    }
+    v->Command(command);
+    v->setFocus();
+}
+
+void CEditorHostDlg::ForwardKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    // Keys that type act through the character that follows a typed key, which a forwarded key
+    // does not bring.
+    if (!host_ || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backspace)
+        return;
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(host_, &event);
+}
+
+void CEditorHostDlg::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (host_)
+        host_->setGeometry(rect());
+}
+
+}  // namespace quillet

@@ -1,0 +1,77 @@
+// CEditorHostDlg: the dialog that embeds the document editor (frame with toolbar, view, document).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+namespace quillet {
+
+class CNWEditDoc;
+class CNWEditView;
+
+// The editor's frame: a flat toolbar docked at the top over the view.
+class CMainFrame : public QWidget {
+public:
+    explicit CMainFrame(QWidget* parent);
+    ~CMainFrame() override;
+
+    CNWEditView* view() const { return view_; }
+    CNWEditDoc* document() const { return doc_.get(); }
+    // Opens the file into the one document, after the save question when it is modified; an empty
+    // path empties it (New).
+    bool OpenDocument(const std::string& path);
+    void OnFileOpen();
+
+private:
+    CNWEditView* view_;
+    std::unique_ptr<CNWEditDoc> doc_;
+};
+
+// Takes the placeholder's place in the dialog and keeps the frame over its client area.
+class CEditorHostWnd : public QWidget {
+public:
+    static constexpr int kPlaceholder = 12052;
+
+    explicit CEditorHostWnd(QWidget* parent);
+
+    CMainFrame* frame() const { return frame_; }
+    bool OpenFile(const std::string& path) { return frame_->OpenDocument(path); }
+    bool SaveFile(const std::string& path);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    CMainFrame* frame_;
+};
+
+class CEditorHostDlg : public QWidget {
+public:
+    static constexpr int kTemplate = 12009;
+
+    CEditorHostDlg();
+
+    bool Create(QWidget* parent);
+    int OpenFile(const std::string& path);
+    // 1 when the file was written; 0 (after a message) when it could not be.
+    int SaveFile(const std::string& path);
+    bool IsModified() const;
+    // 0x410 goes to the line (1-based) of the value; any other command is a WM_COMMAND to the view.
+    void SendCommand(int command, int value);
+    // A key-down passed on to the frame and its view (without a character).
+    void ForwardKey(int key, Qt::KeyboardModifiers modifiers);
+
+    CEditorHostWnd* hostWnd() const { return host_; }
+    CNWEditView* view() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CEditorHostWnd* host_ = nullptr;
+};
+
+}  // namespace quillet

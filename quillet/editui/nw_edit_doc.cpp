@@ -1,0 +1,104 @@
+// The document editor's document.
+#include "quillet/editui/nw_edit_doc.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/core/ui_hooks.h"
+#include "platform/qt/file_dialog.h"
+#include "quillet/editui/nw_edit_view.h"
+
+namespace quillet {
+
+void CNWEditDoc::OnNewDocument()
+{
+    view_->setText(QString());
+    view_->setEolMode(QsciScintilla::EolWindows);
+    lineEnd_ = LineEnd::CrLf;
+    path_.clear();
+    view_->setModified(false);
+}
+
+bool CNWEditDoc::OnOpenDocument(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        platform::messageBox("Cannot open the file " + path + ".", {}, platform::MB_ICONWARNING);
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    lineEnd_ = DetectLineEnd(bytes);
+    view_->setEolMode(lineEnd_ == LineEnd::Lf   ? QsciScintilla::EolUnix
+                      : lineEnd_ == LineEnd::Cr ? QsciScintilla::EolMac
+                                                : QsciScintilla::EolWindows);
+    const std::string text = WithLineEnds(bytes, lineEnd_);
+    view_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    view_->setCursorPosition(0, 0);
+    view_->setModified(false);
+    path_ = path;
+    return true;
+}
+
+bool CNWEditDoc::OnSaveDocument(const std::string& path)
+{
+    const QByteArray text = view_->text().toLatin1();
+    const std::string bytes = WithLineEnds(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                                           lineEnd_);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+        platform::messageBox("Cannot save the file " + path + ".", {}, platform::MB_ICONWARNING);
+        return false;
+    }
+    view_->setModified(false);
+    return true;
+}
+
+std::string CNWEditDoc::title() const
+{
+    return path_.empty() ? std::string("Untitled") : std::filesystem::path(path_).filename().string();
+}
+
+bool CNWEditDoc::DoFileSave()
+{
+    if (!path_.empty())
+        return OnSaveDocument(path_);
+    std::string proposed = title();
+    proposed = proposed.substr(0, proposed.find_first_of(" #%;/\\"));
+    platform::FileDialogRequest request;
+    request.mode = platform::FileDialogMode::Save;
+    request.parent = view_;
+    request.caption = QStringLiteral("Save As");
+    request.fileName = QString::fromStdString(proposed);
+    request.filter = QStringLiteral("All Files (*.*)|*.*||");
+    const QString chosen = platform::chooseFile(request);
+    if (chosen.isEmpty())
+        return false;
+    const std::string path = chosen.toStdString();
+    if (!OnSaveDocument(path)) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+bool CNWEditDoc::SaveModified()
+{
+    if (!IsModified())
+        return true;
+    switch (platform::messageBox("Save changes to " + title() + "?", {},
+                                 platform::MB_YESNOCANCEL | platform::MB_ICONWARNING)) {
+    case platform::IDCANCEL: return false;
+    case platform::IDNO: return true;
+    default: return DoFileSave();
+    }
+}
+
+bool CNWEditDoc::IsModified() const
+{
+    return view_->isModified();
+}
+
+}  // namespace quillet

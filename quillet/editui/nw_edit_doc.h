@@ -1,0 +1,40 @@
+// CNWEditDoc: the document editor's one document: its file, the line ends it was loaded with, and
+// the save question, over the view's text buffer.
+#pragma once
+
+#include <string>
+
+#include "quillet/editui/document_text.h"
+
+namespace quillet {
+
+class CNWEditView;
+
+class CNWEditDoc {
+public:
+    explicit CNWEditDoc(CNWEditView* view) : view_(view) {}
+
+    // An empty, untitled document with CR LF line ends.
+    void OnNewDocument();
+    // Loads the file with its line ends detected; a file that cannot be read shows a box and
+    // leaves the document as it was.
+    bool OnOpenDocument(const std::string& path);
+    // Writes the text with the line ends the document was loaded with; clears the modified state.
+    bool OnSaveDocument(const std::string& path);
+    // Save: asks for a name (with the save dialog) when the document has none.
+    bool DoFileSave();
+    // When modified, asks whether to save: true to go on (saved or not), false when cancelled.
+    bool SaveModified();
+
+    bool IsModified() const;
+    const std::string& path() const { return path_; }
+    std::string title() const;
+    LineEnd lineEnd() const { return lineEnd_; }
+
+private:
+    CNWEditView* view_;
+    std::string path_;
+    LineEnd lineEnd_ = LineEnd::CrLf;
+};
+
+}  // namespace quillet

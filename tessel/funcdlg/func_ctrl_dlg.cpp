@@ -1,0 +1,258 @@
+// The function list dialog: functions with their register line counts; a click lists a function's
+// lines, a double click sends it, a click on a line writes that line.
+#include "tessel/funcdlg/func_ctrl_dlg.h"
+
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "platform/core/process.h"
+#include "platform/core/ui_hooks.h"
+#include "plinth/plinth.h"
+#include "plinth/register_files.h"
+#include "tessel/funcdlg/function_file.h"
+#include "tessel/ui/nw_list_ctrl.h"
+
+using namespace tessel::funcdlg;
+
+namespace {
+
+constexpr int kTemplateWidth = 369;  // 246 x 129 dialog units in Tahoma 8
+constexpr int kTemplateHeight = 210;
+constexpr char kReadFile[] = "RBUSRead.txt";
+
+QPushButton* topButton(QWidget* parent, const char* text, int id, int x)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::number(id));
+    button->setGeometry(x, 2, 48, 22);
+    return button;
+}
+
+}  // namespace
+
+CFuncCtrlDlg* CFuncCtrlDlg::CreateTopLevel(const std::string& file)
+{
+    auto* dialog = new CFuncCtrlDlg(nullptr, file, 0);
+    dialog->name_ = "No Name";
+    dialog->initialise(0);
+    return dialog;
+}
+
+CFuncCtrlDlg* CFuncCtrlDlg::CreateOwned(platform::WindowHandle caller, const std::string& file, int displayFlag)
+{
+    auto* dialog = new CFuncCtrlDlg(nullptr, file, displayFlag);
+    dialog->owner_ = caller;
+    dialog->initialise(0);
+    return dialog;
+}
+
+CFuncCtrlDlg* CFuncCtrlDlg::CreateModeless(QWidget* parent, const std::string& file, int displayFlag, int mode)
+{
+    auto* dialog = new CFuncCtrlDlg(parent, file, displayFlag);
+    dialog->initialise(mode);
+    return dialog;
+}
+
+CFuncCtrlDlg::CFuncCtrlDlg(QWidget* parent, const std::string& file, int displayFlag)
+    : FuncDlgBase(parent, file, displayFlag),
+      functions_(new tessel::CNWListCtrl(this)),
+      registers_(new QListWidget(this)),
+      refresh_(topButton(this, "Refr", 1034, 2)),
+      modify_(topButton(this, "Modi", 1035, 52)),
+      handOver_(topButton(this, "VI-Rarod", 1036, 102))
+{
+    setObjectName(QString::number(kTemplate));
+    setWindowTitle("ZT Function Ctrl(Ver 1.2d) ");
+    functions_->setObjectName("1005");
+    functions_->setRootIsDecorated(false);
+    functions_->setSelectionMode(QAbstractItemView::SingleSelection);
+    functions_->setContextMenuPolicy(Qt::CustomContextMenu);
+    registers_->setObjectName("1004");
+    resize(kTemplateWidth, kTemplateHeight);
+
+    connect(functions_, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { OnClickFunction(functions_->indexOfTopLevelItem(item)); });
+    connect(functions_, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { OnDblClickFunction(functions_->indexOfTopLevelItem(item)); });
+    connect(functions_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showPopupMenu(functions_->viewport()->mapToGlobal(at)); });
+    connect(registers_, &QListWidget::itemSelectionChanged, this, &CFuncCtrlDlg::OnRegisterSelected);
+    connect(refresh_, &QPushButton::clicked, this, [this] { onCommand(1034); });
+    connect(modify_, &QPushButton::clicked, this, [this] { onCommand(1035); });
+    connect(handOver_, &QPushButton::clicked, this, [this] { onCommand(1036); });
+}
+
+void CFuncCtrlDlg::initialise(int mode)
+{
+    if (mode == 100)
+        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    startUp();
+    readFunctionList();
+    setFunctionCaption(kVersion);
+    // Applying the flag widens the window again, so a full display starts at the template width.
+    if (displayFlag_ == 1)
+        resize(width() * 2 / 3, height());
+    setDisplayFlag(displayFlag_);
+    fillRows();
+    currentChapter_ = 0;
+    listChapter(0);
+    handOver_->hide();
+    keep_ = false;
+    openShowGate();
+}
+
+bool CFuncCtrlDlg::readFunctionList()
+{
+    const auto list = tessel::funcdlg::readFunctionList(file_);
+    if (!list) {
+        platform::messageBox("Can't find '" + file_ + "' file");
+        return false;
+    }
+    names_ = list->names;
+    lineCounts_ = list->lineCounts;
+    count_ = list->count;
+    return true;
+}
+
+void CFuncCtrlDlg::fillRows()
+{
+    functions_->DeleteAllRows();
+    functions_->SetColumnCount(2);
+    functions_->SetColumn(0, std::max(functions_->viewport()->width() - 64, 64), "Function Name");
+    functions_->SetColumn(1, 64, "Reg#");
+    functions_->InsertColumns();
+    for (int i = 0; i < count_; ++i) {
+        auto& texts = functions_->nextRowTexts();
+        texts[0] = names_[std::size_t(i)];
+        texts[1] = std::to_string(i < int(lineCounts_.size()) ? lineCounts_[std::size_t(i)] : 0);
+        functions_->setNextRowImage(0);
+        functions_->AddRow(-1);
+    }
+    functions_->SetReportStyle();
+}
+
+void CFuncCtrlDlg::listChapter(int chapter)
+{
+    const QSignalBlocker quiet(registers_);
+    registers_->clear();
+    std::vector<std::string> lines;
+    GetRegListStringVer6a(file_, chapter, &lines, 0);
+    for (const std::string& line : lines)
+        registers_->addItem(QString::fromStdString(line));
+}
+
+void CFuncCtrlDlg::OnClickFunction(int row)
+{
+    if (row < 0)
+        return;
+    currentChapter_ = row + 1;
+    listChapter(currentChapter_);
+}
+
+void CFuncCtrlDlg::OnDblClickFunction(int row)
+{
+    if (row < 0 || busy())
+        return;
+    currentChapter_ = row + 1;
+    {
+        BusyScope sending(*this);
+        SendRegFileVer4a(file_, currentChapter_, 0);
+    }
+    listChapter(currentChapter_);
+}
+
+void CFuncCtrlDlg::OnRegisterSelected()
+{
+    const auto selected = registers_->selectedItems();
+    if (selected.isEmpty())
+        return;
+    // Through the pseudo-command aware write, so that a size or format line never reaches the bus.
+    if (const auto line = parseShownLine(selected.first()->text().toStdString()))
+        WriteRBUSMP(line->id, line->reg, line->value, line->mask);
+}
+
+void CFuncCtrlDlg::OnRefresh()
+{
+    if (!checkFileForRefresh())
+        return;
+    if (readFunctionList())
+        fillRows();
+    stopKeepReading();
+}
+
+void CFuncCtrlDlg::onCommand(int id)
+{
+    switch (id) {
+    case 1034:
+        OnRefresh();
+        break;
+    case 1035:
+        OnModify();
+        break;
+    case 1036:
+        OnHandOver();
+        break;
+    default:
+        FuncDlgBase::onCommand(id);
+        break;
+    }
+}
+
+void CFuncCtrlDlg::setDisplayFlag(int flag)
+{
+    if (flag == 1) {
+        registers_->show();
+        resize(width() * 3 / 2, height());
+    } else {
+        resize(width() * 2 / 3, height());
+        registers_->hide();
+    }
+    displayFlag_ = flag;
+    layoutLists(width(), height());
+}
+
+void CFuncCtrlDlg::onKeepReadingTick()
+{
+    for (int i = 0; i < registers_->count(); ++i) {
+        QListWidgetItem* item = registers_->item(i);
+        auto line = parseShownLine(item->text().toStdString());
+        if (!line)
+            continue;
+        line->value = ReadRBUSMP(line->id, line->reg, line->mask);
+        item->setText(QString::fromStdString(formatRegLine(*line)));
+    }
+}
+
+void CFuncCtrlDlg::readRegisterValue()
+{
+    const int row = functions_->GetSelectedItem();
+    currentChapter_ = row < 0 ? 0 : row + 1;
+    ReadRegFileVer4(file_, kReadFile, currentChapter_, 0);
+    platform::openInTextEditor(kReadFile);
+}
+
+void CFuncCtrlDlg::resizeEvent(QResizeEvent* event)
+{
+    FuncDlgBase::resizeEvent(event);
+    layoutLists(event->size().width(), event->size().height());
+}
+
+void CFuncCtrlDlg::layoutLists(int cx, int cy)
+{
+    const int h = cy - 32;
+    if (displayFlag_ == 1) {
+        functions_->setGeometry(2, 28, 2 * cx / 3, h);
+        registers_->setGeometry(2 * cx / 3 + 4, 28, cx / 3 - 6, h);
+    } else {
+        functions_->setGeometry(2, 28, cx - 4, h);
+    }
+}
+
+void CFuncCtrlDlg::showPopupMenu(const QPoint& at)
+{
+    const std::unique_ptr<QMenu> menu = createPopupMenu();
+    menu->exec(at);
+}

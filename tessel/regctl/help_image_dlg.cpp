@@ -1,0 +1,46 @@
+// CHelpImageDlg: shows one JPEG help image of a register database.
+#include "tessel/regctl/help_image_dlg.h"
+
+#include <vector>
+
+#include <QPainter>
+
+#include "ImageProc/ImgProc/jpeg_codec.h"
+#include "tessel/regcontrol/reg_db_format.h"
+
+namespace tessel {
+
+CHelpImageDlg::CHelpImageDlg(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName("1004");
+    resize(395, 232);
+}
+
+int CHelpImageDlg::ShowJpegImage(const std::uint8_t* jpeg, int length)
+{
+    if (!jpeg || length <= 0)
+        return 0;
+    // Decoded through a buffer of the database's blob size into an image the window owns, so a
+    // later database load never changes what it draws.
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kRegDBMaxBlob));
+    int width = 0, height = 0;
+    if (!imgproc::DecodeJpegMemoryToRgb24(pixels.data(), pixels.size(), jpeg, width, height, length) || width <= 0 ||
+        height <= 0)
+        return 0;
+    image_ = QImage(pixels.data(), width, height, width * 3, QImage::Format_RGB888).copy();
+    move(10, 10);
+    resize(width + 14, height + 56);
+    update();
+    return 1;
+}
+
+void CHelpImageDlg::paintEvent(QPaintEvent*)
+{
+    if (image_.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(QPoint(4, 2), image_);
+}
+
+}  // namespace tessel

@@ -1,0 +1,73 @@
+// CRegMonitorDlg: the register monitor that docks at the right edge of the register control dialog.
+#include "tessel/regctl/reg_monitor_dlg.h"
+
+#include <algorithm>
+
+#include <QCloseEvent>
+#include <QListWidget>
+
+#include "platform/core/clock.h"
+#include "platform/core/ui_hooks.h"
+
+namespace tessel {
+
+CRegMonitorDlg::CRegMonitorDlg(QWidget* owner) : QDialog(owner), list_(new QListWidget(this))
+{
+    setWindowTitle("Register Monitoring");
+    setObjectName("1003");
+    list_->setObjectName("1001");
+    resize(287, 262);
+    placeList();
+}
+
+void CRegMonitorDlg::placeList()
+{
+    // Window, not client, size: the frame and caption stay clear of the list.
+    const QRect frame = frameGeometry();
+    list_->setGeometry(8, 20, std::max(frame.width() - 22, 0), std::max(frame.height() - 64, 0));
+}
+
+void CRegMonitorDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    placeList();
+}
+
+void CRegMonitorDlg::ShowBeside(int left, int top, int right, int bottom)
+{
+    (void)left;
+    show();
+    if (!shownBeside_) {
+        resize(width(), bottom - top);
+        for (int k = 0; k <= 50; k += 5) {
+            move(right + 50 - k, top);
+            platform::pumpWaitingMessages();
+            platform::sleepMs(10);
+        }
+    }
+    shownBeside_ = true;
+}
+
+void CRegMonitorDlg::MoveBy(int dx, int dy)
+{
+    move(x() - dx, y() - dy);
+}
+
+void CRegMonitorDlg::Clear()
+{
+    list_->clear();
+}
+
+void CRegMonitorDlg::AddLine(const std::string& text)
+{
+    list_->addItem(QString::fromStdString(text));
+    list_->setCurrentRow(list_->count() - 1);
+}
+
+void CRegMonitorDlg::closeEvent(QCloseEvent* event)
+{
+    shownBeside_ = false;
+    QDialog::closeEvent(event);
+}
+
+}  // namespace tessel

@@ -1,0 +1,54 @@
+// The viewer on the simulated sensor with the analysis tools registered: opens it from the export,
+// finds its tool windows and pumps messages until a condition holds.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "lumera/all_format_viewer_dlg.h"
+#include "lumera/viewer_state.h"
+#include "tests/support/file_dialog_recorder.h"
+#include "tests/support/message_box_recorder.h"
+#include "tests/support/test_env.h"
+
+namespace lumera::test {
+
+// Pumps Qt events and platform messages until `done` holds or `ms` passed.
+bool pumpUntil(const std::function<bool()>& done, int ms = 20000);
+void pumpFor(int ms);
+
+class AnalysisViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens the viewer (640 x 480 YUV from the sensor) and waits for its first processed frame.
+    AllFormatViewerDlg* openViewer();
+    AllFormatViewerDlg* viewer() const;
+    ViewerState state() const;
+    int word(int n) const { return state().get(n); }
+    // Writes a register of the simulated sensor.
+    void writeSensor(int reg, int value);
+    // Waits until the display frame holds `frames` more processed frames.
+    void waitFrames(int frames);
+    // Stops frame processing and waits until the pipeline is idle.
+    void pauseFrames();
+
+    template <class Dialog>
+    Dialog* toolDialog(ViewerTool tool) const
+    {
+        ViewerToolWindow* window = viewer() ? viewer()->tool(tool) : nullptr;
+        return window ? dynamic_cast<Dialog*>(window->widget()) : nullptr;
+    }
+
+    zt::test::TestEnv env;
+    // Made after the application, whose set-up installs the real message box and file dialog.
+    std::unique_ptr<zt::test::MessageBoxRecorder> boxes;
+    std::unique_ptr<zt::test::FileDialogRecorder> dialogs;
+    std::filesystem::path previous, base;
+};
+
+} // namespace lumera::test

@@ -1,0 +1,256 @@
+// The gamma dialog offscreen on the simulated sensor: points shown, edited, generated and written.
+#include <cstdlib>
+#include <fstream>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "lumera/shared/num_edit.h"
+#include "lumera/shared/nw_dib.h"
+#include "pictal/gamma_curve.h"
+#include "pictal/gamma_dlg.h"
+#include "plinth/plinth.h"
+#include "tests/pictal/model/sensor_fixture.h"
+#include "tests/support/file_dialog_recorder.h"
+#include "tests/support/qt_app.h"
+
+namespace {
+
+// Points 1..15 at 0x5401..0x540f, the slope at 0x5400, "Gamma ON" bit 0 of 0x5480; chapter 1 reads
+// three points back for "Save to File".
+constexpr const char* kCfg =
+    "n 0 Sensor\n0 5400 ff 0\n1 5401 ff 0\n2 5402 ff 0\n3 5403 ff 0\n4 5404 ff 0\n5 5405 ff 0\n6 5406 ff 0\n"
+    "7 5407 ff 0\n8 5408 ff 0\n9 5409 ff 0\na 540a ff 0\nb 540b ff 0\nc 540c ff 0\nd 540d ff 0\ne 540e ff 0\n"
+    "f 540f ff 0\n200 5480 1 0\nn 1 Second\n11 5501 ff 0\n"
+    "@@\n43 5401 0 ff\n43 5408 0 ff\n43 540f 0 ff\n@@\n@@\n";
+
+constexpr int kLinear[15] = {4, 8, 0x10, 0x20, 0x28, 0x30, 0x38, 0x40, 0x48, 0x50, 0x60, 0x70, 0x90, 0xb0, 0xd0};
+
+class GammaDlgTest : public zt::test::SensorTest {
+protected:
+    GammaDlgTest() : SensorTest([] { zt::test::qtApp(); }) {}
+
+    void setLinear()
+    {
+        for (int k = 0; k < 15; ++k)
+            setReg(0x5401 + k, kLinear[k]);
+        setReg(0x5400, 0x40);
+    }
+    std::unique_ptr<CGammaDlg> open()
+    {
+        return CGammaDlg::CreateModeless2(writeFile("gamma.cfg", kCfg), folder.string() + "/");
+    }
+    template <typename T>
+    static T* child(QWidget& dlg, int id)
+    {
+        T* w = dlg.findChild<T*>(QString::number(id));
+        EXPECT_NE(w, nullptr) << id;
+        return w;
+    }
+    static lumera::CNumEdit* point(QWidget& dlg, int index) { return child<lumera::CNumEdit>(dlg, 2037 + index); }
+    static void enter(lumera::CNumEdit* e, const QString& text)
+    {
+        e->setText(text);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+    static void clickBox(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+    static void step(QWidget& dlg, int id, bool up)
+    {
+        child<QScrollBar>(dlg, id)->triggerAction(up ? QAbstractSlider::SliderSingleStepSub
+                                                      : QAbstractSlider::SliderSingleStepAdd);
+    }
+};
+
+TEST_F(GammaDlgTest, ShowsTheSensorsPointsAndTheirRegisters)
+{
+    setLinear();
+    setReg(0x5480, 1);
+    auto dlg = open();
+    EXPECT_EQ(dlg->windowTitle(), "ZT Gamma 1.2.2");
+    EXPECT_EQ(child<QLineEdit>(*dlg, 2078)->text(), "Sensor");
+    EXPECT_EQ(point(*dlg, 7)->text(), "40");
+    EXPECT_EQ(point(*dlg, 15)->text(), "40") << "the slope";
+    EXPECT_EQ(child<QLabel>(*dlg, 2061)->text(), "0x5408");
+    EXPECT_EQ(child<QLabel>(*dlg, 2053)->text(), "0x5400");
+    EXPECT_TRUE(child<QCheckBox>(*dlg, 2085)->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>(*dlg, 2085)->isChecked());
+    EXPECT_EQ(child<QComboBox>(*dlg, 2088)->currentText(), "G8");
+    auto* examples = child<QComboBox>(*dlg, 2087);
+    ASSERT_EQ(examples->count(), 5);
+    EXPECT_EQ(examples->itemText(4), "Linear");
+
+    clickBox(child<QCheckBox>(*dlg, 2085));
+    EXPECT_EQ(reg(0x5480), 0);
+}
+
+TEST_F(GammaDlgTest, EachControlWritesOnePointAndTheSlopeAfterTheLast)
+{
+    setLinear();
+    auto dlg = open();
+    clickBox(child<QCheckBox>(*dlg, 2069));
+    enter(point(*dlg, 3), "10");  // falls below point 3: a single-point edit keeps it
+    EXPECT_EQ(reg(0x5404), 0x10);
+    EXPECT_EQ(reg(0x5403), 0x10);
+    EXPECT_EQ(reg(0x5405), 0x28);
+    EXPECT_EQ(reg(0x5400), 0x40) << "the slope is written only with point 15";
+    enter(point(*dlg, 14), "e9");
+    EXPECT_EQ(reg(0x540f), 0xE9);
+    EXPECT_EQ(reg(0x5400), 0x1E) << "(255 - 233 + 1) x 40 / 30";
+    EXPECT_EQ(point(*dlg, 15)->text(), "1e");
+}
+
+TEST_F(GammaDlgTest, SpreadingEditMovesTheNeighboursAndWritesAll)
+{
+    setLinear();
+    auto dlg = open();
+    enter(point(*dlg, 7), "42");  // +2: d = 128, neighbours +112, +96, ...
+    const int expected[15] = {0x04 + 0, 0x08 + 0, 0x10 + 0, 0x20 + 1, 0x28 + 1, 0x30 + 1, 0x38 + 1, 0x42,
+                              0x48 + 1, 0x50 + 1, 0x60 + 1, 0x70 + 1, 0x90 + 0, 0xb0 + 0, 0xd0 + 0};
+    for (int k = 0; k < 15; ++k)
+        EXPECT_EQ(reg(0x5401 + k), expected[k]) << "point " << k + 1;
+}
+
+TEST_F(GammaDlgTest, ExponentOffsetAndSlopeToolsWriteAtOnce)
+{
+    setLinear();
+    auto dlg = open();
+    EXPECT_FALSE(child<QLineEdit>(*dlg, 2103)->isEnabled());
+    clickBox(child<QCheckBox>(*dlg, 2086));
+    const int gamma045[15] = {0x27, 0x35, 0x49, 0x64, 0x6F, 0x78, 0x81, 0x89, 0x90, 0x97, 0xA4, 0xB0, 0xC5, 0xD8, 0xE9};
+    for (int k = 0; k < 15; ++k)
+        EXPECT_EQ(reg(0x5401 + k), gamma045[k]) << "point " << k + 1;
+    EXPECT_EQ(reg(0x5400), 0x1E);
+
+    child<QLineEdit>(*dlg, 2103)->setText("0.99");
+    step(*dlg, 2104, true);
+    EXPECT_EQ(child<QLineEdit>(*dlg, 2103)->text(), "1.00");
+    for (int k = 0; k < 15; ++k)
+        EXPECT_EQ(reg(0x5401 + k), kLinear[k]) << "exponent 1 is the linear curve";
+    EXPECT_EQ(reg(0x5400), 0x40);
+
+    QTest::mouseClick(child<QPushButton>(*dlg, 2109), Qt::LeftButton);  // the base of offset and slope
+    step(*dlg, 2106, true);
+    step(*dlg, 2106, true);
+    EXPECT_EQ(reg(0x5401), 6);
+    EXPECT_EQ(reg(0x540f), 0xd2);
+    step(*dlg, 2108, false);  // slope scale 0.99 about G8 (0x40)
+    EXPECT_EQ(reg(0x5408), 0x40);
+    EXPECT_EQ(reg(0x5401), 0x40 - 59);
+    EXPECT_EQ(reg(0x540f), 0x40 + 142);
+
+    QTest::mouseClick(child<QPushButton>(*dlg, 2096), Qt::LeftButton);  // Reset: the points as opened
+    for (int k = 0; k < 15; ++k)
+        EXPECT_EQ(reg(0x5401 + k), kLinear[k]);
+}
+
+TEST_F(GammaDlgTest, ExampleRowsLoadWithoutWritingUntilRbusWrite)
+{
+    for (int k = 0; k <= 15; ++k)
+        setReg(0x5400 + k, 0);
+    auto dlg = open();
+    dlg->ApplyExampleRow(0);  // "General"
+    EXPECT_EQ(point(*dlg, 0)->text(), "8");
+    EXPECT_EQ(point(*dlg, 14)->text(), "f2");
+    EXPECT_EQ(reg(0x5401), 0) << "loading writes nothing";
+    QTest::mouseClick(child<QPushButton>(*dlg, 2071), Qt::LeftButton);
+    EXPECT_EQ(reg(0x5401), 8);
+    EXPECT_EQ(reg(0x540f), 0xF2);
+    EXPECT_EQ(reg(0x5400), 0x40);
+    const std::string table = readFile(path("GamEx.ogg"));
+    EXPECT_TRUE(table.ends_with("\n3819 Linear                    40   4  8 10    18 20 28 30 38 40     50 60 70 90 b0 d0\n"))
+        << "rewritten with the ten rows as the dialog opened";
+}
+
+TEST_F(GammaDlgTest, SaveThenLoadRestoresThePoints)
+{
+    setenv("VISUAL", "true", 1);
+    setLinear();
+    zt::test::FileDialogRecorder files;
+    const std::string saved = path("saved.txt");
+    files.answer(QString::fromStdString(saved));
+    auto dlg = open();
+    QTest::mouseClick(child<QPushButton>(*dlg, 2072), Qt::LeftButton);
+    ASSERT_EQ(files.requests().size(), 1u);
+    EXPECT_EQ(files.requests()[0].filter, "ALL Files(*.*) | *.*; |txt Files(*.txt) | *.txt; ||");
+    const std::string text = readFile(saved);
+    ASSERT_FALSE(text.empty());
+
+    setReg(0x5401, 0x77);
+    setReg(0x5408, 0x77);
+    setReg(0x540f, 0x77);
+    QTest::mouseClick(child<QPushButton>(*dlg, 2070), Qt::LeftButton);
+    EXPECT_EQ(point(*dlg, 7)->text(), "77");
+    files.answer(QString::fromStdString(saved));
+    QTest::mouseClick(child<QPushButton>(*dlg, 2073), Qt::LeftButton);
+    EXPECT_EQ(reg(0x5401), 4) << text;
+    EXPECT_EQ(reg(0x5408), 0x40);
+    EXPECT_EQ(reg(0x540f), 0xd0);
+    EXPECT_EQ(point(*dlg, 7)->text(), "40");
+}
+
+TEST_F(GammaDlgTest, ClickingAPointSelectsItAsReference)
+{
+    setLinear();
+    auto dlg = open();
+    dlg->show();
+    CGammaCurve& curve = dlg->curve();
+    const QRect marker = curve.trackerRect(3);
+    ASSERT_FALSE(marker.isEmpty());
+    QTest::mouseClick(&curve, Qt::LeftButton, {}, marker.center());
+    EXPECT_EQ(dlg->model().selected, 3);
+    EXPECT_EQ(child<QComboBox>(*dlg, 2088)->currentText(), "G4");
+    EXPECT_EQ(curve.value(), CGammaCurve::kNoValue);
+    QTest::mouseClick(&curve, Qt::LeftButton, {}, QPoint(curve.width() - 9, 9));
+    EXPECT_EQ(dlg->model().selected, 3) << "a click beside every point picks none";
+
+    const QImage graph = curve.Graph();
+    const pictal::PlotBox box = curve.plotBox();
+    EXPECT_EQ(graph.pixel(box.left + 32 - 2, box.bottom - 32 - 2) & 0xFFFFFF, 0x28E8B9u) << "the selected marker";
+    EXPECT_EQ(graph.pixel(box.left + 4 - 2, box.bottom - 4 - 2) & 0xFFFFFF, 0xE8E840u);
+}
+
+TEST_F(GammaDlgTest, RegisterSetsStepToTheNextDefinedOne)
+{
+    setLinear();
+    setReg(0x5501, 0x33);
+    auto dlg = open();
+    step(*dlg, 2079, true);
+    EXPECT_EQ(child<QLineEdit>(*dlg, 2078)->text(), "Second");
+    EXPECT_EQ(point(*dlg, 0)->text(), "33");
+    EXPECT_EQ(child<QLabel>(*dlg, 2054)->text(), "0x5501");
+    step(*dlg, 2079, true);
+    EXPECT_EQ(child<QLineEdit>(*dlg, 2078)->text(), "Sensor");
+}
+
+TEST_F(GammaDlgTest, AMissingConfigurationKeepsThePresetRegisters)
+{
+    auto dlg = CGammaDlg::CreateModeless2(path("none.cfg"), folder.string() + "/");
+    ASSERT_FALSE(boxes.texts().empty());
+    EXPECT_EQ(boxes.texts()[0], "Can not find CFG file");
+    EXPECT_EQ(child<QLabel>(*dlg, 2054)->text(), "0x7b");
+    EXPECT_EQ(child<QLabel>(*dlg, 2053)->text(), "0x7a");
+    EXPECT_FALSE(child<QCheckBox>(*dlg, 2085)->isEnabled());
+}
+
+TEST_F(GammaDlgTest, GraphSaveWritesTheCurveAsABitmap)
+{
+    zt::test::FileDialogRecorder files;
+    const std::string bmp = path("curve.bmp");
+    files.answer(QString::fromStdString(bmp));
+    auto dlg = open();
+    QTest::mouseClick(child<QPushButton>(*dlg, 2074), Qt::LeftButton);
+    std::ifstream in(bmp, std::ios::binary);
+    lumera::CNWDIB dib;
+    ASSERT_GT(dib.Read(in), 0u);
+    EXPECT_EQ(dib.Width(), 266);
+    EXPECT_EQ(dib.Height(), 266);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The library's exports as the host and the other libraries call them.
+#include "tessel/lib/tessel_exports.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/qt/message_window.h"
+#include "tests/support/recording_target.h"
+#include "tests/tessel/reg_db_fixture.h"
+#include "tests/tessel/regctl/regctl_fixture.h"
+
+namespace {
+
+class TesselExportsTest : public zt::test::RegCtlTest {};
+
+TEST_F(TesselExportsTest, ModelessRegisterControlShowsTheIdentifiedSensor)
+{
+    const WindowHandle a = ZTRegDBCtlMLD(0);
+    const WindowHandle b = ZTRegDBCtlMLD(0);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    QWidget* dialog = platform::widgetFromHandle(a);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "SimSensor");
+    EXPECT_EQ(dialog->parentWidget(), nullptr);
+}
+
+TEST_F(TesselExportsTest, ModalRegisterControlRunsUntilClosed)
+{
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        title = modal->windowTitle();
+        modal->close();
+    });
+    ZTRegDBCtl();
+    EXPECT_EQ(title, "SimSensor");
+}
+
+TEST_F(TesselExportsTest, OpenedAndClosedAtOnceLeavesOnlyTheCloseBroadcast)
+{
+    zt::test::RecordingTarget target;
+    const WindowHandle handle = platform::registerTarget(&target);
+    ZTRegDBCtlMLD1(0);
+    for (int i = 0; i < 100 && target.count() == 0; ++i)
+        spin(10);
+    platform::unregisterTarget(handle);
+    ASSERT_EQ(target.count(), 1u);
+    EXPECT_EQ(target.received()[0].wParam, 153u);
+    EXPECT_EQ(target.received()[0].lParam, 153);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
+}
+
+TEST_F(TesselExportsTest, ClassifiesRegisterTables)
+{
+    const struct {
+        const char* text;
+        int type;
+    } cases[] = {
+        {"42 3808 02\n", 0},
+        {"@@ VGA\n42 3808 02\n@@ QVGA\n42 3808 01\n", 1},
+        {";SL gain\n@@Gain 1 255\n", 2},
+        {"@@Gain 1 255\n42 350a 10\n@@Exposure 1 4095\n@@Plain\n", 3},
+    };
+    for (const auto& c : cases) {
+        const auto path = env.root() / "table.txt";
+        zt::test::writeText(path, c.text);
+        EXPECT_EQ(ChekRegTableType(path.string()), c.type) << c.text;
+    }
+    EXPECT_EQ(ChekRegTableType((env.root() / "missing.txt").string()), -1);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The register control dialog on the simulated sensor, driven as a user drives it.
+#include "tessel/regctl/reg_ctrl_dlg.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "platform/core/messages.h"
+#include "tessel/regctl/reg_monitor_dlg.h"
+#include "tests/support/recording_target.h"
+#include "tests/tessel/reg_db_fixture.h"
+#include "tests/tessel/regctl/regctl_fixture.h"
+
+namespace {
+
+using namespace tessel;
+
+class RegCtrlDlgTest : public zt::test::RegCtlTest {
+protected:
+    RegCtrlDlgTest()
+    {
+        dialog = std::make_unique<CRegCtrlDlg>(false);
+        dialog->OnInitDialog();
+        dialog->show();
+    }
+
+    QTreeWidgetItem* functionItem(const QString& name) const
+    {
+        const auto found = dialog->functionTree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    void selectFunction(const QString& name) const
+    {
+        QTreeWidgetItem* item = functionItem(name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        dialog->functionTree()->setCurrentItem(item);
+    }
+    void clickRow(int row) const
+    {
+        QTreeWidget* list = dialog->registerList();
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    }
+    QString cell(int row, int column) const
+    {
+        return dialog->registerList()->topLevelItem(row)->text(column);
+    }
+    QPushButton* button(const char* id) const { return dialog->findChild<QPushButton*>(id); }
+    QAction* action(QMenu& menu, const QString& text) const
+    {
+        for (QAction* a : menu.actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+    std::unique_ptr<CRegCtrlDlg> dialog;
+};
+
+TEST_F(RegCtrlDlgTest, ShowsTheIdentifiedSensorsFunctionsRegistersAndBits)
+{
+    EXPECT_EQ(dialog->windowTitle(), "SimSensor");
+    EXPECT_EQ(dialog->functionTree()->topLevelItemCount(), 5);
+    ASSERT_NE(functionItem("Analog Gain"), nullptr);
+    EXPECT_EQ(functionItem("Analog Gain")->parent(), functionItem("Exposure"));
+
+    selectFunction("Analog Gain");
+    QTreeWidget* list = dialog->registerList();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(cell(0, 0), "0x350a");
+    EXPECT_EQ(cell(0, 1), "Analog gain, 16 per unit");
+    EXPECT_EQ(cell(0, 3), "0x10");
+    EXPECT_EQ(cell(0, 4), "0x10");
+
+    QTreeWidget* bits = dialog->bitList();
+    ASSERT_EQ(bits->topLevelItemCount(), 8);
+    EXPECT_EQ(bits->topLevelItem(0)->text(0), "Bit7");
+    EXPECT_EQ(bits->topLevelItem(0)->text(1), "Gain x8");
+    EXPECT_EQ(bits->topLevelItem(7)->text(1), "Gain fraction 1/16");
+    EXPECT_EQ(dialog->addrEdit()->text(), "350a");
+    EXPECT_EQ(dialog->dataEdit()->text(), "10");
+    EXPECT_TRUE(dialog->displayBox(4)->isChecked());
+    EXPECT_FALSE(dialog->displayBox(5)->isChecked());
+}
+
+TEST_F(RegCtrlDlgTest, WriteChangesTheSensorAndAnOutsideChangeShowsInCur)
+{
+    selectFunction("Analog Gain");
+    dialog->dataEdit()->setText("20");
+    QTest::mouseClick(button("1019"), Qt::LeftButton);
+    EXPECT_EQ(reg(0x350A), 0x20);
+
+    setReg(0x350A, 0x30);
+    dialog->registerList()->header()->sectionClicked(3);
+    EXPECT_EQ(cell(0, 3), "0x30");
+    EXPECT_EQ(cell(0, 2), "0x10");
+    EXPECT_EQ(dialog->registerList()->topLevelItem(0)->foreground(3).color(), QColor(255, 0, 0));
+    dialog->registerList()->header()->sectionClicked(3);
+    EXPECT_EQ(cell(0, 2), "0x30");
+    EXPECT_EQ(dialog->registerList()->topLevelItem(0)->foreground(3).style(), Qt::NoBrush) << "default colours again";
+
+    dialog->addrEdit()->setText("5000");
+    QTest::mouseClick(button("1018"), Qt::LeftButton);
+    EXPECT_EQ(dialog->dataEdit()->text(), "0");
+}
+
+TEST_F(RegCtrlDlgTest, BitBoxesAndDoubleClicksWriteOnlyTheFunctionsBits)
+{
+    selectFunction("Output Format");
+    clickRow(0);
+    ASSERT_EQ(dialog->addrEdit()->text(), "4300");
+    EXPECT_TRUE(dialog->editBox(2)->isEnabled());
+    EXPECT_FALSE(dialog->editBox(3)->isEnabled());
+    QTest::mouseClick(dialog->editBox(0), Qt::LeftButton);
+    EXPECT_EQ(reg(0x4300), 0x01);
+
+    // Row 7 is bit 0 (in the mask), row 4 is bit 3 (outside it).
+    QTreeWidget* bits = dialog->bitList();
+    bits->itemDoubleClicked(bits->topLevelItem(6), 0);
+    EXPECT_EQ(reg(0x4300), 0x03);
+    bits->itemDoubleClicked(bits->topLevelItem(4), 0);
+    EXPECT_EQ(reg(0x4300), 0x03);
+    EXPECT_FALSE(dialog->editBox(3)->isChecked());
+
+    dialog->OnCommand(CRegCtrlDlg::kCmdMaskEnable);
+    EXPECT_TRUE(dialog->editBox(3)->isEnabled());
+    bits->itemDoubleClicked(bits->topLevelItem(4), 0);
+    EXPECT_EQ(reg(0x4300), 0x03) << "a double click still keeps to the function's bits";
+}
+
+TEST_F(RegCtrlDlgTest, TabReadsAndEnterWrites)
+{
+    setReg(0x3500, 0x05);
+    dialog->addrEdit()->setFocus();
+    dialog->addrEdit()->setText("3500");
+    dialog->OnKey(CRegCtrlDlg::kVkTab);
+    EXPECT_EQ(dialog->dataEdit()->text(), "5");
+    EXPECT_TRUE(dialog->dataEdit()->hasFocus() || dialog->focusWidget() == dialog->dataEdit());
+    dialog->dataEdit()->setText("7");
+    platform::sendMessage(dialog->messageHandle(), CRegCtrlDlg::kKeyMessage, CRegCtrlDlg::kVkReturn, 0);
+    EXPECT_EQ(reg(0x3500), 0x07);
+}
+
+TEST_F(RegCtrlDlgTest, MonitorShowsTheValuesItReadsAndFollowsTheDialog)
+{
+    selectFunction("Output Size");
+    dialog->OnCommand(CRegCtrlDlg::kCmdSelectAll);
+    dialog->OnCommand(CRegCtrlDlg::kCmdReadOnce);
+    CRegMonitorDlg* monitor = dialog->monitor();
+    ASSERT_TRUE(monitor->isVisible());
+    EXPECT_EQ(monitor->x(), dialog->frameGeometry().left() + dialog->frameGeometry().width());
+    EXPECT_EQ(monitor->height(), dialog->frameGeometry().height());
+    ASSERT_EQ(monitor->list()->count(), 4);
+    EXPECT_EQ(monitor->list()->item(1)->text(), "0x3809 : 0x80");
+
+    setReg(0x3809, 0x44);
+    dialog->OnCommand(CRegCtrlDlg::kCmdKeepReading);
+    spin(700);
+    EXPECT_EQ(monitor->list()->item(1)->text(), "0x3809 : 0x44");
+
+    const QPoint before = monitor->pos();
+    dialog->move(dialog->pos() + QPoint(30, 20));
+    EXPECT_EQ(monitor->pos(), before + QPoint(30, 20));
+
+    monitor->close();
+    spin(700);
+    EXPECT_FALSE(dialog->keepReading());
+    const QPoint hidden = monitor->pos();
+    dialog->move(dialog->pos() + QPoint(10, 10));
+    EXPECT_EQ(monitor->pos(), hidden);
+}
+
+TEST_F(RegCtrlDlgTest, MenusOfferWhatTheSelectionHas)
+{
+    selectFunction("Test Pattern");
+    std::unique_ptr<QMenu> functions = dialog->functionMenu();
+    EXPECT_FALSE(action(*functions, "Function Ctrl")->isEnabled());
+    EXPECT_TRUE(action(*functions, "Sample -Colour bars")->isEnabled());
+    EXPECT_FALSE(action(*functions, "Sample Setting 4")->isEnabled());
+
+    std::unique_ptr<QMenu> databases = dialog->databaseMenu();
+    ASSERT_EQ(databases->actions().size(), 3);
+    EXPECT_TRUE(databases->actions()[2]->text().endsWith("SimSensor.ztd"));
+
+    std::unique_ptr<QMenu> bits = dialog->bitListMenu();
+    EXPECT_TRUE(action(*bits, "Mask Enable for Function")->isChecked());
+
+    dialog->OnCommand(CRegCtrlDlg::kCmdRecommend);
+    EXPECT_EQ(dialog->defaultButton()->text(), "Recmnd");
+}
+
+TEST_F(RegCtrlDlgTest, ClosingBroadcastsTheCloseAndHides)
+{
+    zt::test::RecordingTarget target;
+    const platform::WindowHandle handle = platform::registerTarget(&target);
+    dialog->close();
+    EXPECT_FALSE(dialog->isVisible());
+    const unsigned display = platform::registerWindowMessage("ZT Display");
+    for (int i = 0; i < 100 && target.count() == 0; ++i)
+        spin(10);
+    platform::unregisterTarget(handle);
+    ASSERT_GE(target.count(), 1u);
+    EXPECT_EQ(target.received()[0].msg, display);
+    EXPECT_EQ(target.received()[0].wParam, 153u);
+    EXPECT_EQ(target.received()[0].lParam, 153);
+}
+
+}  // namespace
