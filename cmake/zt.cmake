@@ -14,7 +14,8 @@ function(zt_add_subdirs)
 endfunction()
 
 # zt_add_gtest(NAME name SOURCES ... LIBS ...): one GoogleTest program whose
-# cases are registered one by one with CTest (each case runs in its own process). Fixtures are found
+# cases are registered one by one with CTest (each case runs in its own process, labelled with the
+# program's name for `ctest -L`). Fixtures are found
 # through zt::test::dataFile(), which knows the source folder.
 function(zt_add_gtest)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
@@ -22,7 +23,7 @@ function(zt_add_gtest)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} zt_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120 LABELS ${ARG_NAME})
 endfunction()
 
 # zt_add_image_resources(TARGET lib NAME tessel SOURCES generator.cpp ...): the bitmaps and icons a

@@ -1,5 +1,7 @@
 // zthost: loads the system's libraries from its own folder and calls their exports from a menu.
 #include <cstdio>
+#include <deque>
+#include <memory>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -9,7 +11,28 @@
 #include "host/host_window.h"
 #include "host/library_set.h"
 #include "platform/core/instance.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/qt_platform.h"
+
+namespace {
+
+// Scripts open exports that ask for files without a person at the dialog.
+void answerFileDialogs(const QStringList& answers)
+{
+    auto queue = std::make_shared<std::deque<QString>>(answers.begin(), answers.end());
+    platform::setFileDialogHook([queue](const platform::FileDialogRequest& request) -> QStringList {
+        if (!queue->empty()) {
+            const QString path = queue->front();
+            queue->pop_front();
+            return {path};
+        }
+        // Answers used up: the real dialogs from now on (this hook is not touched after it is replaced).
+        platform::setFileDialogHook({});
+        return platform::chooseFiles(request);
+    });
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -28,7 +51,12 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption open("open", "Calls the export <name> at start-up.", "name");
     parser.addOption(open);
+    const QCommandLineOption answer("answer",
+        "Answers the next file or folder dialog with <path> instead of showing it (repeatable, in order).", "path");
+    parser.addOption(answer);
     parser.process(app);
+    if (const QStringList answers = parser.values(answer); !answers.isEmpty())
+        answerFileDialogs(answers);
 
     // The libraries stay loaded until the process ends: windows they made may outlive any owner here.
     static const auto* libraries = new host::LibrarySet(platform::programDir());

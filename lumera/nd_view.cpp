@@ -2,6 +2,8 @@
 #include "lumera/nd_view.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -16,14 +18,49 @@ namespace lumera {
 
 namespace {
 
-// Converts rows of the bottom-up B, G, R frame into a top-down picture of the source rectangle.
-void convertRows(const std::uint8_t* bits, std::size_t stride, int frameHeight, int srcX, int srcY, QImage& out)
+std::uint32_t load32(const std::uint8_t* p)
 {
-    const int w = out.width();
-    for (int y = 0; y < out.height(); ++y) {
-        const std::uint8_t* src = bits + stride * static_cast<std::size_t>(frameHeight - 1 - (srcY + y)) + 3 * srcX;
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Converts the bottom-up B, G, R frame into a top-down picture, nearest pixel: source pixel
+// (srcX + x * srcW / out width, srcY + y * srcH / out height) for each picture pixel, so a fitted
+// frame is scaled here, once, at the size it is drawn.
+void convertRows(const std::uint8_t* bits, std::size_t stride, int frameHeight, int srcX, int srcY, int srcW,
+                 int srcH, QImage& out, std::vector<std::uint32_t>& columns)
+{
+    const int w = out.width(), h = out.height();
+    const bool oneToOne = w == srcW;
+    if (!oneToOne) {
+        columns.resize(static_cast<std::size_t>(w));
+        for (int x = 0; x < w; ++x)
+            columns[static_cast<std::size_t>(x)] =
+                3u * static_cast<std::uint32_t>(srcX + static_cast<std::int64_t>(x) * srcW / w);
+    }
+    for (int y = 0; y < h; ++y) {
+        const int row = srcY + static_cast<int>(static_cast<std::int64_t>(y) * srcH / h);
+        const std::uint8_t* line = bits + stride * static_cast<std::size_t>(frameHeight - 1 - row);
         auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x, src += 3)
+        if (!oneToOne) {
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = line + columns[static_cast<std::size_t>(x)];
+                dst[x] = 0xFF000000u | std::uint32_t{ p[2] } << 16 | std::uint32_t{ p[1] } << 8 | p[0];
+            }
+            continue;
+        }
+        // Four pixels are three words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
+        const std::uint8_t* src = line + 3 * srcX;
+        int x = 0;
+        for (; x + 4 <= w; x += 4, src += 12) {
+            const std::uint32_t a = load32(src), b = load32(src + 4), c = load32(src + 8);
+            dst[x] = 0xFF000000u | (a & 0xFFFFFFu);
+            dst[x + 1] = 0xFF000000u | (a >> 24) | ((b & 0xFFFFu) << 8);
+            dst[x + 2] = 0xFF000000u | (b >> 16) | ((c & 0xFFu) << 16);
+            dst[x + 3] = 0xFF000000u | (c >> 8);
+        }
+        for (; x < w; ++x, src += 3)
             dst[x] = 0xFF000000u | std::uint32_t{ src[2] } << 16 | std::uint32_t{ src[1] } << 8 | src[0];
     }
 }
@@ -113,14 +150,10 @@ void CNDView::render(QPainter& painter, const QSize& size, int sx, int sy)
         SetScrollExtent(plan.extentW, plan.extentH);
     drawMargins(painter, size);
     if (plan.draw) {
-        if (picture_.width() != plan.srcW || picture_.height() != plan.srcH)
-            picture_ = QImage(plan.srcW, plan.srcH, QImage::Format_RGB32);
-        convertRows(buffers.display(), stride, H, plan.srcX, plan.srcY, picture_);
-        const QRect target(plan.dstX, plan.dstY, plan.dstW, plan.dstH);
-        if (target.size() == picture_.size())
-            painter.drawImage(target.topLeft(), picture_);
-        else
-            painter.drawImage(target, picture_);
+        if (picture_.width() != plan.dstW || picture_.height() != plan.dstH)
+            picture_ = QImage(plan.dstW, plan.dstH, QImage::Format_RGB32);
+        convertRows(buffers.display(), stride, H, plan.srcX, plan.srcY, plan.srcW, plan.srcH, picture_, columns_);
+        painter.drawImage(QPoint(plan.dstX, plan.dstY), picture_);
     }
     drawOverlays(painter);
 }

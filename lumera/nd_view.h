@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -52,7 +53,8 @@ private:
     CDisplayWnd* frame_ = nullptr;
     PreviewGeometry geometry_;
     int extentW_ = 32, extentH_ = 32;
-    QImage picture_; // the visible part of the frame, converted for drawing
+    QImage picture_; // the visible part of the frame, converted and scaled for drawing
+    std::vector<std::uint32_t> columns_; // source byte offset of each picture column when scaling
 };
 
 } // namespace lumera

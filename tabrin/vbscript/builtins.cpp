@@ -6,6 +6,8 @@
 #include <ctime>
 #include <unordered_map>
 
+#include "tabrin/vbscript/date_time.h"
+
 namespace tabrin::vbscript {
 
 namespace {
@@ -89,7 +91,29 @@ Value wholePreserving(const Value& v, F roundDouble)
         return Value::integer(v.rawInt());
     if (v.isWholeNumber())
         return v;
+    if (v.isCurrency())
+        return Value::currency(roundDouble(v.toDouble()));
+    if (v.isDate())
+        return Value::date(roundDouble(v.rawDouble()));
     return Value::number(roundDouble(v.toNumeric().toDouble()));
+}
+
+// A date argument (Null passes as Null).
+double dateArg(const Value& v)
+{
+    return v.toDate();
+}
+
+Value datePart(const Value& v, int CivilTime::*part)
+{
+    if (v.isNull())
+        return v;
+    return Value::integer(civilFromSerial(dateArg(v)).*part);
+}
+
+std::int64_t wholeArg(const Value& v)
+{
+    return static_cast<std::int64_t>(v.toLong());
 }
 
 Value radix(const Value& v, int shift)
@@ -159,6 +183,8 @@ const std::unordered_map<std::string_view, Builtin>& table()
                          return v;
                      if (v.isWholeNumber())
                          return Value::fromInt64(std::llabs(v.rawInt()), v.isIntegerLike());
+                     if (v.isCurrency())
+                         return v.rawCurrency() < 0 ? negate(v) : v;
                      return Value::number(std::fabs(v.toNumeric().toDouble()));
                  },
                     1, 1}},
@@ -184,6 +210,64 @@ const std::unordered_map<std::string_view, Builtin>& table()
                    },
                       1, 1}},
         {"cdbl", {[](Runtime&, Args a) { return Value::number(a[0].toDouble()); }, 1, 1}},
+        {"ccur", {[](Runtime&, Args a) { return Value::currencyUnits(a[0].toCurrencyUnits()); }, 1, 1}},
+        {"cdate", {[](Runtime&, Args a) { return Value::date(a[0].toDate()); }, 1, 1}},
+        {"isdate", {[](Runtime&, Args a) -> Value {
+                        return Value::boolean(a[0].isDate() || (a[0].isString() && parseDate(a[0].str())));
+                    },
+                       1, 1}},
+        {"now", {[](Runtime&, Args) { return Value::date(nowSerial()); }, 0, 0}},
+        {"date", {[](Runtime&, Args) { return Value::date(std::floor(nowSerial())); }, 0, 0}},
+        {"time", {[](Runtime&, Args) {
+                      const double now = nowSerial();
+                      return Value::date(now - std::floor(now));
+                  },
+                     0, 0}},
+        {"dateserial", {[](Runtime&, Args a) -> Value {
+                            const auto serial = dateSerial(wholeArg(a[0]), wholeArg(a[1]), wholeArg(a[2]));
+                            if (!serial)
+                                raise(ErrInvalidCall);
+                            return Value::date(*serial);
+                        },
+                           3, 3}},
+        {"timeserial", {[](Runtime&, Args a) {
+                            return Value::date(timeSerial(wholeArg(a[0]), wholeArg(a[1]), wholeArg(a[2])));
+                        },
+                           3, 3}},
+        {"year", {[](Runtime&, Args a) { return datePart(a[0], &CivilTime::year); }, 1, 1}},
+        {"month", {[](Runtime&, Args a) { return datePart(a[0], &CivilTime::month); }, 1, 1}},
+        {"day", {[](Runtime&, Args a) { return datePart(a[0], &CivilTime::day); }, 1, 1}},
+        {"hour", {[](Runtime&, Args a) { return datePart(a[0], &CivilTime::hour); }, 1, 1}},
+        {"minute", {[](Runtime&, Args a) { return datePart(a[0], &CivilTime::minute); }, 1, 1}},
+        {"second", {[](Runtime&, Args a) { return datePart(a[0], &CivilTime::second); }, 1, 1}},
+        {"weekday", {[](Runtime&, Args a) -> Value {
+                         if (a[0].isNull())
+                             return a[0];
+                         const int first = a.size() > 1 && !a[1].isEmpty() ? a[1].toLong() : 1;
+                         if (first < 0 || first > 7)
+                             raise(ErrInvalidCall);
+                         const int sundayFirst = weekday(dateArg(a[0]));
+                         return Value::integer(first <= 1 ? sundayFirst : (sundayFirst - first + 7) % 7 + 1);
+                     },
+                        1, 2}},
+        {"dateadd", {[](Runtime&, Args a) -> Value {
+                         if (a[2].isNull())
+                             return a[2];
+                         const auto serial = dateAdd(text(a[0]), a[1].toDouble(), dateArg(a[2]));
+                         if (!serial)
+                             raise(ErrInvalidCall);
+                         return Value::date(*serial);
+                     },
+                        3, 3}},
+        {"datediff", {[](Runtime&, Args a) -> Value {
+                          if (a[1].isNull() || a[2].isNull())
+                              return Value::null();
+                          const auto diff = dateDiff(text(a[0]), dateArg(a[1]), dateArg(a[2]));
+                          if (!diff)
+                              raise(ErrInvalidCall);
+                          return Value::fromInt64(*diff, false);
+                      },
+                         3, 5}},
         {"chr", {[](Runtime& rt, Args a) -> Value {
                      const std::int32_t c = a[0].toLong();
                      if (c < 0 || c > 255)
@@ -253,7 +337,9 @@ const std::unordered_map<std::string_view, Builtin>& table()
         {"isobject", {[](Runtime&, Args a) { return Value::boolean(a[0].isObject()); }, 1, 1}},
         {"isnumeric", {[](Runtime&, Args a) -> Value {
                            Value n;
-                           return Value::boolean(a[0].isNumeric() || (a[0].isString() && parseNumber(a[0].str(), n)));
+                           // A date is no number here, though it takes part in arithmetic as one.
+                           return Value::boolean((a[0].isNumeric() && !a[0].isDate())
+                               || (a[0].isString() && parseNumber(a[0].str(), n)));
                        },
                           1, 1}},
         {"join", {[](Runtime&, Args a) -> Value {
@@ -375,6 +461,16 @@ const std::unordered_map<std::string_view, Builtin>& table()
                        const std::int32_t digits = a.size() > 1 ? a[1].toLong() : 0;
                        if (digits < 0)
                            raise(ErrInvalidCall);
+                       if (a[0].isCurrency()) {
+                           // Exact on the ten-thousandths, half to even.
+                           std::int64_t step = 1;
+                           for (int i = digits; i < 4; ++i)
+                               step *= 10;
+                           const std::int64_t units = a[0].rawCurrency(), q = units / step, r = units % step;
+                           const std::int64_t twice = (r < 0 ? -r : r) * 2;
+                           const bool away = twice > step || (twice == step && q % 2 != 0);
+                           return Value::currencyUnits((q + (away ? (units < 0 ? -1 : 1) : 0)) * step);
+                       }
                        return wholePreserving(a[0], [digits](double d) {
                            if (digits > 15)
                                return d;

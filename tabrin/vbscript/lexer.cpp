@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "tabrin/vbscript/date_time.h"
 #include "tabrin/vbscript/script_error.h"
 
 namespace tabrin::vbscript {
@@ -185,8 +186,20 @@ std::vector<Token> tokenize(std::string_view text, int firstLine)
             i = j;
             continue;
         }
-        if (c == '#')
-            fail(line, "Date literals are not supported");
+        if (c == '#') {
+            // A date literal: #1/5/2024#, #2024-01-05 13:45#, #12:30 PM#.
+            const std::size_t close = text.find('#', i + 1);
+            const std::size_t end = text.find('\n', i + 1);
+            if (close == std::string_view::npos || close > end)
+                fail(line, "Syntax error");
+            const auto serial = parseDate(text.substr(i + 1, close - i - 1));
+            if (!serial)
+                fail(line, "Syntax error");
+            push(Tok::Number, {});
+            tokens.back().number = Value::date(*serial);
+            i = close + 1;
+            continue;
+        }
         if (c == '[')
             fail(line, "Invalid character");
         static const char* twoChar[] = {"<=", ">=", "<>"};

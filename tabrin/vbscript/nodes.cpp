@@ -570,6 +570,31 @@ Flow ReDimStmt::exec(Runtime& rt) const
     return Flow::Normal;
 }
 
+Flow MidStmt::exec(Runtime& rt) const
+{
+    const Value replacement = value->eval(rt);
+    const Value first = start->eval(rt);
+    const Value count = length ? length->eval(rt) : Value();
+    Value* t = target->target(rt);
+    if (t->isNull() || replacement.isNull() || first.isNull() || count.isNull())
+        raise(ErrInvalidNull);
+    std::string text = t->toString();
+    const std::int32_t from = first.toLong();
+    if (from < 1 || static_cast<std::size_t>(from) > text.size())
+        raise(ErrInvalidCall);
+    const std::string with = replacement.toString();
+    std::size_t n = std::min(with.size(), text.size() - static_cast<std::size_t>(from - 1));
+    if (length) {
+        const std::int32_t limit = count.toLong();
+        if (limit < 0)
+            raise(ErrInvalidCall);
+        n = std::min(n, static_cast<std::size_t>(limit));
+    }
+    text.replace(static_cast<std::size_t>(from - 1), n, with, 0, n);
+    *t = Value::string(std::move(text));
+    return Flow::Normal;
+}
+
 Flow EraseStmt::exec(Runtime& rt) const
 {
     Value* v = variable->target(rt);

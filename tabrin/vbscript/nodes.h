@@ -285,6 +285,12 @@ public:
     bool preserve = false;
 };
 
+class MidStmt : public Stmt {
+public:
+    Flow exec(Runtime& rt) const override;
+    ExprPtr target, start, length, value;  // length may be null
+};
+
 class EraseStmt : public Stmt {
 public:
     explicit EraseStmt(ExprPtr v) : variable(std::move(v)) {}

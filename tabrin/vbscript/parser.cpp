@@ -175,6 +175,8 @@ private:
             constStatement();
         else if (w == "redim")
             redimStatement(out);
+        else if (w == "mid" && peek(1).kind == Tok::Op && peek(1).text == "(")
+            midStatement(out);
         else if (w == "erase") {
             next();
             out.statements.push_back(make<EraseStmt>(variable(identifier())));
@@ -542,6 +544,25 @@ private:
             return;
         }
         refuse("On Error GoTo label");
+    }
+
+    // Mid(variable, start[, length]) = text: replaces characters of the variable in place.
+    void midStatement(Block& out)
+    {
+        next();
+        expectOp("(");
+        auto stmt = std::make_unique<MidStmt>();
+        stmt->target = postfix();
+        if (!isAssignable(*stmt->target))
+            fail("Illegal assignment", ErrIllegalAssignment);
+        expectOp(",");
+        stmt->start = expression();
+        if (acceptOp(","))
+            stmt->length = expression();
+        expectOp(")");
+        expectOp("=");
+        stmt->value = expression();
+        out.statements.push_back(std::move(stmt));
     }
 
     // An assignment, or a procedure call written as a statement.
@@ -983,7 +1004,9 @@ private:
         }
         if (isRefusedFunction(n))
             refuse(name.spelt);
-        if (const Builtin* b = findBuiltin(n)) {
+        // The script's own variable or procedure of that name hides a built-in function.
+        const bool ownName = rt_.global(n) || rt_.procedure(n);
+        if (const Builtin* b = ownName ? nullptr : findBuiltin(n)) {
             const int count = static_cast<int>(args.size());
             if (count < b->minArgs || (b->maxArgs >= 0 && count > b->maxArgs))
                 fail("Wrong number of arguments or invalid property assignment: '" + name.spelt + "'",

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "tabrin/vbscript/date_time.h"
 #include "tabrin/vbscript/script_error.h"
 
 namespace tabrin::vbscript {
@@ -43,6 +44,37 @@ IntPair wholeOperands(const Value& a, const Value& b)
     return {na.toLong(), nb.toLong(), na.isIntegerLike() && nb.isIntegerLike()};
 }
 
+constexpr std::int64_t CurrencyScale = 10000;
+
+Value checkedCurrency(__int128 units)
+{
+    if (units > std::numeric_limits<std::int64_t>::max() || units < -std::numeric_limits<std::int64_t>::max())
+        raise(ErrOverflow);
+    return Value::currencyUnits(static_cast<std::int64_t>(units));
+}
+
+// Currency arithmetic is exact while both operands are Currency or whole numbers; a Double or a
+// string operand goes through Double and is rounded back to Currency.
+bool exactCurrency(const Value& a, const Value& b)
+{
+    return (a.isCurrency() || a.isWholeNumber()) && (b.isCurrency() || b.isWholeNumber());
+}
+
+__int128 units(const Value& v)
+{
+    return v.isCurrency() ? v.rawCurrency() : static_cast<__int128>(v.rawInt()) * CurrencyScale;
+}
+
+// Whole ten-thousandths of a product of two Currency values, rounded half to even.
+__int128 scaledDown(__int128 product)
+{
+    __int128 q = product / CurrencyScale, r = product % CurrencyScale;
+    const __int128 twice = (r < 0 ? -r : r) * 2;
+    if (twice > CurrencyScale || (twice == CurrencyScale && (q % 2) != 0))
+        q += product < 0 ? -1 : 1;
+    return q;
+}
+
 char lowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
@@ -57,6 +89,26 @@ Value Value::string(std::string text)
     Value r;
     r.s_ = new StrRep{1, std::move(text)};
     r.type_ = Type::String;
+    return r;
+}
+
+Value Value::currency(double v)
+{
+    // The whole part apart, so that large whole amounts stay exact.
+    const double whole = std::trunc(v);
+    if (!(whole > -922337203685478.0 && whole < 922337203685478.0))
+        raise(ErrOverflow);
+    const auto fraction = static_cast<std::int64_t>(roundHalfEven((v - whole) * CurrencyScale));
+    return checkedCurrency(static_cast<__int128>(whole) * CurrencyScale + fraction);
+}
+
+Value Value::date(double serial)
+{
+    if (!(serial >= MinDateSerial && serial <= MaxDateSerial))
+        raise(ErrOverflow);
+    Value r;
+    r.type_ = Type::Date;
+    r.d_ = serial;
     return r;
 }
 
@@ -109,7 +161,9 @@ double Value::toDouble() const
     case Type::Integer:
     case Type::Long:
     case Type::Boolean: return i_;
-    case Type::Double: return d_;
+    case Type::Double:
+    case Type::Date: return d_;
+    case Type::Currency: return static_cast<double>(c_) / CurrencyScale;
     case Type::String: {
         Value n;
         if (!parseNumber(s_->text, n))
@@ -131,6 +185,28 @@ std::int32_t Value::toLong() const
     return static_cast<std::int32_t>(r);
 }
 
+std::int64_t Value::toCurrencyUnits() const
+{
+    if (type_ == Type::Currency)
+        return c_;
+    if (isWholeNumber())
+        return static_cast<std::int64_t>(i_) * CurrencyScale;
+    return currency(toDouble()).c_;
+}
+
+double Value::toDate() const
+{
+    if (type_ == Type::Date)
+        return d_;
+    if (type_ == Type::String) {
+        const auto serial = parseDate(s_->text);
+        if (!serial)
+            raise(ErrTypeMismatch);
+        return *serial;
+    }
+    return date(toDouble()).d_;
+}
+
 std::int32_t Value::toInteger() const
 {
     const std::int32_t v = toLong();
@@ -147,7 +223,9 @@ bool Value::toBool() const
     case Type::Integer:
     case Type::Long:
     case Type::Boolean: return i_ != 0;
-    case Type::Double: return d_ != 0.0;
+    case Type::Double:
+    case Type::Date: return d_ != 0.0;
+    case Type::Currency: return c_ != 0;
     case Type::String: {
         if (compareStrings(s_->text, "true", true) == 0)
             return true;
@@ -167,6 +245,8 @@ std::string Value::toString() const
     case Type::Long: return std::to_string(i_);
     case Type::Boolean: return i_ ? "True" : "False";
     case Type::Double: return formatDouble(d_);
+    case Type::Currency: return formatCurrency(c_);
+    case Type::Date: return formatDate(d_);
     case Type::String: return s_->text;
     case Type::Null: raise(ErrInvalidNull);
     default: raise(ErrTypeMismatch);
@@ -181,6 +261,8 @@ Value Value::toNumeric() const
     case Type::Long:
     case Type::Boolean:
     case Type::Double:
+    case Type::Currency:
+    case Type::Date:
     case Type::Null: return *this;
     case Type::String: return number(toDouble());
     default: raise(ErrTypeMismatch);
@@ -277,6 +359,23 @@ double roundHalfEven(double v)
     return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
 }
 
+std::string formatCurrency(std::int64_t units)
+{
+    const bool negative = units < 0;
+    const auto magnitude = negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+    std::string text = (negative ? "-" : "") + std::to_string(magnitude / CurrencyScale);
+    std::uint64_t fraction = magnitude % CurrencyScale;
+    if (fraction != 0) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, ".%04u", static_cast<unsigned>(fraction));
+        std::string f = digits;
+        while (f.back() == '0')
+            f.pop_back();
+        text += f;
+    }
+    return text;
+}
+
 std::string typeName(const Value& v)
 {
     switch (v.type()) {
@@ -285,6 +384,8 @@ std::string typeName(const Value& v)
     case Type::Integer: return "Integer";
     case Type::Long: return "Long";
     case Type::Double: return "Double";
+    case Type::Currency: return "Currency";
+    case Type::Date: return "Date";
     case Type::String: return "String";
     case Type::Boolean: return "Boolean";
     case Type::Array: return "Variant()";
@@ -301,6 +402,8 @@ int varType(const Value& v)
     case Type::Integer: return 2;
     case Type::Long: return 3;
     case Type::Double: return 5;
+    case Type::Currency: return 6;
+    case Type::Date: return 7;
     case Type::String: return 8;
     case Type::Object: return 9;
     case Type::Boolean: return 11;
@@ -319,6 +422,13 @@ Value add(const Value& a, const Value& b)
         return b.isEmpty() ? a : concat(a, b);
     if (b.isString() && a.isEmpty())
         return b;
+    if (a.isDate() || b.isDate())
+        return Value::date(a.toNumeric().toDouble() + b.toNumeric().toDouble());
+    if (a.isCurrency() || b.isCurrency()) {
+        if (exactCurrency(a, b))
+            return checkedCurrency(units(a) + units(b));
+        return Value::currency(a.toNumeric().toDouble() + b.toNumeric().toDouble());
+    }
     return checkedDouble(a.toNumeric().toDouble() + b.toNumeric().toDouble());
 }
 
@@ -328,6 +438,16 @@ Value subtract(const Value& a, const Value& b)
         return Value::fromInt64(std::int64_t(a.rawInt()) - b.rawInt(), a.isIntegerLike() && b.isIntegerLike());
     if (a.isNull() || b.isNull())
         return Value::null();
+    if (a.isDate() || b.isDate()) {
+        // The days between two dates are a number; a date moved by a number stays a date.
+        const double d = a.toNumeric().toDouble() - b.toNumeric().toDouble();
+        return a.isDate() && b.isDate() ? checkedDouble(d) : Value::date(d);
+    }
+    if (a.isCurrency() || b.isCurrency()) {
+        if (exactCurrency(a, b))
+            return checkedCurrency(units(a) - units(b));
+        return Value::currency(a.toNumeric().toDouble() - b.toNumeric().toDouble());
+    }
     return checkedDouble(a.toNumeric().toDouble() - b.toNumeric().toDouble());
 }
 
@@ -337,6 +457,14 @@ Value multiply(const Value& a, const Value& b)
         return Value::fromInt64(std::int64_t(a.rawInt()) * b.rawInt(), a.isIntegerLike() && b.isIntegerLike());
     if (a.isNull() || b.isNull())
         return Value::null();
+    if ((a.isCurrency() || b.isCurrency()) && !a.isDate() && !b.isDate()) {
+        if (a.isCurrency() && b.isCurrency())
+            return checkedCurrency(scaledDown(units(a) * units(b)));
+        if (exactCurrency(a, b))
+            return checkedCurrency(a.isCurrency() ? static_cast<__int128>(a.rawCurrency()) * b.rawInt()
+                                                  : static_cast<__int128>(b.rawCurrency()) * a.rawInt());
+        return Value::currency(a.toNumeric().toDouble() * b.toNumeric().toDouble());
+    }
     return checkedDouble(a.toNumeric().toDouble() * b.toNumeric().toDouble());
 }
 
@@ -395,6 +523,10 @@ Value negate(const Value& a)
         return Value::fromInt64(-std::int64_t(a.rawInt()), a.isIntegerLike());
     if (a.isNull())
         return a;
+    if (a.isCurrency())
+        return checkedCurrency(-static_cast<__int128>(a.rawCurrency()));
+    if (a.isDate())
+        return Value::date(-a.rawDouble());
     return Value::number(-a.toNumeric().toDouble());
 }
 

@@ -18,6 +18,8 @@ enum class Type : std::uint8_t {
     Integer,
     Long,
     Double,
+    Currency,  // a whole number of ten-thousandths
+    Date,      // days from 30 December 1899, the time of day as the fraction
     Object,
     Boolean,
     String,
@@ -92,6 +94,17 @@ public:
         r.d_ = v;
         return r;
     }
+    static Value currencyUnits(std::int64_t tenThousandths) noexcept
+    {
+        Value r;
+        r.type_ = Type::Currency;
+        r.c_ = tenThousandths;
+        return r;
+    }
+    // Rounded to four decimals; Overflow outside the Currency range.
+    static Value currency(double v);
+    // Overflow outside the years 100..9999.
+    static Value date(double serial);
     static Value null() noexcept { return Value(Type::Null, 0); }
     static Value string(std::string text);
     static Value object(HostObject* object) noexcept;
@@ -118,10 +131,17 @@ public:
         return type_ == Type::Integer || type_ == Type::Boolean || type_ == Type::Empty;
     }
     bool isWholeNumber() const noexcept { return isIntegerLike() || type_ == Type::Long; }
-    bool isNumeric() const noexcept { return isWholeNumber() || type_ == Type::Double; }
+    bool isCurrency() const noexcept { return type_ == Type::Currency; }
+    bool isDate() const noexcept { return type_ == Type::Date; }
+    // Every subtype that takes part in arithmetic as a number (a Date counts its days).
+    bool isNumeric() const noexcept
+    {
+        return isWholeNumber() || type_ == Type::Double || type_ == Type::Currency || type_ == Type::Date;
+    }
 
     std::int32_t rawInt() const noexcept { return i_; }  // Integer, Long, Boolean (Empty: 0)
-    double rawDouble() const noexcept { return d_; }
+    double rawDouble() const noexcept { return d_; }      // Double, Date
+    std::int64_t rawCurrency() const noexcept { return c_; }
     const std::string& str() const noexcept { return s_->text; }
     ArrRep* arr() const noexcept { return a_; }
     HostObject* obj() const noexcept { return o_; }
@@ -135,6 +155,8 @@ public:
     double toDouble() const;
     std::int32_t toLong() const;     // banker's rounding, Overflow outside 32 bits
     std::int32_t toInteger() const;  // banker's rounding, Overflow outside 16 bits
+    std::int64_t toCurrencyUnits() const;  // ten-thousandths, rounded half to even
+    double toDate() const;           // a serial; strings are read as dates
     bool toBool() const;
     std::string toString() const;
     // The numeric Variant a value stands for in arithmetic: strings are read as Double.
@@ -167,6 +189,7 @@ private:
     union {
         std::int32_t i_;
         double d_;
+        std::int64_t c_;
         StrRep* s_;
         ArrRep* a_;
         HostObject* o_;
@@ -181,6 +204,8 @@ bool parseNumber(std::string_view text, Value& out);
 std::string formatDouble(double v);
 // Banker's rounding to the nearest whole number.
 double roundHalfEven(double v);
+// Ten-thousandths as text: "1.5", "-0.25", "3".
+std::string formatCurrency(std::int64_t tenThousandths);
 
 std::string typeName(const Value& v);
 int varType(const Value& v);

@@ -95,6 +95,14 @@ void FuncDlgBase::makeTopLevel()
         show();
 }
 
+void FuncDlgBase::detachFromParent()
+{
+    const bool shown = isVisible();
+    setParent(nullptr, windowFlags() | Qt::Dialog);
+    if (shown)
+        show();
+}
+
 void FuncDlgBase::showAt(int x, int y)
 {
     show();

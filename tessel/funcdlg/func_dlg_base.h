@@ -53,6 +53,8 @@ public:
     // Makes the dialog a child of its parent (top-level flag 0), or a top-level window owned by it.
     void makeChild();
     void makeTopLevel();
+    // A top-level window without a parent; the top-level flag stays as it is.
+    void detachFromParent();
     // Shows the dialog at (x, y) keeping its size.
     void showAt(int x, int y);
 

@@ -104,6 +104,7 @@ const Case comparison[] = {
     {"", "Empty = \"\"", "Boolean:True"},
     {"x = Null", "x = 1", "Null:"},
     {"", "1 = 1.0", "Boolean:True"},
+    {"", "5 Eqv 3", "Integer:-7"},
     {"", "True = -1", "Boolean:True"},
 };
 INSTANTIATE_TEST_SUITE_P(Comparison, Language, testing::ValuesIn(comparison));
@@ -197,6 +198,7 @@ const Case statements[] = {
     {"i = 0\nDo Until i = 3\n i = i + 1\nLoop", "i", "Integer:3"},
     {"i = 0\nWhile i < 3\n i = i + 1\nWend", "i", "Integer:3"},
     {"For i = 1 To 10\n If i = 4 Then Exit For\nNext", "i", "Integer:4"},
+    {"x = 0\nSub S()\n x = 1\n Exit Sub\n x = 2\nEnd Sub\nS", "x", "Integer:1"},
     {"i = 0\nDo\n i = i + 1\n If i > 6 Then Exit Do\nLoop", "i", "Integer:7"},
     {"x = 5\nIf x > 3 Then\n y = \"big\"\nElseIf x > 1 Then\n y = \"mid\"\nElse\n y = \"small\"\nEnd If", "y", "String:big"},
     {"x = 2\nIf x > 3 Then\n y = \"big\"\nElseIf x > 1 Then\n y = \"mid\"\nElse\n y = \"small\"\nEnd If", "y", "String:mid"},
@@ -231,6 +233,10 @@ const Case procedures[] = {
     {"Sub S()\n t = 5\nEnd Sub\nS", "IsEmpty(t)", "Boolean:True"},   // undeclared names in a Sub are local
     {"g = 1\nSub S()\n g = 5\nEnd Sub\nS", "g", "Integer:5"},          // unless a global exists
     {"Function F()\n F = \"no result\"\nEnd Function\nSub P()\nEnd Sub", "TypeName(P())", "String:Empty"},
+    // A script's own names hide the built-in functions of the same name.
+    {"Dim day\nday = 5", "day + 1", "Integer:6"},
+    {"Function Hour(x)\n Hour = 99\nEnd Function", "Hour(1)", "Integer:99"},
+    {"Sub S()\n Dim second\n second = 2\n r = second\nEnd Sub\nDim r\nS", "r", "Integer:2"},
 };
 INSTANTIATE_TEST_SUITE_P(Procedures, Language, testing::ValuesIn(procedures));
 
@@ -238,6 +244,8 @@ const Case errors[] = {
     {"On Error Resume Next\nx = 1 / 0\ny = Err.Number", "y", "Long:11"},
     {"On Error Resume Next\nx = 1 / 0\nn = Err.Number\nErr.Clear", "n * 100 + Err.Number", "Long:1100"},
     {"On Error Resume Next\nErr.Raise 1234, \"me\", \"custom\"", "Err.Description", "String:custom"},
+    {"On Error Resume Next\nx = 1 / 0\nOn Error GoTo 0\ny = Err.Number", "y", "Long:0"},
+    {"On Error Resume Next\nx = 1 / 0\nOn Error GoTo 0\nz = 1 / 0", "1", "error 11@4"},
     {"On Error Resume Next\nx = CInt(40000)", "Err.Number", "Long:6"},
     {"On Error Resume Next\nx = \"a\" * 2\nIf Err Then y = 1", "y", "Integer:1"},
     {"Function Bad()\n Bad = 1 / 0\n Bad = 5\nEnd Function\nOn Error Resume Next\nx = Bad()\ny = 2", "IsEmpty(x) And y = 2", "Boolean:True"},
@@ -260,6 +268,101 @@ const Case errors[] = {
     {"s = \"ab\"\nDo\n s = s & s\nLoop", "1", "error 7@3"},
 };
 INSTANTIATE_TEST_SUITE_P(Errors, Language, testing::ValuesIn(errors));
+
+const Case currency[] = {
+    {"", "CCur(1.23456)", "Currency:1.2346"},
+    {"", "CCur(\"3.14159\")", "Currency:3.1416"},
+    {"", "CCur(2.5) + 1", "Currency:3.5"},
+    {"", "CCur(1.25) * 2", "Currency:2.5"},
+    {"", "CCur(1.5) * CCur(1.5)", "Currency:2.25"},
+    {"", "CCur(3) - True", "Currency:4"},
+    {"", "-CCur(1.5)", "Currency:-1.5"},
+    {"", "CCur(1) + 0.5", "Currency:1.5"},  // Currency is the more precise type
+    {"", "CCur(10) \\ 3", "Long:3"},
+    {"", "CLng(CCur(2.5))", "Long:2"},
+    {"", "CInt(CCur(3.5))", "Integer:4"},
+    {"", "CCur(0.1) + CCur(0.2) = CCur(0.3)", "Boolean:True"},  // exact to four decimals, unlike Double
+    {"", "CCur(1.5) = 1.5", "Boolean:True"},
+    {"", "CCur(2) > 1", "Boolean:True"},
+    {"", "CStr(CCur(3))", "String:3"},
+    {"", "\"[\" & CCur(-0.25) & \"]\"", "String:[-0.25]"},
+    {"", "VarType(CCur(1))", "Integer:6"},
+    {"", "Abs(CCur(-2.5))", "Currency:2.5"},
+    {"", "Int(CCur(-2.5))", "Currency:-3"},
+    {"", "Fix(CCur(-2.5))", "Currency:-2"},
+    {"", "Round(CCur(2.345), 2)", "Currency:2.34"},  // exact decimals: half to even
+    {"", "Round(CCur(2.355), 2)", "Currency:2.36"},
+    {"", "Round(CCur(-7.5))", "Currency:-8"},
+    {"", "IsNumeric(CCur(1))", "Boolean:True"},
+    {"", "CCur(922337203685477)", "Currency:922337203685477"},
+    {"", "CCur(922337203685478)", "error 6@0"},
+    {"x = CCur(900000000000000)", "x * 2", "error 6@0"},
+};
+INSTANTIATE_TEST_SUITE_P(Currency, Language, testing::ValuesIn(currency));
+
+const Case dates[] = {
+    {"", "DateSerial(2024, 1, 5)", "Date:1/5/2024"},
+    {"", "DateSerial(2024, 13, 1)", "Date:1/1/2025"},
+    {"", "DateSerial(2024, 3, 0)", "Date:2/29/2024"},
+    {"", "DateSerial(24, 2, 1)", "Date:2/1/2024"},
+    {"", "DateSerial(10000, 1, 1)", "error 5@0"},
+    {"", "TimeSerial(13, 2, 3)", "Date:1:02:03 PM"},
+    {"", "TimeSerial(0, 0, 0)", "Date:12:00:00 AM"},
+    {"", "DateSerial(2024, 1, 5) + TimeSerial(0, 30, 0)", "Date:1/5/2024 12:30:00 AM"},
+    {"", "#1/5/2024#", "Date:1/5/2024"},
+    {"", "#2024-01-05 13:45:10#", "Date:1/5/2024 1:45:10 PM"},
+    {"", "CDate(\"2024-02-29 1:45 PM\")", "Date:2/29/2024 1:45:00 PM"},
+    {"", "CDate(\"12:30 AM\")", "Date:12:30:00 AM"},
+    {"", "CDate(\"2023-02-29\")", "error 13@0"},
+    {"", "CDate(45000)", "Date:3/15/2023"},
+    {"", "CDate(-1.25)", "Date:12/29/1899 6:00:00 AM"},
+    {"", "IsDate(\"1/31/2024\")", "Boolean:True"},
+    {"", "IsDate(\"2/30/2024\")", "Boolean:False"},
+    {"", "IsDate(\"soon\")", "Boolean:False"},
+    {"", "Year(#3/15/2024#) * 10000 + Month(#3/15/2024#) * 100 + Day(#3/15/2024#)", "Long:20240315"},
+    {"t = #1/1/2024 11:04:05 PM#", "Hour(t) & \":\" & Minute(t) & \":\" & Second(t)", "String:23:4:5"},
+    {"", "TypeName(Year(#3/15/2024#))", "String:Integer"},
+    {"", "Weekday(#1/7/2024#)", "Integer:1"},
+    {"", "Weekday(#1/6/2024#)", "Integer:7"},
+    {"", "#1/6/2024# - #1/1/2024#", "Double:5"},
+    {"", "#1/1/2024# + 1", "Date:1/2/2024"},
+    {"", "#1/1/2024# - 0.5", "Date:12/31/2023 12:00:00 PM"},
+    {"", "#1/2/2024# > #1/1/2024#", "Boolean:True"},
+    {"", "CLng(#1/1/2000#)", "Long:36526"},
+    {"", "CDbl(TimeSerial(12, 0, 0))", "Double:0.5"},
+    {"", "DateAdd(\"m\", 1, #1/31/2024#)", "Date:2/29/2024"},
+    {"", "DateAdd(\"yyyy\", -1, #2/29/2024#)", "Date:2/28/2023"},
+    {"", "DateAdd(\"d\", 30, #1/15/2024#)", "Date:2/14/2024"},
+    {"", "DateAdd(\"n\", 90, #1/1/2024 11:00 PM#)", "Date:1/2/2024 12:30:00 AM"},
+    {"", "DateAdd(\"s\", -1, #1/1/2024#)", "Date:12/31/2023 11:59:59 PM"},
+    {"", "DateAdd(\"x\", 1, #1/1/2024#)", "error 5@0"},
+    {"", "DateDiff(\"d\", #1/1/2024#, #3/1/2024#)", "Long:60"},
+    {"", "DateDiff(\"h\", #1/1/2024 11:59 PM#, #1/2/2024 12:01 AM#)", "Long:1"},
+    {"", "DateDiff(\"s\", #1/1/2024#, #1/1/2024 00:01:40#)", "Long:100"},
+    {"", "DateDiff(\"m\", #1/31/2024#, #2/1/2024#)", "Long:1"},
+    {"", "DateDiff(\"yyyy\", #12/31/2023#, #1/1/2024#)", "Long:1"},
+    {"", "VarType(Now)", "Integer:7"},
+    {"", "TypeName(Date) & TypeName(Time)", "String:DateDate"},
+    {"", "Now - Date < 1 And Now >= Date", "Boolean:True"},
+    {"", "Int(Now) = Date", "Boolean:True"},
+    {"", "IsNumeric(Now)", "Boolean:False"},
+    {"", "DateSerial(2024, 1, 5) & \"\"", "String:1/5/2024"},
+    {"", "Int(#1/5/2024 6:00 PM#)", "Date:1/5/2024"},
+};
+INSTANTIATE_TEST_SUITE_P(Dates, Language, testing::ValuesIn(dates));
+
+const Case midStatement[] = {
+    {"s = \"hello\"\nMid(s, 2, 3) = \"XYZW\"", "s", "String:hXYZo"},
+    {"s = \"hello\"\nMid(s, 2) = \"ab\"", "s", "String:hablo"},
+    {"s = \"hello\"\nMid(s, 4) = \"wxyz\"", "s", "String:helwx"},
+    {"s = \"hello\"\nMid(s, 1, 0) = \"Z\"", "s", "String:hello"},
+    {"Dim a(1)\na(1) = \"cat\"\nMid(a(1), 1, 1) = \"b\"", "a(1)", "String:bat"},
+    {"s = \"hello\"\nMid(s, 6) = \"x\"", "s", "error 5@2"},
+    {"s = \"hello\"\nMid(s, 0) = \"x\"", "s", "error 5@2"},
+    {"n = 12345\nMid(n, 2, 1) = \"0\"", "TypeName(n) & n", "String:String10345"},
+    {"Function Mid2()\n Mid2 = 1\nEnd Function", "Mid(\"abc\", 2)", "String:bc"},
+};
+INSTANTIATE_TEST_SUITE_P(MidStatement, Language, testing::ValuesIn(midStatement));
 
 TEST(Engine, KeepsGlobalStateAcrossEvaluations)
 {

@@ -129,6 +129,22 @@ TEST_F(AllFormatView, LivePreviewOfTheSimulatedSensor)
         }
     EXPECT_EQ(mismatches, 0);
 
+    // Fitted into half the size, each shown pixel is the frame pixel at twice its position.
+    viewer()->previewFrame()->resize(320, 240);
+    pumpUntil([] { return false; }, 100);
+    const QImage half = grabPreview();
+    ASSERT_EQ(half.size(), QSize(320, 240));
+    mismatches = 0;
+    for (int y = 0; y < 240; y += 5)
+        for (int x = 0; x < 320; x += 7) {
+            const std::uint8_t* p = display + stride * (479 - 2 * y) + 3 * (2 * x);
+            const QRgb c = half.pixel(x, y);
+            if (std::abs(qRed(c) - p[2]) > 2 || std::abs(qGreen(c) - p[1]) > 2 || std::abs(qBlue(c) - p[0]) > 2)
+                ++mismatches;
+        }
+    EXPECT_EQ(mismatches, 0);
+    viewer()->previewFrame()->resize(640, 480);
+
     // A register write on the sensor reaches the picture: the flat grey pattern.
     ASSERT_EQ(WriteRBUSMP(outside::SimSensor::SensorId, outside::simreg::kPattern, 3, 0xFFFF), 1);
     platform::sendMessage(GetpZViewCtrl(), kMsgDisplayCommand, 19, 33); // resume
@@ -176,6 +192,40 @@ TEST_F(AllFormatView, AnalysisToolsNotYetBuiltOpenNothing)
     const QAction* yuv = menu->findChild<QAction*>("32796");
     ASSERT_NE(yuv, nullptr);
     EXPECT_TRUE(yuv->isChecked());
+}
+
+TEST_F(AllFormatView, PreviewMenuSetsTheViewerWords)
+{
+    ASSERT_NE(open(), 0u);
+    const ViewerState s = viewer()->engine()->state();
+    struct Case {
+        int command;
+        int word;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {cmd::kSeqUyvy, vs::kComponentOrder, 3}, {cmd::kSeqYvyu, vs::kComponentOrder, 1},
+        {cmd::kMode565, vs::kPixelFormat, 2},    {cmd::kMode422, vs::kPixelFormat, 3},
+        {cmd::kModeJpeg, vs::kPixelFormat, 6},   {cmd::kModeNone, vs::kPixelFormat, 103},
+        {cmd::kModeYuv, vs::kPixelFormat, 0},    {cmd::kZoom4x, vs::kMagnifierFactor, 2},
+        {cmd::kZoom8x, vs::kMagnifierFactor, 3},
+    };
+    for (const Case& c : cases) {
+        auto menu = viewer()->previewFrame()->buildContextMenu();
+        QAction* action = menu->findChild<QAction*>(QString::number(c.command));
+        ASSERT_NE(action, nullptr) << c.command;
+        action->trigger();
+        EXPECT_EQ(s.get(c.word), c.value) << c.command;
+    }
+    // Interpolation toggles between bilinear and the default conversion.
+    const auto interpolation = [&] {
+        viewer()->previewFrame()->buildContextMenu()->findChild<QAction*>(QString::number(cmd::kInterpolation))->trigger();
+        return s.get(vs::kBayerConversionSelect);
+    };
+    s.set(vs::kBayerConversionSelect, 4);
+    EXPECT_EQ(interpolation(), 1);
+    EXPECT_EQ(interpolation(), 0);
+    EXPECT_EQ(interpolation(), 1);
 }
 
 } // namespace

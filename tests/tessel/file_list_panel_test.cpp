@@ -1,0 +1,237 @@
+// The register file list panel: its eight table in the profile, adding around kept entries, the
+// commands on an entry and the function dialog it opens and moves beside itself.
+#include <filesystem>
+#include <string>
+
+#include <QPointer>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/instance.h"
+#include "platform/core/settings.h"
+#include "platform/qt/message_window.h"
+#include "plinth/plinth.h"
+#include "tessel/funcdlg/func_ctrl_dlg.h"
+#include "tessel/funcdlg/func_dlg_openers.h"
+#include "tessel/funcdlg/reg_file_list_dlg.h"
+#include "tessel/funcdlg/reg_file_slots.h"
+#include "tests/pictal/model/sensor_fixture.h"
+#include "tests/support/qt_app.h"
+
+namespace {
+
+using tessel::funcdlg::RegFileSlots;
+
+class FileListTest : public zt::test::SensorTest {
+protected:
+    FileListTest() : SensorTest([] { zt::test::qtApp(); }) {}
+
+    // A function file (one title): "Func", 0 lines.
+    std::string functions(const std::string& name) { return writeFile(name, "@@ A\n42 350a 10\n"); }
+    static std::vector<std::string> names(const RegFileSlots& table)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < RegFileSlots::kSlots; ++i)
+            out.push_back(table.slot(i).empty() ? "-" : std::filesystem::path(table.slot(i).fileName).filename().string());
+        return out;
+    }
+};
+
+TEST_F(FileListTest, NewFilesMoveTheFreeOnesDownAroundKeptSlots)
+{
+    RegFileSlots table("test");
+    for (int i = 1; i <= 8; ++i)
+        ASSERT_TRUE(table.add(functions("f" + std::to_string(i) + ".txt")));
+    EXPECT_EQ(names(table), (std::vector<std::string>{"f8.txt", "f7.txt", "f6.txt", "f5.txt", "f4.txt", "f3.txt",
+                                                      "f2.txt", "f1.txt"}));
+    table.toggleKeep(3);  // f5 stays in slot 3
+    ASSERT_TRUE(table.add(functions("f9.txt")));
+    EXPECT_EQ(names(table), (std::vector<std::string>{"f9.txt", "f8.txt", "f7.txt", "f5.txt", "f6.txt", "f4.txt",
+                                                      "f3.txt", "f2.txt"}))
+        << "f1 in the last slot is lost";
+    table.toggleKeep(0);  // a kept top entry moves down to the next free slot
+    ASSERT_TRUE(table.add(functions("f10.txt")));
+    EXPECT_EQ(names(table)[0], "f10.txt");
+    EXPECT_EQ(names(table)[1], "f9.txt");
+    EXPECT_TRUE(table.slot(1).kept());
+    EXPECT_EQ(names(table)[3], "f5.txt");
+}
+
+TEST_F(FileListTest, NeitherAKeptSlotIsOverwrittenNorAFailedFileAdded)
+{
+    RegFileSlots table("test");
+    for (int i = 0; i < RegFileSlots::kSlots; ++i) {
+        ASSERT_TRUE(table.add(functions("k" + std::to_string(i) + ".txt")));
+        table.toggleKeep(0);
+    }
+    const auto before = names(table);
+    EXPECT_FALSE(table.add(functions("new.txt"))) << "every slot is kept";
+    EXPECT_EQ(names(table), before);
+
+    RegFileSlots fresh("test2");
+    EXPECT_FALSE(fresh.add(path("missing.txt")));
+    EXPECT_FALSE(fresh.add("ab")) << "a name too short to be checked";
+    EXPECT_EQ(names(fresh), std::vector<std::string>(8, "-"));
+}
+
+TEST_F(FileListTest, TypeLineCountAndProfileSections)
+{
+    std::string rgb565 = "# 98 2\n";
+    for (int i = 0; i < 16; ++i)
+        rgb565 += "42 1 1\n";
+    RegFileSlots table("ZT4120AWBFileList");
+    ASSERT_TRUE(table.add(functions("f.txt")));
+    EXPECT_EQ(RegFileSlots::typeText(table.slot(0).type), "Func");
+    EXPECT_EQ(table.slot(0).info, "0");
+    ASSERT_TRUE(table.add(writeFile("rgb.txt", rgb565)));
+    EXPECT_EQ(RegFileSlots::typeText(table.slot(0).type), "RGB565");
+    EXPECT_EQ(table.slot(0).info, "10");
+    table.toggleKeep(1);
+    table.save();
+
+    const platform::AppProfile profile(RegFileSlots::kProfileApp);
+    EXPECT_EQ(profile.getString("ZT4120AWBFileList-RBUSList-0", "FileName"), path("rgb.txt"));
+    EXPECT_EQ(profile.getInt("ZT4120AWBFileList-RBUSList-0", "Type", -1), 2);
+    EXPECT_EQ(profile.getInt("ZT4120AWBFileList-RBUSList-1", "Status", -1), 1);
+    EXPECT_EQ(profile.getInt("ZT4120AWBFileList-RBUSList-7", "Type", -1), 255);
+
+    RegFileSlots again("ZT4120AWBFileList");
+    again.load();
+    EXPECT_EQ(names(again), names(table));
+    EXPECT_TRUE(again.slot(1).kept());
+}
+
+class FileListPanelTest : public FileListTest {
+protected:
+    ~FileListPanelTest() override { delete panel.data(); }
+
+    CRegFileListDlg* openPanel(const std::string& listName)
+    {
+        const tessel::funcdlg::WinRect rect{100, 100, 400, 300};
+        const auto handle = tessel::funcdlg::openFileList(0, 0, listName, &rect, 160, 0);
+        panel = dynamic_cast<CRegFileListDlg*>(platform::widgetFromHandle(handle));
+        return panel.data();
+    }
+    QTreeWidget* list() const { return panel->findChild<QTreeWidget*>("1001"); }
+    void add(const std::string& file)
+    {
+        tessel::funcdlg::setFileListName(file);
+        platform::sendMessage(panel->messageHandle(), CRegFileListDlg::kAddNamedFile, 0, 0);
+    }
+    void select(int row) { list()->setCurrentItem(list()->topLevelItem(row)); }
+    CFuncCtrlDlg* functionDialog() const
+    {
+        return dynamic_cast<CFuncCtrlDlg*>(platform::widgetFromHandle(panel->functionDialog()));
+    }
+
+    QPointer<CRegFileListDlg> panel;
+};
+
+TEST_F(FileListPanelTest, PlacedUnderItsRectangleAndShowsTheAddedFiles)
+{
+    ASSERT_NE(openPanel("list"), nullptr);
+    EXPECT_EQ(panel->geometry(), QRect(100, 300, 400, 160));
+    add(functions("gamma.set"));
+    add(path("missing.txt"));
+    ASSERT_EQ(list()->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = list()->topLevelItem(0);
+    EXPECT_EQ(row->text(0), "Func");
+    EXPECT_EQ(row->text(1), "gamma");
+    EXPECT_EQ(row->text(2), "Free");
+    EXPECT_EQ(row->text(3), "0");
+
+    select(0);
+    panel->onCommand(CRegFileListDlg::ID_KEEP);
+    EXPECT_EQ(list()->topLevelItem(0)->text(2), "KEEP");
+    select(0);
+    panel->onCommand(CRegFileListDlg::ID_KEEP);
+    EXPECT_EQ(list()->topLevelItem(0)->text(2), "Free");
+}
+
+TEST_F(FileListPanelTest, SlotsPersistFromOnePanelToTheNext)
+{
+    openPanel("kept");
+    add(functions("a.txt"));
+    add(functions("b.txt"));
+    platform::sendMessage(panel->messageHandle(), platform::WM_CLOSE, 0, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(panel.isNull());
+    openPanel("kept");
+    ASSERT_EQ(list()->topLevelItemCount(), 2);
+    EXPECT_EQ(list()->topLevelItem(0)->text(1), "b");
+    EXPECT_EQ(list()->topLevelItem(1)->text(1), "a");
+}
+
+TEST_F(FileListPanelTest, ClickOpensTheFunctionDialogBesideThePanelAndItFollows)
+{
+    setReg(0x350A, 0x11);
+    openPanel("funcs");
+    add(functions("one.txt"));
+    add(writeFile("two.txt", "@@ A\n42 350a 10\n@@ B\n42 350a 20\n"));
+    QTreeWidget* l = list();
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->topLevelItem(1)).center());
+    QPointer<CFuncCtrlDlg> first = functionDialog();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first->file(), path("one.txt"));
+    const QPoint panelTopLeft = panel->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(first->pos(), QPoint(panelTopLeft.x() + panel->width(), panelTopLeft.y() - 200));
+    EXPECT_EQ(first->width(), 320);
+    EXPECT_EQ(first->height(), panel->height() + 200) << "the docking window's height and the panel's";
+
+    select(0);
+    panel->OnFuncExe();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the dialog of the previous entry closed";
+    CFuncCtrlDlg* second = functionDialog();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->file(), path("two.txt"));
+
+    panel->move(panel->pos() + QPoint(30, 40));
+    const QPoint moved = panel->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(second->pos(), QPoint(moved.x() + panel->width(), moved.y() - 200));
+
+    // Its double click in the function dialog sends through the panel's file.
+    second->OnDblClickFunction(1);
+    EXPECT_EQ(reg(0x350A), 0x20);
+
+    second->close();
+    EXPECT_EQ(panel->functionDialog(), 0u) << "the close notice makes the panel forget it";
+}
+
+TEST_F(FileListPanelTest, VanishedFileIsReportedAndReadShowsNoOldDump)
+{
+    setenv("VISUAL", "true", 1);
+    openPanel("gone");
+    const std::string file = functions("gone.txt");
+    add(file);
+    const std::string dump = (platform::dataDir() / "RBUSDump.txt").string();
+    select(0);
+    panel->onCommand(CRegFileListDlg::ID_READ);
+    EXPECT_TRUE(std::filesystem::exists(dump));
+    std::filesystem::remove(dump);
+
+    std::filesystem::remove(file);
+    select(0);
+    panel->onCommand(CRegFileListDlg::ID_READ);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can not find the file"});
+    EXPECT_FALSE(std::filesystem::exists(dump));
+    EXPECT_EQ(list()->topLevelItemCount(), 0) << "the slot is emptied";
+}
+
+TEST_F(FileListPanelTest, DeleteAndDeleteAll)
+{
+    openPanel("del");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        add(functions(name));
+    select(1);
+    panel->onCommand(CRegFileListDlg::ID_DELETE);
+    ASSERT_EQ(list()->topLevelItemCount(), 2);
+    EXPECT_EQ(list()->topLevelItem(0)->text(1), "c");
+    EXPECT_EQ(list()->topLevelItem(1)->text(1), "a");
+    panel->onCommand(CRegFileListDlg::ID_DELETE_ALL);
+    EXPECT_EQ(list()->topLevelItemCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The function bars dialog: one bar per ".cfg" file of a folder, sends per position, layout.
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include "plinth/plinth.h"
+#include "tessel/funcdlg/func_ctrl_bars_dlg.h"
+#include "tests/pictal/model/sensor_fixture.h"
+#include "tests/support/qt_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kGain = 0x350A;
+
+class FuncBarsDlgTest : public zt::test::SensorTest {
+protected:
+    FuncBarsDlgTest() : SensorTest([] { zt::test::qtApp(); }) {}
+    ~FuncBarsDlgTest() override { delete dlg.data(); }
+
+    CFuncCtrlBarsDlg* open(const fs::path& dir)
+    {
+        dlg = CFuncCtrlBarsDlg::CreateModeless(nullptr, dir.string(), 0);
+        dlg->show();
+        return dlg.data();
+    }
+    const CFuncCtrlBarsDlg::BarRow& row(const std::string& title)
+    {
+        for (const auto& r : dlg->rows())
+            if (r->group->title().toStdString() == title)
+                return *r;
+        ADD_FAILURE() << title;
+        return *dlg->rows().front();
+    }
+
+    QPointer<CFuncCtrlBarsDlg> dlg;
+};
+
+TEST_F(FuncBarsDlgTest, OneRowPerCfgFileTitledByItsName)
+{
+    writeFile("gamma.cfg", "@@ a\n42 350a 1\n");
+    writeFile("wnd.cfg", "@@ b\n42 350a 2\n");
+    writeFile("notes.txt", "@@ c\n");
+    open(folder);
+    ASSERT_EQ(dlg->rows().size(), 2u);
+    std::set<std::string> titles, ids;
+    for (const auto& r : dlg->rows()) {
+        titles.insert(r->group->title().toStdString());
+        ids.insert(r->bar->objectName().toStdString());
+    }
+    EXPECT_EQ(titles, (std::set<std::string>{"gamma", "wnd"}));
+    EXPECT_EQ(ids, (std::set<std::string>{"16", "17"}));
+    EXPECT_EQ(dlg->rows()[0]->bar->objectName(), "16");
+}
+
+TEST_F(FuncBarsDlgTest, BarStartsInTheMiddleAndSendsThePositionsChapter)
+{
+    setReg(kGain, 0x11);
+    writeFile("five.cfg", "@@ A\n42 350a 1\n@@ B\n42 350a 2\n@@ C\n42 350a 3\n@@ D\n42 350a 4\n@@ E\n42 350a 5\n");
+    writeFile("lead.cfg", "42 350a 70\n@@ First\n42 350a 71\n@@ Second\n42 350a 72\n");
+    open(folder);
+    const auto& five = row("five");
+    EXPECT_EQ(five.bar->value(), 2);
+    EXPECT_EQ(five.label->text(), "C");
+    EXPECT_EQ(reg(kGain), 0x11) << "nothing is sent at start-up";
+    five.bar->setValue(4);
+    EXPECT_EQ(five.label->text(), "E");
+    EXPECT_EQ(reg(kGain), 5);
+
+    const auto& lead = row("lead");
+    lead.bar->setValue(0);
+    EXPECT_EQ(lead.label->text(), "First");
+    EXPECT_EQ(reg(kGain), 0x70) << "position 0 sends chapter 1: the lines before the first title";
+}
+
+TEST_F(FuncBarsDlgTest, RowsAreAtLeast48PixelsHigh)
+{
+    for (int i = 0; i < 10; ++i)
+        writeFile("f" + std::to_string(i) + ".cfg", "@@ a\n@@ b\n");
+    open(folder);
+    dlg->resize(300, 400);
+    std::vector<int> tops;
+    for (const auto& r : dlg->rows())
+        tops.push_back(r->group->geometry().top());
+    std::sort(tops.begin(), tops.end());
+    ASSERT_EQ(tops.size(), 10u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(tops[std::size_t(i)], 48 + 48 * i);
+    EXPECT_GT(tops.back() + 48, 400) << "the last rows lie below the client area";
+}
+
+TEST_F(FuncBarsDlgTest, FileWithoutTitlesAndAnEmptyFolder)
+{
+    writeFile("empty.cfg", "42 350a 1\n");
+    open(folder);
+    ASSERT_EQ(dlg->rows().size(), 1u);
+    EXPECT_EQ(dlg->rows()[0]->bar->maximum(), 0);
+    EXPECT_EQ(dlg->rows()[0]->label->text(), "");
+    delete dlg.data();
+    fs::create_directories(folder / "none");
+    open(folder / "none");
+    EXPECT_TRUE(dlg->rows().empty());
+}
+
+TEST_F(FuncBarsDlgTest, ShippedBarsReachTheSensor)
+{
+    open(fs::path(ZT_SOURCE_DIR) / "data/functions/bars");
+    ASSERT_EQ(dlg->rows().size(), 3u);
+    row("gain").bar->setValue(3);
+    EXPECT_EQ(reg(kGain), 0x80);
+    row("pattern").bar->setValue(1);
+    EXPECT_EQ(reg(0x5000), 1);
+    row("exposure").bar->setValue(4);
+    EXPECT_EQ(reg(0x3500), 4);
+}
+
+}  // namespace
