@@ -4,6 +4,7 @@
 
 #include "pictal/anti_shake_dlg.h"
 #include "pictal/awb_ctl_dlg.h"
+#include "pictal/cmat_dlg.h"
 #include "pictal/gamma_dlg.h"
 #include "pictal/lens_ctl_dlg.h"
 #include "pictal/pictal_app.h"
@@ -60,9 +61,9 @@ ZT_EXPORT WindowHandle ZT4120LENSCtl(WindowHandle, std::string cfgPath, std::str
     return open([&] { return CLensCtlDlg::CreateModeless2(cfgPath, folder); });
 }
 
-ZT_EXPORT WindowHandle ZT4120MTXCtl(WindowHandle, std::string, std::string)
+ZT_EXPORT WindowHandle ZT4120MTXCtl(WindowHandle, std::string cfgPath, std::string folder)
 {
-    return 0;
+    return open([&] { return CColorMatrixDlg::CreateModeless2(cfgPath, folder); });
 }
 
 ZT_EXPORT WindowHandle ZT4120RegChkCtl(WindowHandle, std::string first, std::string second)
@@ -82,15 +83,15 @@ ZT_EXPORT WindowHandle ZT4120WndCtl2(WindowHandle, std::string regFile, std::str
 
 ZT_EXPORT WindowHandle ZTTest(WindowHandle)
 {
-    return 0;
+    return open([] { return CColorMatrixDlg::CreateTest(); });
 }
 
 ZT_EXPORT WindowHandle ZTTest1(WindowHandle)
 {
-    return 0;
+    return open([] { return CColorMatrixDlg::CreateTest(); });
 }
 
 ZT_EXPORT WindowHandle ZTTest2(WindowHandle)
 {
-    return 0;
+    return open([] { return CColorMatrixDlg::CreateTest(); });
 }

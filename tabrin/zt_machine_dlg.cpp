@@ -288,15 +288,9 @@ void CZTMachineDlg::createButton(int item, const ButtonSection& s)
 
 void CZTMachineDlg::createEdit(int item, const EditSection& s)
 {
-    QRect labelRect, fieldRect;
-    {
-        Rect l, f;
-        s.split(l, f);
-        labelRect = toQRect(l);
-        fieldRect = toQRect(f);
-    }
-    if (!s.rect)
-        labelRect = fieldRect = QRect();
+    Rect labelPart, fieldPart;
+    s.split(labelPart, fieldPart);
+    const QRect labelRect = toQRect(labelPart), fieldRect = toQRect(fieldPart);
     const int id = FirstItemId + item;
     auto* edit = new CSpinValueEdit(this);
     setObjectId(edit, id);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ImageProc/ImgProc/colour_science.h"
+#include "ImageProc/ImgProc/yuv444.h"
 #include "pictal/model/c_numbers.h"
 #include "pictal/model/control_cfg_file.h"
 #include "pictal/model/file_replace.h"
@@ -355,6 +356,31 @@ std::optional<std::array<double, 3>> ColourMatrixModel::levelDelta(int which, in
         if (s == 0)
             return std::nullopt;
         return std::array<double, 3>{x * r / s, x * g / s, x * b / s};
+    }
+    }
+}
+
+std::array<int, 3> ColourMatrixModel::swatchColour(int which, int level, const std::array<int, 3>& customer)
+{
+    const int v = std::clamp(level, 0, 255);
+    switch (which) {
+    case 0:
+        return {v, 0, 0};
+    case 1:
+        return {0, v, 0};
+    case 2:
+        return {0, 0, v};
+    case 3:
+        return {v, v, 0};
+    case 4:
+        return {v, 0, v};
+    case 5:
+        return {0, v, v};
+    default: {
+        const imgproc::YvuPixel yuv = imgproc::RgbToYuvPixel(customer[0], customer[1], customer[2]);
+        const int u = int((long long)yuv.u * level / 200), vv = int((long long)yuv.v * level / 200);
+        const imgproc::RgbPixel rgb = imgproc::YuvToRgbPixel(yuv.y, u, vv);
+        return {std::clamp(rgb.r, 0, 255), std::clamp(rgb.g, 0, 255), std::clamp(rgb.b, 0, 255)};
     }
     }
 }

@@ -95,6 +95,11 @@ public:
     static std::optional<std::array<double, 3>> levelDelta(int which, int level, int customerR, int customerG,
                                                            int customerB);
 
+    // The colour of adjustment swatch `which` (0..6: R, G, B, Y, M, C, Customer) at its level: the first
+    // six are their level limited to 255 in their channels; the customer swatch is the customer colour
+    // with its chroma scaled by the level (200 keeps it).
+    static std::array<int, 3> swatchColour(int which, int level, const std::array<int, 3>& customer);
+
     // The colour the engine picked: virtual registers 0x111..0x113 divided by ten `exponent` times
     // (0x11D). Any process can set the exponent; beyond ten divisions every 32-bit value is 0.
     static std::array<int, 3> customerColour(int exponent, int r, int g, int b);

@@ -23,6 +23,7 @@
 #include "tessel/regctl/function_help.h"
 #include "tessel/regctl/help_image_dlg.h"
 #include "tessel/regctl/reg_monitor_dlg.h"
+#include "tessel/regctl/regctl_images.h"
 #include "tessel/regctl/sample_dialog.h"
 
 namespace tessel {
@@ -180,6 +181,9 @@ void CRegCtrlDlg::rebuildTree()
         auto* item = f.parent < 0 ? new QTreeWidgetItem(tree_) : new QTreeWidgetItem(made[std::size_t(f.parent)]);
         item->setText(0, QString::fromStdString(f.name));
         item->setData(0, Qt::UserRole, f.functionId);
+        QIcon icon(regctlListImage(1002, 0));
+        icon.addPixmap(regctlListImage(1002, 1), QIcon::Selected);
+        item->setIcon(0, icon);
         made.push_back(item);
     }
     treeRebuild_ = false;
@@ -205,6 +209,7 @@ void CRegCtrlDlg::fillRegisterList()
         auto* item = new QTreeWidgetItem(registers_, {hex0x(r.address), QString::fromStdString(r.name),
                                                       hex0x(model_->rowPrevious(row)), hex0x(model_->rowCurrent(row)),
                                                       hex0x(r.defaultValue())});
+        item->setIcon(0, regctlListImage(1001, 0));
         for (int c = 0; c < 5; ++c)
             item->setTextAlignment(c, Qt::AlignCenter);
         if (model_->rowCurrent(row) != model_->rowPrevious(row)) {
@@ -229,7 +234,7 @@ void CRegCtrlDlg::showRegisterBits(int row)
         auto* item = new QTreeWidgetItem(
             bits_, {QString("Bit%1").arg(bit), QString::fromStdString(view->descriptions[std::size_t(bit)])});
         const bool shown = view->shownMask & (1 << bit);
-        item->setData(0, Qt::UserRole, shown ? 0 : 1);  // the image: 0 usable, 1 cut
+        item->setIcon(0, regctlListImage(1004, shown ? 0 : 1));
         if (!shown)
             for (int c = 0; c < 2; ++c)
                 item->setForeground(c, palette().color(QPalette::Disabled, QPalette::Text));

@@ -331,4 +331,23 @@ TEST_F(MatrixTest, CorrectionFilesRoundTripAndRefuseBadValues)
     EXPECT_FALSE(pictal::ReadCorrectionFile(path("short.txt")));
 }
 
+TEST(ColourMatrixSwatches, LevelsAndTheCustomerChroma)
+{
+    using pictal::ColourMatrixModel;
+    EXPECT_EQ(ColourMatrixModel::swatchColour(0, 300, {}), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(ColourMatrixModel::swatchColour(4, 100, {}), (std::array<int, 3>{100, 0, 100}));
+    EXPECT_EQ(ColourMatrixModel::swatchColour(5, -4, {}), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(ColourMatrixModel::swatchColour(6, 200, {200, 200, 200}), (std::array<int, 3>{200, 200, 200}));
+    const auto grey = ColourMatrixModel::swatchColour(6, 0, {255, 0, 0});
+    EXPECT_EQ(grey[0], grey[1]) << "level 0 takes the chroma away";
+    EXPECT_EQ(grey[1], grey[2]);
+    EXPECT_GT(grey[0], 0);
+    const auto red = ColourMatrixModel::swatchColour(6, 200, {255, 0, 0});
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[1], 40);
+    const auto huge = ColourMatrixModel::swatchColour(6, 512, {0x7FFFFFFF, -5, 0x7FFFFFFF});
+    for (int c : huge)
+        EXPECT_TRUE(c >= 0 && c <= 255);
+}
+
 }  // namespace

@@ -20,6 +20,10 @@ WindowHandle ZT4120LENSCtl(WindowHandle, std::string, std::string);
 WindowHandle ZT4120AWBCtl(WindowHandle, std::string);
 WindowHandle ZT4120GamCtl(WindowHandle, std::string);
 WindowHandle ZT4120GamCtl2(WindowHandle, std::string, std::string);
+WindowHandle ZT4120MTXCtl(WindowHandle, std::string, std::string);
+WindowHandle ZTTest(WindowHandle);
+WindowHandle ZTTest1(WindowHandle);
+WindowHandle ZTTest2(WindowHandle);
 }
 
 namespace {
@@ -68,6 +72,25 @@ TEST_F(ExportsTest, GammaExportsOpenTheGammaDialog)
     ASSERT_NE(a, 0u);
     EXPECT_EQ(platform::widgetFromHandle(a)->windowTitle(), "ZT Gamma 1.2.2");
     EXPECT_TRUE(std::filesystem::exists(folder / "GamEx.ogg")) << "the example table in the given folder";
+}
+
+TEST_F(ExportsTest, MatrixExportsOpenTheColourMatrixDialogEvenWithoutItsTestFile)
+{
+    // The dialog writes its derived correction into the current folder.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const WindowHandle m = ZT4120MTXCtl(0, writeFile("cmat.cfg", "0 5300 ff 0\n"), folder.string() + "/");
+    ASSERT_NE(m, 0u);
+    EXPECT_EQ(platform::widgetFromHandle(m)->windowTitle(), "ZT Color Matrix Ctrl Oct.18,09");
+    EXPECT_TRUE(boxes.texts().empty());
+    for (auto* test : {&ZTTest, &ZTTest1, &ZTTest2}) {
+        const WindowHandle t = test(4321);
+        ASSERT_NE(t, 0u);
+        EXPECT_EQ(platform::widgetFromHandle(t)->windowTitle(), "ZT Color Matrix Ctrl Oct.18,09");
+        EXPECT_EQ(platform::widgetFromHandle(t)->parentWidget(), nullptr);
+    }
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>(3, "Can not find CFG file"));
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace

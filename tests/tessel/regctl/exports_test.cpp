@@ -1,8 +1,11 @@
 // The library's exports as the host and the other libraries call them.
 #include "tessel/lib/tessel_exports.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include "platform/qt/message_window.h"
@@ -26,6 +29,39 @@ TEST_F(TesselExportsTest, ModelessRegisterControlShowsTheIdentifiedSensor)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "SimSensor");
     EXPECT_EQ(dialog->parentWidget(), nullptr);
+}
+
+TEST_F(TesselExportsTest, ASampleOpensInAFunctionListDialogOwnedByTheRegisterControl)
+{
+    QWidget* dialog = platform::widgetFromHandle(ZTRegDBCtlMLD(0));
+    ASSERT_NE(dialog, nullptr);
+    auto* tree = dialog->findChild<QTreeWidget*>("1008");
+    ASSERT_NE(tree, nullptr);
+    const auto found = tree->findItems("Output Size", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    tree->scrollToItem(found.front());
+    QString chosen;
+    QTimer::singleShot(0, [&chosen] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->text() == "Sample -QVGA") {
+                chosen = action->text();
+                action->trigger();
+            }
+        menu->close();
+    });
+    emit tree->customContextMenuRequested(tree->visualItemRect(found.front()).center());
+    ASSERT_EQ(chosen, "Sample -QVGA");
+    QWidget* sample = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == "1000")
+            sample = w;
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->windowTitle(), "SimSensorQVGA v1.0.6");
+    EXPECT_EQ(sample->parentWidget(), nullptr);
+    EXPECT_EQ(zt::test::readText(appFolder / "ZTWorking" / "FuncEx" / "SimSensorQVGA"),
+              "42 3808 01\n42 3809 40\n42 380a 00\n42 380b f0\n");
 }
 
 TEST_F(TesselExportsTest, ModalRegisterControlRunsUntilClosed)

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "platform/core/messages.h"
+#include "tessel/regctl/help_image_dlg.h"
 #include "tessel/regctl/reg_monitor_dlg.h"
 #include "tests/support/recording_target.h"
 #include "tests/tessel/reg_db_fixture.h"
@@ -50,6 +51,11 @@ protected:
     {
         return dialog->registerList()->topLevelItem(row)->text(column);
     }
+    std::unique_ptr<QMenu> registerListMenu() const
+    {
+        dialog->registerList()->topLevelItem(0)->setSelected(true);
+        return dialog->registerListMenu();
+    }
     QPushButton* button(const char* id) const { return dialog->findChild<QPushButton*>(id); }
     QAction* action(QMenu& menu, const QString& text) const
     {
@@ -65,7 +71,7 @@ protected:
 TEST_F(RegCtrlDlgTest, ShowsTheIdentifiedSensorsFunctionsRegistersAndBits)
 {
     EXPECT_EQ(dialog->windowTitle(), "SimSensor");
-    EXPECT_EQ(dialog->functionTree()->topLevelItemCount(), 5);
+    EXPECT_EQ(dialog->functionTree()->topLevelItemCount(), 6);
     ASSERT_NE(functionItem("Analog Gain"), nullptr);
     EXPECT_EQ(functionItem("Analog Gain")->parent(), functionItem("Exposure"));
 
@@ -208,6 +214,94 @@ TEST_F(RegCtrlDlgTest, ClosingBroadcastsTheCloseAndHides)
     EXPECT_EQ(target.received()[0].msg, display);
     EXPECT_EQ(target.received()[0].wParam, 153u);
     EXPECT_EQ(target.received()[0].lParam, 153);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tessel;
+
+class RegCtrlDlgHelpTest : public RegCtrlDlgTest {};
+
+TEST_F(RegCtrlDlgHelpTest, HelpImagesShowInTheirOwnWindowAndKeepTheirCopy)
+{
+    selectFunction("Test Pattern");
+    std::unique_ptr<QMenu> menu = dialog->functionMenu();
+    EXPECT_TRUE(action(*menu, "Help -Colour bars")->isEnabled());
+    EXPECT_FALSE(action(*menu, "Help viewer 4")->isEnabled());
+    action(*menu, "Help -Colour bars")->trigger();
+    CHelpImageDlg* help = dialog->helpImage();
+    ASSERT_TRUE(help->isVisible());
+    EXPECT_EQ(help->pos(), QPoint(10, 10));
+    EXPECT_EQ(help->size(), QSize(96 + 14, 56 + 72));
+    // The first bar is white, the last black.
+    EXPECT_GT(qGray(help->image().pixel(2, 36)), 200);
+    EXPECT_LT(qGray(help->image().pixel(93, 36)), 50);
+    const QImage shown = help->image();
+
+    // Loading the database again reuses the load buffers; the window keeps what it shows.
+    dialog->OnCommand(CRegCtrlDlg::kCmdDatabaseFirst);
+    EXPECT_EQ(help->image(), shown);
+    const QImage grabbed = help->grab().toImage();
+    EXPECT_GT(qGray(grabbed.pixel(4 + 2, 2 + 36)), 200);
+
+    selectFunction("Exposure");
+    EXPECT_FALSE(action(*dialog->functionMenu(), "Help viewer 1")->isEnabled());
+    dialog->OnCommand(CRegCtrlDlg::kHelpCommands[0]);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"No Help info"});
+    EXPECT_EQ(help->image(), shown) << "an empty help leaves the window as it was";
+}
+
+TEST_F(RegCtrlDlgHelpTest, RegisterHelpFollowsTheSelectedRow)
+{
+    selectFunction("Analog Gain");
+    clickRow(0);
+    std::unique_ptr<QMenu> menu = registerListMenu();
+    ASSERT_TRUE(action(*menu, "Help Viewer")->isEnabled());
+    action(*menu, "Help Viewer")->trigger();
+    EXPECT_TRUE(dialog->helpImage()->isVisible());
+    EXPECT_EQ(dialog->helpImage()->size(), QSize(96 + 14, 72 + 56));
+
+    selectFunction("Output Size");
+    clickRow(0);
+    EXPECT_FALSE(action(*registerListMenu(), "Help Viewer")->isEnabled());
+}
+
+TEST_F(RegCtrlDlgHelpTest, FunctionCtrlWritesTheConfigurationAndOpensItsDialog)
+{
+    selectFunction("Gamma");
+    std::unique_ptr<QMenu> menu = dialog->functionMenu();
+    ASSERT_TRUE(action(*menu, "Function Ctrl")->isEnabled());
+    EXPECT_EQ(action(*menu, "Sample -SimGamma")->isEnabled(), true);
+    action(*menu, "Function Ctrl")->trigger();
+    const auto cfg = appFolder / "ZTWorking" / "CFG" / "SimSensorSimGamma";
+    EXPECT_EQ(zt::test::readText(cfg), zt::test::readText(std::string(ZT_SOURCE_DIR) + "/data/pictal/SimGamma.cfg"));
+    for (const std::string& text : boxes.texts())
+        EXPECT_EQ(text.find("cannot be opened"), std::string::npos) << text;
+
+    zt::test::RecordingTarget target;
+    const platform::WindowHandle handle = platform::registerTarget(&target);
+    selectFunction("Display Notice");
+    action(*dialog->functionMenu(), "Function Ctrl")->trigger();
+    for (int i = 0; i < 100 && target.count() == 0; ++i)
+        spin(10);
+    platform::unregisterTarget(handle);
+    ASSERT_EQ(target.count(), 1u);
+    EXPECT_EQ(target.received()[0].wParam, 18u);
+    EXPECT_EQ(target.received()[0].lParam, 6);
+}
+
+TEST_F(RegCtrlDlgHelpTest, RecommendReachesTheDisplayRowAtTheNextRegister)
+{
+    selectFunction("Analog Gain");
+    clickRow(0);
+    EXPECT_TRUE(dialog->displayBox(4)->isChecked());
+    dialog->OnCommand(CRegCtrlDlg::kCmdRecommend);
+    EXPECT_TRUE(dialog->displayBox(4)->isChecked()) << "unchanged until a register is shown";
+    clickRow(0);
+    EXPECT_FALSE(dialog->displayBox(4)->isChecked());
+    EXPECT_TRUE(dialog->displayBox(5)->isChecked());
 }
 
 }  // namespace

@@ -50,7 +50,10 @@ TEST_F(RegCtrlModelTest, IdentifiesTheSensorAndBuildsItsFunctionTree)
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"Sensor Modes", ""},  {"Output", ""},          {"Output Size", "Output"},
         {"Output Format", "Output"}, {"Exposure", ""}, {"Analog Gain", "Exposure"},
-        {"Test Pattern", ""},  {"All Registers", ""},
+        {"Test Pattern", ""},  {"Image Control", ""},   {"Gamma", "Image Control"},
+        {"Output Window", "Image Control"}, {"Colour Matrix", "Image Control"},
+        {"White Balance", "Image Control"}, {"Lens Correction", "Image Control"},
+        {"Display Notice", "Image Control"}, {"All Registers", ""},
     };
     EXPECT_EQ(edges, expected);
 }
@@ -89,6 +92,11 @@ TEST_F(RegCtrlModelTest, BitsShowTheFunctionsMaskAndTheChosenValueByte)
     EXPECT_EQ(view->usableMask, 0x07);
     EXPECT_EQ(view->shownMask, 0x07);
     EXPECT_EQ(view->address, 0x4300);
+    model.SelectFunction(6);
+    EXPECT_EQ(model.ShowRegisterBits(0)->displayValue, 0x10) << "the default";
+    model.setValueSource(ValueSource::Recommend);
+    EXPECT_EQ(model.ShowRegisterBits(0)->displayValue, 0x20) << "the recommended value";
+    model.SelectFunction(4);
     model.setMaskEnable(false);
     view = model.ShowRegisterBits(0);
     EXPECT_EQ(view->usableMask, 0x07);

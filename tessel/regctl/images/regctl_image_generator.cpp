@@ -1,0 +1,95 @@
+// Draws the register control's image lists and the register write window's check icons.
+#include <QPainter>
+#include <QPainterPath>
+
+#include "platform/qt/image_resource_writer.h"
+
+namespace {
+
+constexpr int kCell = 16;
+
+// A strip of 16-pixel cells on a clear background, one drawer per cell.
+QImage strip(std::initializer_list<std::function<void(QPainter&)>> cells)
+{
+    QImage image(kCell * int(cells.size()), kCell, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    int x = 0;
+    for (const auto& draw : cells) {
+        p.save();
+        p.translate(x, 0);
+        draw(p);
+        p.restore();
+        x += kCell;
+    }
+    return image;
+}
+
+void folder(QPainter& p, bool open)
+{
+    p.setPen(QColor(120, 90, 20));
+    p.setBrush(open ? QColor(250, 220, 120) : QColor(230, 190, 80));
+    p.drawRect(1, 4, 13, 9);
+    p.drawRect(1, 2, 6, 2);
+    if (open) {
+        p.setBrush(QColor(255, 235, 150));
+        p.drawPolygon(QPolygon({QPoint(3, 7), QPoint(15, 7), QPoint(13, 13), QPoint(1, 13)}));
+    }
+}
+
+void page(QPainter& p)
+{
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(Qt::white);
+    p.drawRect(3, 1, 10, 13);
+    for (int y = 4; y <= 10; y += 3)
+        p.drawLine(5, y, 11, y);
+}
+
+void dot(QPainter& p, const QColor& colour)
+{
+    p.setPen(colour.darker(150));
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(3.5, 3.5, 9, 9));
+}
+
+QImage checkIcon(bool ticked)
+{
+    QImage image(kCell, kCell, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(230, 230, 230));
+    p.setBrush(QColor(40, 40, 40));
+    p.drawRect(2, 2, 11, 11);
+    if (ticked) {
+        p.setPen(QPen(QColor(120, 255, 120), 2));
+        p.drawPolyline(QPolygon({QPoint(4, 8), QPoint(7, 11), QPoint(12, 4)}));
+    }
+    return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return platform::writeImageResources(
+        argc, argv,
+        {
+            // Register list rows.
+            {1001, [] { return strip({[](QPainter& p) { page(p); }}); }},
+            // Function tree: item, selected item, leaf.
+            {1002, [] {
+                 return strip({[](QPainter& p) { folder(p, false); }, [](QPainter& p) { folder(p, true); },
+                               [](QPainter& p) { page(p); }});
+             }},
+            // Bit list: a bit the function uses, a bit it does not.
+            {1004, [] {
+                 return strip({[](QPainter& p) { dot(p, QColor(60, 200, 60)); },
+                               [](QPainter& p) { dot(p, QColor(170, 170, 170)); }});
+             }},
+            {12004, [] { return checkIcon(true); }},
+            {12005, [] { return checkIcon(false); }},
+        });
+}

@@ -1,0 +1,284 @@
+// The colour matrix dialog offscreen on the simulated sensor: the matrix read, computed, written,
+// saved and loaded, the presets kept across a reopening, and the adjustment row.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "lumera/shared/num_edit.h"
+#include "pictal/cmat_dlg.h"
+#include "plinth/plinth.h"
+#include "tests/pictal/model/sensor_fixture.h"
+#include "tests/support/file_dialog_recorder.h"
+#include "tests/support/qt_app.h"
+
+namespace {
+
+// Coefficients at 0x5300..0x5308 with sign positions 0..8, the sign byte at 0x5309 and sign bit 8 in
+// bit 0 of 0x530a; the switches in 0x530c. Chapter 1 and 2 lines are copied around saved matrices.
+constexpr const char* kCfg =
+    "0 5300 ff 0\n1 5301 ff 1\n2 5302 ff 2\n3 5303 ff 3\n4 5304 ff 4\n5 5305 ff 5\n6 5306 ff 6\n7 5307 ff 7\n"
+    "8 5308 ff 8\n9 5309 ff 0\na 530a 1 0\n10 530c 1 0\n11 530c 2 0\n"
+    "@@ before\n42 5310 1 ff\n/* 42 5312 1 ff */\n@@ after\n42 5311 2 ff\n@@\n@@\n";
+
+constexpr int kCoefficientEdits[9] = {1073, 1076, 1077, 1078, 1079, 1080, 1081, 1082, 1083};
+
+class MatrixDlgTest : public zt::test::SensorTest {
+protected:
+    MatrixDlgTest() : SensorTest([] { zt::test::qtApp(); }), previous_(std::filesystem::current_path())
+    {
+        // The dialog writes its work files into the current folder.
+        std::filesystem::current_path(folder);
+        setenv("VISUAL", "true", 1);
+    }
+    ~MatrixDlgTest() override { std::filesystem::current_path(previous_); }
+
+    std::unique_ptr<CColorMatrixDlg> open(const char* cfg = kCfg)
+    {
+        return CColorMatrixDlg::CreateModeless2(writeFile("cmat.cfg", cfg), folder.string() + "/");
+    }
+    template <typename T>
+    static T* child(QWidget& dlg, int id)
+    {
+        T* w = dlg.findChild<T*>(QString::number(id));
+        EXPECT_NE(w, nullptr) << id;
+        return w;
+    }
+    static lumera::CNumEdit* coefficient(QWidget& dlg, int i) { return child<lumera::CNumEdit>(dlg, kCoefficientEdits[i]); }
+    static std::array<QString, 9> shown(QWidget& dlg)
+    {
+        std::array<QString, 9> out;
+        for (int i = 0; i < 9; ++i)
+            out[std::size_t(i)] = coefficient(dlg, i)->text();
+        return out;
+    }
+    // Check boxes and radio buttons toggle when their box or text is hit, not anywhere in a widened cell.
+    static void clickBox(QAbstractButton* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+    static void click(QWidget& dlg, int id) { QTest::mouseClick(child<QPushButton>(dlg, id), Qt::LeftButton); }
+    static void choose(QComboBox* box, int index)
+    {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    static void setMatrix(const int (&magnitudes)[9], int signs)
+    {
+        for (int i = 0; i < 9; ++i)
+            setReg(0x5300 + i, magnitudes[i]);
+        setReg(0x5309, signs & 0xFF);
+        setReg(0x530a, signs >> 8);
+    }
+
+private:
+    std::filesystem::path previous_;
+};
+
+TEST_F(MatrixDlgTest, ShowsTheSensorsMatrixAndWritesTheCalculatedOne)
+{
+    setMatrix({0x26, 0x4C, 0x0E, 0x26, 0x4C, 0x72, 0x5A, 0x4C, 0x0E}, 0x198);
+    auto dlg = open();
+    EXPECT_EQ(dlg->windowTitle(), "ZT Color Matrix Ctrl Oct.18,09");
+    EXPECT_EQ(shown(*dlg), (std::array<QString, 9>{"26", "4c", "e", "-26", "-4c", "72", "5a", "-4c", "-e"}));
+    auto* finals = child<QComboBox>(*dlg, 2026);
+    EXPECT_EQ(finals->itemText(0), "Original Sensor Value");
+    EXPECT_EQ(dlg->presets().final.at(0).values, (std::array<std::int32_t, 9>{38, 76, 14, -38, -76, 114, 90, -76, -14}));
+    const std::string derived = readFile(path("cmat.tmp"));
+    ASSERT_FALSE(derived.empty()) << "the correction behind the sensor's matrix";
+    EXPECT_EQ(derived.substr(0, derived.find(' ')), child<QLineEdit>(*dlg, 1074)->text().toStdString())
+        << "the decimal edits show it";
+
+    choose(child<QComboBox>(*dlg, 2024), 1);  // "Base Matrix"
+    setMatrix({0, 0, 0, 0, 0, 0, 0, 0, 0}, 0);
+    click(*dlg, 1118);
+    EXPECT_EQ(shown(*dlg), (std::array<QString, 9>{"26", "4c", "e", "-16", "-2b", "40", "40", "-36", "-a"}));
+    EXPECT_EQ(reg(0x5303), 0) << "Matrix Cal writes nothing";
+    click(*dlg, 1113);
+    const int magnitudes[9] = {0x26, 0x4C, 0x0E, 0x16, 0x2B, 0x40, 0x40, 0x36, 0x0A};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(reg(0x5300 + i), magnitudes[i]) << i;
+    EXPECT_EQ(reg(0x5309), 0x98);
+    EXPECT_EQ(reg(0x530a) & 1, 1) << "sign bit 8";
+
+    clickBox(child<QRadioButton>(*dlg, 1120));
+    EXPECT_EQ(child<QLabel>(*dlg, 1133)->text(), "G");
+    EXPECT_EQ(child<QLabel>(*dlg, 1132)->text(), "R");
+}
+
+TEST_F(MatrixDlgTest, AnArrowKeyOnACoefficientWritesTheWholeTable)
+{
+    setMatrix({0x10, 0, 0, 0, 0x10, 0, 0, 0, 0x10}, 0);
+    auto dlg = open();
+    coefficient(*dlg, 1)->setText("-5");
+    QTest::keyClick(coefficient(*dlg, 4), Qt::Key_Up);
+    EXPECT_EQ(reg(0x5304), 0x11);
+    EXPECT_EQ(reg(0x5301), 5);
+    EXPECT_EQ(reg(0x5309), 0x02) << "the typed negative coefficient went with it";
+}
+
+TEST_F(MatrixDlgTest, SaveThenLoadRestoresEveryCoefficient)
+{
+    setMatrix({0x7F, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xFF}, 0x101);
+    zt::test::FileDialogRecorder files;
+    const std::string saved = path("mat.old.dat");
+    files.answer(QString::fromStdString(saved));
+    files.answer(QString::fromStdString(saved));
+    auto dlg = open();
+    const auto original = shown(*dlg);
+    EXPECT_EQ(original[0], "-7f");
+    click(*dlg, 1114);
+    const std::string text = readFile(saved);
+    EXPECT_EQ(text.rfind("42 5310 1 ff\n", 0), 0u) << text;
+    EXPECT_EQ(text.find("5312"), std::string::npos) << "comments are not copied";
+    EXPECT_NE(text.find("42 5300 7f ff\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("42 5311 2 ff\n")) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 11 + 1);
+
+    for (int i = 0; i < 9; ++i)
+        coefficient(*dlg, i)->SetValue(0);
+    click(*dlg, 1116);
+    EXPECT_EQ(shown(*dlg), original);
+    auto* finals = child<QComboBox>(*dlg, 2026);
+    EXPECT_EQ(finals->itemText(1), "mat");
+    EXPECT_EQ(finals->currentIndex(), 1);
+    ASSERT_EQ(files.requests().size(), 2u);
+    EXPECT_EQ(files.requests()[1].filter, "ALL Files(*.*) | *.*; |DAT Files(*.DAT) | *.DAT; ||");
+}
+
+TEST_F(MatrixDlgTest, StoredPresetsSurviveClosingAndReopening)
+{
+    setMatrix({0x20, 0, 0, 0, 0x20, 0, 0, 0, 0x20}, 0);
+    {
+        auto dlg = open();
+        dlg->show();
+        coefficient(*dlg, 0)->setText("-26");
+        click(*dlg, 2028);
+        coefficient(*dlg, 0)->setText("11");
+        click(*dlg, 2028);
+        auto* finals = child<QComboBox>(*dlg, 2026);
+        ASSERT_EQ(finals->count(), 3);
+        EXPECT_EQ(finals->itemText(1), "11 0 0 0 20 0 0 0 20 ");
+        EXPECT_EQ(finals->itemText(2), "-26 0 0 0 20 0 0 0 20 ");
+        auto* corrections = child<QComboBox>(*dlg, 2024);
+        child<QLineEdit>(*dlg, 1074)->setText("0.5");
+        corrections->setEditText("Half red");
+        click(*dlg, 2027);
+        EXPECT_EQ(corrections->itemText(2), "Half red");
+        dlg->close();
+        EXPECT_FALSE(dlg->isVisible());
+    }
+    setMatrix({0x30, 0, 0, 0, 0x30, 0, 0, 0, 0x30}, 0);
+    auto again = open();
+    auto* finals = child<QComboBox>(*again, 2026);
+    ASSERT_EQ(finals->count(), 3);
+    EXPECT_EQ(finals->itemText(2), "-26 0 0 0 20 0 0 0 20 ");
+    EXPECT_EQ(again->presets().final[0].values[0], 0x30) << "entry 0 is the sensor's matrix now";
+    choose(finals, 2);
+    EXPECT_EQ(coefficient(*again, 0)->text(), "-26");
+    EXPECT_EQ(reg(0x5300), 0x30) << "choosing a preset writes nothing";
+    choose(child<QComboBox>(*again, 2024), 2);
+    EXPECT_EQ(child<QLineEdit>(*again, 1074)->text(), "0.500000");
+}
+
+TEST_F(MatrixDlgTest, OriginalSendsBackTheMatrixSavedAtAdjustStart)
+{
+    setMatrix({0x40, 0, 0, 0, 0x40, 0, 0, 0, 0x40}, 0);
+    auto dlg = open();
+    click(*dlg, 1270);
+    ASSERT_FALSE(boxes.texts().empty());
+    EXPECT_EQ(boxes.texts().back(), "Can't find 'matori.tmp' file") << "nothing saved yet: it says so";
+
+    click(*dlg, 1268);  // Mat Adjust Start
+    clickBox(child<QRadioButton>(*dlg, 1120));
+    child<QScrollBar>(*dlg, 1030)->triggerAction(QAbstractSlider::SliderSingleStepSub);  // R level 204
+    EXPECT_EQ(child<QLineEdit>(*dlg, 1105)->text(), "204");
+    const auto adjusted = shown(*dlg);
+    EXPECT_NE(adjusted[0], "40");
+    click(*dlg, 1269);  // Send
+    EXPECT_NE(reg(0x5300), 0x40);
+    click(*dlg, 1270);  // Original
+    EXPECT_EQ(reg(0x5300), 0x40);
+    EXPECT_EQ(reg(0x5304), 0x40);
+
+    click(*dlg, 1271);
+    EXPECT_EQ(child<QLineEdit>(*dlg, 1105)->text(), "200");
+}
+
+TEST_F(MatrixDlgTest, CustomerColourComesFromTheEngine)
+{
+    auto dlg = open();
+    dlg->show();
+    WriteRBUSMP(VirtualRegisterId, 0x111, 1000, 0xFFFF);
+    WriteRBUSMP(VirtualRegisterId, 0x112, 500, 0xFFFF);
+    WriteRBUSMP(VirtualRegisterId, 0x113, 20, 0xFFFF);
+    WriteRBUSMP(VirtualRegisterId, 0x11D, 1, 0xFFFF);
+    auto* customer = child<QCheckBox>(*dlg, 1276);
+    clickBox(customer);
+    EXPECT_EQ(ReadRBUSMP(VirtualRegisterReadId, 0x106, 0xFFFF), 1);
+    EXPECT_EQ(ReadRBUSMP(VirtualRegisterReadId, 0x110, 0xFFFF), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->swatchColour(6)[2] < 100; }, 2000));
+    EXPECT_EQ(dlg->swatchColour(6), pictal::ColourMatrixModel::swatchColour(6, 200, {100, 50, 2}));
+
+    dlg->close();
+    WriteRBUSMP(VirtualRegisterId, 0x113, 900, 0xFFFF);
+    QTest::qWait(700);
+    EXPECT_EQ(dlg->swatchColour(6), pictal::ColourMatrixModel::swatchColour(6, 200, {100, 50, 2}))
+        << "a hidden dialog polls nothing";
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->swatchColour(6)[2] > 2; }, 2000));
+    clickBox(customer);
+    EXPECT_EQ(ReadRBUSMP(VirtualRegisterReadId, 0x106, 0xFFFF), 0);
+}
+
+TEST_F(MatrixDlgTest, CorrectionFilesLoadAndBadOnesAreRefused)
+{
+    zt::test::FileDialogRecorder files;
+    const std::string good = writeFile("warm.txt", "1.5 -0.25 -0.25\n0 1 0\n0 0 1\n");
+    const std::string bad = writeFile("bad.txt", "1.5 nan -0.25\n0 1 0\n0 0 1\n");
+    files.answer(QString::fromStdString(good));
+    files.answer(QString::fromStdString(bad));
+    auto dlg = open();
+    click(*dlg, 1272);
+    EXPECT_EQ(child<QLineEdit>(*dlg, 1074)->text(), "1.500000");
+    EXPECT_EQ(child<QComboBox>(*dlg, 2024)->itemText(2), "warm");
+    click(*dlg, 1272);
+    ASSERT_FALSE(boxes.texts().empty());
+    EXPECT_EQ(boxes.texts().back(), "Can not find file");
+    EXPECT_EQ(child<QLineEdit>(*dlg, 1074)->text(), "1.500000");
+}
+
+TEST_F(MatrixDlgTest, SixteenBitAndVirtualDeviceConfigurationsChangeTheControls)
+{
+    auto wide = open("0 5300 ff 0\n100 5320 ff 0\n@@\n");
+    EXPECT_TRUE(child<QRadioButton>(*wide, 1120)->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(*wide, 1134)->isHidden());
+    EXPECT_TRUE(child<QRadioButton>(*wide, 1121)->isHidden());
+    EXPECT_TRUE(coefficient(*wide, 0)->isEnabled());
+    EXPECT_FALSE(coefficient(*wide, 1)->isEnabled()) << "entry 1 is not configured";
+
+    auto virt = open("0 10 ffff 0\n700 102 0 0\n@@\n");
+    EXPECT_TRUE(child<QRadioButton>(*virt, 1120)->isChecked());
+    EXPECT_FALSE(child<QLineEdit>(*virt, 1093)->isEnabled());
+    EXPECT_FALSE(child<QComboBox>(*virt, 2025)->isEnabled());
+    EXPECT_EQ(child<QLabel>(*virt, 1133)->text(), "R");
+    EXPECT_EQ(child<QLabel>(*virt, 1131)->text(), "G");
+}
+
+TEST_F(MatrixDlgTest, AMissingConfigurationOpensWithEveryCoefficientDisabled)
+{
+    auto dlg = CColorMatrixDlg::CreateModeless2(path("none.cfg"), folder.string() + "/");
+    ASSERT_FALSE(boxes.texts().empty());
+    EXPECT_EQ(boxes.texts()[0], "Can not find CFG file");
+    for (int i = 0; i < 9; ++i)
+        EXPECT_FALSE(coefficient(*dlg, i)->isEnabled()) << i;
+}
+
+}  // namespace
