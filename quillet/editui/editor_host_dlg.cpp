@@ -95,9 +95,14 @@ void CEditorHostWnd::resizeEvent(QResizeEvent* event)
 
 void CEditorHostWnd::keyPressEvent(QKeyEvent* event)
 {
+    event->accept();
+    // A key the view leaves comes back up through its parents: it is not passed on again.
+    if (forwarding_)
+        return;
+    forwarding_ = true;
     QKeyEvent copy(QEvent::KeyPress, event->key(), event->modifiers(), event->text());
     QApplication::sendEvent(frame_->view(), &copy);
-    event->accept();
+    forwarding_ = false;
 }
 
 CEditorHostDlg::CEditorHostDlg() = default;

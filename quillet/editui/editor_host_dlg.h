@@ -46,6 +46,7 @@ protected:
 
 private:
     CMainFrame* frame_;
+    bool forwarding_ = false;
 };
 
 class CEditorHostDlg : public QWidget {

@@ -1,0 +1,192 @@
+// The document editor: colouring in the view, go-to-line, the save question, saving an untitled
+// document, find and replace, and its keys.
+#include <QMenu>
+#include <QTest>
+
+#include "quillet/edit/color_edit_model.h"
+#include "quillet/editui/editor_host_dlg.h"
+#include "quillet/editui/find_replace_dlg.h"
+#include "quillet/editui/line_number_static.h"
+#include "quillet/editui/nw_edit_doc.h"
+#include "quillet/editui/nw_edit_view.h"
+#include "tests/quillet/editui_fixture.h"
+#include "tests/support/file_dialog_recorder.h"
+
+namespace quillet::test {
+namespace {
+
+class EditorHostTest : public WidgetTest {
+protected:
+    EditorHostTest()
+    {
+        host.Create(&owner);
+        host.resize(500, 300);
+    }
+
+    CNWEditView* view() { return host.view(); }
+    CNWEditDoc* doc() { return host.hostWnd()->frame()->document(); }
+    // Colour class of every character of a line, after the whole text is coloured.
+    std::string classes(int line)
+    {
+        view()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        const long from = view()->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+        const long to = view()->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
+        std::string out;
+        for (long p = from; p < to; ++p)
+            out += "nkcs"[view()->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, p) & 3];
+        return out;
+    }
+    std::pair<int, int> cursor()
+    {
+        int line = 0;
+        int index = 0;
+        view()->getCursorPosition(&line, &index);
+        return {line, index};
+    }
+
+    CEditorHostDlg host;
+};
+
+TEST_F(EditorHostTest, TheViewColoursScriptLinesAndCarriesBlockComments)
+{
+    host.OpenFile(writeFile("c.ztt", "#define GAIN 10 ; note\n;{ Setup\n/* open\nstill */ delay\n60 01 02\n"));
+    EXPECT_EQ(classes(0), "kkkkkkknnnnnnnnncccccc");
+    EXPECT_EQ(classes(1), "kknnnnnn");
+    EXPECT_EQ(classes(2), "ccccccc");
+    EXPECT_EQ(classes(3), "ccccccccnkkkkk");
+    EXPECT_EQ(classes(4), "nnnnnnnn");
+    // Opening a comment above recolours the lines below it.
+    view()->insertAt("/*", 4, 0);
+    EXPECT_EQ(classes(4), "cccccccccc");
+    view()->insertAt("*/", 4, 2);
+    EXPECT_EQ(classes(4), "ccccnnnnnnnn");
+    view()->insertAt("/*", 0, 0);
+    EXPECT_EQ(classes(1), "cccccccc");
+}
+
+TEST_F(EditorHostTest, GoToLineMovesTheCaretAndMarksTheGutter)
+{
+    host.OpenFile(writeFile("g.ztt", "a\nb\nc\nd\n"));
+    view()->setSelection(0, 0, 1, 1);
+    host.SendCommand(0x410, 3);
+    EXPECT_EQ(cursor(), std::make_pair(2, 0));
+    EXPECT_FALSE(view()->hasSelectedText());
+    EXPECT_EQ(CLineNumberStatic::markedLine(), 3);
+    host.SendCommand(0x410, 1);
+    EXPECT_EQ(cursor(), std::make_pair(0, 0));
+    EXPECT_EQ(CLineNumberStatic::markedLine(), 1);
+    host.SendCommand(0x410, 0);
+    EXPECT_EQ(cursor(), std::make_pair(0, 0));
+    host.SendCommand(0x410, 4);
+    host.SendCommand(0x410, -1);  // nothing for a negative line
+    EXPECT_EQ(cursor(), std::make_pair(3, 0));
+    EXPECT_EQ(CLineNumberStatic::markedLine(), 4);
+}
+
+TEST_F(EditorHostTest, OpeningOverAChangedDocumentAsksFirst)
+{
+    const std::string first = writeFile("first.ztt", "one\n");
+    const std::string second = writeFile("second.ztt", "two\n");
+    host.OpenFile(first);
+    view()->insertAt("x", 0, 0);
+    boxes.setAnswer(platform::IDCANCEL);
+    host.OpenFile(second);
+    EXPECT_EQ(view()->text(), "xone\n");
+    EXPECT_EQ(doc()->path(), first);
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], "Save changes to first.ztt?");
+    boxes.setAnswer(platform::IDYES);
+    host.OpenFile(second);
+    EXPECT_EQ(readFile(first), "xone\n");
+    EXPECT_EQ(view()->text(), "two\n");
+    view()->insertAt("y", 0, 0);
+    boxes.setAnswer(platform::IDNO);
+    host.OpenFile(first);
+    EXPECT_EQ(readFile(second), "two\n");
+    EXPECT_EQ(view()->text(), "xone\n");
+    EXPECT_FALSE(host.IsModified());
+}
+
+TEST_F(EditorHostTest, AFileThatCannotBeOpenedLeavesTheDocument)
+{
+    host.OpenFile(writeFile("keep.ztt", "keep\n"));
+    host.OpenFile(path("missing.ztt"));
+    EXPECT_EQ(view()->text(), "keep\n");
+    EXPECT_EQ(doc()->path(), path("keep.ztt"));
+    EXPECT_EQ(boxes.texts().size(), 1u);
+    // A save that cannot write reports it and says so to the caller.
+    EXPECT_EQ(host.SaveFile(path("no/such/folder/x.ztt")), 0);
+    EXPECT_EQ(boxes.texts().size(), 2u);
+}
+
+TEST_F(EditorHostTest, SavingAnUntitledDocumentAsksForAName)
+{
+    zt::test::FileDialogRecorder dialogs;
+    view()->setText("60 01 02\r\n61 03 04");
+    const std::string target = path("named.ztt");
+    dialogs.answer(QString::fromStdString(target));
+    EXPECT_TRUE(doc()->DoFileSave());
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    EXPECT_EQ(dialogs.requests()[0].mode, platform::FileDialogMode::Save);
+    EXPECT_EQ(dialogs.requests()[0].fileName, "Untitled");
+    EXPECT_EQ(readFile(target), "60 01 02\r\n61 03 04");
+    EXPECT_EQ(doc()->path(), target);
+    // Cancelled: nothing is written.
+    host.OpenFile({});
+    view()->setText("x");
+    dialogs.cancel();
+    EXPECT_FALSE(doc()->DoFileSave());
+    EXPECT_TRUE(doc()->path().empty());
+}
+
+TEST_F(EditorHostTest, FindAndReplace)
+{
+    host.OpenFile(writeFile("f.ztt", "gain 1\nGain 2\ngain 3\n"));
+    view()->setFindText("gain", true, false);
+    EXPECT_TRUE(view()->FindNext(true));
+    EXPECT_EQ(cursor().first, 0);
+    EXPECT_TRUE(view()->FindNext(true));
+    EXPECT_EQ(cursor().first, 2);
+    EXPECT_TRUE(view()->FindNext(false));
+    EXPECT_EQ(cursor().first, 0);
+    view()->setFindText("gain", false, false);
+    EXPECT_EQ(view()->ReplaceAll("level"), 3);
+    EXPECT_EQ(view()->text(), "level 1\nlevel 2\nlevel 3\n");
+    view()->setFindText("nothing", false, false);
+    EXPECT_FALSE(view()->FindNext(true));
+}
+
+TEST_F(EditorHostTest, KeysOpenTheFindDialogAndRunFindNext)
+{
+    host.OpenFile(writeFile("k.ztt", "abc\nabc\n"));
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_F, Qt::ControlModifier);
+    auto* dialog = view()->findChild<CFindReplaceDlg*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), "8601");
+    dialog->setFindText("abc");
+    EXPECT_TRUE(dialog->OnFindNext());
+    EXPECT_EQ(cursor().first, 0);
+    QTest::keyClick(view(), Qt::Key_F3);
+    EXPECT_EQ(cursor().first, 1);
+    QTest::keyClick(view(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(cursor().first, 0);
+    QTest::keyClick(view(), Qt::Key_H, Qt::ControlModifier);
+    auto* replace = view()->findChild<CFindReplaceDlg*>("8602");
+    ASSERT_NE(replace, nullptr);
+}
+
+TEST_F(EditorHostTest, ContextMenuHoldsTheEditAndFindCommands)
+{
+    const std::unique_ptr<QMenu> menu = view()->buildContextMenu();
+    std::vector<int> ids;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            ids.push_back(a->data().toInt());
+    EXPECT_EQ(ids, (std::vector<int>{ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEAR,
+                                     ID_EDIT_SELECT_ALL, ID_EDIT_FIND, ID_EDIT_REPEAT, ID_EDIT_FIND_PREVIOUS,
+                                     ID_EDIT_REPLACE}));
+}
+
+}  // namespace
+}  // namespace quillet::test
