@@ -46,6 +46,14 @@ void setObjectId(QWidget* w, int id)
     w->setObjectName(QString::number(id));
 }
 
+// WM_COMMAND from a control, as the control sends it: id in the low word, notice code in the high word.
+auto commandNotice(platform::WindowHandle panel, int id, int code = 0)
+{
+    return [panel, id, code] {
+        platform::sendMessage(panel, WM_COMMAND, static_cast<platform::WParam>(id) | (static_cast<platform::WParam>(code) << 16), 0);
+    };
+}
+
 }  // namespace
 
 CZTMachineDlg::CZTMachineDlg(QWidget* parent, PanelBus* bus)
@@ -59,10 +67,7 @@ CZTMachineDlg::CZTMachineDlg(QWidget* parent, PanelBus* bus)
     resize(480, 360);
 }
 
-CZTMachineDlg::~CZTMachineDlg()
-{
-    model_.ReleaseScriptBlocks();
-}
+CZTMachineDlg::~CZTMachineDlg() = default;
 
 bool CZTMachineDlg::Create(const std::string& path)
 {
@@ -277,11 +282,8 @@ void CZTMachineDlg::createButton(int item, const ButtonSection& s)
     setObjectId(button, id);
     button->setGeometry(toQRect(s.rect));
     button->setFocusPolicy(s.styles & StyleTab ? Qt::StrongFocus : Qt::ClickFocus);
-    if (id <= LastItemId) {
-        const platform::WindowHandle self = messageHandle();
-        connect(button, &QAbstractButton::clicked, this,
-                [self, id] { platform::sendMessage(self, WM_COMMAND, static_cast<platform::WParam>(id), 0); });
-    }
+    if (id <= LastItemId)
+        connect(button, &QAbstractButton::clicked, this, commandNotice(messageHandle(), id));
     button->show();
     items_.push_back({button, nullptr});
 }
@@ -310,11 +312,8 @@ void CZTMachineDlg::createEdit(int item, const EditSection& s)
         push->setFocusPolicy(Qt::ClickFocus);
         setObjectId(push, id);
         push->setGeometry(labelRect);
-        if (id <= LastItemId) {
-            const platform::WindowHandle self = messageHandle();
-            connect(push, &QPushButton::clicked, this,
-                    [self, id] { platform::sendMessage(self, WM_COMMAND, static_cast<platform::WParam>(id), 0); });
-        }
+        if (id <= LastItemId)
+            connect(push, &QPushButton::clicked, this, commandNotice(messageHandle(), id));
         push->show();
         button = push;
     } else {
@@ -398,12 +397,8 @@ void CZTMachineDlg::createCombo(int n, const ComboSection& s)
         combo->addItem(QString::fromStdString(item));
     combo->setCurrentIndex(s.items.empty() ? -1 : 0);
     const int id = FirstComboId + n;
-    if (id <= LastComboId) {
-        const platform::WindowHandle self = messageHandle();
-        connect(combo, &QComboBox::activated, this, [self, id] {
-            platform::sendMessage(self, WM_COMMAND, static_cast<platform::WParam>(id) | (CBN_SELENDOK << 16), 0);
-        });
-    }
+    if (id <= LastComboId)
+        connect(combo, &QComboBox::activated, this, commandNotice(messageHandle(), id, CBN_SELENDOK));
     combo->show();
     combos_.push_back(combo);
 }
@@ -539,9 +534,7 @@ void CZTMachineDlg::contextMenuEvent(QContextMenuEvent* event)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* show = menu->addAction("Show Variable");
     show->setObjectName(QString::number(ShowVariableCommand));
-    const platform::WindowHandle self = messageHandle();
-    connect(show, &QAction::triggered, this,
-            [self] { platform::sendMessage(self, WM_COMMAND, ShowVariableCommand, 0); });
+    connect(show, &QAction::triggered, this, commandNotice(messageHandle(), ShowVariableCommand));
     menu->popup(event->globalPos() - QPoint(menu->sizeHint().width() / 2, 0));
 }
 

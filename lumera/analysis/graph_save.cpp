@@ -8,12 +8,13 @@
 
 namespace lumera {
 
-std::string AskGraphSavePath(QWidget* parent)
+bool SaveGraphAs(QWidget* parent, const std::function<QImage()>& render)
 {
     platform::FileDialogRequest request;
     request.mode = platform::FileDialogMode::Save;
     request.parent = parent;
-    return platform::chooseFile(request).toStdString();
+    const std::string path = platform::chooseFile(request).toStdString();
+    return !path.empty() && SaveGraphBmp(render(), path);
 }
 
 bool SaveGraphBmp(const QImage& graph, const std::string& path)

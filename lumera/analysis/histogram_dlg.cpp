@@ -285,11 +285,7 @@ void CHistogramDlg::paintEvent(QPaintEvent*)
 
 void CHistogramDlg::SaveGraph()
 {
-    const std::string path = AskGraphSavePath(this);
-    if (path.empty() || height() <= HistogramPlot::kSaveTop)
-        return;
-    if (!SaveGraphBmp(graphOfClient(HistogramPlot::kSaveTop), path))
-        platform::messageBox("Can't save '" + path + "' file");
+    SaveGraphAs(this, [this] { return graphOfClient(HistogramPlot::kSaveTop); });
 }
 
 } // namespace lumera

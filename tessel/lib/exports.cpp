@@ -3,27 +3,23 @@
 
 #include <memory>
 
-#include "tessel/regcontrol/file_list_name.h"
+#include "tessel/funcdlg/func_ctrl_dlg.h"
+#include "tessel/funcdlg/reg_file_list_dlg.h"
 #include "tessel/regcontrol/reg_table_type.h"
 #include "tessel/regctl/reg_ctrl_dlg.h"
 #include "tessel/regctl/sample_dialog.h"
 #include "tessel/regctl/tessel_app.h"
-#ifdef ZT_TESSEL_FUNCDLG
-#include "tessel/funcdlg/func_ctrl_dlg.h"
-#endif
 
 namespace {
 
 // A new register control dialog after its initialisation (identification and loading included).
 std::unique_ptr<tessel::CRegCtrlDlg> makeRegCtrlDlg(bool modal)
 {
-#ifdef ZT_TESSEL_FUNCDLG
     // A sample opens in a function list dialog of its own, top-level and owned by the caller.
     tessel::setSampleDialogOpener([](const std::string& path, platform::WindowHandle owner) {
         if (CFuncCtrlDlg* dialog = CFuncCtrlDlg::CreateOwned(owner, path, 1))
             dialog->show();
     });
-#endif
     auto dialog = std::make_unique<tessel::CRegCtrlDlg>(modal);
     dialog->OnInitDialog();
     return dialog;
@@ -70,7 +66,7 @@ void ZTRegDBCtlMLD1(int)
 
 void SetFileListName(std::string path)
 {
-    tessel::setFileListName(path);
+    tessel::funcdlg::setFileListName(path);
 }
 
 int ChekRegTableType(std::string path)

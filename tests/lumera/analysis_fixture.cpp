@@ -52,6 +52,8 @@ void AnalysisViewerTest::TearDown()
 {
     CloseAllFormat();
     pumpFor(50);
+    // The viewer and its tool windows (with their threads) go before the test's environment does.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     clearViewerRegistry();
     fs::current_path(previous);
 }
