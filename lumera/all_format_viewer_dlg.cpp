@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 #include "brokel/reg_if_client.h"
 #include "lumera/captured_image_dlg.h"
@@ -49,6 +51,9 @@ constexpr const char* kPlacementName = "ZTViewer";
 constexpr int kCmdDisplayMode = 32784, kCmdAllFormatMode = 32785, kCmdCapturingMode = 32786;
 constexpr int kCmdThumbCapture = 32812, kCmdMainRegControl = 32795, kCmdPersonalRegControl = 32808;
 constexpr int kCmdDeleteSelected = 32772, kCmdDeleteAll = 32771, kCmdRescanAll = 32774;
+// The system-menu command that opens the About dialog, and the message that carries such commands.
+constexpr int kSysCommandAbout = 16;
+constexpr unsigned kMsgSysCommand = 0x0112;
 
 // The static control the capture driver is started with.
 class DriverHost : public QLabel, public platform::MessageWindow {
@@ -554,7 +559,39 @@ void AllFormatViewerDlg::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton && engine_ && (engine_->state().get(vs::kPopupSwitch) & 0x100))
         showPopupMenu(event->globalPosition().toPoint());
+    else if (event->button() == Qt::RightButton)
+        showSystemMenu(event->globalPosition().toPoint());
     QDialog::mousePressEvent(event);
+}
+
+void AllFormatViewerDlg::showSystemMenu(const QPoint& globalPos)
+{
+    // The window system's own menu is not ours to extend here; the dialog offers its entry itself.
+    QMenu menu(this);
+    QAction* about = menu.addAction("&About Lumera...");
+    about->setObjectName(QString::number(kSysCommandAbout));
+    connect(about, &QAction::triggered, this, [this] { OnSysCommand(kSysCommandAbout); });
+    menu.exec(globalPos);
+}
+
+void AllFormatViewerDlg::OnSysCommand(platform::WParam command)
+{
+    if ((command & 0xFFF0) != kSysCommandAbout)
+        return;
+    QDialog about(this);
+    about.setObjectName("100");
+    about.setWindowTitle("About Lumera");
+    auto* layout = new QHBoxLayout(&about);
+    auto* icon = new QLabel(&about);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    layout->addWidget(icon);
+    layout->addWidget(new QLabel("Lumera Version 1.0", &about));
+    auto* ok = new QPushButton("OK", &about);
+    ok->setObjectName("1");
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, &about, &QDialog::accept);
+    layout->addWidget(ok);
+    about.exec();
 }
 
 void AllFormatViewerDlg::keyPressEvent(QKeyEvent* event)
@@ -615,6 +652,9 @@ platform::LParam AllFormatViewerDlg::handleMessage(unsigned msg, platform::WPara
         return 0;
     case WM_COMMAND:
         onCommand(static_cast<int>(wParam & 0xFFFF));
+        return 0;
+    case kMsgSysCommand:
+        OnSysCommand(wParam);
         return 0;
     default:
         return 0;

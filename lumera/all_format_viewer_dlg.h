@@ -101,6 +101,10 @@ private:
     void applyLengthCheck();
     void runCommand(int id);
     void showPopupMenu(const QPoint& globalPos);
+    // The stand-in of the window's system menu, with "&About Lumera...".
+    void showSystemMenu(const QPoint& globalPos);
+    // WM_SYSCOMMAND: command 16 opens the About dialog 100 modally.
+    void OnSysCommand(platform::WParam command);
     void buildControls();
 
     platform::WindowHandle host_;

@@ -18,11 +18,23 @@ namespace lumera {
 
 namespace {
 
-std::uint32_t load32(const std::uint8_t* p)
+// One row at 100 %: B, G, R bytes to 0xFFRRGGBB words. Four pixels at a time through a byte shuffle
+// (one instruction where the processor has it); 16 bytes are read for 12, so the last pixels of the
+// row take the plain loop.
+[[gnu::target_clones("default", "ssse3")]] void convertRow(const std::uint8_t* src, std::uint32_t* dst, int w)
 {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    using Words = std::uint32_t __attribute__((vector_size(16)));
+    const Bytes spread = {0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8, 9, 10, 11, 11};
+    int x = 0;
+    for (; x + 6 <= w; x += 4, src += 12) {
+        Bytes in;
+        std::memcpy(&in, src, sizeof in);
+        const Words out = reinterpret_cast<Words>(__builtin_shuffle(in, spread)) | 0xFF000000u;
+        std::memcpy(dst + x, &out, sizeof out);
+    }
+    for (; x < w; ++x, src += 3)
+        dst[x] = 0xFF000000u | std::uint32_t{ src[2] } << 16 | std::uint32_t{ src[1] } << 8 | src[0];
 }
 
 // Converts the bottom-up B, G, R frame into a top-down picture, nearest pixel: source pixel
@@ -43,25 +55,14 @@ void convertRows(const std::uint8_t* bits, std::size_t stride, int frameHeight, 
         const int row = srcY + static_cast<int>(static_cast<std::int64_t>(y) * srcH / h);
         const std::uint8_t* line = bits + stride * static_cast<std::size_t>(frameHeight - 1 - row);
         auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-        if (!oneToOne) {
-            for (int x = 0; x < w; ++x) {
-                const std::uint8_t* p = line + columns[static_cast<std::size_t>(x)];
-                dst[x] = 0xFF000000u | std::uint32_t{ p[2] } << 16 | std::uint32_t{ p[1] } << 8 | p[0];
-            }
+        if (oneToOne) {
+            convertRow(line + 3 * srcX, dst, w);
             continue;
         }
-        // Four pixels are three words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
-        const std::uint8_t* src = line + 3 * srcX;
-        int x = 0;
-        for (; x + 4 <= w; x += 4, src += 12) {
-            const std::uint32_t a = load32(src), b = load32(src + 4), c = load32(src + 8);
-            dst[x] = 0xFF000000u | (a & 0xFFFFFFu);
-            dst[x + 1] = 0xFF000000u | (a >> 24) | ((b & 0xFFFFu) << 8);
-            dst[x + 2] = 0xFF000000u | (b >> 16) | ((c & 0xFFu) << 16);
-            dst[x + 3] = 0xFF000000u | (c >> 8);
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = line + columns[static_cast<std::size_t>(x)];
+            dst[x] = 0xFF000000u | std::uint32_t{ p[2] } << 16 | std::uint32_t{ p[1] } << 8 | p[0];
         }
-        for (; x < w; ++x, src += 3)
-            dst[x] = 0xFF000000u | std::uint32_t{ src[2] } << 16 | std::uint32_t{ src[1] } << 8 | src[0];
     }
 }
 

@@ -17,6 +17,7 @@
 #include "lumera/shared/num_edit.h"
 #include "lumera/shared/system_functions.h"
 #include "pictal/awb_chart.h"
+#include "pictal/dialog_support.h"
 #include "pictal/spin_scroll_bar.h"
 #include "platform/core/paths.h"
 #include "platform/core/process.h"
@@ -25,6 +26,8 @@
 #include "plinth/register_files.h"
 
 using pictal::AwbValue;
+
+using pictal::named;
 
 namespace {
 
@@ -45,21 +48,6 @@ constexpr EditPlace kEdits[] = {
     {AwbValue::Ec, 8, "Ec", 3, 5},       {AwbValue::Xct, 2, "XCT", 0, 7},     {AwbValue::Yct, 11, "YCT", 1, 7},
     {AwbValue::Ss, 10, "SS", 2, 7},
 };
-
-// The edits' change callback: the edit's index is the dialog's window handle.
-int sendEditChanged(std::intptr_t index, int userValue, int value)
-{
-    platform::sendMessage(platform::WindowHandle(index), CAwbCtlDlg::kEditChanged, platform::WParam(userValue),
-                          platform::LParam(value));
-    return userValue;
-}
-
-template <typename T>
-T* named(T* w, int id)
-{
-    w->setObjectName(QString::number(id));
-    return w;
-}
 
 }  // namespace
 
@@ -178,21 +166,15 @@ CAwbCtlDlg::CAwbCtlDlg(const std::string& cfgPath)
     connect(slope8x_, &QCheckBox::clicked, this, &CAwbCtlDlg::onSlopeClicked);
     connect(awbPixel_, &QCheckBox::clicked, this, &CAwbCtlDlg::OnAwbPixel);
     connect(save, &QPushButton::clicked, this, [this] {
-        platform::FileDialogRequest request;
-        request.mode = platform::FileDialogMode::Save;
-        request.parent = this;
-        request.filter = "ALL Files(*.*) | *.*; |txt Files(*.txt) | *.txt; ||";
-        const QString path = platform::chooseFile(request);
-        if (!path.isEmpty())
-            SaveToFile(path.toStdString());
+        const std::string path = pictal::ChooseFile(this, platform::FileDialogMode::Save,
+                                                    "ALL Files(*.*) | *.*; |txt Files(*.txt) | *.txt; ||");
+        if (!path.empty())
+            SaveToFile(path);
     });
     connect(graphSave, &QPushButton::clicked, this, [this] {
-        platform::FileDialogRequest request;
-        request.mode = platform::FileDialogMode::Save;
-        request.parent = this;
-        const QString path = platform::chooseFile(request);
-        if (!path.isEmpty())
-            GraphSave(path.toStdString());
+        const std::string path = pictal::ChooseFile(this, platform::FileDialogMode::Save);
+        if (!path.empty())
+            GraphSave(path);
     });
     connect(debugButton, &QPushButton::clicked, this,
             [this] { platform::openInTextEditor(platform::toNativePath(cfgPath_)); });
@@ -216,7 +198,7 @@ void CAwbCtlDlg::OnInitDialog()
     for (const EditPlace& e : kEdits) {
         lumera::CNumEdit* edit = edits_[std::size_t(e.value)];
         edit->InitWithIndex(std::intptr_t(messageHandle()), 0, model_->maximum(e.value), 0, e.item);
-        edit->SetChangeCallback(sendEditChanged);
+        edit->SetChangeCallback(pictal::SendEditChange<kEditChanged>);
     }
     broadcastRegion();
     chart_->SetupGeometry(block_);
@@ -238,7 +220,7 @@ void CAwbCtlDlg::createRows()
         edit->setObjectName(QString::number(70320 + i));
         edit->setFixedWidth(40);
         edit->InitWithIndex(std::intptr_t(messageHandle()), 0, row.maximum, 0, int(256 + i));
-        edit->SetChangeCallback(sendEditChanged);
+        edit->SetChangeCallback(pictal::SendEditChange<kEditChanged>);
         auto* label = named(new QLabel(QString::fromStdString(row.label), rowArea_), int(70384 + i));
         auto* cell = new QHBoxLayout;
         cell->addWidget(edit);

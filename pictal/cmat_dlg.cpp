@@ -23,6 +23,7 @@
 #include "pictal/model/c_numbers.h"
 #include "pictal/model/file_replace.h"
 #include "pictal/model/saturate.h"
+#include "pictal/dialog_support.h"
 #include "pictal/spin_scroll_bar.h"
 #include "platform/core/instance.h"
 #include "platform/core/paths.h"
@@ -35,6 +36,8 @@
 using pictal::ColourMatrixModel;
 using pictal::MatrixRows;
 
+using pictal::named;
+
 namespace {
 
 constexpr int kCoefficientEdits[9] = {1073, 1076, 1077, 1078, 1079, 1080, 1081, 1082, 1083};
@@ -44,30 +47,9 @@ constexpr int kLevelSpins[CColorMatrixDlg::kLevels] = {1030, 1031, 1032, 1033, 1
 constexpr int kSwatches[CColorMatrixDlg::kLevels] = {1277, 1278, 1279, 1280, 1281, 1282, 1283};
 constexpr const char* kLevelNames[CColorMatrixDlg::kLevels] = {"R", "G", "B", "Y", "M", "C", "Customer"};
 
-int sendCoefficientChanged(std::intptr_t index, int userValue, int)
-{
-    platform::sendMessage(platform::WindowHandle(index), CColorMatrixDlg::kCoefficientChanged,
-                          platform::WParam(userValue), 0);
-    return userValue;
-}
-
-template <typename T>
-T* named(T* w, int id)
-{
-    w->setObjectName(QString::number(id));
-    return w;
-}
-
-double typedNumber(const QLineEdit* edit, double old)
-{
-    const std::string text = edit->text().toStdString();
-    const char* p = text.c_str();
-    return pictal::ParseDouble(p).value_or(old);
-}
-
 int typedInt(const QLineEdit* edit, int old)
 {
-    return pictal::TruncToInt(typedNumber(edit, old));
+    return pictal::TruncToInt(pictal::TypedNumber(edit, old));
 }
 
 QString decimal(double v, int decimals)
@@ -289,11 +271,7 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
     onClick(2111, [this] { model_->writeMatrixRegisters(secondBackup_); });
     onClick(2031, [this] { platform::openInTextEditor(platform::toNativePath(cfgPath_)); });
     const auto chooseFile = [this](platform::FileDialogMode mode, const char* filter) {
-        platform::FileDialogRequest request;
-        request.mode = mode;
-        request.parent = this;
-        request.filter = filter;
-        return platform::chooseFile(request).toStdString();
+        return pictal::ChooseFile(this, mode, filter);
     };
     onClick(1114, [this, chooseFile] {
         const std::string path =
@@ -387,7 +365,7 @@ void CColorMatrixDlg::OnInitDialog()
     for (int i = 0; i < 9; ++i) {
         lumera::CNumEdit* edit = coefficients_[std::size_t(i)];
         edit->InitWithIndex(std::intptr_t(messageHandle()), 0, model_->limit, -model_->limit, i + 1);
-        edit->SetChangeCallback(sendCoefficientChanged);
+        edit->SetChangeCallback(pictal::SendEditChange<kCoefficientChanged, false>);
     }
     matrixOn_->setEnabled(model_->colourMatrixOn.mask != 0);
     doublerOn_->setEnabled(model_->doublerOn.mask != 0);
@@ -398,6 +376,7 @@ void CColorMatrixDlg::OnInitDialog()
     RBusRead();
     deriveCorrection();
     firstBackup_ = secondBackup_ = model_->v;
+    fileList_.open(this, "ZT4120AWBFileList");
 }
 
 void CColorMatrixDlg::ReadConfig()
@@ -451,14 +430,14 @@ void CColorMatrixDlg::setRowLabels(const char* a, const char* b, const char* c)
 void CColorMatrixDlg::takeEdits()
 {
     ColourMatrixModel& m = *model_;
-    m.globalGain = typedNumber(globalGain_, m.globalGain);
+    m.globalGain = pictal::TypedNumber(globalGain_, m.globalGain);
     m.hue = typedInt(hue_, m.hue);
     m.freshCb = typedInt(freshCb_, m.freshCb);
     m.freshCr = typedInt(freshCr_, m.freshCr);
-    m.uGain = typedNumber(uGain_, m.uGain);
-    m.vGain = typedNumber(vGain_, m.vGain);
+    m.uGain = pictal::TypedNumber(uGain_, m.uGain);
+    m.vGain = pictal::TypedNumber(vGain_, m.vGain);
     for (std::size_t i = 0; i < 9; ++i)
-        m.cc[i] = typedNumber(correction_[i], m.cc[i]);
+        m.cc[i] = pictal::TypedNumber(correction_[i], m.cc[i]);
     for (std::size_t i = 0; i < levelEdits_.size(); ++i)
         levels_[i] = typedInt(levelEdits_[i], levels_[i]);
     radius_ = typedInt(radiusEdit_, radius_);
@@ -632,10 +611,11 @@ void CColorMatrixDlg::SaveToFile(const std::string& path)
     if (model_->debugMode) {
         if (RWRegFileVer8(cfgPath_, path, 1, 2) > 0)
             platform::openInTextEditor(platform::toNativePath(path));
-        return;
+    } else {
+        editsToCoefficients();
+        model_->saveRegisterFile(path);
     }
-    editsToCoefficients();
-    model_->saveRegisterFile(path);
+    fileList_.addFile(path);
 }
 
 void CColorMatrixDlg::LoadFromFile(const std::string& path)
@@ -687,14 +667,22 @@ bool CColorMatrixDlg::event(QEvent* e)
 
 void CColorMatrixDlg::mousePressEvent(QMouseEvent* e)
 {
+    fileList_.raise();
     if (e->button() == Qt::LeftButton && windowHandle())
         windowHandle()->startSystemMove();
     QDialog::mousePressEvent(e);
 }
 
+void CColorMatrixDlg::moveEvent(QMoveEvent* e)
+{
+    QDialog::moveEvent(e);
+    fileList_.follow();
+}
+
 void CColorMatrixDlg::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    fileList_.follow();
     if (customerBox_->isChecked())
         setWindowTimer(kCustomerTimer, 500);
 }
@@ -708,6 +696,7 @@ void CColorMatrixDlg::hideEvent(QHideEvent* e)
 void CColorMatrixDlg::closeEvent(QCloseEvent* e)
 {
     presets_.save(presetPath_);
+    fileList_.close();
     e->ignore();
     hide();
 }

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include "pictal/docked_file_list.h"
 #include "pictal/model/colour_matrix_model.h"
 #include "pictal/model/matrix_presets.h"
 #include "platform/qt/message_window.h"
@@ -53,6 +54,7 @@ public:
     const std::array<std::int32_t, 16>& firstBackup() const { return firstBackup_; }
     // The colour each adjustment swatch shows.
     std::array<int, 3> swatchColour(int which) const;
+    pictal::DockedFileList& fileList() { return fileList_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -60,6 +62,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     CColorMatrixDlg(const std::string& cfgPath, const std::string& folder);
@@ -110,4 +113,5 @@ private:
     QComboBox* correctionList_;
     QComboBox* rgbToYuvList_;
     QComboBox* finalList_;
+    pictal::DockedFileList fileList_;
 };

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "pictal/gamma_curve.h"
 #include "pictal/model/c_numbers.h"
 #include "pictal/model/saturate.h"
+#include "pictal/dialog_support.h"
 #include "pictal/spin_scroll_bar.h"
 #include "platform/core/paths.h"
 #include "platform/core/process.h"
@@ -25,26 +27,14 @@
 
 using pictal::GammaModel;
 
+using pictal::named;
+
 namespace {
 
 constexpr int kPointEdits[GammaModel::kPoints] = {2037, 2038, 2039, 2040, 2041, 2042, 2043, 2044,
                                                   2045, 2046, 2047, 2048, 2049, 2050, 2051, 2052};
 constexpr int kRegisterLabels[GammaModel::kPoints] = {2054, 2055, 2056, 2057, 2058, 2059, 2060, 2061,
                                                       2062, 2063, 2064, 2065, 2066, 2067, 2068, 2053};
-
-int sendPointChanged(std::intptr_t index, int userValue, int value)
-{
-    platform::sendMessage(platform::WindowHandle(index), CGammaDlg::kPointChanged, platform::WParam(userValue),
-                          platform::LParam(value));
-    return userValue;
-}
-
-template <typename T>
-T* named(T* w, int id)
-{
-    w->setObjectName(QString::number(id));
-    return w;
-}
 
 QString registerText(std::uint32_t r)
 {
@@ -54,14 +44,6 @@ QString registerText(std::uint32_t r)
     else
         std::snprintf(text, sizeof text, "0x%x", r);
     return text;
-}
-
-// A number typed into a parameter edit; the old value when the text holds none.
-double typedNumber(const QLineEdit* edit, double old)
-{
-    const std::string text = edit->text().toStdString();
-    const char* p = text.c_str();
-    return pictal::ParseDouble(p).value_or(old);
 }
 
 }  // namespace
@@ -153,30 +135,21 @@ CGammaDlg::CGammaDlg(const std::string& cfgPath, const std::string& folder)
     connect(button(2109), &QPushButton::clicked, this, [this] { secondBackup_ = model_->y; });
     connect(button(2111), &QPushButton::clicked, this, [this] { model_->writeAllPoints(secondBackup_); });
     connect(button(2072), &QPushButton::clicked, this, [this] {
-        platform::FileDialogRequest request;
-        request.mode = platform::FileDialogMode::Save;
-        request.parent = this;
-        request.filter = "ALL Files(*.*) | *.*; |txt Files(*.txt) | *.txt; ||";
-        const QString path = platform::chooseFile(request);
-        if (!path.isEmpty())
-            SaveToFile(path.toStdString());
+        const std::string path = pictal::ChooseFile(this, platform::FileDialogMode::Save,
+                                                    "ALL Files(*.*) | *.*; |txt Files(*.txt) | *.txt; ||");
+        if (!path.empty())
+            SaveToFile(path);
     });
     connect(button(2073), &QPushButton::clicked, this, [this] {
-        platform::FileDialogRequest request;
-        request.mode = platform::FileDialogMode::Open;
-        request.parent = this;
-        request.filter = "ALL Files(*.*) | *.*; |DAT Files(*.DAT) | *.DAT; ||";
-        const QString path = platform::chooseFile(request);
-        if (!path.isEmpty())
-            LoadFromFile(path.toStdString());
+        const std::string path = pictal::ChooseFile(this, platform::FileDialogMode::Open,
+                                                    "ALL Files(*.*) | *.*; |DAT Files(*.DAT) | *.DAT; ||");
+        if (!path.empty())
+            LoadFromFile(path);
     });
     connect(button(2074), &QPushButton::clicked, this, [this] {
-        platform::FileDialogRequest request;
-        request.mode = platform::FileDialogMode::Save;
-        request.parent = this;
-        const QString path = platform::chooseFile(request);
-        if (!path.isEmpty())
-            curve_->SaveGraph(path.toStdString());
+        const std::string path = pictal::ChooseFile(this, platform::FileDialogMode::Save);
+        if (!path.empty())
+            curve_->SaveGraph(path);
     });
     connect(button(2076), &QPushButton::clicked, this,
             [this] { platform::openInTextEditor(platform::toNativePath(cfgPath_)); });
@@ -212,7 +185,7 @@ void CGammaDlg::OnInitDialog()
     for (int k = 0; k < GammaModel::kPoints; ++k) {
         lumera::CNumEdit* edit = points_[std::size_t(k)];
         edit->InitWithIndex(std::intptr_t(messageHandle()), 0, 65535, 0, k);
-        edit->SetChangeCallback(sendPointChanged);
+        edit->SetChangeCallback(pictal::SendEditChange<kPointChanged>);
     }
     // Without a configuration the preset registers stay: the set is shown, not selected again.
     showRegisterSet();
@@ -229,6 +202,7 @@ void CGammaDlg::OnInitDialog()
     loadExampleTable();
     firstBackup_ = secondBackup_ = model_->y;
     redraw();
+    fileList_.open(this, "ZT4120GAMFileList");
 }
 
 void CGammaDlg::SelectRegisterSet(int set)
@@ -275,9 +249,9 @@ void CGammaDlg::takePoints()
 
 void CGammaDlg::takeParameters()
 {
-    model_->exponent = typedNumber(exponent_, model_->exponent);
-    model_->offset = pictal::TruncToInt(typedNumber(offset_, model_->offset));
-    model_->slopeScale = typedNumber(slope_, model_->slopeScale);
+    model_->exponent = pictal::TypedNumber(exponent_, model_->exponent);
+    model_->offset = pictal::TruncToInt(pictal::TypedNumber(offset_, model_->offset));
+    model_->slopeScale = pictal::TypedNumber(slope_, model_->slopeScale);
 }
 
 void CGammaDlg::redraw()
@@ -355,6 +329,7 @@ void CGammaDlg::SaveToFile(const std::string& path)
 {
     if (RWRegFileVer8(cfgPath_, path, 1, 2) > 0)
         platform::openInTextEditor(platform::toNativePath(path));
+    fileList_.addFile(path);
 }
 
 void CGammaDlg::LoadFromFile(const std::string& path)
@@ -376,6 +351,25 @@ void CGammaDlg::ApplyExampleRow(int index)
 
 void CGammaDlg::closeEvent(QCloseEvent* event)
 {
+    fileList_.close();
     event->ignore();
     hide();
+}
+
+void CGammaDlg::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    fileList_.follow();
+}
+
+void CGammaDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fileList_.follow();
+}
+
+void CGammaDlg::mousePressEvent(QMouseEvent* event)
+{
+    fileList_.raise();
+    QDialog::mousePressEvent(event);
 }

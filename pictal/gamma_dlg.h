@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include "pictal/docked_file_list.h"
 #include "pictal/model/gamma_model.h"
 #include "platform/qt/message_window.h"
 
@@ -44,8 +45,13 @@ public:
     CGammaCurve& curve() { return *curve_; }
     CGammaCurve& strip() { return *strip_; }
 
+    pictal::DockedFileList& fileList() { return fileList_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     CGammaDlg(const std::string& cfgPath, const std::string& folder);
@@ -77,4 +83,5 @@ private:
     QComboBox* examples_;
     CGammaCurve* curve_;
     CGammaCurve* strip_;
+    pictal::DockedFileList fileList_;
 };

@@ -2,20 +2,43 @@
 # Takes the README's screenshots from the real program: builds like run-host.sh, starts zthost on the
 # simulated sensor in a virtual X server once per window, and saves what is on the screen, cropped,
 # to docs/screenshots/<name>.png.
-# Needs: xvfb, x11-apps (xwd), netpbm.
+# Needs: xvfb, x11-apps (xwd), x11-utils (xwininfo), netpbm.
 # Usage: scripts/screenshots.sh [name ...]   (default: every window below)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZT_BUILD_DIR:-$top/build}
 out="$top/docs/screenshots"
 
-for tool in Xvfb xwd xwdtopnm pnmcrop pnmtopng; do
-  command -v "$tool" >/dev/null || { echo "missing $tool: apt-get install xvfb x11-apps netpbm" >&2; exit 1; }
+for tool in Xvfb xwd xwininfo xwdtopnm pnmcrop pnmpaste ppmmake pnmtopng; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: apt-get install xvfb x11-apps x11-utils netpbm" >&2; exit 1; }
 done
 
-# name, export zthost opens, seconds to let it run before the grab.
+# The screen as the windows show it: each mapped top-level window read on its own (a root read can
+# miss what a window drew) and pasted at its place, bottom to top, then cropped to what is used.
+compose() {
+  local screen window
+  screen=$(mktemp) window=$(mktemp)
+  ppmmake black 1600 1000 >"$screen"
+  DISPLAY=$display xwininfo -root -children | grep -E '^ +0x[0-9a-f]+ ' | tac |
+    while read -r id rest; do
+      DISPLAY=$display xwininfo -id "$id" | grep -q 'Map State: IsViewable' || continue
+      geometry=$(grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+ +\+-?[0-9]+\+-?[0-9]+$' <<<"$rest") || continue
+      read -r w h x y <<<"$(sed -E 's/^([0-9]+)x([0-9]+).* \+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2 \3 \4/' <<<"$geometry")"
+      [ "$w" -gt 8 ] && [ "$h" -gt 8 ] && [ "$x" -ge 0 ] && [ "$y" -ge 0 ] || continue
+      [ $((x + w)) -le 1600 ] && [ $((y + h)) -le 1000 ] || continue
+      DISPLAY=$display xwd -id "$id" -silent | xwdtopnm 2>/dev/null >"$window" || continue
+      pnmpaste "$window" "$x" "$y" "$screen" >"$screen.new" && mv "$screen.new" "$screen"
+    done
+  pnmcrop -black "$screen" 2>/dev/null | pnmtopng
+  rm -f "$screen" "$window"
+}
+
+# name, export zthost opens, seconds to let it run before the grab, and the file (in the repository)
+# that answers the export's file dialog, if it asks for one.
 windows=(
   "viewer ZTAllFormatView 4"
+  "register-control ZTRegDBCtlMLD 4"
+  "panel OpenTabrin 8 data/panels/sim_sensor_tuning.zts"
 )
 wanted=("$@")
 
@@ -30,7 +53,7 @@ trap 'kill $xvfb 2>/dev/null || true' EXIT
 sleep 1
 
 for entry in "${windows[@]}"; do
-  read -r name export seconds <<<"$entry"
+  read -r name export seconds answer <<<"$entry"
   if [ ${#wanted[@]} -gt 0 ] && [[ ! " ${wanted[*]} " =~ " $name " ]]; then
     continue
   fi
@@ -38,10 +61,11 @@ for entry in "${windows[@]}"; do
   work=$(mktemp -d)
   cp -r "$top/data/viewer/." "$work/"
   (cd "$work" && ZT_INSTANCE="shot-$name-$$" XDG_CONFIG_HOME="$work/config" DISPLAY=$display \
-     QT_QPA_PLATFORM=xcb exec "$build/bin/zthost" --open "$export") >"$work/host.log" 2>&1 &
+     QT_QPA_PLATFORM=xcb exec "$build/bin/zthost" --open "$export" ${answer:+--answer "$top/$answer"}) \
+    >"$work/host.log" 2>&1 &
   host=$!
   sleep "$seconds"
-  DISPLAY=$display xwd -root -silent | xwdtopnm 2>/dev/null | pnmcrop 2>/dev/null | pnmtopng >"$out/$name.png"
+  compose >"$out/$name.png"
   kill $host 2>/dev/null || true
   wait $host 2>/dev/null || true
   rm -rf "$work"

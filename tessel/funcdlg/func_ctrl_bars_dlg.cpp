@@ -13,6 +13,7 @@
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/function_file.h"
+#include "tessel/regcontrol/file_name_rules.h"
 #include "tessel/regcontrol/file_utils.h"
 #include "tessel/ui/shaded_button.h"
 
@@ -79,7 +80,7 @@ void CFuncCtrlBarsDlg::addRow(const std::string& path, int index)
         platform::messageBox("Can't find '" + path + "' file");
     const int count = static_cast<int>(row->names.size());
 
-    row->group = new QGroupBox(QString::fromStdString(tessel::funcdlg::fileTitle(path)), this);
+    row->group = new QGroupBox(QString::fromStdString(tessel::LastComponentTitle(path)), this);
     row->defaultButton = new tessel::CShadedButton(this);
     row->defaultButton->setText("Default");
     row->defaultButton->setFont(font_);

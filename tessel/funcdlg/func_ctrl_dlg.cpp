@@ -166,12 +166,7 @@ void CFuncCtrlDlg::OnDblClickFunction(int row)
 
 void CFuncCtrlDlg::OnRegisterSelected()
 {
-    const auto selected = registers_->selectedItems();
-    if (selected.isEmpty())
-        return;
-    // Through the pseudo-command aware write, so that a size or format line never reaches the bus.
-    if (const auto line = parseShownLine(selected.first()->text().toStdString()))
-        WriteRBUSMP(line->id, line->reg, line->value, line->mask);
+    writeSelectedLine(*registers_);
 }
 
 void CFuncCtrlDlg::OnRefresh()
@@ -216,14 +211,7 @@ void CFuncCtrlDlg::setDisplayFlag(int flag)
 
 void CFuncCtrlDlg::onKeepReadingTick()
 {
-    for (int i = 0; i < registers_->count(); ++i) {
-        QListWidgetItem* item = registers_->item(i);
-        auto line = parseShownLine(item->text().toStdString());
-        if (!line)
-            continue;
-        line->value = ReadRBUSMP(line->id, line->reg, line->mask);
-        item->setText(QString::fromStdString(formatRegLine(*line)));
-    }
+    rereadLines(*registers_);
 }
 
 void CFuncCtrlDlg::readRegisterValue()

@@ -126,12 +126,7 @@ void CFuncCtrlSliderDlg::OnRefresh()
 
 void CFuncCtrlSliderDlg::OnRegisterSelected()
 {
-    const auto selected = registers_->selectedItems();
-    if (selected.isEmpty())
-        return;
-    // Through the pseudo-command aware write, so that a size or format line never reaches the bus.
-    if (const auto line = parseShownLine(selected.first()->text().toStdString()))
-        WriteRBUSMP(line->id, line->reg, line->value, line->mask);
+    writeSelectedLine(*registers_);
 }
 
 void CFuncCtrlSliderDlg::onCommand(int id)

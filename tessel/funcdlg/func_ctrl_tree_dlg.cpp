@@ -332,14 +332,7 @@ void CFuncCtrlTreeDlg::sendCloseNotice()
 
 void CFuncCtrlTreeDlg::onKeepReadingTick()
 {
-    for (int i = 0; i < regLines_->count(); ++i) {
-        QListWidgetItem* item = regLines_->item(i);
-        auto line = parseShownLine(item->text().toStdString());
-        if (!line)
-            continue;
-        line->value = ReadRBUSMP(line->id, line->reg, line->mask);
-        item->setText(QString::fromStdString(formatRegLine(*line)));
-    }
+    rereadLines(*regLines_);
 }
 
 void CFuncCtrlTreeDlg::setDisplayFlag(int flag)

@@ -3,6 +3,7 @@
 #include "tessel/funcdlg/func_dlg_base.h"
 
 #include <QCloseEvent>
+#include <QListWidget>
 #include <QMenu>
 
 #include "platform/core/process.h"
@@ -222,6 +223,27 @@ void FuncDlgBase::OnModify()
 void FuncDlgBase::OnHandOver()
 {
     handOverFunctionFile(file_, name_);
+}
+
+void FuncDlgBase::writeSelectedLine(const QListWidget& list)
+{
+    const auto selected = list.selectedItems();
+    if (selected.isEmpty())
+        return;
+    if (const auto line = parseShownLine(selected.first()->text().toStdString()))
+        WriteRBUSMP(line->id, line->reg, line->value, line->mask);
+}
+
+void FuncDlgBase::rereadLines(QListWidget& list)
+{
+    for (int i = 0; i < list.count(); ++i) {
+        QListWidgetItem* item = list.item(i);
+        auto line = parseShownLine(item->text().toStdString());
+        if (!line)
+            continue;
+        line->value = ReadRBUSMP(line->id, line->reg, line->mask);
+        item->setText(QString::fromStdString(formatRegLine(*line)));
+    }
 }
 
 bool FuncDlgBase::checkFileForRefresh() const

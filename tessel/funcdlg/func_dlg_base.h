@@ -11,6 +11,7 @@
 #include "platform/core/shared_block.h"
 #include "platform/qt/message_window.h"
 
+class QListWidget;
 class QMenu;
 
 namespace tessel::funcdlg {
@@ -79,6 +80,12 @@ protected:
     void startUp();
     void setFunctionCaption(const std::string& version);
     void openShowGate() { showGate_ = true; }
+
+    // The first selected register line of the list, written through the pseudo-command aware write
+    // so that a size or format line never reaches the bus; a line without four numbers is not written.
+    static void writeSelectedLine(const QListWidget& list);
+    // Keep reading: every register line of the list gets the value read now.
+    static void rereadLines(QListWidget& list);
 
     // Whether the function file can be read; else "can not find the file".
     bool checkFileForRefresh() const;

@@ -10,7 +10,7 @@
 #include "platform/core/clock.h"
 #include "plinth/plinth.h"
 #include "tessel/funcdlg/function_file.h"
-#include "tessel/regcontrol/path_text.h"
+#include "tessel/regcontrol/file_name_rules.h"
 #include "tessel/regcontrol/text_file.h"
 
 namespace tessel::funcdlg {
@@ -377,7 +377,7 @@ std::vector<std::string> readRegisterHelp(const std::string& helpPath, int id, i
                 collecting = true;
                 char title[64];
                 std::snprintf(title, sizeof title, "Reg[0x%x] info from DB[", unsigned(reg));
-                found.push_back(title + fileTitle(helpPath) + "]");
+                found.push_back(title + LastComponentTitle(helpPath) + "]");
                 continue;
             }
         }

@@ -85,14 +85,9 @@ std::string withoutLineEnd(const std::string& text)
     return text.substr(0, text.find_first_of("\r\n"));
 }
 
-std::string fileTitle(const std::string& path)
-{
-    return StripExtension(GetFileNameFromPath(path));
-}
-
 std::string functionCaption(const std::string& path, const std::string& version)
 {
-    return fileTitle(path) + version;
+    return StripExtension(GetFileNameFromPath(path)) + version;
 }
 
 std::optional<FunctionList> readFunctionList(const std::string& path)

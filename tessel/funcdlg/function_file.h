@@ -39,9 +39,6 @@ std::string withoutLineEnd(const std::string& text);
 // The dialogs' caption: the last path component cut at its first '.' (unless it begins with one),
 // then the version text.
 std::string functionCaption(const std::string& path, const std::string& version);
-// The title of a file: its last path component without what follows its first '.'; a dot in a
-// folder name never changes it.
-std::string fileTitle(const std::string& path);
 
 // The function list of the list dialog: names, register lines per function and the function count.
 struct FunctionList {

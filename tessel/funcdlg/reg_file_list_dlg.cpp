@@ -19,7 +19,7 @@
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/func_dlg_base.h"
 #include "tessel/funcdlg/func_dlg_openers.h"
-#include "tessel/funcdlg/function_file.h"
+#include "tessel/regcontrol/file_name_rules.h"
 #include "tessel/ui/nw_list_ctrl.h"
 
 using tessel::funcdlg::RegFileSlot;
@@ -127,7 +127,7 @@ void CRegFileListDlg::refresh()
             continue;
         auto& texts = list_->nextRowTexts();
         texts[0] = RegFileSlots::typeText(s.type);
-        texts[1] = tessel::funcdlg::fileTitle(s.fileName);
+        texts[1] = tessel::LastComponentTitle(s.fileName);
         texts[2] = s.kept() ? "KEEP" : "Free";
         texts[3] = s.info;
         list_->AddRow(i);

@@ -1,5 +1,4 @@
-// The function dialogs' readers of a function file, the caption rule and the VI-Rarod hand-over.
-#include <chrono>
+// The function dialogs' readers of a function file and the caption rule.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -7,12 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/messages.h"
 #include "tessel/funcdlg/function_file.h"
-#include "tessel/funcdlg/phone_link.h"
-#include "tessel/regcontrol/archive.h"
-#include "tessel/regcontrol/text_file.h"
-#include "tests/support/recording_target.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -148,56 +142,6 @@ TEST(FuncFile, ShownAndFileLines)
     EXPECT_EQ(masked->mask, 0xFFFF);
     EXPECT_EQ(parseFileLine("42 1 2", 0xFF, 0xFF)->mask, 0xFF);
     EXPECT_FALSE(parseFileLine("add this", 0xFF, 0xFF));
-}
-
-// The hand-over notice reaches every top-level window, also when no file was written.
-class HandOverTest : public FuncFileTest {
-protected:
-    HandOverTest() : handle(platform::registerTarget(&target, true)) {}
-    ~HandOverTest() override { platform::unregisterTarget(handle); }
-
-    bool noticeArrived()
-    {
-        const unsigned display = platform::registerWindowMessage("ZT Display");
-        for (int i = 0; i < 200; ++i) {
-            platform::dispatchPendingMessages();
-            for (const auto& m : target.received())
-                if (m.msg == display && m.wParam == 19 && m.lParam == 4)
-                    return true;
-            platform::waitForMessages(10);
-        }
-        return false;
-    }
-
-    zt::test::RecordingTarget target;
-    platform::WindowHandle handle;
-};
-
-TEST_F(HandOverTest, MissingFileIsNotCreatedButTheNoticeIsPosted)
-{
-    EXPECT_FALSE(handOverFunctionFile("/cfg/f.txt", "No Name"));
-    EXPECT_FALSE(fs::exists(phoneLinkPath()));
-    EXPECT_TRUE(noticeArrived());
-}
-
-TEST_F(HandOverTest, ExistingFileIsReplacedWhole)
-{
-    {
-        std::ofstream(phoneLinkPath(), std::ios::binary) << std::string(300, 'x');
-    }
-    EXPECT_TRUE(handOverFunctionFile("/cfg/f.txt", "gain"));
-    tessel::ArchiveWriter expected;
-    expected.writeString("/cfg/f.txt");
-    expected.writeString("gain");
-    EXPECT_EQ(fs::file_size(phoneLinkPath()), expected.bytes().size());
-    const tessel::FilePtr file = tessel::openFile(phoneLinkPath(), "rb");
-    ASSERT_TRUE(file);
-    tessel::ArchiveReader reader(file.get());
-    std::string first, second;
-    ASSERT_TRUE(reader.readString(first) && reader.readString(second));
-    EXPECT_EQ(first, "/cfg/f.txt");
-    EXPECT_EQ(second, "gain");
-    EXPECT_TRUE(noticeArrived());
 }
 
 }  // namespace

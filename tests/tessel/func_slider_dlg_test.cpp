@@ -1,5 +1,8 @@
 // The function slider dialog offscreen on the simulated sensor: default position, sends per
-// position, listed lines and their writes.
+// position, listed lines and their writes, and the hand-over to the capture engine.
+#include <filesystem>
+#include <fstream>
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -11,12 +14,16 @@
 
 #include "plinth/plinth.h"
 #include "tessel/funcdlg/func_ctrl_slider_dlg.h"
+#include "tessel/funcdlg/phone_link.h"
+#include "tessel/regcontrol/archive.h"
+#include "tessel/regcontrol/text_file.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace tessel::funcdlg;
 
 constexpr int kGain = 0x350A;
@@ -147,6 +154,55 @@ TEST_F(FuncSliderDlgTest, WidthAndCloseNotice)
     EXPECT_EQ(owner.received()[0].msg, 0x412u);
     EXPECT_EQ(owner.received()[0].wParam, 4u);
     platform::unregisterTarget(handle);
+}
+
+// The ZTPhone button hands the function file over to the capture engine.
+class FuncHandOverTest : public FuncSliderDlgTest {
+protected:
+    FuncHandOverTest() : handle(platform::registerTarget(&target, true)) {}
+    ~FuncHandOverTest() override { platform::unregisterTarget(handle); }
+
+    bool noticeArrived()
+    {
+        const unsigned display = platform::registerWindowMessage("ZT Display");
+        for (int i = 0; i < 200; ++i) {
+            platform::dispatchPendingMessages();
+            for (const auto& m : target.received())
+                if (m.msg == display && m.wParam == 19 && m.lParam == 4)
+                    return true;
+            platform::waitForMessages(10);
+        }
+        return false;
+    }
+
+    zt::test::RecordingTarget target;
+    platform::WindowHandle handle;
+};
+
+TEST_F(FuncHandOverTest, MissingFileIsNotCreatedButTheNoticeIsPosted)
+{
+    CFuncCtrlSliderDlg* dlg = open(writeFile("f.txt", "@@ a\n"));
+    QTest::mouseClick(dlg->findChild<QPushButton*>("1038"), Qt::LeftButton);
+    EXPECT_FALSE(fs::exists(phoneLinkPath()));
+    EXPECT_TRUE(noticeArrived());
+}
+
+TEST_F(FuncHandOverTest, ExistingFileGetsTheFileAndTheDialogsNameOnly)
+{
+    std::ofstream(phoneLinkPath(), std::ios::binary) << std::string(300, 'x');
+    const std::string file = writeFile("f.txt", "@@ a\n");
+    CFuncCtrlSliderDlg* dlg = open(file);
+    dlg->setName("gain");
+    QTest::mouseClick(dlg->findChild<QPushButton*>("1038"), Qt::LeftButton);
+    const tessel::FilePtr link = tessel::openFile(phoneLinkPath(), "rb");
+    ASSERT_TRUE(link);
+    tessel::ArchiveReader reader(link.get());
+    std::string first, second;
+    ASSERT_TRUE(reader.readString(first) && reader.readString(second));
+    EXPECT_EQ(first, file);
+    EXPECT_EQ(second, "gain");
+    EXPECT_EQ(reader.remaining(), 0u) << "no tail of the longer earlier content";
+    EXPECT_TRUE(noticeArrived());
 }
 
 }  // namespace

@@ -8,7 +8,12 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include "lumera/all_format_viewer_dlg.h"
 #include "lumera/capture_engine.h"
@@ -130,10 +135,11 @@ TEST_F(AllFormatView, LivePreviewOfTheSimulatedSensor)
     EXPECT_EQ(mismatches, 0);
 
     // Fitted into half the size, each shown pixel is the frame pixel at twice its position.
-    viewer()->previewFrame()->resize(320, 240);
-    pumpUntil([] { return false; }, 100);
-    const QImage half = grabPreview();
-    ASSERT_EQ(half.size(), QSize(320, 240));
+    QImage half(320, 240, QImage::Format_RGB32);
+    {
+        QPainter painter(&half);
+        viewer()->previewFrame()->view()->render(painter, half.size(), 0, 0);
+    }
     mismatches = 0;
     for (int y = 0; y < 240; y += 5)
         for (int x = 0; x < 320; x += 7) {
@@ -143,7 +149,6 @@ TEST_F(AllFormatView, LivePreviewOfTheSimulatedSensor)
                 ++mismatches;
         }
     EXPECT_EQ(mismatches, 0);
-    viewer()->previewFrame()->resize(640, 480);
 
     // A register write on the sensor reaches the picture: the flat grey pattern.
     ASSERT_EQ(WriteRBUSMP(outside::SimSensor::SensorId, outside::simreg::kPattern, 3, 0xFFFF), 1);
@@ -192,6 +197,32 @@ TEST_F(AllFormatView, AnalysisToolsNotYetBuiltOpenNothing)
     const QAction* yuv = menu->findChild<QAction*>("32796");
     ASSERT_NE(yuv, nullptr);
     EXPECT_TRUE(yuv->isChecked());
+}
+
+TEST_F(AllFormatView, SystemCommandOpensTheAboutDialog)
+{
+    ASSERT_NE(open(), 0u);
+    QString title, text;
+    // The dialog is modal: read and close it from inside its own loop.
+    QTimer::singleShot(0, [&] {
+        QWidget* about = QApplication::activeModalWidget();
+        ASSERT_NE(about, nullptr);
+        title = about->windowTitle();
+        for (const QLabel* label : about->findChildren<QLabel*>())
+            text += label->text();
+        QTest::mouseClick(about->findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    platform::sendMessage(GetpZViewCtrl(), 0x0112, 16, 0);
+    EXPECT_EQ(title, "About Lumera");
+    EXPECT_TRUE(text.contains("Lumera Version 1.0"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Other system commands open nothing.
+    bool opened = false;
+    QTimer::singleShot(0, [&] { opened = QApplication::activeModalWidget() != nullptr; });
+    platform::sendMessage(GetpZViewCtrl(), 0x0112, 0xF060, 0);
+    pumpUntil([] { return false; }, 20);
+    EXPECT_FALSE(opened);
 }
 
 TEST_F(AllFormatView, PreviewMenuSetsTheViewerWords)

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "pictal/gamma_curve.h"
 #include "pictal/gamma_dlg.h"
 #include "plinth/plinth.h"
+#include "tessel/funcdlg/reg_file_list_dlg.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/qt_app.h"
@@ -251,6 +253,34 @@ TEST_F(GammaDlgTest, GraphSaveWritesTheCurveAsABitmap)
     ASSERT_GT(dib.Read(in), 0u);
     EXPECT_EQ(dib.Width(), 266);
     EXPECT_EQ(dib.Height(), 266);
+}
+
+TEST_F(GammaDlgTest, TheFileListPanelIsDockedUnderTheDialogAndListsSavedFiles)
+{
+    setenv("VISUAL", "true", 1);
+    setLinear();
+    zt::test::FileDialogRecorder files;
+    const std::string saved = path("saved.txt");
+    files.answer(QString::fromStdString(saved));
+    auto dlg = open();
+    dlg->show();
+    auto* panel = dynamic_cast<CRegFileListDlg*>(platform::widgetFromHandle(dlg->fileList().handle()));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->fileSlots().listName(), "ZT4120GAMFileList");
+    dlg->move(dlg->x() + 30, dlg->y() + 20);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->geometry().top(), dlg->frameGeometry().bottom() + 1);
+    EXPECT_EQ(panel->geometry().left(), dlg->frameGeometry().left());
+    EXPECT_EQ(panel->width(), dlg->frameGeometry().width());
+
+    QTest::mouseClick(child<QPushButton>(*dlg, 2072), Qt::LeftButton);
+    EXPECT_EQ(panel->fileSlots().slot(0).fileName, saved);
+    const platform::WindowHandle handle = dlg->fileList().handle();
+    dlg->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(platform::isWindow(handle) && platform::widgetFromHandle(handle)->isVisible())
+        << "the panel closes with the dialog";
 }
 
 }  // namespace

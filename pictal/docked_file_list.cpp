@@ -1,0 +1,57 @@
+// The register file list panel of the register control library, docked under an image-control dialog:
+// it opens with the dialog, follows it, comes to the top with it, lists saved files and closes with it.
+#include "pictal/docked_file_list.h"
+
+#include <QWidget>
+
+#include "platform/qt/message_window.h"
+#include "tessel/funcdlg/func_dlg_openers.h"
+#include "tessel/funcdlg/reg_file_list_dlg.h"
+
+namespace pictal {
+
+void DockedFileList::open(QWidget* dialog, const std::string& listName)
+{
+    dialog_ = dialog;
+    const QRect frame = dialog->frameGeometry();
+    const tessel::funcdlg::WinRect rect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
+    const auto* owner = dynamic_cast<const platform::MessageWindow*>(dialog);
+    panel_ = tessel::funcdlg::openFileList2(0, owner ? owner->messageHandle() : 0, listName, &rect, kHeight, 0);
+    if (QWidget* panel = panelWidget())
+        panel->setGeometry(frame.left(), frame.bottom() + 1, frame.width(), kHeight);
+}
+
+QWidget* DockedFileList::panelWidget() const
+{
+    return panel_ ? platform::widgetFromHandle(panel_) : nullptr;
+}
+
+void DockedFileList::follow()
+{
+    QWidget* panel = panelWidget();
+    if (!panel || !dialog_)
+        return;
+    const QRect frame = dialog_->frameGeometry();
+    panel->setGeometry(frame.left(), frame.bottom() + 1, frame.width(), panel->height());
+}
+
+void DockedFileList::raise()
+{
+    if (QWidget* panel = panelWidget())
+        panel->raise();
+}
+
+void DockedFileList::addFile(const std::string& path)
+{
+    tessel::funcdlg::setFileListName(path);
+    if (panel_)
+        platform::sendMessage(panel_, CRegFileListDlg::kAddNamedFile, 0, 0);
+}
+
+void DockedFileList::close()
+{
+    if (QWidget* panel = panelWidget())
+        panel->close();
+}
+
+}  // namespace pictal

@@ -1,0 +1,44 @@
+// The main button bar of the script tool: open, recent files, define compile, run, run for the tool.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+namespace tessel {
+class CShadedButton;
+}
+
+namespace quillet {
+
+class CScriptToolDlg;
+class RecentFilePopup;
+
+class CMainButtonBar : public QWidget {
+public:
+    enum Id { OpenId = 1056, RecentId = 1057, CompileId = 1058, RunId = 1059, RunQusoId = 1060, FillerId = 1156 };
+
+    CMainButtonBar(QWidget* parent, CScriptToolDlg* dialog);
+    ~CMainButtonBar() override;
+
+    void SetDialog(CScriptToolDlg* dialog) { dialog_ = dialog; }
+    // The thickness of a button bar in pixels.
+    static int GetButtonBarHeight() { return 60; }
+
+    RecentFilePopup* popup() const { return popup_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void onButton(int id);
+    void showRecentFiles();
+
+    CScriptToolDlg* dialog_;
+    std::vector<tessel::CShadedButton*> buttons_;
+    RecentFilePopup* popup_ = nullptr;
+    std::vector<std::string> entries_;
+};
+
+}  // namespace quillet

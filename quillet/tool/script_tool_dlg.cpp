@@ -1,0 +1,417 @@
+// The script tool window.
+#include "quillet/tool/script_tool_dlg.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QResizeEvent>
+#include <QUrl>
+
+#include "platform/core/process.h"
+#include "platform/core/ui_hooks.h"
+#include "plinth/plinth.h"
+#include "quillet/tool/define_tree_pane.h"
+#include "quillet/tool/output_panes.h"
+#include "quillet/tool/quillet_app.h"
+#include "quillet/tool/script_tab_pane.h"
+#include "tessel/ui/splitter_panel.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr int SplitterId = 1040;
+
+// Dialog template 12000 is 434 x 277 dialog units in Tahoma 8.
+constexpr int InitialWidth = 651;
+constexpr int InitialHeight = 450;
+
+template <typename Pane>
+Pane* createPane(Pane* pane, bool created)
+{
+    if (created)
+        return pane;
+    delete pane;
+    return nullptr;
+}
+
+}  // namespace
+
+CScriptToolDlg::CScriptToolDlg()
+    : platform::MessageWindow(this), workingFolder_(std::filesystem::current_path()),
+      commands_(&bus_, this, workingFolder_, ScriptScrambler::LoadTable())
+{
+    setObjectName("12000");
+    setWindowTitle(InitialCaption);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(QFont("Tahoma", 8));
+    resize(InitialWidth, InitialHeight);
+}
+
+CScriptToolDlg::~CScriptToolDlg() = default;
+
+bool CScriptToolDlg::Create(const std::string& file, int option)
+{
+    currentFile_ = file;
+    mode_ = option;
+    initialise();
+    return true;
+}
+
+void CScriptToolDlg::initialise()
+{
+    setAcceptDrops(true);
+    InitRBUSDriverMaster(MasterInitCode);
+    const bool fileGiven = !RecentFiles::IsEmptySlot(currentFile_);
+    if (fileGiven) {
+        ScriptScrambler probe(ScriptScrambler::LoadTable(), [](const std::string& text) { platform::messageBox(text); });
+        if (probe.IsScrambled(currentFile_) == 1)
+            mode_ = RestrictedTool;
+    }
+
+    auto* defineTree = new CDefineTreePane;
+    defineTreePane_ = createPane(defineTree, defineTree->Create(this, this, mode_));
+    auto* subDefine = new CSubDefinePane;
+    subDefinePane_ = createPane(subDefine, subDefine->Create(this));
+    auto* listFile = new CListFilePane;
+    listFilePane_ = createPane(listFile, listFile->Create(this));
+    auto* definedReg = new CDefinedRegPane;
+    definedRegPane_ = createPane(definedReg, definedReg->Create(this));
+    auto* tab = new CScriptTabPane;
+    tabPane_ = createPane(tab, tab->Create(this, workingFolder_));
+
+    QWidget* const others[] = {subDefinePane_, listFilePane_, definedRegPane_, tabPane_};
+    if (mode_ == FullTool) {
+        for (QWidget* pane : others) {
+            if (pane != nullptr)
+                pane->show();
+        }
+        if (!createSplitters())
+            return;
+        root_ = splitters_[ScriptToolSettings::Final];
+        LoadSettings();
+    } else {
+        if (mode_ == RestrictedTool) {
+            for (QWidget* pane : others) {
+                if (pane != nullptr)
+                    pane->hide();
+            }
+            root_ = defineTreePane_;
+            const QRect frame = geometry();
+            setGeometry(frame.left(), frame.top(), 240, frame.height());
+        }
+        // Settings are not read: the run starts from the defaults (List and H/W, default options).
+        if (listFilePane_ != nullptr)
+            listFilePane_->SetRunOutputOptions(DefaultRunOutputs);
+        ParseRunOptions("NULL", "NULL");
+    }
+    if (root_ != nullptr)
+        root_->setGeometry(rect());
+    if (fileGiven)
+        OpenFile(currentFile_);
+}
+
+bool CScriptToolDlg::createSplitters()
+{
+    using tessel::CSplitterPanel;
+    struct Spec {
+        unsigned style;
+        QWidget* first;
+        QWidget* second;
+        int percent;
+    };
+    for (auto& s : splitters_)
+        s = new tessel::CSplitterBar;
+    auto& sp = splitters_;
+    const Spec specs[] = {
+        {CSplitterPanel::kStackedStyle, definedRegPane_, subDefinePane_, 65},
+        {CSplitterPanel::kSideBySideStyle, defineTreePane_, sp[ScriptToolSettings::SubDefine], 65},
+        {CSplitterPanel::kSideBySideStyle, sp[ScriptToolSettings::Define], listFilePane_, 75},
+        {CSplitterPanel::kStackedStyle, sp[ScriptToolSettings::DefineList], tabPane_, 60},
+    };
+    for (std::size_t i = 0; i < splitters_.size(); ++i) {
+        if (!splitters_[i]->CreateWithPanes(specs[i].style, this, specs[i].first, specs[i].second, SplitterId,
+                                            QRect(0, 0, 100, 100), 48, 48)) {
+            // What was not made has no owner yet.
+            for (std::size_t j = i; j < splitters_.size(); ++j) {
+                if (splitters_[j]->parentWidget() == nullptr)
+                    delete splitters_[j];
+                splitters_[j] = nullptr;
+            }
+            return false;
+        }
+        splitters_[i]->show();
+        splitters_[i]->SetSplitPercent(specs[i].percent);
+    }
+    return true;
+}
+
+void CScriptToolDlg::OpenFile(const std::string& file)
+{
+    setWindowTitle(QString::fromStdString("ZTScript[V1.2.4] - " + file));
+    currentFile_ = file;
+    DefineCompile();
+    AddRecentFile(file);
+}
+
+void CScriptToolDlg::DefineCompile()
+{
+    commands_.SetScriptPath(currentFile_);
+    commands_.DefineCompile();
+}
+
+void CScriptToolDlg::RefreshSubDefines()
+{
+    commands_.SetScriptPath(currentFile_);
+    commands_.RefreshSubDefines();
+}
+
+void CScriptToolDlg::Run(int toolMode)
+{
+    if (tabPane_ != nullptr && tabPane_->IsScriptModified()) {
+        const int answer = platform::messageBox(
+            "The scripted was modified \nDo you want to Save and Complie before Run?", {}, platform::MB_YESNOCANCEL);
+        if (answer == platform::IDCANCEL)
+            return;
+        if (answer == platform::IDYES) {
+            tabPane_->SaveScript(tabPane_->GetScriptFileName());
+            platform::sendMessage(messageHandle(), ScriptPaneCommand, CmdSaveCompile, 0);
+        }
+    }
+    if (tabPane_ != nullptr)
+        tabPane_->GetRunOptions(commands_.runOptions());
+    const int outputs = listFilePane_ != nullptr ? listFilePane_->GetRunOutputOptions() : 0;
+    commands_.SetScriptPath(currentFile_);
+    commands_.Run(toolMode, outputs);
+}
+
+void CScriptToolDlg::LoadSettings()
+{
+    ScriptToolSettings settings;
+    settings.Load();
+    recent_ = settings.recent;
+    if (const auto placement = ParseWindowRect(settings.windowRect)) {
+        setGeometry(placement->x, placement->y, placement->width, placement->height);
+        if (root_ != nullptr)
+            root_->setGeometry(rect());
+        for (int which : {ScriptToolSettings::Final, ScriptToolSettings::DefineList, ScriptToolSettings::Define,
+                          ScriptToolSettings::SubDefine}) {
+            const int pos = settings.splitPositions[static_cast<std::size_t>(which)];
+            if (pos != 0 && splitter(which) != nullptr)
+                splitter(which)->SetSplitPos(pos);
+        }
+    }
+    if (listFilePane_ != nullptr)
+        listFilePane_->SetRunOutputOptions(settings.runningOption);
+    ParseRunOptions(settings.runOptionText, settings.runOutputFile);
+}
+
+void CScriptToolDlg::SaveSettings()
+{
+    RunOptionRecord& record = commands_.runOptions();
+    if (tabPane_ != nullptr)
+        tabPane_->GetRunOptions(record);
+    ScriptToolSettings settings;
+    settings.recent = recent_;
+    const QRect frame = geometry();
+    settings.windowRect = FormatWindowRect({frame.left(), frame.top(), frame.width(), frame.height()});
+    for (std::size_t i = 0; i < splitters_.size(); ++i)
+        settings.splitPositions[i] = splitters_[i] != nullptr ? splitters_[i]->GetSplitPos() : 0;
+    settings.runOptionText = record.FormatRunOptions();
+    settings.runOutputFile = record.outputFile;
+    if (listFilePane_ != nullptr)
+        settings.runningOption = listFilePane_->GetRunOutputOptions();
+    settings.Save(listFilePane_ != nullptr);
+}
+
+void CScriptToolDlg::ParseRunOptions(const std::string& text, const std::string& fileName)
+{
+    RunOptionRecord& record = commands_.runOptions();
+    record.ParseRunOptions(text, fileName, workingFolder_.string());
+    if (tabPane_ != nullptr)
+        tabPane_->SetRunOptions(record);
+}
+
+platform::LParam CScriptToolDlg::handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam)
+{
+    if (msg == TreeItemNotify) {
+        RefreshSubDefines();
+        return 0;
+    }
+    if (msg != ScriptPaneCommand)
+        return 0;
+    switch (wParam) {
+    case CmdSaveCompile:
+    case CmdDefineCompile:
+        DefineCompile();
+        break;
+    case CmdSaveAs:
+        if (tabPane_ != nullptr)
+            OpenFile(tabPane_->GetScriptFileName());
+        break;
+    case CmdRecentFile + 0:
+    case CmdRecentFile + 1:
+    case CmdRecentFile + 2:
+    case CmdRecentFile + 3:
+    case CmdRecentFile + 4:
+    case CmdRecentFile + 5: {
+        const std::string slot = recent_.slots[wParam - CmdRecentFile];
+        if (!RecentFiles::IsEmptySlot(slot))
+            OpenFile(slot);
+        break;
+    }
+    case CmdRegisterHelp:
+        if (tabPane_ != nullptr)
+            SendPaneCommand(tabPane_->messageHandle(), CmdRegisterHelp, lParam);
+        break;
+    case CmdDump:
+        commands_.SetScriptPath(currentFile_);
+        commands_.DumpRegisters();
+        break;
+    case CmdCompare:
+        commands_.CompareRegisters();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CScriptToolDlg::logError(const std::string& text, std::uint32_t colour)
+{
+    if (tabPane_ != nullptr)
+        tabPane_->LogError(text, colour);
+}
+
+void CScriptToolDlg::loadScript(const std::string& path)
+{
+    if (tabPane_ != nullptr)
+        tabPane_->LoadScript(path);
+}
+
+void CScriptToolDlg::addListLine(const std::string& line)
+{
+    if (listFilePane_ != nullptr)
+        listFilePane_->AddLine(line);
+}
+
+void CScriptToolDlg::messageBox(const std::string& text)
+{
+    platform::messageBox(text);
+}
+
+void CScriptToolDlg::clearList()
+{
+    if (listFilePane_ != nullptr)
+        listFilePane_->Clear();
+}
+
+void CScriptToolDlg::logCompileStart(const std::string& path)
+{
+    if (tabPane_ != nullptr)
+        tabPane_->LogCompileStart(path);
+}
+
+void CScriptToolDlg::logRunStart(const std::string& path)
+{
+    if (tabPane_ != nullptr)
+        tabPane_->LogRunStart(path);
+}
+
+void CScriptToolDlg::logResult(int errors, int warnings)
+{
+    if (tabPane_ != nullptr)
+        tabPane_->LogResult(errors, warnings);
+}
+
+void CScriptToolDlg::showEditPage()
+{
+    if (tabPane_ != nullptr)
+        tabPane_->ShowEditPage();
+}
+
+void CScriptToolDlg::showMajorDefines()
+{
+    if (defineTreePane_ == nullptr)
+        return;
+    if (mode_ == FullTool)
+        defineTreePane_->ShowAll(commands_.majorDefines());
+    else if (mode_ == RestrictedTool)
+        defineTreePane_->ShowPublic(commands_.majorDefines());
+}
+
+void CScriptToolDlg::showSubDefines()
+{
+    if (subDefinePane_ != nullptr)
+        subDefinePane_->Fill(commands_.subDefines());
+    if (definedRegPane_ != nullptr)
+        definedRegPane_->Fill(commands_.variables());
+}
+
+void CScriptToolDlg::outputFileWritten()
+{
+    if (tabPane_ != nullptr)
+        SendPaneCommand(tabPane_->messageHandle(), CmdRunFileWritten);
+}
+
+void CScriptToolDlg::openInEditor(const std::string& path)
+{
+    platform::openInTextEditor(path);
+}
+
+void CScriptToolDlg::reject()
+{
+    close();  // Escape closes the way the close box does, so the host hears of it
+}
+
+void CScriptToolDlg::closeEvent(QCloseEvent* event)
+{
+    if (mode_ == FullTool)
+        SaveSettings();
+    const platform::WindowHandle host = libraryHostWindow();
+    if (host != 0)
+        platform::postMessage(host, WM_SCRIPT_TOOL_CLOSED, ScriptToolClosedCode, 0);
+    event->accept();  // hidden, not destroyed
+}
+
+void CScriptToolDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (subDefinePane_ != nullptr && defineTreePane_ != nullptr && root_ != nullptr)
+        root_->setGeometry(rect());
+}
+
+void CScriptToolDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (tabPane_ != nullptr)
+        tabPane_->forwardKey(event);
+    QDialog::keyPressEvent(event);
+}
+
+void CScriptToolDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CScriptToolDlg::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        paths.push_back(url.toLocalFile().toStdString());
+    OnDropFiles(paths);
+    event->acceptProposedAction();
+}
+
+void CScriptToolDlg::OnDropFiles(const std::vector<std::string>& paths)
+{
+    if (paths.size() >= 2)
+        platform::messageBox("Don't put 2 or more file at the same time");
+    else if (paths.size() == 1)
+        OpenFile(paths.front().substr(0, 1024));
+}
+
+}  // namespace quillet

@@ -1,0 +1,377 @@
+// The script tool window opened through its export on the simulated sensor: compile and trees,
+// ticks and runs that reach the sensor, the restricted mode of scrambled scripts, the close notice,
+// settings, recent files, pages and the jump to a compile error.
+#include <fstream>
+#include <string>
+
+#include <QListWidget>
+#include <QRegularExpression>
+
+#include "platform/core/settings.h"
+#include "quillet/script_scrambler.h"
+#include "quillet/tool/output_panes.h"
+#include "quillet/tool/recent_file_popup.h"
+#include "quillet/tool/script_tab_pane.h"
+#include "quillet/tool/script_wizard_dlg.h"
+#include "quillet/tool/tree_options_ctrl.h"
+#include "tessel/ui/shaded_button.h"
+#include "tessel/ui/splitter_panel.h"
+#include "tessel/ui/tip_list_box.h"
+#include "tool_window_fixture.h"
+
+namespace quillet::test {
+namespace {
+
+using Tool = ToolWindowTest;
+
+QStringList treeTexts(const QTreeWidget* tree)
+{
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it != nullptr; ++it)
+        texts << (*it)->text(0);
+    return texts;
+}
+
+QStringList listTexts(const QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+TEST_F(Tool, OpensWithoutAFileAtItsInitialCaption)
+{
+    CScriptToolDlg* dlg = open("NULL");
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->windowTitle(), "ZTScript [Ver 1.1.2]");
+    EXPECT_EQ(dlg->mode(), FullTool);
+    EXPECT_EQ(dlg->currentFile(), "NULL");
+    EXPECT_EQ(dlg->rootWindow(), static_cast<QWidget*>(dlg->splitter(ScriptToolSettings::Final)));
+    EXPECT_EQ(dlg->rootWindow()->geometry(), dlg->rect());
+    // Nothing stored yet: List and H/W ticked, File not.
+    EXPECT_EQ(dlg->listFilePane()->GetRunOutputOptions(), 3);
+}
+
+TEST_F(Tool, OpensAScriptAndShowsItsDefinitionTrees)
+{
+    CScriptToolDlg* dlg = open(sample());
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->windowTitle().toStdString(), "ZTScript[V1.2.4] - " + sample());
+    EXPECT_EQ(dlg->recentFiles().slots[0], sample());
+    EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()),
+              (QStringList{" Test pattern", "BARS", "RAMP", "FLAT", " Frame size", "VGA", "QVGA", " Extras", "HIGH_GAIN",
+                           "LONG_EXPOSURE"}));
+    CTreeOptionsCtrl* tree = dlg->defineTreePane()->tree();
+    const auto bars = tree->findItems("BARS", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_EQ(tree->GetCheckState(bars.front()), 1);
+    EXPECT_EQ(tree->GetCheckState(tree->findItems("RAMP", Qt::MatchExactly | Qt::MatchRecursive).front()), 0);
+    EXPECT_EQ(listTexts(dlg->definedRegPane()->list()), (QStringList{"CHIP 0 [0]", "GAIN 10 [10]"}));
+    EXPECT_EQ(dlg->tabPane()->currentPage(), static_cast<QWidget*>(dlg->tabPane()->editPage()));
+    EXPECT_TRUE(editorText(editPage(dlg)).startsWith("// Sample register script"));
+    EXPECT_EQ(logLines(dlg).back(), "Total : [0] Errors [0] Warnings");
+}
+
+TEST_F(Tool, TickingAFlagAndRunningWritesTheSensorAndFillsTheOutputs)
+{
+    CScriptToolDlg* dlg = open(sample());
+    ASSERT_NE(dlg, nullptr);
+    clickTreeItem(dlg->defineTreePane()->tree(), "RAMP");
+    clickTreeItem(dlg->defineTreePane()->tree(), "QVGA");
+    clickTreeItem(dlg->defineTreePane()->tree(), "LONG_EXPOSURE");
+    const CDefineTable& major = dlg->commands().majorDefines();
+    EXPECT_EQ(major.GetEnabled(major.Find("RAMP")), 1);
+    EXPECT_LT(major.Find("BARS"), 0) << "an unticked flag is not found as defined";
+
+    QTest::mouseClick(barButton(dlg, CMainButtonBar::RunId), Qt::LeftButton);
+    EXPECT_EQ(sensor(0x5000), 2);
+    EXPECT_EQ(sensor(0x3808), 1);
+    EXPECT_EQ(sensor(0x3809), 0x40);
+    EXPECT_EQ(sensor(0x380b), 0xf0);
+    EXPECT_EQ(sensor(0x3500), 4);
+    EXPECT_EQ(sensor(0x350a), 0x10);
+    const QStringList list = listTexts(dlg->listFilePane()->list());
+    EXPECT_TRUE(list.contains("42 5000 2 ff")) << list.join('|').toStdString();
+    EXPECT_TRUE(list.contains("42 3500 4 ff"));
+    EXPECT_FALSE(list.contains("42 5000 1 ff"));
+    EXPECT_EQ(logLines(dlg).at(0), "ZTSCript Engine start Register command processing..........");
+    EXPECT_EQ(logLines(dlg).back(), "Total : [0] Errors [0] Warnings");
+}
+
+TEST_F(Tool, RunWithFileOutputShowsTheGrownFileOnTheRunOptionPage)
+{
+    CScriptToolDlg* dlg = open(sample());
+    ASSERT_NE(dlg, nullptr);
+    dlg->listFilePane()->SetRunOutputOptions(RunOutputList | RunOutputFile);
+    const int before = sensor(0x5000);
+    dlg->Run(0);
+    dlg->Run(0);
+    EXPECT_EQ(sensor(0x5000), before) << "no bus output chosen";
+    // No output file stored yet: the page names the default file of the working folder.
+    EXPECT_EQ(dlg->tabPane()->runOptionPage()->outputFileName(), "tmpout.txt");
+    const std::string out = (dlg->workingFolder() / "tmpout.txt").string();
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("@@ Res 2592 x 1944 [YUV]"), 0u);
+    EXPECT_NE(text.find("@@ Res", 1), std::string::npos) << "two runs, two headers";
+    EXPECT_EQ(dlg->tabPane()->runOptionPage()->viewText().toStdString(), text);
+}
+
+TEST_F(Tool, RunForTheToolListsTheFrameLinesFirst)
+{
+    CScriptToolDlg* dlg = open(sample());
+    ASSERT_NE(dlg, nullptr);
+    dlg->listFilePane()->SetRunOutputOptions(RunOutputList);
+    QTest::mouseClick(barButton(dlg, CMainButtonBar::RunQusoId), Qt::LeftButton);
+    const QStringList list = listTexts(dlg->listFilePane()->list());
+    ASSERT_GE(list.size(), 3);
+    EXPECT_EQ(list.mid(0, 3), (QStringList{"102 82 a20 ffff", "102 83 798 ffff", "102 80 0 ffff"}));
+}
+
+TEST_F(Tool, NoOutputChosenRunsNothing)
+{
+    CScriptToolDlg* dlg = open(sample());
+    ASSERT_NE(dlg, nullptr);
+    dlg->listFilePane()->SetRunOutputOptions(0);
+    dlg->Run(0);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"No output option is selected\nPlease check output option"});
+    EXPECT_EQ(dlg->listFilePane()->list()->count(), 0);
+}
+
+TEST_F(Tool, AChangedScriptAsksBeforeRunning)
+{
+    const auto script = folder.write("s.ztt", "42 5000 3 ff\n");
+    CScriptToolDlg* dlg = open(script.string());
+    ASSERT_NE(dlg, nullptr);
+    replaceEditorText(editPage(dlg), "42 5000 2 ff\n");
+    ASSERT_TRUE(dlg->tabPane()->IsScriptModified());
+
+    boxes.setAnswer(platform::IDCANCEL);
+    dlg->Run(0);
+    ASSERT_EQ(boxes.texts(), std::vector<std::string>{"The scripted was modified \nDo you want to Save and Complie before Run?"});
+    EXPECT_EQ(dlg->listFilePane()->list()->count(), 0);
+
+    boxes.setAnswer(platform::IDNO);
+    dlg->Run(0);
+    EXPECT_EQ(sensor(0x5000), 3) << "No runs the file as saved";
+
+    boxes.setAnswer(platform::IDYES);
+    dlg->Run(0);
+    EXPECT_EQ(sensor(0x5000), 2);
+    EXPECT_EQ(folder.read("s.ztt"), "42 5000 2 ff\n");
+}
+
+TEST_F(Tool, ACompileErrorLineCanBeJumpedTo)
+{
+    const auto script = folder.write("bad.ztt", "42 5000 1 ff\n#define V 1\nV 5\n42 5002 1 ff\n");
+    CScriptToolDlg* dlg = open(script.string());
+    ASSERT_NE(dlg, nullptr);
+    const QStringList lines = logLines(dlg);
+    const int error = static_cast<int>(lines.indexOf(QRegularExpression("^\\[Error\\].*")));
+    ASSERT_GE(error, 0) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[error].endsWith("at Line[3]")) << lines[error].toStdString();
+    EXPECT_EQ(lines.at(lines.size() - 2), "[Fail]   ");
+    tessel::CIconListBox* log = logList(dlg);
+    const QRect cell = log->visualItemRect(log->item(error));
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(log->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(caretLine(dlg), 3);
+}
+
+TEST_F(Tool, AScrambledScriptOpensTheRestrictedTool)
+{
+    const auto plain = folder.write("plain.ztt",
+                                    ";{ Pattern\n#define BARS\n;#define RAMP\n;} public\n;{ Hidden\n#define SECRET\n;}\n"
+                                    "#ifdef RAMP\n42 5000 2 ff\n#else\n42 5000 1 ff\n#endif\n");
+    const std::string scrambled = (folder.path() / "plain.bin").string();
+    ASSERT_EQ(ScriptScrambler().Write(plain.string(), scrambled), 1);
+    CScriptToolDlg* dlg = open(scrambled);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->mode(), RestrictedTool);
+    EXPECT_EQ(dlg->width(), 240);
+    EXPECT_EQ(dlg->rootWindow(), static_cast<QWidget*>(dlg->defineTreePane()));
+    EXPECT_FALSE(dlg->tabPane()->isVisible());
+    EXPECT_FALSE(dlg->defineTreePane()->buttonBar()->isVisible());
+    EXPECT_EQ(dlg->defineTreePane()->header()->text(), "Send");
+    EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), (QStringList{" Pattern", "BARS", "RAMP"}));
+
+    clickTreeItem(dlg->defineTreePane()->tree(), "RAMP");
+    QTest::mouseClick(dlg->defineTreePane()->header(), Qt::LeftButton);
+    EXPECT_EQ(sensor(0x5000), 2);
+
+    dlg->close();
+    EXPECT_EQ(closeNotices(), 1);
+    EXPECT_FALSE(platform::RegistryKey(ScriptToolSettings::KeyPath).exists()) << "mode 2 saves nothing";
+}
+
+TEST_F(Tool, ClosingHidesPostsOneNoticeAndAReshowOpensTheNewFile)
+{
+    CScriptToolDlg* dlg = open("NULL");
+    ASSERT_NE(dlg, nullptr);
+    const platform::WindowHandle handle = dlg->messageHandle();
+    dlg->close();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(closeNotices(), 1);
+
+    zt::test::RecordingTarget secondHost;
+    const platform::WindowHandle second = platform::registerTarget(&secondHost);
+    EXPECT_EQ(ZTDSTesselEx(handle, second, sample(), 7, 2), handle);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->mode(), FullTool) << "an existing dialog keeps its mode";
+    EXPECT_EQ(dlg->windowTitle().toStdString(), "ZTScript[V1.2.4] - " + sample());
+    dlg->close();
+    platform::dispatchPendingMessages();
+    QApplication::processEvents();
+    EXPECT_EQ(closeNotices(), 1) << "the second close goes to the host of the latest call";
+    ASSERT_EQ(secondHost.count(), 1u);
+    EXPECT_EQ(secondHost.received().front().msg, 0x40Fu);
+    EXPECT_EQ(secondHost.received().front().wParam, 153u);
+    platform::unregisterTarget(second);
+}
+
+TEST_F(Tool, AHandleThatIsNoToolWindowIsNeverTouched)
+{
+    CScriptToolDlg* dlg = open("NULL");
+    ASSERT_NE(dlg, nullptr);
+    const platform::WindowHandle real = dlg->messageHandle();
+    zt::test::RecordingTarget other;
+    const platform::WindowHandle foreign = platform::registerTarget(&other);
+    const platform::WindowHandle gone = platform::registerTarget(&other);
+    platform::unregisterTarget(gone);
+    for (platform::WindowHandle stale : {foreign, gone, real + 1000}) {
+        EXPECT_EQ(ZTDSTessel(stale, host, sample(), 1), 0u);
+        EXPECT_EQ(ZTDSTesselEx(stale, host, sample(), 0, 1), 0u);
+    }
+    EXPECT_EQ(other.count(), 0u);
+    EXPECT_EQ(dlg->currentFile(), "NULL") << "no other dialog was used in its place";
+    int tools = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        tools += dynamic_cast<CScriptToolDlg*>(w) != nullptr;
+    EXPECT_EQ(tools, 1);
+    platform::unregisterTarget(foreign);
+}
+
+TEST_F(Tool, SettingsAreSavedOnCloseAndRestoredByTheNextWindow)
+{
+    CScriptToolDlg* first = open(sample());
+    ASSERT_NE(first, nullptr);
+    first->setGeometry(100, 50, 900, 700);
+    first->listFilePane()->SetRunOutputOptions(RunOutputFile);
+    first->close();
+
+    CScriptToolDlg* second = open("NULL");
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->geometry(), QRect(100, 50, 900, 700));
+    EXPECT_EQ(second->recentFiles().slots[0], sample());
+    EXPECT_EQ(second->recentFiles().slots[1], "NULL");
+    EXPECT_EQ(second->listFilePane()->GetRunOutputOptions(), RunOutputFile);
+    const platform::RegistryKey key(ScriptToolSettings::KeyPath);
+    EXPECT_EQ(key.getString("QusoScriptOption").value_or(""), "0 640 480 3 0 0 0 0 0 0 0 0 0 0 1");
+    EXPECT_EQ(key.getString("Window_Rect").value_or(""), "100 50 900 700");
+}
+
+TEST_F(Tool, RecentFilesPopUpAndOpenTheirSlot)
+{
+    const auto a = folder.write("a.ztt", "42 5000 1 ff\n");
+    const auto b = folder.write("b.ztt", "42 5000 2 ff\n");
+    CScriptToolDlg* dlg = open(a.string());
+    ASSERT_NE(dlg, nullptr);
+    dlg->OpenFile(b.string());
+    QPushButton* recent = barButton(dlg, CMainButtonBar::RecentId);
+    QTest::mouseClick(recent, Qt::LeftButton);
+    QTest::mouseClick(recent, Qt::LeftButton);
+    RecentFilePopup* popup = dlg->defineTreePane()->buttonBar()->popup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->pos(), recent->mapToGlobal(QPoint(recent->width(), 0)));
+    ASSERT_EQ(popup->buttons().size(), 6u);
+    EXPECT_EQ(popup->buttons()[1]->text().toStdString(), a.string());
+    EXPECT_EQ(popup->buttons()[2]->text(), "");
+
+    QTest::mouseClick(popup->buttons()[2], Qt::LeftButton);
+    EXPECT_EQ(dlg->currentFile(), b.string()) << "an empty slot opens nothing";
+    QTest::mouseClick(recent, Qt::LeftButton);
+    QTest::mouseClick(popup->buttons()[1], Qt::LeftButton);
+    EXPECT_EQ(dlg->currentFile(), a.string());
+    EXPECT_FALSE(popup->isVisible());
+}
+
+TEST_F(Tool, OpenAsksForAScriptWithTheToolsFilter)
+{
+    const auto a = folder.write("a.ztt", "42 5000 1 ff\n");
+    CScriptToolDlg* dlg = open("NULL");
+    ASSERT_NE(dlg, nullptr);
+    dialogs.cancel();
+    dialogs.answer(QString::fromStdString(a.string()));
+    QTest::mouseClick(barButton(dlg, CMainButtonBar::OpenId), Qt::LeftButton);
+    EXPECT_EQ(dlg->currentFile(), "NULL");
+    QTest::mouseClick(barButton(dlg, CMainButtonBar::OpenId), Qt::LeftButton);
+    EXPECT_EQ(dlg->currentFile(), a.string());
+    ASSERT_EQ(dialogs.requests().size(), 2u);
+    EXPECT_EQ(dialogs.requests()[0].filter,
+              "ALL Files(*.*) | *.*; |ztt Files(*.ztt) | *.ztt; |txt Files(*.txt) | *.txt;||");
+}
+
+TEST_F(Tool, PageButtonsSwitchPagesAndKeysReachTheCurrentPage)
+{
+    CScriptToolDlg* dlg = open(sample());
+    ASSERT_NE(dlg, nullptr);
+    CScriptTabPane* tab = dlg->tabPane();
+    const QString script = editorText(editPage(dlg));
+    QTest::mouseClick(tab->findChild<QPushButton*>("1056"), Qt::LeftButton);
+    EXPECT_EQ(tab->currentPage(), static_cast<QWidget*>(tab->registerPage()));
+    EXPECT_TRUE(tab->registerPage()->isVisible());
+    EXPECT_FALSE(tab->editPage()->isVisible());
+    QTest::mouseClick(tab->findChild<QPushButton*>("1059"), Qt::LeftButton);
+    EXPECT_EQ(tab->currentPage(), static_cast<QWidget*>(tab->runOptionPage()));
+    QTest::mouseClick(tab->findChild<QPushButton*>("1058"), Qt::LeftButton);
+    EXPECT_EQ(tab->currentPage(), static_cast<QWidget*>(tab->editPage()));
+    EXPECT_EQ(editorText(editPage(dlg)), script);
+
+    setEditorCaretLine(editPage(dlg), 1);
+    QTest::keyClick(dlg, Qt::Key_Down);
+    EXPECT_EQ(caretLine(dlg), 2) << "the key went on to the edit page";
+}
+
+TEST_F(Tool, UnknownCommandsAndTwoDroppedFilesChangeNothing)
+{
+    CScriptToolDlg* dlg = open(sample());
+    ASSERT_NE(dlg, nullptr);
+    const QStringList list = listTexts(dlg->listFilePane()->list());
+    platform::sendMessage(dlg->messageHandle(), ScriptPaneCommand, 0x8123, 5);
+    platform::sendMessage(dlg->messageHandle(), ScriptPaneCommand, CmdRecentFile + 3, 0);  // an empty slot
+    EXPECT_EQ(dlg->currentFile(), sample());
+    EXPECT_EQ(listTexts(dlg->listFilePane()->list()), list);
+
+    const auto one = folder.write("one.ztt", "42 5000 1 ff\n");
+    dlg->OnDropFiles({one.string(), sample()});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Don't put 2 or more file at the same time"});
+    EXPECT_EQ(dlg->currentFile(), sample());
+    dlg->OnDropFiles({one.string()});
+    EXPECT_EQ(dlg->currentFile(), one.string());
+}
+
+TEST_F(Tool, DumpRecordsTheSensorAndCompareFindsTheChanges)
+{
+    const auto script = folder.write("d.ztt", "42 5000 1 ff\n42 350a 10 ff\n");
+    CScriptToolDlg* dlg = open(script.string());
+    ASSERT_NE(dlg, nullptr);
+    platform::sendMessage(dlg->tabPane()->messageHandle(), ScriptPaneCommand, CmdCompare, 0);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't not find []"});
+
+    WriteRBUSMP(0x42, 0x5000, 3, 0xFF);
+    WriteRBUSMP(0x42, 0x350a, 0x20, 0xFF);
+    platform::sendMessage(dlg->tabPane()->messageHandle(), ScriptPaneCommand, CmdDump, 0);
+    EXPECT_EQ(folder.read("Dump.txt"), "42 5000 3 ff\n42 350a 20 ff\n\n");
+    WriteRBUSMP(0x42, 0x5000, 2, 0xFF);
+    platform::sendMessage(dlg->tabPane()->messageHandle(), ScriptPaneCommand, CmdCompare, 0);
+    const std::string comp = folder.read("Comp.txt");
+    EXPECT_NE(comp.find("5000"), std::string::npos) << comp;
+    EXPECT_EQ(comp.find("350a"), std::string::npos) << comp;
+}
+
+}  // namespace
+}  // namespace quillet::test

@@ -1,0 +1,185 @@
+// The run-option page: the record it fills and shows, its frame, footer and replacement rules and
+// its output file view.
+#include <fstream>
+#include <string>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "lumera/shared/num_edit.h"
+#include "quillet/tool/script_wizard_dlg.h"
+#include "quillet_fixture.h"
+#include "tests/support/file_dialog_recorder.h"
+#include "tests/support/qt_app.h"
+
+namespace quillet {
+namespace {
+
+class RunOptionPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        parent.resize(700, 500);
+        ASSERT_TRUE(page->Create(&parent, folder.path()));
+        page->setGeometry(parent.rect());
+        parent.show();
+    }
+
+    template <typename W = QWidget>
+    W* control(int id) const
+    {
+        return page->findChild<W*>(QString::number(id));
+    }
+    void click(int id) { QTest::mouseClick(control<QPushButton>(id), Qt::LeftButton); }
+    RunOptionRecord read()
+    {
+        RunOptionRecord record;
+        page->GetOptions(record);
+        return record;
+    }
+
+    QApplication& app = zt::test::qtApp();
+    test::ScriptFolder folder;
+    QWidget parent;
+    CScriptWizardDlg* page = new CScriptWizardDlg;  // owned by its parent once created
+};
+
+TEST_F(RunOptionPage, FrameSizeComesFromTheTableOrTheTypedSize)
+{
+    page->SetOptions(RunOptionRecord{});
+    control<QComboBox>(CScriptWizardDlg::ResolutionListId)->setCurrentIndex(3);
+    EXPECT_EQ(read().GetRunWidth(), 2592);
+    EXPECT_EQ(read().GetRunHeight(), 1944);
+    EXPECT_TRUE(control(CScriptWizardDlg::ResolutionListId)->isEnabled());
+    EXPECT_FALSE(control(CScriptWizardDlg::XSizeId)->isEnabled());
+
+    click(CScriptWizardDlg::SelectionId);
+    EXPECT_FALSE(control(CScriptWizardDlg::ResolutionListId)->isEnabled());
+    EXPECT_TRUE(control(CScriptWizardDlg::XSizeId)->isEnabled());
+    control<QLineEdit>(CScriptWizardDlg::XSizeId)->setText("800");
+    control<QLineEdit>(CScriptWizardDlg::YSizeId)->setText("600");
+    const RunOptionRecord typed = read();
+    EXPECT_EQ(typed.words[RunOptionRecord::UseTypedSize], 1);
+    EXPECT_EQ(typed.GetRunWidth(), 800);
+    EXPECT_EQ(typed.GetRunHeight(), 600);
+
+    click(CScriptWizardDlg::StandardId);
+    EXPECT_EQ(read().words[RunOptionRecord::UseTypedSize], 0);
+    EXPECT_EQ(control<QPushButton>(CScriptWizardDlg::SelectionId)->isChecked(), false);
+}
+
+TEST_F(RunOptionPage, FormatListGivesCodeAndHeaderName)
+{
+    page->SetOptions(RunOptionRecord{});
+    auto* formats = control<QComboBox>(CScriptWizardDlg::FormatListId);
+    formats->setCurrentIndex(8);
+    EXPECT_EQ(formats->currentText(), "PlugIn Mode");
+    EXPECT_EQ(read().GetRunFormatCode(), 16);
+    EXPECT_EQ(read().GetRunFormatName(), "PlugIn Mode");
+    formats->setEditText("no such format");
+    EXPECT_EQ(read().words[RunOptionRecord::FormatIndex], -1);
+    EXPECT_EQ(read().GetRunFormatName(), "YUV");
+}
+
+TEST_F(RunOptionPage, GetAfterSetGivesEveryWordBack)
+{
+    const auto out = folder.write("out.txt", "old output\n");
+    RunOptionRecord record;
+    record.words = {1, 1, 800, 600, 7, 5, 1, 0x42, 0x60, 1, 0x10, 0x20, 1, 0xFFFF, 0x1};
+    record.outputFile = out.string();
+    page->SetOptions(record);
+    const RunOptionRecord back = read();
+    EXPECT_EQ(back.words, record.words);
+    EXPECT_EQ(back.outputFile, record.outputFile);
+    EXPECT_EQ(page->viewText(), "old output\n");
+}
+
+TEST_F(RunOptionPage, ZerosLeaveBoxesAsTheyWere)
+{
+    RunOptionRecord on;
+    on.words[RunOptionRecord::Replace2On] = 1;
+    page->SetOptions(on);
+    RunOptionRecord off;
+    off.words[RunOptionRecord::Footer] = 0;
+    page->SetOptions(off);
+    EXPECT_EQ(read().words[RunOptionRecord::Replace2On], 1);
+    EXPECT_EQ(read().words[RunOptionRecord::Footer], 1);
+}
+
+TEST_F(RunOptionPage, ReplacementEditsFollowTheirBoxesAndStayInRange)
+{
+    page->SetOptions(RunOptionRecord{});
+    auto* from = control<lumera::CNumEdit>(CScriptWizardDlg::FromEdit1Id);
+    EXPECT_FALSE(from->isEnabled());
+    click(CScriptWizardDlg::Replace1Id);
+    EXPECT_TRUE(from->isEnabled());
+    EXPECT_FALSE(control(CScriptWizardDlg::FromEdit1Id + 1)->isEnabled());
+    from->setText("12345");
+    EXPECT_EQ(read().words[RunOptionRecord::Replace1From], 0xFFFF);
+    EXPECT_EQ(read().words[RunOptionRecord::Replace1On], 1);
+}
+
+TEST_F(RunOptionPage, UntickedFooterHidesTheFrameSectionButKeepsItsValues)
+{
+    RunOptionRecord record;
+    record.words[RunOptionRecord::ResolutionIndex] = 9;
+    page->SetOptions(record);
+    EXPECT_TRUE(control(CScriptWizardDlg::ResolutionListId)->isVisible());
+    EXPECT_EQ(control(CScriptWizardDlg::FooterId)->width(), 36);
+    click(CScriptWizardDlg::FooterId);
+    EXPECT_FALSE(control(CScriptWizardDlg::ResolutionListId)->isVisible());
+    EXPECT_FALSE(control(CScriptWizardDlg::FormatListId)->isVisible());
+    EXPECT_EQ(control(CScriptWizardDlg::FooterId)->width(), CScriptWizardDlg::ColumnWidth);
+    const RunOptionRecord back = read();
+    EXPECT_EQ(back.words[RunOptionRecord::Footer], 0);
+    EXPECT_EQ(back.GetRunWidth(), 640);
+    EXPECT_FALSE(back.IsRunOptionFlagSet());
+}
+
+TEST_F(RunOptionPage, AMissingOutputFileShowsTheDefaultName)
+{
+    RunOptionRecord record;
+    record.outputFile = (folder.path() / "gone" / "out.txt").string();
+    page->SetOptions(record);
+    EXPECT_EQ(page->outputFileName(), "tmpout.txt");
+}
+
+TEST_F(RunOptionPage, ClearEmptiesTheFileAndTheChosenFileIsShown)
+{
+    const auto out = folder.write("run.txt", "@@ Res 640 x 480 [YUV]\n");
+    zt::test::FileDialogRecorder dialogs;
+    dialogs.answer(QString::fromStdString(out.string()));
+    click(CScriptWizardDlg::FileButtonId);
+    EXPECT_EQ(page->outputFileName(), out.string());
+    EXPECT_EQ(page->viewText(), "@@ Res 640 x 480 [YUV]\n");
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    EXPECT_EQ(dialogs.requests()[0].filter,
+              "ALL Files(*.*) | *.*; |ztt Files(*.ztt) | *.ztt; |txt Files(*.txt) | *.txt;||");
+
+    click(CScriptWizardDlg::ClearId);
+    EXPECT_EQ(folder.read("run.txt"), "");
+    EXPECT_EQ(page->viewText(), "");
+
+    const std::string other = (folder.path() / "other.txt").string();
+    dialogs.answer(QString::fromStdString(other));
+    click(CScriptWizardDlg::SaveAsId);
+    EXPECT_EQ(page->outputFileName(), other);
+    EXPECT_FALSE(std::filesystem::exists(other)) << "Save as writes nothing";
+}
+
+TEST_F(RunOptionPage, ARelativeNameIsAFileOfTheWorkingFolder)
+{
+    folder.write("rel.txt", "from the working folder\n");
+    RunOptionRecord record;
+    record.outputFile = "rel.txt";
+    page->SetOptions(record);
+    EXPECT_EQ(page->outputFileName(), "rel.txt");
+    EXPECT_EQ(page->viewText(), "from the working folder\n");
+}
+
+}  // namespace
+}  // namespace quillet
