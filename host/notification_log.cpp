@@ -66,9 +66,9 @@ NotificationLog::Change NotificationLog::add(std::string line, std::string foldK
 NotificationLog::Change NotificationLog::addNotification(unsigned msg, platform::WParam wParam,
                                                          platform::LParam lParam)
 {
-    std::string key = describe(msg, wParam, 0);
-    key.erase(key.rfind(" lParam="));
-    return add(describe(msg, wParam, lParam), std::move(key));
+    std::string line = describe(msg, wParam, lParam);
+    std::string key = line.substr(0, line.rfind(" lParam="));
+    return add(std::move(line), std::move(key));
 }
 
 }  // namespace host

@@ -18,6 +18,12 @@ namespace lumera {
 
 namespace {
 
+// One B, G, R pixel as the 0xFFRRGGBB word the picture holds.
+std::uint32_t pixelWord(const std::uint8_t* p)
+{
+    return 0xFF000000u | std::uint32_t{ p[2] } << 16 | std::uint32_t{ p[1] } << 8 | p[0];
+}
+
 // One row at 100 %: B, G, R bytes to 0xFFRRGGBB words. Four pixels at a time through a byte shuffle
 // (one instruction where the processor has it); 16 bytes are read for 12, so the last pixels of the
 // row take the plain loop.
@@ -34,7 +40,7 @@ namespace {
         std::memcpy(dst + x, &out, sizeof out);
     }
     for (; x < w; ++x, src += 3)
-        dst[x] = 0xFF000000u | std::uint32_t{ src[2] } << 16 | std::uint32_t{ src[1] } << 8 | src[0];
+        dst[x] = pixelWord(src);
 }
 
 // Converts the bottom-up B, G, R frame into a top-down picture, nearest pixel: source pixel
@@ -59,10 +65,8 @@ void convertRows(const std::uint8_t* bits, std::size_t stride, int frameHeight, 
             convertRow(line + 3 * srcX, dst, w);
             continue;
         }
-        for (int x = 0; x < w; ++x) {
-            const std::uint8_t* p = line + columns[static_cast<std::size_t>(x)];
-            dst[x] = 0xFF000000u | std::uint32_t{ p[2] } << 16 | std::uint32_t{ p[1] } << 8 | p[0];
-        }
+        for (int x = 0; x < w; ++x)
+            dst[x] = pixelWord(line + columns[static_cast<std::size_t>(x)]);
     }
 }
 
