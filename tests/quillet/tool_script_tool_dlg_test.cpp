@@ -70,6 +70,12 @@ TEST_F(Tool, OpensAScriptAndShowsItsDefinitionTrees)
     ASSERT_EQ(bars.size(), 1);
     EXPECT_EQ(tree->GetCheckState(bars.front()), 1);
     EXPECT_EQ(tree->GetCheckState(tree->findItems("RAMP", Qt::MatchExactly | Qt::MatchRecursive).front()), 0);
+    // Groups show picture 8 of the strip, the folder, on a transparent ground; flags show none.
+    const QImage folderPicture = tree->topLevelItem(0)->icon(0).pixmap(16, 16).toImage();
+    ASSERT_FALSE(folderPicture.isNull());
+    EXPECT_EQ(folderPicture.pixelColor(8, 10), QColor(240, 200, 80));
+    EXPECT_EQ(folderPicture.pixelColor(0, 0).alpha(), 0);
+    EXPECT_TRUE(bars.front()->icon(0).isNull());
     EXPECT_EQ(listTexts(dlg->definedRegPane()->list()), (QStringList{"CHIP 0 [0]", "GAIN 10 [10]"}));
     EXPECT_EQ(dlg->tabPane()->currentPage(), static_cast<QWidget*>(dlg->tabPane()->editPage()));
     EXPECT_TRUE(editorText(editPage(dlg)).startsWith("// Sample register script"));
