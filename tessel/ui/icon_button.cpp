@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QUrl>
 
+#include "platform/core/string_table.h"
 #include "tessel/ui/control_notice.h"
 #include "tessel/ui/image_masks.h"
 #include "tessel/ui/ui_build.h"
@@ -275,6 +276,12 @@ void CIconButton::SetTooltipText(const QString& text, bool activate)
         return;
     setProperty("tipText", text);
     ActivateTooltip(activate);
+}
+
+void CIconButton::SetTooltipText(int textId, bool activate)
+{
+    SetTooltipText(QString::fromStdString(platform::loadString(kResourceLibrary, static_cast<unsigned>(textId))),
+                   activate);
 }
 
 void CIconButton::ActivateTooltip(bool on)

@@ -52,6 +52,8 @@ public:
     int SetDrawBorder(bool on, bool repaint = true);
     int SetDrawFlatFocus(bool on, bool repaint = true);
     void SetTooltipText(const QString& text, bool activate = true);
+    // The text of a string resource of the library (platform/core/string_table.h).
+    void SetTooltipText(int textId, bool activate = true);
     void ActivateTooltip(bool on);
     void EnableBalloonTooltip() {}
     bool IsDefaultButton() const { return isDefault_; }

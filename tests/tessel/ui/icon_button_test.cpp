@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/string_table.h"
 #include "tessel/ui/control_notice.h"
+#include "tessel/ui/ui_build.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
 #include "tests/tessel/ui/owner_window.h"
@@ -238,6 +240,22 @@ TEST_F(ButtonFixture, DarkerAndGreySecondImages)
     ASSERT_EQ(button->SetIcons(solid(QColor(200, 100, 40)), CIconButton::kGreyImage), tessel::BTNST_OK);
     const int grey = static_cast<int>(0.299 * 200 + 0.587 * 100 + 0.114 * 40);
     EXPECT_EQ(button->grab().toImage().pixelColor(2, 2), QColor(grey, grey, grey));
+}
+
+TEST_F(ButtonFixture, TooltipTextFromTheLibraryStrings)
+{
+    const platform::StringTableRegistration strings(tessel::kResourceLibrary,
+                                                    {{61001, "Write the register"}, {61002, ""}});
+    button->SetTooltipText(61001);
+    EXPECT_EQ(button->toolTip(), "Write the register");
+    button->SetTooltipText(61002);
+    EXPECT_EQ(button->toolTip(), "Write the register") << "an empty string changes nothing";
+    button->SetTooltipText(61003);
+    EXPECT_EQ(button->toolTip(), "Write the register") << "a missing string changes nothing";
+    button->SetTooltipText(61001, false);
+    EXPECT_EQ(button->toolTip(), "") << "set but not active";
+    button->ActivateTooltip(true);
+    EXPECT_EQ(button->toolTip(), "Write the register");
 }
 
 }  // namespace
