@@ -1,6 +1,8 @@
 // The icon button: image places and choice, setter results, clicks, toggles, hover and its menu.
 #include "tessel/ui/icon_button.h"
 
+#include <vector>
+
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/sound.h"
 #include "platform/core/string_table.h"
 #include "tessel/ui/control_notice.h"
 #include "tessel/ui/ui_build.h"
@@ -256,6 +259,34 @@ TEST_F(ButtonFixture, TooltipTextFromTheLibraryStrings)
     EXPECT_EQ(button->toolTip(), "") << "set but not active";
     button->ActivateTooltip(true);
     EXPECT_EQ(button->toolTip(), "Write the register");
+}
+
+TEST_F(ButtonFixture, PlaysTheHoverSoundWhenTheHoverBeginsAndTheClickSoundOnClick)
+{
+    std::vector<platform::SoundRequest> played;
+    platform::setSoundHook([&](const platform::SoundRequest& r) {
+        played.push_back(r);
+        return true;
+    });
+    button->SetSound("/usr/share/sounds/click.wav", nullptr, true, false);
+    button->SetSound("hover", "tessel_ui");
+    hover({50, 20});
+    hover({60, 20});
+    QTest::mouseClick(button, Qt::LeftButton);
+    const std::vector<platform::SoundRequest> expected = {
+        {"hover", "tessel_ui", false},
+        {"/usr/share/sounds/click.wav", "", true},
+    };
+    EXPECT_EQ(played, expected) << "one hover sound per hover, the click sound waits when asked";
+
+    played.clear();
+    button->SetSound(nullptr, nullptr, true);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(played.empty()) << "the click slot is cleared";
+    hover({150, 20});
+    hover({50, 20});
+    EXPECT_EQ(played.size(), 1u) << "the hover slot stays";
+    platform::setSoundHook({});
 }
 
 }  // namespace
