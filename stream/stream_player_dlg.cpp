@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -12,12 +14,26 @@
 #include "platform/qt/file_dialog.h"
 #include "stream/display_wind.h"
 #include "stream/reg_monitor_dlg.h"
+#include "stream/stream_about_dlg.h"
+
+// The pictures are compiled in beside the dialog; a static link needs their registration pulled in.
+static void initStreamResources()
+{
+    Q_INIT_RESOURCE(stream);
+}
 
 namespace stream {
 
 namespace {
 constexpr int kPlayButtons[] = { 1002, 1001, 1006, 1013, 1003, 1011, 1008, 1004 };
+constexpr int kSysCommandAbout = 16;
 } // namespace
+
+QPixmap StreamPlayerDlg::picture(int id)
+{
+    initStreamResources();
+    return QPixmap(QString(":/stream/%1.png").arg(id));
+}
 
 StreamPlayerDlg::StreamPlayerDlg(std::string programPath)
     : QDialog(nullptr)
@@ -25,8 +41,11 @@ StreamPlayerDlg::StreamPlayerDlg(std::string programPath)
 {
     setObjectName("102");
     setWindowTitle("ZTStream Ver July.20.09");
+    setWindowIcon(QIcon(picture(kIconProgram)));
     resize(475, 170);
     buildControls();
+    setButtonBitmap(1002, kBitmapPlay);
+    setButtonBitmap(1004, kBitmapStop);
     display_ = new CDisplayWind();
     display_->setImage(&playback_.image());
     monitor_ = new RegMonitorDlg(this);
@@ -81,6 +100,19 @@ void StreamPlayerDlg::buildControls()
         auto* edit = new QLineEdit(text, this);
         edit->setObjectName(QString::number(id));
         edit->setGeometry(x, 110, 60, 26);
+    }
+}
+
+// A bitmap button shows its picture in place of its caption.
+void StreamPlayerDlg::setButtonBitmap(int id, int bitmap)
+{
+    auto* b = control<QAbstractButton>(id);
+    const QPixmap pixmap = picture(bitmap);
+    b->setIcon(QIcon(pixmap));
+    b->setIconSize(pixmap.size());
+    if (!b->text().isEmpty()) {
+        b->setAccessibleName(b->text());
+        b->setText({});
     }
 }
 
@@ -160,6 +192,7 @@ void StreamPlayerDlg::PlayStream()
 
 void StreamPlayerDlg::startPlayThrough()
 {
+    setButtonBitmap(1002, kBitmapPlaying);
     if (!playback_.begin(streamPath_)) {
         endPlayThrough();
         return;
@@ -208,6 +241,7 @@ void StreamPlayerDlg::endPlayThrough()
         playTimer_.start(delay_);
         return;
     }
+    setButtonBitmap(1002, kBitmapPlay);
     if (buttonsLocked_) {
         buttonsLocked_ = false;
         setButtonsEnabled(true);
@@ -226,6 +260,7 @@ void StreamPlayerDlg::OnStop()
     playing_ = false;
     keepPlaying_ = false;
     playTimer_.stop();
+    setButtonBitmap(1004, kBitmapStop);
     for (int id : { 1003, 1001, 1006, 1013, 1011, 1008 })
         control<QAbstractButton>(id)->setEnabled(true);
     // The records read so far stay indexed.
@@ -324,6 +359,31 @@ void StreamPlayerDlg::OnBmpSave()
     if (!playback_.saveBmp(chosen))
         platform::messageBox("Can not save " + chosen);
     writeControls();
+}
+
+void StreamPlayerDlg::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton)
+        showSystemMenu(event->globalPosition().toPoint());
+    QDialog::mousePressEvent(event);
+}
+
+void StreamPlayerDlg::showSystemMenu(const QPoint& globalPos)
+{
+    // The window system's own menu is not ours to extend here; the dialog offers its entry itself.
+    QMenu menu(this);
+    QAction* about = menu.addAction("&About Stream...");
+    about->setObjectName(QString::number(kSysCommandAbout));
+    connect(about, &QAction::triggered, this, [this] { OnSysCommand(kSysCommandAbout); });
+    menu.exec(globalPos);
+}
+
+void StreamPlayerDlg::OnSysCommand(unsigned command)
+{
+    if ((command & 0xFFF0) != kSysCommandAbout)
+        return;
+    StreamAboutDlg about(this);
+    about.exec();
 }
 
 void StreamPlayerDlg::closeEvent(QCloseEvent* event)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QDialog>
+#include <QPixmap>
 #include <QTimer>
 
 #include "stream/sfx_package.h"
@@ -21,6 +22,13 @@ class RegMonitorDlg;
 
 class StreamPlayerDlg : public QDialog {
 public:
+    // Pictures by resource id: the program icon and the bitmaps of the play and stop buttons.
+    static constexpr int kIconProgram = 128;
+    static constexpr int kBitmapPlay = 136;
+    static constexpr int kBitmapPlaying = 137;
+    static constexpr int kBitmapStop = 138;
+    static QPixmap picture(int id);
+
     // `programPath`: the package to extract from (empty: the running program).
     explicit StreamPlayerDlg(std::string programPath = {});
     ~StreamPlayerDlg() override;
@@ -40,6 +48,8 @@ public:
     void OnPrevFrame();
     void OnRegMon();
     void OnBmpSave();
+    // WM_SYSCOMMAND: command 16 ("&About Stream...") opens the About dialog 100 modally.
+    void OnSysCommand(unsigned command);
 
     bool playThroughRunning() const { return playback_.playing(); }
     const StreamPlayback& playback() const { return playback_; }
@@ -51,9 +61,13 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void buildControls();
+    void setButtonBitmap(int id, int bitmap);
+    // The stand-in of the window's system menu, with "&About Stream...".
+    void showSystemMenu(const QPoint& globalPos);
     void readControls();
     void writeControls();
     void startPlayThrough();

@@ -1,18 +1,27 @@
 // StreamPlayback and the player dialog: indexing, seeking, register logs, frames of every record
-// type, damaged records, and a package played from start-up to "BMP Save".
+// type, damaged records, a package played from start-up to "BMP Save", the dialog's pictures and
+// About box, and the real program run alone from a package in a bare folder.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+
+#include <elf.h>
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include "ImageProc/ImgProc/jpeg_codec.h"
 #include "stream/display_wind.h"
@@ -20,6 +29,7 @@
 #include "stream/sfx_package.h"
 #include "stream/stream_player_dlg.h"
 #include "stream/stream_playback.h"
+#include "tests/support/child_process.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
@@ -369,6 +379,190 @@ TEST_F(Player, EmptyIndexSeeksReadNothing)
     for (int id : { 1006, 1008, 1011, 1013 })
         QTest::mouseClick(child<QAbstractButton>(dlg, id), Qt::LeftButton);
     EXPECT_TRUE(dlg.playback().image().pixels.empty());
+}
+
+QImage iconImage(const QAbstractButton* button)
+{
+    return button->icon().pixmap(button->iconSize()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage resourceImage(int id)
+{
+    return QImage(QString(":/stream/%1.png").arg(id)).convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(Player, ButtonsCarryTheirBitmapsAndPlayShowsItsPressedOne)
+{
+    const QImage play = resourceImage(StreamPlayerDlg::kBitmapPlay);
+    const QImage playing = resourceImage(StreamPlayerDlg::kBitmapPlaying);
+    const QImage stop = resourceImage(StreamPlayerDlg::kBitmapStop);
+    ASSERT_FALSE(play.isNull());
+    ASSERT_FALSE(stop.isNull());
+    ASSERT_NE(play, playing);
+
+    std::string s;
+    for (int i = 0; i < 10; ++i)
+        s += record(14, bmpPayload(4, 4, i));
+    StreamPlayerDlg dlg(package("pics.dat", s));
+    EXPECT_FALSE(dlg.windowIcon().isNull());
+    EXPECT_EQ(dlg.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_RGB32),
+        resourceImage(StreamPlayerDlg::kIconProgram));
+    auto* image = child<QAbstractButton>(dlg, 1002);
+    auto* stopButton = child<QAbstractButton>(dlg, 1004);
+    EXPECT_TRUE(image->text().isEmpty());
+    EXPECT_EQ(iconImage(image), play);
+    EXPECT_EQ(iconImage(stopButton), stop);
+
+    child<QLineEdit>(dlg, 1018)->setText("20");
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    ASSERT_TRUE(pumpUntil([&] { return dlg.playThroughRunning(); }, 3000));
+    EXPECT_EQ(iconImage(image), playing);
+    ASSERT_TRUE(pumpUntil([&] { return !dlg.playThroughRunning(); }));
+    EXPECT_EQ(iconImage(image), play);
+    // A loop shows the pressed bitmap until "Stop".
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1003), Qt::LeftButton);
+    ASSERT_TRUE(dlg.playThroughRunning());
+    EXPECT_EQ(iconImage(image), playing);
+    QTest::mouseClick(stopButton, Qt::LeftButton);
+    ASSERT_FALSE(dlg.playThroughRunning());
+    EXPECT_EQ(iconImage(image), play);
+    EXPECT_EQ(iconImage(stopButton), stop);
+}
+
+TEST_F(Player, SystemMenuOpensTheAboutBox)
+{
+    StreamPlayerDlg dlg(package("about.dat", record(14, bmpPayload(4, 4, 1))));
+    dlg.show();
+    std::string title;
+    std::string text;
+    bool iconShown = false;
+    // The menu and the box each run their own loop: answer them from timers, never block.
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        auto* about = menu->findChild<QAction*>("16");
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->text(), "&About Stream...");
+        QTimer::singleShot(50, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->objectName(), "100");
+            title = box->windowTitle().toStdString();
+            for (auto* label : box->findChildren<QLabel*>()) {
+                if (!label->pixmap().isNull())
+                    iconShown = label->pixmap().toImage().convertToFormat(QImage::Format_RGB32)
+                        == resourceImage(StreamPlayerDlg::kIconProgram);
+                else
+                    text = label->text().toStdString();
+            }
+            QTest::mouseClick(box->findChild<QAbstractButton*>("1"), Qt::LeftButton);
+        });
+        menu->close();
+        about->trigger();
+    });
+    QTest::mouseClick(&dlg, Qt::RightButton, {}, QPoint(10, 150));
+    pumpUntil([&] { return !title.empty() && QApplication::activeModalWidget() == nullptr; }, 3000);
+    EXPECT_EQ(title, "About Stream");
+    EXPECT_EQ(text, "Stream Version 1.0");
+    EXPECT_TRUE(iconShown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The dynamic entries of an ELF file: the libraries it needs and its library search paths.
+struct DynamicEntries {
+    bool valid = false;
+    std::vector<std::string> needed;
+    std::vector<std::string> searchPaths;
+};
+
+DynamicEntries readDynamicEntries(const fs::path& path)
+{
+    DynamicEntries d;
+    const std::string file = readText(path);
+    Elf64_Ehdr eh{};
+    if (file.size() < sizeof eh)
+        return d;
+    std::memcpy(&eh, file.data(), sizeof eh);
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64
+        || eh.e_shoff + std::uint64_t{ eh.e_shnum } * sizeof(Elf64_Shdr) > file.size())
+        return d;
+    const auto section = [&](std::size_t i) {
+        Elf64_Shdr sh{};
+        std::memcpy(&sh, file.data() + eh.e_shoff + i * sizeof sh, sizeof sh);
+        return sh;
+    };
+    for (std::size_t i = 0; i < eh.e_shnum; ++i) {
+        const Elf64_Shdr dyn = section(i);
+        if (dyn.sh_type != SHT_DYNAMIC || dyn.sh_link >= eh.e_shnum)
+            continue;
+        const Elf64_Shdr strings = section(dyn.sh_link);
+        if (dyn.sh_offset + dyn.sh_size > file.size() || strings.sh_offset + strings.sh_size > file.size())
+            return d;
+        for (std::size_t at = 0; at + sizeof(Elf64_Dyn) <= dyn.sh_size; at += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn entry{};
+            std::memcpy(&entry, file.data() + dyn.sh_offset + at, sizeof entry);
+            if (entry.d_tag != DT_NEEDED && entry.d_tag != DT_RPATH && entry.d_tag != DT_RUNPATH)
+                continue;
+            if (entry.d_un.d_val >= strings.sh_size)
+                return d;
+            const std::string value(file.data() + strings.sh_offset + entry.d_un.d_val);
+            (entry.d_tag == DT_NEEDED ? d.needed : d.searchPaths).push_back(value);
+        }
+        d.valid = true;
+    }
+    return d;
+}
+
+TEST_F(Player, PackageRunsAloneInABareFolder)
+{
+    const fs::path program = zt::test::helperProgram("stream");
+    ASSERT_TRUE(fs::exists(program));
+    std::string s;
+    for (int i = 0; i < 3; ++i)
+        s += record(14, bmpPayload(5, 3, i)) + record(255, "frame " + std::to_string(i) + "\n");
+    fs::create_directories(env.root() / "src");
+    std::ofstream(env.root() / "src" / "clip", std::ios::binary) << s;
+    SfxPackage writer;
+    ASSERT_EQ(writer.AddFile((env.root() / "src" / "clip").string()), 1);
+    ASSERT_EQ(writer.BuildFromFile(program.string(), (env.root() / "src" / "clip.exe").string(), {}, nullptr),
+        kSfxSuccess);
+
+    // Copied alone into a folder of its own: nothing of ours beside it.
+    const fs::path bare = env.root() / "bare";
+    fs::create_directories(bare);
+    fs::copy_file(env.root() / "src" / "clip.exe", bare / "clip.exe");
+
+    // It names no library the tool set builds and no search path at all (none into the build tree).
+    const DynamicEntries dynamic = readDynamicEntries(bare / "clip.exe");
+    ASSERT_TRUE(dynamic.valid);
+    EXPECT_FALSE(dynamic.needed.empty());
+    EXPECT_EQ(dynamic.searchPaths, std::vector<std::string>{});
+    std::vector<std::string> ours;
+    for (const auto& item : fs::directory_iterator(program.parent_path()))
+        if (item.path().filename().string().find(".so") != std::string::npos)
+            ours.push_back(item.path().filename().string());
+    ASSERT_FALSE(ours.empty()) << "the build folder holds our shared libraries";
+    for (const std::string& lib : dynamic.needed)
+        EXPECT_EQ(std::find(ours.begin(), ours.end(), lib), ours.end()) << lib;
+
+    // The system's loader finds every library it needs, none of them in the build tree.
+    ::unsetenv("LD_LIBRARY_PATH");
+    const std::string lddOut = (env.root() / "ldd.txt").string();
+    ASSERT_EQ(std::system(("ldd '" + (bare / "clip.exe").string() + "' > '" + lddOut + "' 2>&1").c_str()), 0);
+    const std::string ldd = readText(lddOut);
+    EXPECT_EQ(ldd.find("not found"), std::string::npos) << ldd;
+    EXPECT_EQ(ldd.find(program.parent_path().string()), std::string::npos) << ldd;
+
+    // Run there, it extracts the stream and plays it to the last frame's register log.
+    const fs::path here = fs::current_path();
+    fs::current_path(bare);
+    zt::test::ChildProcess player({ (bare / "clip.exe").string() });
+    fs::current_path(here);
+    ASSERT_TRUE(player.started());
+    ASSERT_TRUE(pumpUntil([&] { return readText(bare / "Stream.tmp") == "frame 2\n"; }));
+    EXPECT_EQ(readText(bare / "cliptmp"), s);
+    EXPECT_FALSE(player.wait(0).has_value()) << "the player stays open after playing";
 }
 
 } // namespace
