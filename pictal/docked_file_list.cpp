@@ -5,18 +5,24 @@
 #include <QWidget>
 
 #include "platform/qt/message_window.h"
-#include "tessel/funcdlg/func_dlg_openers.h"
-#include "tessel/funcdlg/reg_file_list_dlg.h"
+#include "tessel/lib/tessel_exports.h"
 
 namespace pictal {
+
+namespace {
+
+// WM_USER+10: the panel puts the file last named by SetFileListName at the top of its list.
+constexpr unsigned kAddNamedFile = 0x40A;
+
+}  // namespace
 
 void DockedFileList::open(QWidget* dialog, const std::string& listName)
 {
     dialog_ = dialog;
     const QRect frame = dialog->frameGeometry();
-    const tessel::funcdlg::WinRect rect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
+    const TesselRect rect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
     const auto* owner = dynamic_cast<const platform::MessageWindow*>(dialog);
-    panel_ = tessel::funcdlg::openFileList2(0, owner ? owner->messageHandle() : 0, listName, &rect, kHeight, 0);
+    panel_ = NWFileList2(0, owner ? owner->messageHandle() : 0, listName, &rect, kHeight, 0);
     if (QWidget* panel = panelWidget())
         panel->setGeometry(frame.left(), frame.bottom() + 1, frame.width(), kHeight);
 }
@@ -43,9 +49,9 @@ void DockedFileList::raise()
 
 void DockedFileList::addFile(const std::string& path)
 {
-    tessel::funcdlg::setFileListName(path);
+    SetFileListName(path);
     if (panel_)
-        platform::sendMessage(panel_, CRegFileListDlg::kAddNamedFile, 0, 0);
+        platform::sendMessage(panel_, kAddNamedFile, 0, 0);
 }
 
 void DockedFileList::close()

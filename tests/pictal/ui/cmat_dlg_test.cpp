@@ -18,8 +18,8 @@
 #include "lumera/shared/num_edit.h"
 #include "pictal/cmat_dlg.h"
 #include "plinth/plinth.h"
-#include "tessel/funcdlg/reg_file_list_dlg.h"
 #include "tests/pictal/model/sensor_fixture.h"
+#include "tests/pictal/ui/docked_panel.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/qt_app.h"
 
@@ -142,10 +142,8 @@ TEST_F(MatrixDlgTest, SaveThenLoadRestoresEveryCoefficient)
     EXPECT_NE(text.find("42 5300 7f ff\n"), std::string::npos) << text;
     EXPECT_TRUE(text.ends_with("42 5311 2 ff\n")) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 11 + 1);
-    auto* panel = dynamic_cast<CRegFileListDlg*>(platform::widgetFromHandle(dlg->fileList().handle()));
-    ASSERT_NE(panel, nullptr) << "the file list panel docks under the dialog";
-    EXPECT_EQ(panel->fileSlots().listName(), "ZT4120AWBFileList");
-    EXPECT_EQ(panel->fileSlots().slot(0).fileName, saved) << "and lists the saved file first";
+    ASSERT_NE(zt::test::panelList(dlg->fileList().handle()), nullptr) << "the file list panel docks under the dialog";
+    EXPECT_EQ(zt::test::panelTopName(dlg->fileList().handle()), "mat.old") << "and lists the saved file first";
 
     for (int i = 0; i < 9; ++i)
         coefficient(*dlg, i)->SetValue(0);
@@ -156,6 +154,8 @@ TEST_F(MatrixDlgTest, SaveThenLoadRestoresEveryCoefficient)
     EXPECT_EQ(finals->currentIndex(), 1);
     ASSERT_EQ(files.requests().size(), 2u);
     EXPECT_EQ(files.requests()[1].filter, "ALL Files(*.*) | *.*; |DAT Files(*.DAT) | *.DAT; ||");
+    dlg->close();
+    EXPECT_EQ(zt::test::storedPanelFile("ZT4120AWBFileList", 0), saved) << "the panel keeps it under its list name";
 }
 
 TEST_F(MatrixDlgTest, StoredPresetsSurviveClosingAndReopening)

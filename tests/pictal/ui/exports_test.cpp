@@ -1,14 +1,18 @@
 // The library's exports: each call a new top-level dialog and its handle.
 #include <filesystem>
+#include <set>
 #include <string>
 
+#include <QApplication>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "platform/core/messages.h"
 #include "platform/qt/message_window.h"
+#include "tessel/lib/tessel_exports.h"
 #include "tests/pictal/model/sensor_fixture.h"
+#include "tests/pictal/ui/docked_panel.h"
 #include "tests/support/qt_app.h"
 
 using platform::WindowHandle;
@@ -31,6 +35,16 @@ namespace {
 class ExportsTest : public zt::test::SensorTest {
 protected:
     ExportsTest() : SensorTest([] { zt::test::qtApp(); }) {}
+
+    // The handles of the register file list panels (template 1005) open now.
+    static std::set<WindowHandle> panels()
+    {
+        std::set<WindowHandle> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = dynamic_cast<platform::MessageWindow*>(w); window && w->objectName() == "1005")
+                found.insert(window->messageHandle());
+        return found;
+    }
 };
 
 TEST_F(ExportsTest, EveryCallMakesANewTopLevelDialog)
@@ -91,6 +105,27 @@ TEST_F(ExportsTest, MatrixExportsOpenTheColourMatrixDialogEvenWithoutItsTestFile
     }
     EXPECT_EQ(boxes.texts(), std::vector<std::string>(3, "Can not find CFG file"));
     std::filesystem::current_path(previous);
+}
+
+TEST_F(ExportsTest, TheRegisterLibrarysFileListNameReachesTheGammaDialogsPanel)
+{
+    const std::set<WindowHandle> before = panels();
+    const WindowHandle gamma = ZT4120GamCtl(0, writeFile("gamma.cfg", "1 5401 ff 0\n"));
+    ASSERT_NE(gamma, 0u);
+    std::set<WindowHandle> docked = panels();
+    for (WindowHandle old : before)
+        docked.erase(old);
+    ASSERT_EQ(docked.size(), 1u) << "the gamma dialog docks one panel";
+    const WindowHandle panel = *docked.begin();
+
+    // Named through libtessel.so's own export, as a host or the register control would.
+    const std::string file = writeFile("named.txt", "42 5401 10 ff\n");
+    SetFileListName(file);
+    platform::sendMessage(panel, 0x40A, 0, 0);
+    EXPECT_EQ(zt::test::panelTopName(panel), "named");
+
+    platform::widgetFromHandle(gamma)->close();
+    EXPECT_EQ(zt::test::storedPanelFile("ZT4120GAMFileList", 0), file) << "closing the dialog closed its panel";
 }
 
 }  // namespace

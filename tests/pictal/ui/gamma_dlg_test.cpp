@@ -18,8 +18,8 @@
 #include "pictal/gamma_curve.h"
 #include "pictal/gamma_dlg.h"
 #include "plinth/plinth.h"
-#include "tessel/funcdlg/reg_file_list_dlg.h"
 #include "tests/pictal/model/sensor_fixture.h"
+#include "tests/pictal/ui/docked_panel.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/qt_app.h"
 
@@ -264,10 +264,10 @@ TEST_F(GammaDlgTest, TheFileListPanelIsDockedUnderTheDialogAndListsSavedFiles)
     files.answer(QString::fromStdString(saved));
     auto dlg = open();
     dlg->show();
-    auto* panel = dynamic_cast<CRegFileListDlg*>(platform::widgetFromHandle(dlg->fileList().handle()));
-    ASSERT_NE(panel, nullptr);
+    const platform::WindowHandle handle = dlg->fileList().handle();
+    ASSERT_NE(zt::test::panelList(handle), nullptr);
+    QWidget* panel = platform::widgetFromHandle(handle);
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->fileSlots().listName(), "ZT4120GAMFileList");
     dlg->move(dlg->x() + 30, dlg->y() + 20);
     QApplication::processEvents();
     EXPECT_EQ(panel->geometry().top(), dlg->frameGeometry().bottom() + 1);
@@ -275,12 +275,12 @@ TEST_F(GammaDlgTest, TheFileListPanelIsDockedUnderTheDialogAndListsSavedFiles)
     EXPECT_EQ(panel->width(), dlg->frameGeometry().width());
 
     QTest::mouseClick(child<QPushButton>(*dlg, 2072), Qt::LeftButton);
-    EXPECT_EQ(panel->fileSlots().slot(0).fileName, saved);
-    const platform::WindowHandle handle = dlg->fileList().handle();
+    EXPECT_EQ(zt::test::panelTopName(handle), "saved");
     dlg->close();
     QApplication::processEvents();
     EXPECT_FALSE(platform::isWindow(handle) && platform::widgetFromHandle(handle)->isVisible())
         << "the panel closes with the dialog";
+    EXPECT_EQ(zt::test::storedPanelFile("ZT4120GAMFileList", 0), saved) << "and keeps its files under its list name";
 }
 
 }  // namespace

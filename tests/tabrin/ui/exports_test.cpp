@@ -1,16 +1,18 @@
 // libtabrin.so's export and the host calling it: a sample panel opened from zthost's menu works the
-// simulated sensor.
+// simulated sensor, and a register table goes to libtessel.so's table dialog beside the library.
 #include <string>
 
 #include <QListWidget>
 #include <QSlider>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "host/host_window.h"
 #include "host/library_set.h"
 #include "platform/core/instance.h"
 #include "platform/qt/message_window.h"
 #include "tests/support/file_dialog_recorder.h"
+#include "tests/support/recording_target.h"
 #include "tests/tabrin/ui/panel_window_fixture.h"
 
 extern "C" platform::WindowHandle OpenTabrin(platform::WindowHandle, platform::WindowHandle, std::string);
@@ -59,6 +61,71 @@ TEST_F(ExportTest, HostOpensASamplePanelThatDrivesTheSensor)
     auto* lines = panel->findChild<QListWidget*>();
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(lines->item(0)->text().left(8), "gain 16,");
+}
+
+// Double-clicks a chapter of the table dialog's tree, which sends it to the sensor.
+void sendChapter(QWidget* dialog, int row)
+{
+    auto* tree = dialog->findChild<QTreeWidget*>("1039");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_LT(row, tree->topLevelItemCount());
+    QTreeWidgetItem* item = tree->topLevelItem(row);
+    tree->setCurrentItem(item);
+    const QPoint at = tree->visualItemRect(item).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+}
+
+TEST_F(ExportTest, RegisterTableOpensTheTableDialogWhoseChaptersReachTheSensor)
+{
+    setReg(0x350A, 1);
+    zt::test::RecordingTarget host;
+    const platform::WindowHandle hostHandle = platform::registerTarget(&host);
+    const std::string table = writePanel("gain.txt", "@@ Gain low\n42 350A 11\n@@ Gain high\n42 350A 33\n");
+    const std::string ranges = writePanel("ranges.txt", "@@ Exposure 16 32\n42 3502 20\n");
+
+    const platform::WindowHandle dialog = OpenTabrin(0, hostHandle, table);
+    ASSERT_NE(dialog, 0u);
+    QWidget* window = platform::widgetFromHandle(dialog);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->objectName(), "1007");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(boxes.texts().empty());
+    sendChapter(window, 1);
+    EXPECT_EQ(reg(0x350A), 0x33);
+    sendChapter(window, 0);
+    EXPECT_EQ(reg(0x350A), 0x11);
+
+    // Handed back as "previous", the same dialog shows the next table.
+    EXPECT_EQ(OpenTabrin(dialog, hostHandle, ranges), dialog);
+    EXPECT_EQ(window->findChild<QTreeWidget*>("1039")->topLevelItemCount(), 1);
+    sendChapter(window, 0);
+    EXPECT_EQ(reg(0x3502), 0x20);
+
+    // Closing tells its owner, the host.
+    platform::sendMessage(dialog, platform::WM_CLOSE, 0, 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(host.count(), 1u);
+    EXPECT_EQ(host.received()[0].msg, 0x40Fu);
+    EXPECT_EQ(host.received()[0].wParam, 153u);
+    platform::unregisterTarget(hostHandle);
+}
+
+TEST_F(ExportTest, PanelHandedBackForATableMakesWayForANewTableDialog)
+{
+    const platform::WindowHandle panel = OpenTabrin(0, 0, samplePanel("sim_sensor_view.zts"));
+    ASSERT_NE(panel, 0u);
+    platform::widgetFromHandle(panel)->show();
+    const std::string table = writePanel("gain.txt", "@@ Gain\n42 350A 44\n");
+    const platform::WindowHandle dialog = OpenTabrin(panel, 0, table);
+    ASSERT_NE(dialog, 0u);
+    EXPECT_NE(dialog, panel);
+    EXPECT_FALSE(platform::widgetFromHandle(panel)->isVisible());
+    QWidget* window = platform::widgetFromHandle(dialog);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->objectName(), "1007");
+    sendChapter(window, 0);
+    EXPECT_EQ(reg(0x350A), 0x44);
 }
 
 }  // namespace
