@@ -13,6 +13,7 @@
 #include "platform/core/instance.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_sound_player.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("zthost");
     platform::installQtPlatform();
+    platform::installQtSoundPlayer();
     // The tool windows keep the pixel layout of their dialog templates, drawn for an 8-point dialog
     // font of 11-pixel height; a larger desktop font would clip their texts.
     QFont font = QApplication::font();

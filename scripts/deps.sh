@@ -5,10 +5,12 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
+  qt6-multimedia-dev  # sound output of the UI controls
   libqscintilla2-qt6-dev  # the script tool's document editor
   libjpeg62-turbo-dev
   locales  # locale sources for the tests of locale-independent parsing
   ffmpeg  # ffprobe checks the AVI captures in the tests
+  poppler-utils  # pdftoppm renders the printed pages in the tests
   # benchmark peers only
   libturbojpeg0-dev libyuv-dev libopencv-dev
 )

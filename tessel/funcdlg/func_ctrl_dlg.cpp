@@ -13,6 +13,7 @@
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/function_file.h"
+#include "tessel/regctl/regctl_images.h"
 #include "tessel/ui/nw_list_ctrl.h"
 
 using namespace tessel::funcdlg;
@@ -96,6 +97,8 @@ void CFuncCtrlDlg::initialise(int mode)
     if (displayFlag_ == 1)
         resize(width() * 2 / 3, height());
     setDisplayFlag(displayFlag_);
+    const QImage rowImages = tessel::regctlImage(1001);
+    functions_->CreateImageLists(rowImages, rowImages);
     fillRows();
     currentChapter_ = 0;
     listChapter(0);

@@ -3,20 +3,16 @@
 // while the capture engine's preview is held, and a selected line shows its register's help.
 #include "tessel/funcdlg/func_ctrl_tree_dlg.h"
 
-#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
-#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSplitter>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "platform/core/process.h"
 #include "platform/core/settings.h"
@@ -25,6 +21,13 @@
 #include "plinth/plinth.h"
 #include "tessel/funcdlg/func_tree_file.h"
 #include "tessel/funcdlg/function_file.h"
+#include "tessel/regctl/reg_write_wnd.h"
+#include "tessel/regctl/regctl_images.h"
+#include "tessel/ui/skin_button_faces.h"
+#include "tessel/ui/skin_color.h"
+#include "tessel/ui/skin_draw_list.h"
+#include "tessel/ui/skin_image_button.h"
+#include "tessel/ui/splitter_panel.h"
 #include "tessel/ui/status_progress_bar.h"
 #include "tessel/ui/tip_list_box.h"
 
@@ -48,6 +51,34 @@ std::string helpPathFromSettings()
 QRect edges(int left, int top, int right, int bottom)
 {
     return QRect(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
+}
+
+// Face 1 of the stock button faces at the button's size with the caption over it in white Tahoma.
+tessel::CSkinImage captionedFace(const QSize& size, const char* caption, int textSize)
+{
+    const QRect rect(QPoint(0, 0), size);
+    const tessel::CSkinButtonFaces faces(rect);
+    tessel::CSkinDrawList face;
+    face.Assign(faces.Face(1));
+    tessel::CSkinDrawList text;
+    const tessel::SkinRect bounds = tessel::RectToBounds(rect);
+    text.SetBounds(bounds.x, bounds.y, bounds.width, bounds.height);
+    text.AddText(caption, tessel::SkinAlignCenter, 0, 0, tessel::MakeOpaqueArgb(0xFFFFFF), textSize, 0, u"Tahoma");
+    face.Append(text);
+    tessel::CSkinImage picture;
+    picture.AddLayer(face);
+    return picture;
+}
+
+tessel::CSkinImageButton* skinnedButton(QWidget* parent, int id, const char* caption, const QSize& size,
+                                        int textSize)
+{
+    auto* button = new tessel::CSkinImageButton(parent);
+    button->setObjectName(QString::number(id));
+    button->setText(caption);
+    button->resize(size);
+    button->SetImage(captionedFace(size, caption, textSize));
+    return button;
 }
 
 }  // namespace
@@ -79,12 +110,9 @@ CFuncCtrlTreeDlg::CFuncCtrlTreeDlg(QWidget* parent, const std::string& file, int
       bh_(table ? 28 : 24),
       tree_(new QTreeWidget(this)),
       comments_(new tessel::CIconListBox(this)),
-      refresh_(new QPushButton("Reflesh", this)),
-      modify_(new QPushButton("Modify", this)),
-      handOver_(new QPushButton("ZTPhone", this)),
-      regPane_(new QWidget(this)),
-      regWrite_(new QCheckBox("Reg write", regPane_)),
-      regLines_(new QListWidget(regPane_))
+      refresh_(skinnedButton(this, 1034, "Reflesh", QSize(bw_, bh_), table ? 12 : 10)),
+      modify_(skinnedButton(this, 1035, "Modify", QSize(bw_, bh_), table ? 12 : 10)),
+      handOver_(new QPushButton("ZTPhone", this))
 {
     setObjectName(QString::number(kTemplate));
     setWindowTitle("ZT Function Ctrl");
@@ -92,26 +120,12 @@ CFuncCtrlTreeDlg::CFuncCtrlTreeDlg(QWidget* parent, const std::string& file, int
     tree_->setHeaderHidden(true);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     comments_->setObjectName("1005");
-    refresh_->setObjectName("1034");
-    modify_->setObjectName("1035");
     handOver_->setObjectName("1038");
     for (int i = 0; i < 4; ++i) {
         frames_[i] = new QFrame(this);
         frames_[i]->setObjectName(QString::number(1040 + i));
         frames_[i]->setFrameShape(QFrame::Box);
     }
-    regWrite_->setObjectName("1026");
-    regLines_->setStyleSheet("QListWidget { background: #005C5C; color: white; }");
-    auto* paneLayout = new QVBoxLayout(regPane_);
-    paneLayout->setContentsMargins(0, 0, 0, 0);
-    paneLayout->setSpacing(0);
-    paneLayout->addWidget(regWrite_);
-    paneLayout->addWidget(regLines_);
-    QFont font = refresh_->font();
-    font.setFamily("Tahoma");
-    font.setPixelSize(table ? 12 : 10);
-    refresh_->setFont(font);
-    modify_->setFont(font);
     resize(table ? 480 : 420, 360);
 
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
@@ -125,12 +139,7 @@ CFuncCtrlTreeDlg::CFuncCtrlTreeDlg(QWidget* parent, const std::string& file, int
         const std::unique_ptr<QMenu> menu = createPopupMenu();
         menu->exec(tree_->viewport()->mapToGlobal(at));
     });
-    connect(regLines_, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!regLines_->selectedItems().isEmpty())
-            platform::sendMessage(messageHandle(), platform::WM_USER, kRegisterSelected, regWrite_->isChecked() ? 1 : 0);
-    });
-    connect(refresh_, &QPushButton::clicked, this, [this] { onCommand(1034); });
-    connect(modify_, &QPushButton::clicked, this, [this] { onCommand(1035); });
+    // The skinned buttons send their WM_COMMAND to the dialog themselves.
     connect(handOver_, &QPushButton::clicked, this, [this] { onCommand(1038); });
 }
 
@@ -138,27 +147,36 @@ void CFuncCtrlTreeDlg::initialise()
 {
     startUp();
     helpPath_ = helpPathFromSettings();
+    auto regWnd = std::make_unique<tessel::CRegWriteWnd>();
+    if (regWnd->Create(this, messageHandle()))
+        regWnd_ = regWnd.release();
+    treeIcon_ = QIcon(tessel::regctlListImage(1002, 0));
+    treeIcon_.addPixmap(tessel::regctlListImage(1002, 1), QIcon::Selected);
     OnRefresh();
+    // The display flag stays as given: the splitters that would show it do not exist yet.
     setFunctionCaption(kVersion);
     comments_->SetAppearance(kListBack, kListBack, 0xFFFFFF, 0xFF8E66, 16, 16);
-
-    splitter1_ = new QSplitter(table_ ? Qt::Vertical : Qt::Horizontal);
-    splitter1_->addWidget(tree_);
-    splitter1_->addWidget(regPane_);
-    splitter2_ = new QSplitter(Qt::Vertical, this);
-    splitter2_->addWidget(splitter1_);
-    splitter2_->addWidget(comments_);
-    splitter1_->setStretchFactor(0, table_ ? 50 : 76);
-    splitter1_->setStretchFactor(1, table_ ? 50 : 24);
-    splitter2_->setStretchFactor(0, table_ ? 80 : 75);
-    splitter2_->setStretchFactor(1, table_ ? 20 : 25);
-    setDisplayFlag(displayFlag_);
+    createSplitters();
 
     layoutControls(width(), height());
     handOver_->hide();  // the tree dialog offers no hand-over to the capture engine
     setProgress(100);
     keep_ = false;
     openShowGate();
+}
+
+void CFuncCtrlTreeDlg::createSplitters()
+{
+    constexpr int kSplitterId = 1040;
+    const QRect start(0, 0, 100, 100);
+    splitter1_ = new tessel::CSplitterBar;
+    splitter1_->CreateWithPanes(table_ ? tessel::CSplitterPanel::kStackedStyle : tessel::CSplitterPanel::kSideBySideStyle,
+                                this, tree_, regWnd_, kSplitterId, start, 48, 48);
+    splitter1_->SetSplitPercent(table_ ? 50 : 76);
+    splitter2_ = new tessel::CSplitterBar;
+    splitter2_->CreateWithPanes(tessel::CSplitterPanel::kStackedStyle, this, splitter1_, comments_, kSplitterId, start,
+                                48, 48);
+    splitter2_->SetSplitPercent(table_ ? 80 : 75);
 }
 
 void CFuncCtrlTreeDlg::SetFile(const std::string& path)
@@ -191,6 +209,7 @@ void CFuncCtrlTreeDlg::buildTree()
                                                            : new QTreeWidgetItem(placed[std::size_t(node.parentNode)]);
         widgetItem->setText(0, QString::fromStdString(item.name.substr(0, kMaxTreeText)));
         widgetItem->setData(0, Qt::UserRole, item.index + 1);
+        widgetItem->setIcon(0, treeIcon_);
         placed.push_back(widgetItem);
     }
 }
@@ -200,11 +219,9 @@ void CFuncCtrlTreeDlg::ShowFunction(int chapter)
     currentChapter_ = chapter;
     const ChapterContent content = readTreeChapter(file_, chapter);
     chapterLines_ = content.lines;
-    {
-        const QSignalBlocker quiet(regLines_);
-        regLines_->clear();
-        for (const std::string& line : chapterLines_)
-            regLines_->addItem(QString::fromStdString(line));
+    if (regWnd_) {
+        regWnd_->Clear();
+        regWnd_->AddLines(chapterLines_);
     }
     clearComments();
     for (const std::string& comment : content.comments)
@@ -265,10 +282,9 @@ void CFuncCtrlTreeDlg::RunFunction(int chapter)
 
 void CFuncCtrlTreeDlg::OnRegisterSelected(bool write)
 {
-    const auto selected = regLines_->selectedItems();
-    if (selected.isEmpty())
+    if (!regWnd_)
         return;
-    const auto line = parseShownLine(selected.first()->text().toStdString());
+    const auto line = parseShownLine(regWnd_->GetSelectedLine());
     if (!line)
         return;
     if (write)
@@ -332,15 +348,20 @@ void CFuncCtrlTreeDlg::sendCloseNotice()
 
 void CFuncCtrlTreeDlg::onKeepReadingTick()
 {
-    rereadLines(*regLines_);
+    if (regWnd_)
+        regWnd_->Refresh();
 }
 
 void CFuncCtrlTreeDlg::setDisplayFlag(int flag)
 {
     displayFlag_ = flag;
-    // Only the side-by-side arrangement maximises the tree; the table layout shows both panes.
-    if (splitter1_ && !table_)
-        regPane_->setVisible(flag == 1);
+    // The splitter acts only side by side, so in table layout the flag changes nothing visible.
+    if (!splitter1_ || splitter1_->GetArrangement() != int(tessel::SplitArrangement::SideBySide))
+        return;
+    if (flag == 1)
+        splitter1_->RestorePanes();
+    else
+        splitter1_->MaximizeFirstPane();
 }
 
 void CFuncCtrlTreeDlg::readRegisterValue()

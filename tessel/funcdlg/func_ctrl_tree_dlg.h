@@ -6,19 +6,20 @@
 #include <string>
 #include <vector>
 
+#include <QIcon>
+
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/func_dlg_base.h"
 
-class QCheckBox;
 class QFrame;
-class QListWidget;
 class QPushButton;
-class QSplitter;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace tessel {
 class CIconListBox;
+class CRegWriteWnd;
+class CSkinImageButton;
+class CSplitterBar;
 class CStatusProgressBar;
 }
 
@@ -40,6 +41,9 @@ public:
     int currentChapter() const { return currentChapter_; }
     const std::vector<RegFuncItem>& items() const { return items_; }
     const std::string& helpPath() const { return helpPath_; }
+    // The "Reg write" window with the current function's lines; null when it could not be made.
+    tessel::CRegWriteWnd* registerWindow() const { return regWnd_; }
+    tessel::CSplitterBar* treeSplitter() const { return splitter1_; }
 
     void OnRefresh();
     void ShowFunction(int chapter);
@@ -66,6 +70,7 @@ protected:
 private:
     CFuncCtrlTreeDlg(QWidget* parent, const std::string& file, int displayFlag, bool table);
     void initialise();
+    void createSplitters();
     void buildTree();
     void clearComments();
     void showBanner(const char* secondLine);
@@ -80,16 +85,16 @@ private:
     int bw_;
     int bh_;
     QTreeWidget* tree_;
+    // Image 0 of the tree's strip, image 1 while selected.
+    QIcon treeIcon_;
     tessel::CIconListBox* comments_;
-    QPushButton* refresh_;
-    QPushButton* modify_;
+    tessel::CSkinImageButton* refresh_;
+    tessel::CSkinImageButton* modify_;
     QPushButton* handOver_;
     QFrame* frames_[4];
-    // The register lines ("Reg write" check box 1026 over the list).
-    QWidget* regPane_;
-    QCheckBox* regWrite_;
-    QListWidget* regLines_;
-    QSplitter* splitter1_ = nullptr;
-    QSplitter* splitter2_ = nullptr;
+    tessel::CRegWriteWnd* regWnd_ = nullptr;
+    // Splitter 1 holds the tree and the register window; splitter 2 holds splitter 1 over the comments.
+    tessel::CSplitterBar* splitter1_ = nullptr;
+    tessel::CSplitterBar* splitter2_ = nullptr;
     tessel::CStatusProgressBar* progress_ = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "tessel/funcdlg/func_dlg_base.h"
 #include "tessel/funcdlg/func_dlg_openers.h"
 #include "tessel/regcontrol/file_name_rules.h"
+#include "tessel/regctl/regctl_images.h"
 #include "tessel/ui/nw_list_ctrl.h"
 
 using tessel::funcdlg::RegFileSlot;
@@ -86,6 +87,8 @@ CRegFileListDlg::CRegFileListDlg(QWidget* parent, const std::string& listName)
 
     setAcceptDrops(true);
     slots_.load();
+    const QImage rowImages = tessel::regctlImage(1005);
+    list_->CreateImageLists(rowImages, rowImages);
     list_->SetColumnCount(4);
     list_->SetColumn(0, 60, "Type");
     list_->SetColumn(1, 400, "Name");
@@ -130,6 +133,7 @@ void CRegFileListDlg::refresh()
         texts[1] = tessel::LastComponentTitle(s.fileName);
         texts[2] = s.kept() ? "KEEP" : "Free";
         texts[3] = s.info;
+        list_->setNextRowImage(RegFileSlots::typeImage(s.type));
         list_->AddRow(i);
     }
 }

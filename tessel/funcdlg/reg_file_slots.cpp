@@ -14,30 +14,39 @@ std::string RegFileSlots::sectionName(const std::string& listName, int index)
     return listName + "-RBUSList-" + std::to_string(index);
 }
 
+namespace {
+
+struct TypeShown {
+    int type;
+    const char* text;
+    int image;
+};
+
+// Anything else shows as "None" with image 1.
+constexpr TypeShown kTypesShown[] = {
+    {0, "YUV", 2},    {1, "RGBRAW", 3}, {2, "RGB565", 4}, {3, "RGB422", 5}, {4, "RGB555", 6},
+    {5, "RGB444", 7}, {6, "JPEG", 8},   {80, "Func", 9},  {119, "Send", 0},
+};
+
+TypeShown typeShown(int type)
+{
+    for (const TypeShown& shown : kTypesShown) {
+        if (shown.type == type)
+            return shown;
+    }
+    return {type, "None", 1};
+}
+
+}  // namespace
+
 std::string RegFileSlots::typeText(int type)
 {
-    switch (type) {
-    case 0:
-        return "YUV";
-    case 1:
-        return "RGBRAW";
-    case 2:
-        return "RGB565";
-    case 3:
-        return "RGB422";
-    case 4:
-        return "RGB555";
-    case 5:
-        return "RGB444";
-    case 6:
-        return "JPEG";
-    case 80:
-        return "Func";
-    case 119:
-        return "Send";
-    default:
-        return "None";
-    }
+    return typeShown(type).text;
+}
+
+int RegFileSlots::typeImage(int type)
+{
+    return typeShown(type).image;
 }
 
 void RegFileSlots::load()

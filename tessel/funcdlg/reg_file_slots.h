@@ -42,6 +42,8 @@ public:
     const std::string& listName() const { return listName_; }
 
     static std::string typeText(int type);
+    // The type's image in the list's image strip.
+    static int typeImage(int type);
     static std::string sectionName(const std::string& listName, int index);
 
 private:

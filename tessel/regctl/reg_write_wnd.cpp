@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 
 #include "platform/core/ui_hooks.h"
 #include "plinth/plinth.h"
@@ -73,6 +74,9 @@ void CRegWriteWnd::resizeEvent(QResizeEvent* event)
 
 void CRegWriteWnd::Clear()
 {
+    // Deleting the selected item moves the selection to a neighbour: that is no choice of the user's
+    // and must not reach the owner, which would write the line.
+    const QSignalBlocker quiet(list_);
     for (int row = list_->count() - 1; row >= 0; --row)
         delete list_->takeItem(row);
 }

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QUrl>
 
+#include "platform/core/string_table.h"
 #include "tessel/ui/control_notice.h"
 #include "tessel/ui/image_masks.h"
 #include "tessel/ui/ui_build.h"
@@ -18,7 +19,8 @@
 namespace tessel {
 namespace {
 
-constexpr std::size_t kMaxAddress = 259;
+// Addresses and sound names are kept in buffers of 260 bytes.
+constexpr std::size_t kMaxPath = 259;
 
 QImage variant(const QImage& in, int marker, QColor keep)
 {
@@ -277,6 +279,12 @@ void CIconButton::SetTooltipText(const QString& text, bool activate)
     ActivateTooltip(activate);
 }
 
+void CIconButton::SetTooltipText(int textId, bool activate)
+{
+    SetTooltipText(QString::fromStdString(platform::loadString(kResourceLibrary, static_cast<unsigned>(textId))),
+                   activate);
+}
+
 void CIconButton::ActivateTooltip(bool on)
 {
     const QString text = property("tipText").toString();
@@ -296,7 +304,7 @@ int CIconButton::SetUrl(const char* address)
 {
     address_.clear();
     if (address)
-        address_.assign(address, std::min(kMaxAddress, std::char_traits<char>::length(address)));
+        address_.assign(address, std::min(kMaxPath, std::char_traits<char>::length(address)));
     return BTNST_OK;
 }
 
@@ -325,6 +333,18 @@ int CIconButton::SizeToContent()
     if (!images_.image[0].isNull())
         resize(images_.image[0].size());
     margin_ = {0, 0};
+    return BTNST_OK;
+}
+
+int CIconButton::SetSound(const char* sound, const char* module, bool playOnClick, bool playAsync)
+{
+    platform::SoundRequest& slot = sounds_[playOnClick ? kClickSound : kHoverSound];
+    slot = {};
+    if (sound) {
+        slot.name.assign(sound, std::min(kMaxPath, std::char_traits<char>::length(sound)));
+        slot.module = module ? module : "";
+        slot.wait = !playAsync;
+    }
     return BTNST_OK;
 }
 
@@ -494,6 +514,7 @@ void CIconButton::mouseMoveEvent(QMouseEvent* event)
     if (!hovered_) {
         hovered_ = true;
         update();
+        platform::playSound(sounds_[kHoverSound]);
     }
 }
 
@@ -541,6 +562,7 @@ void CIconButton::nextCheckState()
 void CIconButton::onClicked()
 {
     setFocus(Qt::MouseFocusReason);
+    platform::playSound(sounds_[kClickSound]);
     if (checkBox_) {
         update();
         return;

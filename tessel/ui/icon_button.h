@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "platform/core/messages.h"
+#include "platform/core/sound.h"
 #include "tessel/ui/icon_button_layout.h"
 
 class QMenu;
@@ -52,6 +53,8 @@ public:
     int SetDrawBorder(bool on, bool repaint = true);
     int SetDrawFlatFocus(bool on, bool repaint = true);
     void SetTooltipText(const QString& text, bool activate = true);
+    // The text of a string resource of the library (platform/core/string_table.h).
+    void SetTooltipText(int textId, bool activate = true);
     void ActivateTooltip(bool on);
     void EnableBalloonTooltip() {}
     bool IsDefaultButton() const { return isDefault_; }
@@ -62,6 +65,9 @@ public:
     int SetPopupMenu(std::unique_ptr<QMenu> menu, platform::WindowHandle notify, bool repaint = true);
     int SetMenuCallback(platform::WindowHandle window, unsigned message, platform::LParam lParam);
     int SizeToContent();
+    // A sound file, or with a module (a library's resource name) that module's sound resource; no
+    // sound clears the slot. The click slot plays on click, the hover slot when the hover begins.
+    int SetSound(const char* sound, const char* module = nullptr, bool playOnClick = false, bool playAsync = true);
     int SetTextColors(std::uint32_t text, std::uint32_t shadow, std::uint32_t further1 = 0,
                       std::uint32_t further2 = 0);
 #ifdef ZT_UI_SCRIPT_TOOL_BUILD
@@ -144,6 +150,8 @@ private:
     };
     Notice menuCallback_;
     Notice hoverNotify_;
+    enum SoundSlot { kHoverSound, kClickSound };
+    std::array<platform::SoundRequest, 2> sounds_;
 };
 
 }  // namespace tessel

@@ -18,6 +18,7 @@
 #include "tessel/funcdlg/reg_file_list_dlg.h"
 #include "tessel/funcdlg/reg_file_slots.h"
 #include "tests/pictal/model/sensor_fixture.h"
+#include "tests/tessel/func_images.h"
 #include "tests/support/qt_app.h"
 
 namespace {
@@ -88,6 +89,9 @@ TEST_F(FileListTest, TypeLineCountAndProfileSections)
     ASSERT_TRUE(table.add(writeFile("rgb.txt", rgb565)));
     EXPECT_EQ(RegFileSlots::typeText(table.slot(0).type), "RGB565");
     EXPECT_EQ(table.slot(0).info, "10");
+    const std::pair<int, int> images[] = {{119, 0}, {0, 2}, {2, 4}, {6, 8}, {80, 9}, {7, 1}, {255, 1}};
+    for (const auto& [type, image] : images)
+        EXPECT_EQ(RegFileSlots::typeImage(type), image) << type;
     table.toggleKeep(1);
     table.save();
 
@@ -141,6 +145,12 @@ TEST_F(FileListPanelTest, PlacedUnderItsRectangleAndShowsTheAddedFiles)
     EXPECT_EQ(row->text(1), "gamma");
     EXPECT_EQ(row->text(2), "Free");
     EXPECT_EQ(row->text(3), "0");
+    EXPECT_EQ(zt::test::iconPicture(row->icon(0)), zt::test::stripCell(1005, 9)) << "the image of \"Func\"";
+    add(writeFile("rgb.txt", "# 98 2\n42 1 1\n"));
+    ASSERT_EQ(list()->topLevelItemCount(), 2);
+    EXPECT_EQ(list()->topLevelItem(0)->text(0), "RGB565");
+    EXPECT_EQ(zt::test::iconPicture(list()->topLevelItem(0)->icon(0)), zt::test::stripCell(1005, 4));
+    EXPECT_NE(zt::test::stripCell(1005, 4), zt::test::stripCell(1005, 9));
 
     select(0);
     panel->onCommand(CRegFileListDlg::ID_KEEP);

@@ -17,6 +17,7 @@
 #include "plinth/plinth.h"
 #include "tessel/funcdlg/func_ctrl_dlg.h"
 #include "tests/pictal/model/sensor_fixture.h"
+#include "tests/tessel/func_images.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
 
@@ -78,6 +79,8 @@ TEST_F(FuncListDlgTest, RowsCaptionAndFirstChapter)
     EXPECT_EQ(list->topLevelItem(0)->text(1), "1");
     EXPECT_EQ(list->topLevelItem(1)->text(0), "A");
     EXPECT_EQ(list->topLevelItem(1)->text(1), "2");
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(zt::test::iconPicture(list->topLevelItem(row)->icon(0)), zt::test::stripCell(1001, 0)) << row;
     EXPECT_EQ(lines(dlg), QStringList{"42 5000 1 ffff"}) << "chapter 0 lists the first function";
     EXPECT_TRUE(dlg->findChild<QPushButton*>("1036")->isHidden());
     EXPECT_TRUE(boxes.texts().empty());

@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -15,7 +16,13 @@
 #include "plinth/plinth.h"
 #include "tessel/funcdlg/func_ctrl_tree_dlg.h"
 #include "tessel/funcdlg/func_tree_file.h"
+#include "tessel/regctl/reg_write_wnd.h"
+#include "tessel/ui/shaded_button.h"
+#include "tessel/ui/skin_image_button.h"
+#include "tessel/ui/splitter_panel.h"
+#include "tessel/ui/tip_list_box.h"
 #include "tests/pictal/model/sensor_fixture.h"
+#include "tests/tessel/func_images.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
 
@@ -163,14 +170,14 @@ protected:
         return dlg.data();
     }
     QTreeWidget* tree() const { return dlg->findChild<QTreeWidget*>("1039"); }
-    QStringList comments() const
+    static QStringList texts(const QListWidget* list)
     {
-        auto* list = dlg->findChild<QListWidget*>("1005");
         QStringList out;
         for (int i = 0; i < list->count(); ++i)
             out << list->item(i)->text();
         return out;
     }
+    QStringList comments() const { return texts(dlg->findChild<QListWidget*>("1005")); }
 
     QPointer<CFuncCtrlTreeDlg> dlg;
 };
@@ -238,25 +245,118 @@ TEST_F(FuncTreeDlgTest, CloseDuringASendWaitsAndTheSendIsNotReentered)
     EXPECT_TRUE(alive.isNull());
 }
 
-TEST_F(FuncTreeDlgTest, RegisterLineHelpAndWrite)
+TEST_F(FuncTreeDlgTest, ChosenFunctionFillsTheWriteWindowWhichWritesWithItsBoxTicked)
 {
     const std::string help = writeFile("ov.help", "**350a 42\nAnalog gain, 16 per unit\n");
     ASSERT_TRUE(platform::RegistryKey("Software\\Velkaro App\\ZTDB").setString("ZTSensorRegHelp", help));
     setReg(kGain, 0x11);
-    open(writeFile("h.fn", "@@ A\n42 350a 55\n"));
+    open(writeFile("h.fn", "@@ A\n42 5000 1\n@@ B\n42 350a 55\nsl 5\n"));
     EXPECT_EQ(dlg->helpPath(), help);
+    tessel::CRegWriteWnd* window = dlg->registerWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), dlg->treeSplitter()) << "the window is the tree's neighbour pane";
+    EXPECT_TRUE(window->isVisible());
+
+    tree()->setCurrentItem(tree()->topLevelItem(1));
+    QListWidget* lines = window->list();
+    EXPECT_EQ(texts(lines), (QStringList{"42 350a 55 ffff", "sl 5\n"}));
     tree()->setCurrentItem(tree()->topLevelItem(0));
-    auto* lines = dlg->findChild<QListWidget*>();
-    for (QListWidget* l : dlg->findChildren<QListWidget*>())
-        if (l->objectName() != "1005")
-            lines = l;
-    lines->setCurrentRow(0);
+    EXPECT_EQ(texts(lines), QStringList{"42 5000 1 ffff"}) << "the previous function's lines are gone";
+    tree()->setCurrentItem(tree()->topLevelItem(1));
+
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(lines->item(0)).center());
     EXPECT_EQ(comments(), (QStringList{"Reg[0x350a] info from DB[ov]", "Analog gain, 16 per unit"}));
     EXPECT_EQ(reg(kGain), 0x11) << "\"Reg write\" is off";
-    lines->clearSelection();
-    dlg->findChild<QCheckBox*>("1026")->setChecked(true);
-    lines->setCurrentRow(0);
+
+    tessel::CShadedButton* box = window->checkBox();
+    ASSERT_EQ(box->objectName(), "1026");
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_EQ(box->GetCheck(), 1);
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(lines->item(1)).center());
+    EXPECT_EQ(reg(kGain), 0x11) << "a sleep line is neither written nor looked up";
+    EXPECT_EQ(comments(), (QStringList{"Reg[0x350a] info from DB[ov]", "Analog gain, 16 per unit"}));
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(lines->item(0)).center());
     EXPECT_EQ(reg(kGain), 0x55);
+
+    // Another function replaces the lines; no line of the old list is written on the way.
+    open(writeFile("two.fn", "@@ A\n42 350a 66\n42 5000 2\n@@ B\n42 5000 1\n"));
+    window = dlg->registerWindow();
+    lines = window->list();
+    QTest::mouseClick(window->checkBox(), Qt::LeftButton);
+    tree()->setCurrentItem(tree()->topLevelItem(0));
+    setReg(kGain, 0x11);
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(lines->item(1)).center());
+    EXPECT_EQ(reg(kPattern), 2);
+    setReg(kPattern, 0);
+    tree()->setCurrentItem(tree()->topLevelItem(1));
+    EXPECT_EQ(reg(kGain), 0x11);
+    EXPECT_EQ(reg(kPattern), 0);
+}
+
+TEST_F(FuncTreeDlgTest, KeepReadingRefreshesTheWriteWindow)
+{
+    setReg(kGain, 0x11);
+    open(writeFile("k.fn", "@@ A\n42 350a 55\nsl 5\n"));
+    tree()->setCurrentItem(tree()->topLevelItem(0));
+    dlg->onCommand(ID_KEEP_READING);
+    ASSERT_TRUE(dlg->keepReading());
+    setReg(kGain, 0x2B);
+    platform::sendMessage(dlg->messageHandle(), platform::WM_TIMER, KeepReadingTimer, 0);
+    EXPECT_EQ(texts(dlg->registerWindow()->list()), (QStringList{"42 350a 2b ffff", "sl 5\n"}));
+    dlg->onCommand(1034);
+    EXPECT_FALSE(dlg->keepReading()) << "Refresh stops keep reading";
+}
+
+TEST_F(FuncTreeDlgTest, DisplayModeMaximisesTheTreeSideBySideOnly)
+{
+    open(writeFile("m.fn", "@@ A\n42 350a 55\n"));
+    dlg->resize(500, 400);
+    tessel::CSplitterBar* splitter = dlg->treeSplitter();
+    ASSERT_EQ(splitter->GetArrangement(), int(tessel::SplitArrangement::SideBySide));
+    QWidget* window = dlg->registerWindow();
+    EXPECT_TRUE(window->isVisible()) << "the flag given at creation is only stored";
+    dlg->onCommand(ID_SIMPLE_DISPLAY);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(tree()->width(), splitter->width());
+    dlg->onCommand(ID_FULL_DISPLAY);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_LT(tree()->width(), splitter->width());
+    delete dlg.data();
+
+    dlg = CFuncCtrlTreeDlg::CreateForTable(0, path("m.fn"), 1);
+    dlg->show();
+    ASSERT_EQ(dlg->treeSplitter()->GetArrangement(), int(tessel::SplitArrangement::Stacked));
+    dlg->onCommand(ID_SIMPLE_DISPLAY);
+    EXPECT_TRUE(dlg->registerWindow()->isVisible()) << "the table layout keeps both panes";
+}
+
+TEST_F(FuncTreeDlgTest, SkinnedButtonsCommandTheDialog)
+{
+    const std::string file = writeFile("r.fn", "@@ A\n42 350a 55\n");
+    open(file);
+    auto* refresh = dlg->findChild<tessel::CSkinImageButton*>("1034");
+    auto* modify = dlg->findChild<tessel::CSkinImageButton*>("1035");
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_NE(modify, nullptr);
+    EXPECT_EQ(refresh->size(), QSize(80, 24));
+    EXPECT_EQ(modify->geometry(), QRect(80, 0, 80, 24));
+    writeFile("r.fn", "@@ A\n@@ B\n@@ C\n");
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_EQ(tree()->topLevelItemCount(), 3);
+    EXPECT_FALSE(dlg->findChild<QPushButton*>("1038")->isVisible()) << "no hand-over from the tree dialog";
+}
+
+TEST_F(FuncTreeDlgTest, TreeItemsCarryTheirImages)
+{
+    open(writeFile("i.fn", "@@ 0 1 Sensor\n@@ 1 2 Gain\n"));
+    const QTreeWidgetItem* sensor = tree()->topLevelItem(0);
+    ASSERT_NE(sensor, nullptr);
+    const QImage normal = zt::test::iconPicture(sensor->icon(0));
+    const QImage selected = zt::test::iconPicture(sensor->icon(0), QIcon::Selected);
+    EXPECT_EQ(normal, zt::test::stripCell(1002, 0));
+    EXPECT_EQ(selected, zt::test::stripCell(1002, 1));
+    EXPECT_NE(normal, selected);
+    EXPECT_EQ(zt::test::iconPicture(sensor->child(0)->icon(0)), normal);
 }
 
 TEST_F(FuncTreeDlgTest, DropAndMissingFile)

@@ -1,4 +1,5 @@
 // Draws the register control's image lists and the register write window's check icons.
+#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -54,6 +55,37 @@ void dot(QPainter& p, const QColor& colour)
     p.drawEllipse(QRectF(3.5, 3.5, 9, 9));
 }
 
+// A register file of one kind: a page with a coloured band and the kind's short mark.
+void kindPage(QPainter& p, const QColor& band, const char* mark)
+{
+    page(p);
+    p.setPen(Qt::NoPen);
+    p.setBrush(band);
+    p.drawRect(QRectF(3.5, 8.5, 10, 6));
+    QFont font("DejaVu Sans");
+    font.setPixelSize(6);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(3, 8, 11, 7), Qt::AlignCenter, mark);
+}
+
+void sendArrow(QPainter& p)
+{
+    page(p);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 150, 60));
+    p.drawPolygon(QPolygon({QPoint(5, 7), QPoint(10, 7), QPoint(10, 4), QPoint(15, 9), QPoint(10, 14),
+                            QPoint(10, 11), QPoint(5, 11)}));
+}
+
+void emptyPage(QPainter& p)
+{
+    p.setPen(QPen(QColor(150, 150, 150), 1, Qt::DashLine));
+    p.setBrush(QColor(235, 235, 235));
+    p.drawRect(3, 1, 10, 13);
+}
+
 QImage checkIcon(bool ticked)
 {
     QImage image(kCell, kCell, QImage::Format_ARGB32);
@@ -88,6 +120,19 @@ int main(int argc, char** argv)
             {1004, [] {
                  return strip({[](QPainter& p) { dot(p, QColor(60, 200, 60)); },
                                [](QPainter& p) { dot(p, QColor(170, 170, 170)); }});
+             }},
+            // Register file list rows by kind: Send, None, YUV, RGBRAW, RGB565, RGB422, RGB555, RGB444,
+            // JPEG, Func.
+            {1005, [] {
+                 return strip({[](QPainter& p) { sendArrow(p); }, [](QPainter& p) { emptyPage(p); },
+                               [](QPainter& p) { kindPage(p, QColor(200, 120, 30), "Y"); },
+                               [](QPainter& p) { kindPage(p, QColor(120, 40, 40), "R"); },
+                               [](QPainter& p) { kindPage(p, QColor(200, 40, 40), "5"); },
+                               [](QPainter& p) { kindPage(p, QColor(40, 150, 40), "4"); },
+                               [](QPainter& p) { kindPage(p, QColor(40, 60, 200), "5"); },
+                               [](QPainter& p) { kindPage(p, QColor(130, 40, 170), "4"); },
+                               [](QPainter& p) { kindPage(p, QColor(20, 140, 160), "J"); },
+                               [](QPainter& p) { kindPage(p, QColor(60, 60, 60), "f"); }});
              }},
             {12004, [] { return checkIcon(true); }},
             {12005, [] { return checkIcon(false); }},

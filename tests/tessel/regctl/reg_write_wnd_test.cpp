@@ -74,6 +74,12 @@ TEST_F(RegWriteWndTest, ASelectionTellsTheOwnerWithTheCheckBoxState)
         EXPECT_EQ(received[i].wParam, CRegWriteWnd::kSelectionCode);
         EXPECT_EQ(received[i].lParam, platform::LParam(i)) << "the check box state";
     }
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    ASSERT_EQ(target.count(), 3u);
+    window.Clear();
+    EXPECT_EQ(target.count(), 3u) << "clearing the list is no selection";
+    EXPECT_EQ(list->count(), 0);
 }
 
 TEST_F(RegWriteWndTest, KeepReadingRefreshesRegisterLinesOnly)

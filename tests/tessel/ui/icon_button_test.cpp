@@ -1,6 +1,8 @@
 // The icon button: image places and choice, setter results, clicks, toggles, hover and its menu.
 #include "tessel/ui/icon_button.h"
 
+#include <vector>
+
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
@@ -8,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/sound.h"
+#include "platform/core/string_table.h"
 #include "tessel/ui/control_notice.h"
+#include "tessel/ui/ui_build.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
 #include "tests/tessel/ui/owner_window.h"
@@ -238,6 +243,50 @@ TEST_F(ButtonFixture, DarkerAndGreySecondImages)
     ASSERT_EQ(button->SetIcons(solid(QColor(200, 100, 40)), CIconButton::kGreyImage), tessel::BTNST_OK);
     const int grey = static_cast<int>(0.299 * 200 + 0.587 * 100 + 0.114 * 40);
     EXPECT_EQ(button->grab().toImage().pixelColor(2, 2), QColor(grey, grey, grey));
+}
+
+TEST_F(ButtonFixture, TooltipTextFromTheLibraryStrings)
+{
+    const platform::StringTableRegistration strings(tessel::kResourceLibrary,
+                                                    {{61001, "Write the register"}, {61002, ""}});
+    button->SetTooltipText(61001);
+    EXPECT_EQ(button->toolTip(), "Write the register");
+    button->SetTooltipText(61002);
+    EXPECT_EQ(button->toolTip(), "Write the register") << "an empty string changes nothing";
+    button->SetTooltipText(61003);
+    EXPECT_EQ(button->toolTip(), "Write the register") << "a missing string changes nothing";
+    button->SetTooltipText(61001, false);
+    EXPECT_EQ(button->toolTip(), "") << "set but not active";
+    button->ActivateTooltip(true);
+    EXPECT_EQ(button->toolTip(), "Write the register");
+}
+
+TEST_F(ButtonFixture, PlaysTheHoverSoundWhenTheHoverBeginsAndTheClickSoundOnClick)
+{
+    std::vector<platform::SoundRequest> played;
+    platform::setSoundHook([&](const platform::SoundRequest& r) {
+        played.push_back(r);
+        return true;
+    });
+    button->SetSound("/usr/share/sounds/click.wav", nullptr, true, false);
+    button->SetSound("hover", "tessel_ui");
+    hover({50, 20});
+    hover({60, 20});
+    QTest::mouseClick(button, Qt::LeftButton);
+    const std::vector<platform::SoundRequest> expected = {
+        {"hover", "tessel_ui", false},
+        {"/usr/share/sounds/click.wav", "", true},
+    };
+    EXPECT_EQ(played, expected) << "one hover sound per hover, the click sound waits when asked";
+
+    played.clear();
+    button->SetSound(nullptr, nullptr, true);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(played.empty()) << "the click slot is cleared";
+    hover({150, 20});
+    hover({50, 20});
+    EXPECT_EQ(played.size(), 1u) << "the hover slot stays";
+    platform::setSoundHook({});
 }
 
 }  // namespace
