@@ -6,6 +6,7 @@
 #include "quillet/tool/main_button_bar.h"
 #include "quillet/tool/script_tool_dlg.h"
 #include "quillet/tool/tree_options_ctrl.h"
+#include "tessel/ui/control_notice.h"
 #include "tessel/ui/shaded_button.h"
 
 namespace quillet {
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::uint32_t ButtonColour = 0x46280A;  // RGB(10, 40, 70)
 constexpr std::uint32_t SendColour = 0x461414;    // RGB(20, 20, 70)
+constexpr int TreeImageList = 12001;
 
 tessel::CShadedButton* makeButton(QWidget* parent, int id, const char* caption, const QRect& rect,
                                   std::uint32_t colour, bool checkBox)
@@ -35,6 +37,7 @@ CTreeOptionsCtrl* makeTree(ScriptPane* pane, bool linesAtRoot)
     tree->setObjectName("0");
     tree->setGeometry(0, 0, 100, 100);
     tree->setRootIsDecorated(linesAtRoot);
+    tree->SetImageList(tessel::resourceImage(TreeImageList), QColor(255, 0, 255));
     tree->SetNotifyWindow(pane->messageHandle());
     tree->show();
     return tree;

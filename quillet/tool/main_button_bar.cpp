@@ -4,7 +4,7 @@
 #include <QResizeEvent>
 
 #include "platform/qt/file_dialog.h"
-#include "quillet/tool/recent_file_popup.h"
+#include "quillet/editui/button_popup.h"
 #include "quillet/tool/script_pane.h"
 #include "quillet/tool/script_tool_dlg.h"
 #include "tessel/ui/shaded_button.h"
@@ -14,6 +14,9 @@ namespace quillet {
 namespace {
 
 constexpr const char* ScriptFilter = "ALL Files(*.*) | *.*; |ztt Files(*.ztt) | *.ztt; |txt Files(*.txt) | *.txt;||";
+// The recent-file popup: 220 pixels wide, each entry showing picture 160.
+constexpr int PopupWidth = 220;
+constexpr int PopupBitmap = 160;
 
 }  // namespace
 
@@ -86,15 +89,16 @@ void CMainButtonBar::showRecentFiles()
 {
     entries_ = dialog_->FillRecentList();
     if (popup_ == nullptr) {
-        popup_ = new RecentFilePopup(this);
-        popup_->SetNotifyTarget(dialog_->messageHandle(), ScriptPaneCommand, CmdRecentFile);
-        popup_->CreateButtons(entries_, 220);
+        popup_ = new CButtonPopup(this);
+        popup_->Create(this);
+        popup_->SetNotifyTarget(dialog_, ScriptPaneCommand, CmdRecentFile);
+        popup_->CreateButtons(entries_, PopupWidth, PopupBitmap);
         popup_->HidePopup();
     }
     popup_->SetButtonTexts(entries_);
     const QWidget* recent = buttons_[1];
     const QPoint corner = recent->mapToGlobal(QPoint(recent->width(), 0));
-    popup_->setGeometry(corner.x(), corner.y(), 220, popup_->popupHeight());
+    popup_->setGeometry(corner.x(), corner.y(), PopupWidth, popup_->popupHeight());
     popup_->Popup();
 }
 

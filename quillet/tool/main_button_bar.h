@@ -12,8 +12,8 @@ class CShadedButton;
 
 namespace quillet {
 
+class CButtonPopup;
 class CScriptToolDlg;
-class RecentFilePopup;
 
 class CMainButtonBar : public QWidget {
 public:
@@ -26,7 +26,7 @@ public:
     // The thickness of a button bar in pixels.
     static int GetButtonBarHeight() { return 60; }
 
-    RecentFilePopup* popup() const { return popup_; }
+    CButtonPopup* popup() const { return popup_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -37,7 +37,7 @@ private:
 
     CScriptToolDlg* dialog_;
     std::vector<tessel::CShadedButton*> buttons_;
-    RecentFilePopup* popup_ = nullptr;
+    CButtonPopup* popup_ = nullptr;
     std::vector<std::string> entries_;
 };
 

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 
+#include "quillet/editui/reg_access_dlg.h"
 #include "quillet/editui/script_edit_pane.h"
 #include "quillet/tool/script_wizard_dlg.h"
 #include "tessel/ui/control_notice.h"
@@ -49,11 +50,8 @@ bool CScriptTabPane::Create(QWidget* parent, const std::filesystem::path& workin
         delete editPage_;
         editPage_ = nullptr;
     }
-    registerPage_ = new ScriptPane;
-    if (!registerPage_->CreatePane(this)) {
-        delete registerPage_;
-        registerPage_ = nullptr;
-    }
+    registerPage_ = new CRegAccessDlg;
+    registerPage_->Create(this);
     runOptionPage_ = new CScriptWizardDlg;
     if (!runOptionPage_->Create(this, workingFolder)) {
         delete runOptionPage_;

@@ -16,6 +16,7 @@ class CTwoToneStatic;
 
 namespace quillet {
 
+class CRegAccessDlg;
 class CScriptEditPane;
 class CScriptWizardDlg;
 
@@ -46,7 +47,7 @@ public:
     void SetRunOptions(const RunOptionRecord& record);
 
     CScriptEditPane* editPage() const { return editPage_; }
-    ScriptPane* registerPage() const { return registerPage_; }
+    CRegAccessDlg* registerPage() const { return registerPage_; }
     CScriptWizardDlg* runOptionPage() const { return runOptionPage_; }
     QWidget* currentPage() const { return current_; }
 
@@ -64,7 +65,7 @@ private:
     void OnPageButton(int id);
 
     CScriptEditPane* editPage_ = nullptr;
-    ScriptPane* registerPage_ = nullptr;
+    CRegAccessDlg* registerPage_ = nullptr;
     CScriptWizardDlg* runOptionPage_ = nullptr;
     QWidget* current_ = nullptr;
     tessel::CSkinImageButton* buttons_[3] = {};  // "RBUS Ctl", "Edit", "Run Option" in strip order

@@ -12,6 +12,7 @@
 #include "lumera/shared/num_edit.h"
 #include "platform/core/process.h"
 #include "platform/qt/file_dialog.h"
+#include "quillet/editui/color_edit_wnd.h"
 #include "quillet/editui/editor_host_dlg.h"
 #include "quillet/editui/nw_edit_view.h"
 #include "tessel/ui/shaded_button.h"
@@ -24,6 +25,7 @@ constexpr const char* OutputFilter = "ALL Files(*.*) | *.*; |ztt Files(*.ztt) | 
 constexpr int SectionX = 36;
 constexpr int SectionTop = 96;
 constexpr int SectionBottom = 208;
+constexpr int ColorEditId = 12050;
 
 // Words of the three replacement rows: switch, replaced id, new id.
 constexpr int ReplaceWords[3][3] = {{RunOptionRecord::Replace1On, RunOptionRecord::Replace1From, RunOptionRecord::Replace1To},
@@ -142,6 +144,9 @@ void CScriptWizardDlg::build()
         delete editor_;
         editor_ = nullptr;
     }
+    colorEditor_ = new ColorEditWnd(this, QRect(0, 0, 100, 100), ColorEditId, 4, 100, QStringLiteral("Courier New"), true);
+    colorEditor_->SetColorizer(&colorizer_);
+    colorEditor_->hide();
     setChecked(StandardId, true);
     applyFrameSizeRule();
     applyReplacementRule();
@@ -155,6 +160,8 @@ void CScriptWizardDlg::resizeEvent(QResizeEvent* event)
         filler->setGeometry(0, 280, ColumnWidth, std::max(0, height() - 280));
     if (editor_ != nullptr)
         editor_->setGeometry(ColumnWidth, 0, std::max(0, width() - ColumnWidth), height());
+    if (colorEditor_ != nullptr)
+        colorEditor_->hide();
 }
 
 bool CScriptWizardDlg::checked(int id) const

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "quillet/edit/line_colorizer.h"
 #include "quillet/run_options.h"
 #include "quillet/tool/script_pane.h"
 
@@ -23,6 +24,7 @@ class CShadedButton;
 namespace quillet {
 
 class CEditorHostDlg;
+class ColorEditWnd;
 
 class CScriptWizardDlg : public ScriptPane {
 public:
@@ -46,6 +48,7 @@ public:
     // The output file as the document editor shows it.
     QString viewText() const;
     CEditorHostDlg* editor() const { return editor_; }
+    ColorEditWnd* colorEditor() const { return colorEditor_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -71,6 +74,9 @@ private:
     lumera::CNumEdit* replaceEdits_[6] = {};
     QWidget* frameSection_[9] = {};
     CEditorHostDlg* editor_ = nullptr;
+    // Made with the page and kept hidden: the document editor is what shows the output file.
+    ColorEditWnd* colorEditor_ = nullptr;
+    CRegFileColorizer colorizer_;
 };
 
 // The index of a drop-down list with an edit field: the entry whose text the field holds, -1 when

@@ -3,6 +3,8 @@
 
 #include <QHeaderView>
 
+#include "tessel/ui/image_masks.h"
+
 #include "quillet/tool/script_pane.h"
 
 namespace quillet {
@@ -36,11 +38,21 @@ CTreeOptionsCtrl::ItemKind CTreeOptionsCtrl::kindOf(const QTreeWidgetItem* item)
     return static_cast<ItemKind>(item->data(0, KindRole).toInt());
 }
 
+void CTreeOptionsCtrl::SetImageList(const QImage& strip, const QColor& transparent)
+{
+    constexpr int Size = 16;
+    images_.clear();
+    const QImage masked = tessel::applyKeyMask(strip, transparent);
+    for (int x = 0; x + Size <= masked.width() && masked.height() >= Size; x += Size)
+        images_.emplace_back(QPixmap::fromImage(masked.copy(x, 0, Size, Size)));
+    setIconSize(QSize(Size, Size));
+}
+
 QTreeWidgetItem* CTreeOptionsCtrl::InsertGroup(const QString& text, int image, QTreeWidgetItem* parent)
 {
     QTreeWidgetItem* item = add(text, parent, KindGroup);
-    if (image >= 0)
-        item->setData(0, Qt::UserRole + 2, image);
+    if (image >= 0 && static_cast<std::size_t>(image) < images_.size())
+        item->setIcon(0, images_[static_cast<std::size_t>(image)]);
     return item;
 }
 

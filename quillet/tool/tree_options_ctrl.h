@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <QIcon>
 #include <QTreeWidget>
 
 #include "platform/core/messages.h"
@@ -18,7 +19,11 @@ public:
 
     explicit CTreeOptionsCtrl(QWidget* parent = nullptr);
 
-    // Each adds the item last under the parent (the root when none).
+    // The normal image list: 16 x 16 pictures cut from a strip, the transparent colour masked out.
+    void SetImageList(const QImage& strip, const QColor& transparent);
+
+    // Each adds the item last under the parent (the root when none); a group shows the picture of
+    // the image list at that index.
     QTreeWidgetItem* InsertGroup(const QString& text, int image, QTreeWidgetItem* parent);
     QTreeWidgetItem* InsertCheckBox(const QString& text, QTreeWidgetItem* parent, bool checked);
     QTreeWidgetItem* InsertRadioButton(const QString& text, QTreeWidgetItem* parent, bool checked);
@@ -47,6 +52,7 @@ private:
     QTreeWidgetItem* add(const QString& text, QTreeWidgetItem* parent, ItemKind kind);
     static ItemKind kindOf(const QTreeWidgetItem* item);
 
+    std::vector<QIcon> images_;
     std::vector<std::pair<QTreeWidgetItem*, std::intptr_t>> data_;
     std::size_t walk_ = 0;
     platform::WindowHandle notify_ = 0;

@@ -10,7 +10,9 @@
 #include "platform/core/settings.h"
 #include "quillet/script_scrambler.h"
 #include "quillet/tool/output_panes.h"
-#include "quillet/tool/recent_file_popup.h"
+#include "lumera/shared/num_edit.h"
+#include "quillet/editui/button_popup.h"
+#include "quillet/editui/reg_access_dlg.h"
 #include "quillet/tool/script_tab_pane.h"
 #include "quillet/tool/script_wizard_dlg.h"
 #include "quillet/tool/tree_options_ctrl.h"
@@ -68,6 +70,12 @@ TEST_F(Tool, OpensAScriptAndShowsItsDefinitionTrees)
     ASSERT_EQ(bars.size(), 1);
     EXPECT_EQ(tree->GetCheckState(bars.front()), 1);
     EXPECT_EQ(tree->GetCheckState(tree->findItems("RAMP", Qt::MatchExactly | Qt::MatchRecursive).front()), 0);
+    // Groups show picture 8 of the strip, the folder, on a transparent ground; flags show none.
+    const QImage folderPicture = tree->topLevelItem(0)->icon(0).pixmap(16, 16).toImage();
+    ASSERT_FALSE(folderPicture.isNull());
+    EXPECT_EQ(folderPicture.pixelColor(8, 10), QColor(240, 200, 80));
+    EXPECT_EQ(folderPicture.pixelColor(0, 0).alpha(), 0);
+    EXPECT_TRUE(bars.front()->icon(0).isNull());
     EXPECT_EQ(listTexts(dlg->definedRegPane()->list()), (QStringList{"CHIP 0 [0]", "GAIN 10 [10]"}));
     EXPECT_EQ(dlg->tabPane()->currentPage(), static_cast<QWidget*>(dlg->tabPane()->editPage()));
     EXPECT_TRUE(editorText(editPage(dlg)).startsWith("// Sample register script"));
@@ -283,20 +291,26 @@ TEST_F(Tool, RecentFilesPopUpAndOpenTheirSlot)
     QPushButton* recent = barButton(dlg, CMainButtonBar::RecentId);
     QTest::mouseClick(recent, Qt::LeftButton);
     QTest::mouseClick(recent, Qt::LeftButton);
-    RecentFilePopup* popup = dlg->defineTreePane()->buttonBar()->popup();
+    CButtonPopup* popup = dlg->defineTreePane()->buttonBar()->popup();
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->pos(), recent->mapToGlobal(QPoint(recent->width(), 0)));
-    ASSERT_EQ(popup->buttons().size(), 6u);
-    EXPECT_EQ(popup->buttons()[1]->text().toStdString(), a.string());
-    EXPECT_EQ(popup->buttons()[2]->text(), "");
+    EXPECT_EQ(popup->size(), QSize(220, 6 * 33));
+    ASSERT_EQ(popup->buttonCount(), 6);
+    EXPECT_EQ(popup->button(1)->text().toStdString(), a.string());
+    EXPECT_EQ(popup->button(2)->text(), "");
 
-    QTest::mouseClick(popup->buttons()[2], Qt::LeftButton);
+    QTest::mouseClick(popup->button(2), Qt::LeftButton);
     EXPECT_EQ(dlg->currentFile(), b.string()) << "an empty slot opens nothing";
     QTest::mouseClick(recent, Qt::LeftButton);
-    QTest::mouseClick(popup->buttons()[1], Qt::LeftButton);
+    QTest::mouseClick(popup->button(1), Qt::LeftButton);
     EXPECT_EQ(dlg->currentFile(), a.string());
+    EXPECT_EQ(editorText(editPage(dlg)), "42 5000 1 ff\n");
     EXPECT_FALSE(popup->isVisible());
+    // The list follows the files opened since it was made.
+    QTest::mouseClick(recent, Qt::LeftButton);
+    EXPECT_EQ(popup->button(0)->text().toStdString(), a.string());
+    EXPECT_EQ(popup->button(1)->text().toStdString(), b.string());
 }
 
 TEST_F(Tool, OpenAsksForAScriptWithTheToolsFilter)
@@ -334,6 +348,50 @@ TEST_F(Tool, PageButtonsSwitchPagesAndKeysReachTheCurrentPage)
     setEditorCaretLine(editPage(dlg), 1);
     QTest::keyClick(dlg, Qt::Key_Down);
     EXPECT_EQ(caretLine(dlg), 2) << "the key went on to the edit page";
+}
+
+TEST_F(Tool, RegisterAccessPageReadsWritesAndAsksTheTool)
+{
+    const auto help = folder.write("sensor.hlp", "** 350a 42\nGain step\n** 3500 42\nOther\n");
+    ASSERT_TRUE(platform::RegistryKey("Software\\Velkaro App\\ZTDB").setString("ZTSensorRegHelp", help.string()));
+    const auto script = folder.write("d.ztt", "42 5000 1 ff\n42 350a 10 ff\n");
+    CScriptToolDlg* dlg = open(script.string());
+    ASSERT_NE(dlg, nullptr);
+    CScriptTabPane* tab = dlg->tabPane();
+    QTest::mouseClick(tab->findChild<QPushButton*>("1056"), Qt::LeftButton);
+    CRegAccessDlg* page = tab->registerPage();
+    ASSERT_EQ(tab->currentPage(), static_cast<QWidget*>(page));
+    ASSERT_TRUE(page->isVisible());
+    const auto click = [page](int id) { QTest::mouseClick(page->button(id), Qt::LeftButton); };
+    const auto field = [page](int id) { return page->field(id); };
+
+    click(CRegAccessDlg::kSensor);
+    EXPECT_EQ(field(CRegAccessDlg::kIdField)->value(), 0x42);
+    WriteRBUSMP(0x42, 0x350a, 0x25, 0xFF);
+    field(CRegAccessDlg::kAddrField)->SetValue(0x350a);
+    click(CRegAccessDlg::kRead);
+    EXPECT_EQ(field(CRegAccessDlg::kDataField)->value(), 0x25);
+    // The read's help request went round through the tab pane.
+    ASSERT_EQ(page->helpList()->count(), 2);
+    EXPECT_EQ(page->helpList()->record(0)->text, "Reg[0x350a] info from DB[sensor]");
+
+    field(CRegAccessDlg::kDataField)->SetValue(0x5a);
+    click(CRegAccessDlg::kWrite);
+    EXPECT_EQ(sensor(0x350a), 0x5a);
+
+    // Dump and Comp reach the tool window.
+    WriteRBUSMP(0x42, 0x5000, 1, 0xFF);
+    click(CRegAccessDlg::kDump);
+    EXPECT_EQ(folder.read("Dump.txt"), "42 5000 1 ff\n42 350a 5a ff\n\n");
+    WriteRBUSMP(0x42, 0x5000, 7, 0xFF);
+    click(CRegAccessDlg::kComp);
+    const std::string comp = folder.read("Comp.txt");
+    EXPECT_NE(comp.find("5000"), std::string::npos) << comp;
+    EXPECT_EQ(comp.find("350a"), std::string::npos) << comp;
+
+    // A key pressed on the tool window reaches the page: F3 turns the sensor's id into 0x102.
+    QTest::keyClick(dlg, Qt::Key_F3);
+    EXPECT_EQ(field(CRegAccessDlg::kIdField)->value(), 0x102);
 }
 
 TEST_F(Tool, UnknownCommandsAndTwoDroppedFilesChangeNothing)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "lumera/shared/num_edit.h"
+#include "quillet/editui/color_edit_wnd.h"
 #include "quillet/tool/script_wizard_dlg.h"
 #include "quillet_fixture.h"
 #include "tests/support/file_dialog_recorder.h"
@@ -179,6 +180,23 @@ TEST_F(RunOptionPage, ARelativeNameIsAFileOfTheWorkingFolder)
     page->SetOptions(record);
     EXPECT_EQ(page->outputFileName(), "rel.txt");
     EXPECT_EQ(page->viewText(), "from the working folder\n");
+}
+
+TEST_F(RunOptionPage, KeepsAHiddenColourEditWindowThatColoursRegisterFiles)
+{
+    ColorEditWnd* hidden = page->colorEditor();
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->parentWidget(), page);
+    EXPECT_FALSE(hidden->isVisible());
+    hidden->show();
+    page->resize(800, 600);
+    EXPECT_FALSE(hidden->isVisible()) << "every resize hides it again";
+
+    hidden->LoadText("@@ Mode\n60 01 02 ; x\n");
+    const ColorLineStore& store = hidden->model().store();
+    EXPECT_EQ(store.colors(0), LineColors(7, kRegFileChapterColor));
+    EXPECT_EQ(store.colors(1).back(), kRegFileCommentColor);
+    EXPECT_EQ(store.colors(1).front(), kDefaultTextColor);
 }
 
 }  // namespace
