@@ -39,6 +39,7 @@ windows=(
   "viewer ZTAllFormatView 4"
   "register-control ZTRegDBCtlMLD 4"
   "panel OpenTabrin 8 data/panels/sim_sensor_tuning.zts"
+  "script-tool ZTDSTessel 6 data/scripts/sim_sensor.ztt"
 )
 wanted=("$@")
 

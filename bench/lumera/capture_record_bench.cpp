@@ -1,46 +1,24 @@
 // The stream record writer's cost per frame against the frame callback that feeds it, in
 // alternating rounds: 1080p YUYV frames recorded raw (type 16) and as JPEG records (type 13). A
 // ratio well below 1 means recording keeps up with whatever rate the callback keeps up with.
-#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
 #include "bench/paired_rounds.h"
+#include "bench/private_instance.h"
 #include "lumera/capture/stream_recorder.h"
 #include "lumera/capture_engine.h"
 #include "outside/grabline/test_chart.h"
-#include "platform/core/shared_block.h"
 
 namespace {
 
-struct Instance {
-    Instance()
-    {
-        const std::string pid = std::to_string(::getpid());
-        ::setenv("ZT_INSTANCE", std::string("bench-rec-").append(pid).c_str(), 1);
-        runtime = std::string("/tmp/zt-bench-rec-").append(pid);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        file = runtime + "/stream.dat";
-    }
-    ~Instance()
-    {
-        platform::SharedBlock::unlink(lumera::vcamSettingsName(0));
-        std::string cmd = std::string("rm -rf '").append(runtime).append("'");
-        if (std::system(cmd.c_str()) != 0)
-            return;
-    }
-    std::string runtime;
-    std::string file;
-};
-
-Instance& instance()
+zt::bench::PrivateInstance& instance()
 {
-    static Instance i;
+    static zt::bench::PrivateInstance i("rec-");
     return i;
 }
 
@@ -64,10 +42,11 @@ struct Recording {
         frame = grabline::encodeFrame(grabline::renderChart(chart), 1920, 1080, { 0, 0 });
         deliver();
         deliver();
-        if (std::system(std::string("mkdir -p '").append(instance().runtime).append("'").c_str()) != 0)
+        std::error_code failed;
+        if (!std::filesystem::create_directories(instance().runtime, failed) && failed)
             return false;
         recorder = std::make_unique<lumera::StreamRecorder>(engine);
-        if (!recorder->startStream(instance().file))
+        if (!recorder->startStream(instance().runtime + "/stream.dat"))
             return false;
         // Each frame replaces the last, so the file stays one frame long however long the run.
         s.set(lumera::vs::kOverwrite, 1);

@@ -3,38 +3,18 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "bench/private_instance.h"
 #include "lumera/capture_engine.h"
 #include "lumera/pipeline_routines.h"
 #include "outside/grabline/test_chart.h"
-#include "platform/core/shared_block.h"
 
 namespace zt::bench {
-
-// A private instance, so the bench never touches a user's settings block.
-struct Instance {
-    Instance()
-    {
-        const std::string name = "bench-" + std::to_string(::getpid());
-        ::setenv("ZT_INSTANCE", name.c_str(), 1);
-        runtime = "/tmp/zt-bench-" + std::to_string(::getpid());
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    }
-    ~Instance()
-    {
-        platform::SharedBlock::unlink(lumera::vcamSettingsName(0));
-        std::string cmd = "rm -rf '" + runtime + "'";
-        if (std::system(cmd.c_str()) != 0)
-            return;
-    }
-    std::string runtime;
-};
 
 // One engine per case, fed one frame of the test chart; a case whose engine cannot start is left out.
 struct Case {

@@ -13,7 +13,6 @@
 namespace {
 
 using zt::bench::Case;
-using zt::bench::Instance;
 
 // The settings block and the denoise filter are process-wide, so one engine lives at a time: the
 // case whose rounds run now.
@@ -39,7 +38,7 @@ Case* activate(const Spec* spec)
 
 void registerCases()
 {
-    static Instance instance;
+    static zt::bench::PrivateInstance instance("");
     static std::vector<std::unique_ptr<Spec>> specs;
     const struct {
         const char* name;

@@ -58,7 +58,7 @@ Preview& preview()
 
 int main(int argc, char** argv)
 {
-    const zt::bench::Instance instance;
+    const zt::bench::PrivateInstance instance("preview-");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     struct Zoom {

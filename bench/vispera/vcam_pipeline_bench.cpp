@@ -1,40 +1,18 @@
 // The virtual camera's frame path (the frame callback with its pipeline, into a published sample)
 // paired in alternating rounds with the capture engine's frame callback on the same YUYV frame.
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
 #include "bench/paired_rounds.h"
+#include "bench/private_instance.h"
 #include "lumera/capture_engine.h"
 #include "outside/grabline/test_chart.h"
-#include "platform/core/shared_block.h"
 #include "vispera/sample_grabber.h"
 
 namespace {
-
-// A private instance, so the bench never touches a user's settings block.
-struct Instance {
-    Instance()
-    {
-        const std::string name = "bench-vcam-" + std::to_string(::getpid());
-        ::setenv("ZT_INSTANCE", name.c_str(), 1);
-        runtime = "/tmp/zt-bench-vcam-" + std::to_string(::getpid());
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    }
-    ~Instance()
-    {
-        platform::SharedBlock::unlink(lumera::vcamSettingsName(0));
-        std::string cmd = "rm -rf '" + runtime + "'";
-        if (std::system(cmd.c_str()) != 0)
-            return;
-    }
-    std::string runtime;
-};
 
 struct Pair {
     int width, height;
@@ -84,7 +62,7 @@ struct Pair {
 
 void registerCases()
 {
-    static Instance instance;
+    static zt::bench::PrivateInstance instance("vcam-");
     static std::unique_ptr<Pair> pair;
     static bool ready = false;
     auto prepare = [] {
