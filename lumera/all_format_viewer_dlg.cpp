@@ -9,11 +9,13 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -192,6 +194,7 @@ bool AllFormatViewerDlg::Create(int mode)
 bool AllFormatViewerDlg::OnInitDialog()
 {
     EngineGlobals& g = engineGlobals();
+    setAcceptDrops(true);
     closeTogether_ = false;
     stillFormat_ = 0;
     attachRegDump_ = 1;
@@ -242,6 +245,7 @@ bool AllFormatViewerDlg::OnInitDialog()
     SetLengthCheck(expectedFrameLength(s));
     s.set(vs::kLengthCheck, 1);
     s.set(vs::kPixelFormat, 0);
+    droppedFiles_.clear();
     mainControlFile_ = g.fifthString;
     engine_->setRawFrameCallback(g.rawCallback.load());
     engine_->setProcessedFrameCallback(g.processedCallback.load());
@@ -592,6 +596,45 @@ void AllFormatViewerDlg::OnSysCommand(platform::WParam command)
     connect(ok, &QPushButton::clicked, &about, &QDialog::accept);
     layout->addWidget(ok);
     about.exec();
+}
+
+namespace {
+std::vector<std::string> localFiles(const QMimeData* mime)
+{
+    std::vector<std::string> paths;
+    if (mime)
+        for (const QUrl& url : mime->urls())
+            if (url.isLocalFile())
+                paths.push_back(url.toLocalFile().toStdString());
+    return paths;
+}
+} // namespace
+
+void AllFormatViewerDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!localFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void AllFormatViewerDlg::dropEvent(QDropEvent* event)
+{
+    const std::vector<std::string> paths = localFiles(event->mimeData());
+    if (paths.empty())
+        return;
+    event->acceptProposedAction();
+    OnDropFiles(paths);
+}
+
+void AllFormatViewerDlg::OnDropFiles(const std::vector<std::string>& paths)
+{
+    if (paths.size() > 1)
+        platform::messageBox("Don't put 2 or more file at the same time");
+    if (paths.empty())
+        return;
+    const ViewerState s = engine_ ? engine_->state() : ViewerState();
+    s.set(vs::kProcessingEnabled, 0);
+    droppedFiles_.append(paths.front());
+    s.set(vs::kProcessingEnabled, 1);
 }
 
 void AllFormatViewerDlg::keyPressEvent(QKeyEvent* event)

@@ -7,9 +7,11 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 
+#include "lumera/dropped_files.h"
 #include "lumera/postmill_binding.h"
 #include "lumera/viewer_tools.h"
 #include "platform/qt/message_window.h"
@@ -82,6 +84,9 @@ public:
     void setRequestedCaptureName(std::string name) { requestedCaptureName_ = std::move(name); }
     const std::string& requestedCaptureName() const { return requestedCaptureName_; }
     const std::string& mainControlFile() const { return mainControlFile_; }
+    const DroppedFiles& droppedFiles() const { return droppedFiles_; }
+    // WM_DROPFILES: keeps the first of the dropped files (a message when there were more).
+    void OnDropFiles(const std::vector<std::string>& paths);
     int mode() const { return mode_; }
 
     platform::LParam handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam) override;
@@ -90,6 +95,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool OnInitDialog();
@@ -122,6 +129,7 @@ private:
     unsigned ztDisplay_ = 0;
     std::string requestedCaptureName_;
     std::string mainControlFile_;
+    DroppedFiles droppedFiles_;
     std::unique_ptr<brokel::RegIfClient> regIf_;
     std::unique_ptr<CaptureEngine> engine_;
     PostmillBinding postmill_;

@@ -1,5 +1,5 @@
 // Capture from the viewer on the simulated sensor: stills of each kind with their trailer and
-// names, failures, and the programmable capture.
+// names, failures, the programmable capture, stream and AVI recording, and files dropped on the viewer.
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,15 +11,18 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include "lumera/all_format_viewer_dlg.h"
 #include "lumera/capture/capture_controller.h"
 #include "lumera/capture/capture_tools.h"
 #include "lumera/capture/stream_recorder.h"
 #include "lumera/capture_engine.h"
+#include "lumera/dropped_files.h"
 #include "lumera/lumera_exports.h"
 #include "lumera/pipeline_routines.h"
 #include "lumera/viewer_tools.h"
@@ -517,6 +520,59 @@ TEST_F(StreamCapture, OverwriteModeKeepsOnlyTheNewestFrame)
     EXPECT_EQ(records[0].type, 13u);
     EXPECT_EQ(records[1].type, 255u);
     EXPECT_GE(framesWritten(), 5);
+}
+
+TEST_F(CaptureViewer, DroppedFilesKeepTheFirstPathOfEachDrop)
+{
+    open();
+    ASSERT_TRUE(viewer()->acceptDrops());
+    // A drag from a file manager: entered, then dropped; true when the dialog took it.
+    const auto drop = [&](const QStringList& paths) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << (p.startsWith("http") ? QUrl(p) : QUrl::fromLocalFile(p));
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewer(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewer(), &event);
+        return event.isAccepted();
+    };
+    const DroppedFiles& files = viewer()->droppedFiles();
+    ASSERT_EQ(files.count(), 0);
+    const std::string a = (env.root() / "a.txt").string();
+
+    // Three files at once: the message once, the first path kept.
+    ASSERT_TRUE(drop({ QString::fromStdString(a), "/tmp/b.txt", "/tmp/c.txt" }));
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ "Don't put 2 or more file at the same time" });
+    ASSERT_EQ(files.count(), 1);
+    EXPECT_EQ(files.at(0), a);
+    // Frames run again after the drop.
+    EXPECT_EQ(viewer()->engine()->state().get(vs::kProcessingEnabled), 1);
+
+    // One file: no message, appended.
+    boxes->clear();
+    ASSERT_TRUE(drop({ "/tmp/d.txt" }));
+    EXPECT_TRUE(boxes->texts().empty());
+    ASSERT_EQ(files.count(), 2);
+    EXPECT_EQ(files.at(1), "/tmp/d.txt");
+
+    // Something that is no local file is not taken.
+    EXPECT_FALSE(drop({ "https://example.com/regs.txt" }));
+    EXPECT_EQ(files.count(), 2);
+
+    // A path longer than the list keeps is cut; a full list keeps what it has.
+    ASSERT_TRUE(drop({ QString("/") + QString(600, 'p') }));
+    EXPECT_EQ(files.at(2), "/" + std::string(DroppedFiles::kMaxPathLength - 1, 'p'));
+    for (int i = files.count(); i < DroppedFiles::kCapacity + 3; ++i)
+        drop({ QString("/tmp/f%1.txt").arg(i) });
+    ASSERT_EQ(files.count(), DroppedFiles::kCapacity);
+    EXPECT_EQ(files.at(DroppedFiles::kCapacity - 1), "/tmp/f127.txt");
+    EXPECT_TRUE(boxes->texts().empty());
+    EXPECT_EQ(viewer()->engine()->state().get(vs::kProcessingEnabled), 1);
 }
 
 } // namespace
