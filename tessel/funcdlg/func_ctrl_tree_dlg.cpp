@@ -253,7 +253,7 @@ void CFuncCtrlTreeDlg::setProgress(int position)
 {
     if (!progress_) {
         progress_ = new tessel::CStatusProgressBar();
-        progress_->CreateInWindow(frames_[0], 100, QImage(), false, nullptr, "", 0);
+        progress_->CreateInWindow(frames_[0], 100, tessel::regctlImage(1006), false, nullptr, "", 0);
         progress_->SetRange(0, 100, 1, false, true);
     }
     progress_->SetPos(position, true);

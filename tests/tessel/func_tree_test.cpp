@@ -211,6 +211,9 @@ TEST_F(FuncTreeDlgTest, SelectShowsDoubleClickSendsCloseNotifies)
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->GetPos(), 100);
     EXPECT_EQ(progress->geometry(), dlg->findChild<QFrame*>("1040")->geometry()) << "over frame 1040";
+    // A full bar is drawn from the filled tile of bitmap 1006, green, not the built-in blue tiles.
+    const QColor middle = progress->grab().toImage().pixelColor(progress->width() / 2, progress->height() / 2);
+    EXPECT_GT(middle.green(), middle.blue() + 40) << middle.name().toStdString();
     platform::sendMessage(dlg->messageHandle(), platform::WM_USER, CFuncCtrlTreeDlg::kRunFunction, 1);
     EXPECT_EQ(reg(kPattern), 3);
 
