@@ -10,33 +10,10 @@
 #include "quillet/tool/script_wizard_dlg.h"
 #include "tessel/ui/control_notice.h"
 #include "tessel/ui/skin_button_faces.h"
-#include "tessel/ui/skin_color.h"
-#include "tessel/ui/skin_draw_list.h"
 #include "tessel/ui/skin_image_button.h"
 #include "tessel/ui/status_progress_bar.h"
 
 namespace quillet {
-
-namespace {
-
-// Face 1 of a glossy set for the button with its caption centred in white Tahoma.
-tessel::CSkinImage pagePicture(const char* caption)
-{
-    const QRect rect(0, 0, CScriptTabPane::ButtonWidth, CScriptTabPane::ButtonHeight);
-    const tessel::CSkinButtonFaces faces(rect);
-    tessel::CSkinDrawList face;
-    face.Assign(faces.Face(1));
-    tessel::CSkinDrawList text;
-    const tessel::SkinRect b = tessel::RectToBounds(rect);
-    text.SetBounds(b.x, b.y, b.width, b.height);
-    text.AddText(caption, tessel::SkinAlignCenter, 0, 0, tessel::MakeOpaqueArgb(0xFFFFFF), 10, 0, u"Tahoma");
-    face.Append(text);
-    tessel::CSkinImage picture;
-    picture.AddLayer(face);
-    return picture;
-}
-
-}  // namespace
 
 CScriptTabPane::CScriptTabPane() = default;
 CScriptTabPane::~CScriptTabPane() = default;
@@ -79,7 +56,7 @@ bool CScriptTabPane::Create(QWidget* parent, const std::filesystem::path& workin
         b->setObjectName(QString::number(specs[i].id));
         b->setText(specs[i].windowText);
         b->setGeometry(ButtonWidth * i, 0, ButtonWidth, ButtonHeight);
-        b->SetImage(pagePicture(specs[i].caption));
+        b->SetImage(tessel::CaptionedFace(QRect(0, 0, ButtonWidth, ButtonHeight), specs[i].caption, 10));
         b->show();
         buttons_[i] = b;
     }

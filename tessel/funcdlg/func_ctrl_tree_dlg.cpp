@@ -24,8 +24,6 @@
 #include "tessel/regctl/reg_write_wnd.h"
 #include "tessel/regctl/regctl_images.h"
 #include "tessel/ui/skin_button_faces.h"
-#include "tessel/ui/skin_color.h"
-#include "tessel/ui/skin_draw_list.h"
 #include "tessel/ui/skin_image_button.h"
 #include "tessel/ui/splitter_panel.h"
 #include "tessel/ui/status_progress_bar.h"
@@ -53,23 +51,6 @@ QRect edges(int left, int top, int right, int bottom)
     return QRect(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
 }
 
-// Face 1 of the stock button faces at the button's size with the caption over it in white Tahoma.
-tessel::CSkinImage captionedFace(const QSize& size, const char* caption, int textSize)
-{
-    const QRect rect(QPoint(0, 0), size);
-    const tessel::CSkinButtonFaces faces(rect);
-    tessel::CSkinDrawList face;
-    face.Assign(faces.Face(1));
-    tessel::CSkinDrawList text;
-    const tessel::SkinRect bounds = tessel::RectToBounds(rect);
-    text.SetBounds(bounds.x, bounds.y, bounds.width, bounds.height);
-    text.AddText(caption, tessel::SkinAlignCenter, 0, 0, tessel::MakeOpaqueArgb(0xFFFFFF), textSize, 0, u"Tahoma");
-    face.Append(text);
-    tessel::CSkinImage picture;
-    picture.AddLayer(face);
-    return picture;
-}
-
 tessel::CSkinImageButton* skinnedButton(QWidget* parent, int id, const char* caption, const QSize& size,
                                         int textSize)
 {
@@ -77,7 +58,7 @@ tessel::CSkinImageButton* skinnedButton(QWidget* parent, int id, const char* cap
     button->setObjectName(QString::number(id));
     button->setText(caption);
     button->resize(size);
-    button->SetImage(captionedFace(size, caption, textSize));
+    button->SetImage(tessel::CaptionedFace(QRect(QPoint(0, 0), size), caption, textSize));
     return button;
 }
 

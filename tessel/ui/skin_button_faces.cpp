@@ -79,4 +79,18 @@ const CSkinDrawList& CSkinButtonFaces::Face(int index) const
     return index >= 0 && index < 4 ? faces_[index] : none;
 }
 
+CSkinImage CaptionedFace(const QRect& rect, const char* caption, int textSize)
+{
+    CSkinDrawList face;
+    face.Assign(CSkinButtonFaces(rect).Face(1));
+    CSkinDrawList text;
+    const SkinRect bounds = RectToBounds(rect);
+    text.SetBounds(bounds.x, bounds.y, bounds.width, bounds.height);
+    text.AddText(caption, SkinAlignCenter, 0, 0, MakeOpaqueArgb(0xFFFFFF), textSize, 0, u"Tahoma");
+    face.Append(text);
+    CSkinImage picture;
+    picture.AddLayer(face);
+    return picture;
+}
+
 }  // namespace tessel

@@ -21,4 +21,7 @@ private:
     CSkinDrawList faces_[4];
 };
 
+// Face 1 of the stock faces for the rectangle with the caption centred over it in white Tahoma.
+CSkinImage CaptionedFace(const QRect& rect, const char* caption, int textSize);
+
 }  // namespace tessel
