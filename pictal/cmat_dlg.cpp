@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -95,7 +94,16 @@ std::unique_ptr<CColorMatrixDlg> CColorMatrixDlg::CreateTest()
 }
 
 CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& folder)
-    : QDialog(nullptr), platform::MessageWindow(this), cfgPath_(cfgPath), folder_(folder)
+    : QDialog(nullptr),
+      platform::MessageWindow(this),
+      cfgPath_(cfgPath),
+      folder_(folder),
+      // The sensor may have been changed meanwhile: its set-up chapter and the configuration are
+      // taken again.
+      clickActivation_(this, [this] {
+          SendRegFileVer4(cfgPath_, 4, 0);
+          ReadConfig();
+      })
 {
     setObjectName(QString::number(kTemplate));
     setWindowTitle("ZT Color Matrix Ctrl Oct.18,09");
@@ -656,12 +664,9 @@ void CColorMatrixDlg::SaveCorrection(const std::string& path)
 
 bool CColorMatrixDlg::event(QEvent* e)
 {
-    // Activated by a click: the sensor may have been changed meanwhile, so its set-up chapter and the
-    // configuration are taken again.
-    if (e->type() == QEvent::WindowActivate && QGuiApplication::mouseButtons() != Qt::NoButton) {
-        SendRegFileVer4(cfgPath_, 4, 0);
-        ReadConfig();
-    }
+    // However it was activated, its title bar included, the panel comes up with the dialog.
+    if (e->type() == QEvent::WindowActivate)
+        fileList_.raise();
     return QDialog::event(e);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include "pictal/click_activation.h"
 #include "pictal/docked_file_list.h"
 #include "pictal/model/colour_matrix_model.h"
 #include "pictal/model/matrix_presets.h"
@@ -114,4 +115,5 @@ private:
     QComboBox* rgbToYuvList_;
     QComboBox* finalList_;
     pictal::DockedFileList fileList_;
+    pictal::ClickActivation clickActivation_;
 };

@@ -356,6 +356,14 @@ void CGammaDlg::closeEvent(QCloseEvent* event)
     hide();
 }
 
+bool CGammaDlg::event(QEvent* event)
+{
+    // However it was activated, its title bar included, the panel comes up with the dialog.
+    if (event->type() == QEvent::WindowActivate)
+        fileList_.raise();
+    return QDialog::event(event);
+}
+
 void CGammaDlg::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -20,8 +22,16 @@
 #include "tabrin/panel/panel_reader.h"
 #include "tabrin/panel/plinth_panel_bus.h"
 #include "tabrin/spin_value_edit.h"
+#include "tabrin/tabrin_about_dlg.h"
 #include "tabrin/variable_show_dlg.h"
 #include "tessel/ui/shaded_button.h"
+
+// Outside any namespace, as the resource system wants it.
+static QIcon loadPanelIcon()
+{
+    Q_INIT_RESOURCE(tabrin);
+    return QIcon(":/tabrin/128.png");
+}
 
 namespace tabrin {
 
@@ -60,10 +70,12 @@ CZTMachineDlg::CZTMachineDlg(QWidget* parent, PanelBus* bus)
     : QDialog(parent),
       MessageWindow(this),
       ownBus_(bus ? nullptr : std::make_unique<PlinthPanelBus>()),
-      model_(bus ? bus : ownBus_.get(), this)
+      model_(bus ? bus : ownBus_.get(), this),
+      icon_(loadPanelIcon())
 {
     setWindowTitle("ZT Machine ");
     setObjectName("102");
+    setWindowIcon(icon_);
     resize(480, 360);
 }
 
@@ -218,6 +230,28 @@ void CZTMachineDlg::OnClose()
     reject();
 }
 
+void CZTMachineDlg::OnSysCommand(platform::WParam command)
+{
+    switch (command & 0xFFF0) {
+    case AboutSysCommand: {
+        CTabrinAboutDlg about(this, icon_);
+        about.exec();
+        break;
+    }
+    case SC_MINIMIZE:
+        showMinimized();
+        break;
+    case SC_RESTORE:
+        showNormal();
+        break;
+    case SC_CLOSE:
+        platform::sendMessage(messageHandle(), platform::WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
 platform::LParam CZTMachineDlg::handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam)
 {
     switch (msg) {
@@ -230,6 +264,9 @@ platform::LParam CZTMachineDlg::handleMessage(unsigned msg, platform::WParam wPa
         return 0;
     case platform::WM_TIMER:
         OnTimer(static_cast<int>(wParam));
+        return 0;
+    case WM_SYSCOMMAND:
+        OnSysCommand(wParam);
         return 0;
     case WM_PANEL_FIELD_CHANGED:
         OnFieldChanged(static_cast<int>(wParam), static_cast<int>(lParam));
@@ -350,6 +387,9 @@ void CZTMachineDlg::createSlider(int n, const SliderSection& s)
 {
     auto* slider = new QSlider(s.vertical ? Qt::Vertical : Qt::Horizontal, this);
     setObjectId(slider, FirstSliderId + n);
+    // A vertical trackbar has its minimum at the top, and Down moves it towards the maximum.
+    slider->setInvertedAppearance(s.vertical);
+    slider->setInvertedControls(s.vertical);
     slider->setGeometry(toQRect(s.rect));
     slider->setRange(s.minimum, std::max(s.minimum, s.maximum));
     slider->setValue(s.position);
@@ -362,7 +402,12 @@ void CZTMachineDlg::createSlider(int n, const SliderSection& s)
         if (!settingSlider_)
             OnSliderMoved(n);
     });
-    connect(slider, &QSlider::sliderReleased, this, [this, n] { OnSliderMoved(n); });
+    // The thumb-position notice: a vertical trackbar delivers it twice, and its scripts see both runs.
+    const int thumbRuns = s.vertical ? 2 : 1;
+    connect(slider, &QSlider::sliderReleased, this, [this, n, thumbRuns] {
+        for (int i = 0; i < thumbRuns; ++i)
+            OnSliderMoved(n);
+    });
     slider->show();
     sliders_.push_back(slider);
 }
@@ -528,14 +573,61 @@ void CZTMachineDlg::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-void CZTMachineDlg::contextMenuEvent(QContextMenuEvent* event)
+void CZTMachineDlg::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        const QPoint at = event->globalPosition().toPoint();
+        if (titleBand_ && titleBand_->geometry().contains(event->position().toPoint()))
+            showSystemMenu(at);
+        else
+            showPopupMenu(at);
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CZTMachineDlg::showPopupMenu(const QPoint& globalPos)
 {
     auto* menu = new QMenu(this);
+    menu->setObjectName("133");
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* show = menu->addAction("Show Variable");
     show->setObjectName(QString::number(ShowVariableCommand));
     connect(show, &QAction::triggered, this, commandNotice(messageHandle(), ShowVariableCommand));
-    menu->popup(event->globalPos() - QPoint(menu->sizeHint().width() / 2, 0));
+    menu->popup(globalPos - QPoint(menu->sizeHint().width() / 2, 0));
+}
+
+void CZTMachineDlg::showSystemMenu(const QPoint& globalPos)
+{
+    // The window system's own menu is not ours to extend; the panel offers its entries itself.
+    auto* menu = new QMenu(this);
+    menu->setObjectName("systemMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const platform::WindowHandle self = messageHandle();
+    const auto add = [&](const char* text, int command) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::number(command));
+        connect(action, &QAction::triggered, this, [self, command] {
+            platform::sendMessage(self, WM_SYSCOMMAND, static_cast<platform::WParam>(command), 0);
+        });
+    };
+    add("Mi&nimize", SC_MINIMIZE);
+    menu->addSeparator();
+    add("&Close", SC_CLOSE);
+    menu->addSeparator();
+    add("&About Tabrin...", AboutSysCommand);
+    menu->popup(globalPos);
+}
+
+void CZTMachineDlg::paintEvent(QPaintEvent* event)
+{
+    if (!isMinimized()) {
+        QDialog::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    const QSize iconSize(PanelIconSize, PanelIconSize);
+    p.drawPixmap(MinimisedIconOrigin(size(), iconSize), icon_.pixmap(iconSize));
 }
 
 }  // namespace tabrin

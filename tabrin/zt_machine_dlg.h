@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QDialog>
+#include <QIcon>
 
 #include "platform/qt/message_window.h"
 #include "tabrin/panel/panel_model.h"
@@ -30,6 +31,11 @@ class CSpinValueEdit;
 class CVariableShowDlg;
 
 constexpr unsigned WM_COMMAND = 0x0111;
+constexpr unsigned WM_SYSCOMMAND = 0x0112;
+constexpr int AboutSysCommand = 16;
+constexpr int SC_MINIMIZE = 0xF020;
+constexpr int SC_CLOSE = 0xF060;
+constexpr int SC_RESTORE = 0xF120;
 constexpr unsigned WM_CLOSE_NOTICE = platform::WM_USER + 15;  // wParam 153 closes the panel
 constexpr int CloseNoticeCode = 153;
 constexpr int CBN_SELENDOK = 9;
@@ -42,6 +48,13 @@ constexpr int LastComboId = 1551;
 constexpr int FirstSliderId = 1552;
 constexpr int ShowVariableCommand = 32771;
 constexpr int TitleBandHeight = 28;
+constexpr int PanelIconSize = 32;
+
+// Where a minimised panel draws its icon: centred, an odd leftover pixel going to the left and top.
+inline QPoint MinimisedIconOrigin(const QSize& client, const QSize& icon)
+{
+    return {(client.width() - icon.width() + 1) / 2, (client.height() - icon.height() + 1) / 2};
+}
 
 class CZTMachineDlg : public QDialog, public platform::MessageWindow, public PanelView {
 public:
@@ -78,6 +91,8 @@ public:
     void OnTimer(int id);
     void OnShowVariable();
     void OnClose();
+    // Command 16 (low four bits ignored) is the About box; minimise, restore and close as the window system would.
+    void OnSysCommand(platform::WParam command);
 
     platform::LParam handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam) override;
 
@@ -111,9 +126,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showPopupMenu(const QPoint& globalPos);
+    // The stand-in of the window's system menu, opened over the title band.
+    void showSystemMenu(const QPoint& globalPos);
+
     struct Item {
         QAbstractButton* button = nullptr;
         CSpinValueEdit* edit = nullptr;
@@ -132,6 +152,7 @@ private:
     std::vector<QComboBox*> combos_;
     std::map<int, std::unique_ptr<QTimer>> timers_;
     bool settingSlider_ = false;
+    QIcon icon_;
 };
 
 }  // namespace tabrin

@@ -1,11 +1,18 @@
 // The embedded document editor.
 #include "quillet/editui/editor_host_dlg.h"
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <Qsci/qsciprinter.h>
 
+#include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
 #include "quillet/editui/nw_edit_doc.h"
 #include "quillet/editui/nw_edit_view.h"
@@ -37,6 +44,10 @@ CMainFrame::CMainFrame(QWidget* parent)
     add("Cut", [this] { view_->Command(ID_EDIT_CUT); });
     add("Copy", [this] { view_->Command(ID_EDIT_COPY); });
     add("Paste", [this] { view_->Command(ID_EDIT_PASTE); });
+    toolbar->addSeparator();
+    add("Print", [this] { OnFilePrint(); });
+    toolbar->addSeparator();
+    add("About", [this] { OnAppAbout(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -73,6 +84,40 @@ void CMainFrame::OnFileOpen()
     const QString chosen = platform::chooseFile(request);
     if (!chosen.isEmpty())
         OpenDocument(chosen.toStdString());
+}
+
+void CMainFrame::OnFilePrint()
+{
+    QsciPrinter printer;
+    printer.setDocName(QString::fromStdString(doc_->title()));
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        platform::FileDialogRequest request;
+        request.mode = platform::FileDialogMode::Save;
+        request.parent = this;
+        request.caption = QStringLiteral("Print to File");
+        request.fileName = QString::fromStdString(std::filesystem::path(doc_->title()).stem().string() + ".pdf");
+        request.filter = QStringLiteral("PDF Files (*.pdf)|*.pdf||");
+        request.defaultExtension = QStringLiteral("pdf");
+        const QString chosen = platform::chooseFile(request);
+        if (chosen.isEmpty())
+            return;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(chosen);
+    } else {
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    // The painter is begun here: the kit prints nothing into a job that never started and says
+    // nothing of it.
+    QPainter painter;
+    if (!painter.begin(&printer) || !printer.printRange(view_, painter))
+        platform::messageBox("Failed to start print job.", {}, platform::MB_ICONWARNING);
+}
+
+void CMainFrame::OnAppAbout()
+{
+    platform::messageBox("ZTScript [Ver 1.1.2]", "About");
 }
 
 CEditorHostWnd::CEditorHostWnd(QWidget* parent) : QWidget(parent), frame_(new CMainFrame(this))

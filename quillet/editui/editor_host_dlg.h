@@ -23,6 +23,9 @@ public:
     // path empties it (New).
     bool OpenDocument(const std::string& path);
     void OnFileOpen();
+    // Prints the view; without a printer the pages go to a PDF file the user names.
+    void OnFilePrint();
+    void OnAppAbout();
 
 private:
     CNWEditView* view_;

@@ -1,12 +1,14 @@
 // The built-in functions and constants.
 #include "tabrin/vbscript/builtins.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <unordered_map>
 
 #include "tabrin/vbscript/date_time.h"
+#include "tabrin/vbscript/number_format.h"
 
 namespace tabrin::vbscript {
 
@@ -132,6 +134,41 @@ Value radix(const Value& v, int shift)
         n >>= shift;
     } while (n != 0);
     return makeString(out);
+}
+
+// An optional argument: missing or Empty gives the default.
+bool given(Args a, std::size_t index)
+{
+    return a.size() > index && !a[index].isEmpty();
+}
+
+// FormatNumber's arguments after the value: digits (-1 the default), then three tristates
+// (-2 the default, 0 off, anything else on).
+Value formatted(Args a, bool parenthesesByDefault, double scale, std::string_view prefix, std::string_view suffix)
+{
+    NumberStyle style;
+    style.parentheses = parenthesesByDefault;
+    if (given(a, 1)) {
+        const std::int32_t digits = a[1].toLong();
+        if (digits < -1 || digits > 99)
+            raise(ErrInvalidCall);
+        if (digits != -1)
+            style.digits = digits;
+    }
+    const auto tristate = [&](std::size_t index, bool& flag) {
+        if (given(a, index)) {
+            const std::int32_t t = a[index].toLong();
+            if (t != -2)
+                flag = t != 0;
+        }
+    };
+    tristate(2, style.leadingDigit);
+    tristate(3, style.parentheses);
+    tristate(4, style.groupDigits);
+    const double value = a[0].toNumeric().toDouble() * scale;
+    if (!std::isfinite(value))
+        raise(ErrOverflow);
+    return makeString(formatNumber(value, style, prefix, suffix));
 }
 
 double mathArg(const Value& v)
@@ -268,6 +305,33 @@ const std::unordered_map<std::string_view, Builtin>& table()
                           return Value::fromInt64(*diff, false);
                       },
                          3, 5}},
+        {"formatdatetime", {[](Runtime&, Args a) -> Value {
+                                const auto text = formatDateNamed(dateArg(a[0]), given(a, 1) ? a[1].toLong() : 0);
+                                if (!text)
+                                    raise(ErrInvalidCall);
+                                return makeString(*text);
+                            },
+                               1, 2}},
+        {"monthname", {[](Runtime&, Args a) -> Value {
+                           const std::int32_t month = a[0].toLong();
+                           if (month < 1 || month > 12)
+                               raise(ErrInvalidCall);
+                           return makeString(monthName(month, given(a, 1) && a[1].toBool()));
+                       },
+                          1, 2}},
+        {"weekdayname", {[](Runtime&, Args a) -> Value {
+                             const std::int32_t day = a[0].toLong();
+                             // First day 0 is the system's: Sunday for this host.
+                             const std::int32_t first = given(a, 2) ? a[2].toLong() : 1;
+                             if (day < 1 || day > 7 || first < 0 || first > 7)
+                                 raise(ErrInvalidCall);
+                             const int sundayBased = (day - 1 + std::max(first, 1) - 1) % 7 + 1;
+                             return makeString(weekdayName(sundayBased, given(a, 1) && a[1].toBool()));
+                         },
+                            1, 3}},
+        {"formatnumber", {[](Runtime&, Args a) { return formatted(a, false, 1.0, {}, {}); }, 1, 5}},
+        {"formatcurrency", {[](Runtime&, Args a) { return formatted(a, true, 1.0, "$", {}); }, 1, 5}},
+        {"formatpercent", {[](Runtime&, Args a) { return formatted(a, false, 100.0, {}, "%"); }, 1, 5}},
         {"chr", {[](Runtime& rt, Args a) -> Value {
                      const std::int32_t c = a[0].toLong();
                      if (c < 0 || c > 255)
@@ -620,12 +684,28 @@ const Value* builtinConstant(std::string_view name)
         {"vblong", Value::integer(3)},
         {"vbsingle", Value::integer(4)},
         {"vbdouble", Value::integer(5)},
+        {"vbcurrency", Value::integer(6)},
+        {"vbdate", Value::integer(7)},
         {"vbstring", Value::integer(8)},
         {"vbobject", Value::integer(9)},
         {"vbboolean", Value::integer(11)},
         {"vbvariant", Value::integer(12)},
         {"vbarray", Value::integer(8192)},
         {"vbobjecterror", Value::longValue(-2147221504)},
+        {"vbusedefault", Value::integer(-2)},
+        {"vbgeneraldate", Value::integer(0)},
+        {"vblongdate", Value::integer(1)},
+        {"vbshortdate", Value::integer(2)},
+        {"vblongtime", Value::integer(3)},
+        {"vbshorttime", Value::integer(4)},
+        {"vbusesystemdayofweek", Value::integer(0)},
+        {"vbsunday", Value::integer(1)},
+        {"vbmonday", Value::integer(2)},
+        {"vbtuesday", Value::integer(3)},
+        {"vbwednesday", Value::integer(4)},
+        {"vbthursday", Value::integer(5)},
+        {"vbfriday", Value::integer(6)},
+        {"vbsaturday", Value::integer(7)},
     };
     const auto it = constants.find(name);
     return it == constants.end() ? nullptr : &it->second;

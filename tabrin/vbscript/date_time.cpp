@@ -196,20 +196,74 @@ double nowSerial()
     return day + timeSerial(local.tm_hour, local.tm_min, local.tm_sec);
 }
 
+namespace {
+
+const char* const monthNames[] = {"January", "February", "March", "April", "May", "June", "July",
+                                  "August", "September", "October", "November", "December"};
+const char* const dayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+std::string shortDate(const CivilTime& t)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d/%d/%d", t.month, t.day, t.year);
+    return text;
+}
+
+std::string longTime(const CivilTime& t)
+{
+    char text[32];
+    const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
+    std::snprintf(text, sizeof text, "%d:%02d:%02d %s", hour12, t.minute, t.second, t.hour < 12 ? "AM" : "PM");
+    return text;
+}
+
+}  // namespace
+
 std::string formatDate(double serial)
 {
     const CivilTime t = civilFromSerial(serial);
     std::int64_t days = 0, seconds = 0;
     split(serial, days, seconds);
-    char date[32], time[32];
-    std::snprintf(date, sizeof date, "%d/%d/%d", t.month, t.day, t.year);
-    const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
-    std::snprintf(time, sizeof time, "%d:%02d:%02d %s", hour12, t.minute, t.second, t.hour < 12 ? "AM" : "PM");
     if (days == 0)
-        return time;
+        return longTime(t);
     if (seconds == 0)
-        return date;
-    return std::string(date) + " " + time;
+        return shortDate(t);
+    return shortDate(t) + " " + longTime(t);
+}
+
+std::optional<std::string> formatDateNamed(double serial, int namedFormat)
+{
+    const CivilTime t = civilFromSerial(serial);
+    char text[64];
+    switch (namedFormat) {
+    case 0:
+        return formatDate(serial);
+    case 1:
+        std::snprintf(text, sizeof text, "%s, %s %d, %d", dayNames[weekday(serial) - 1], monthNames[t.month - 1],
+                      t.day, t.year);
+        return text;
+    case 2:
+        return shortDate(t);
+    case 3:
+        return longTime(t);
+    case 4:
+        std::snprintf(text, sizeof text, "%02d:%02d", t.hour, t.minute);
+        return text;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string monthName(int month, bool abbreviate)
+{
+    const std::string name = monthNames[month - 1];
+    return abbreviate ? name.substr(0, 3) : name;
+}
+
+std::string weekdayName(int day, bool abbreviate)
+{
+    const std::string name = dayNames[day - 1];
+    return abbreviate ? name.substr(0, 3) : name;
 }
 
 std::optional<double> parseDate(std::string_view text)

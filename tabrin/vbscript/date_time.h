@@ -31,9 +31,18 @@ int weekday(double serial);
 // The local date and time now.
 double nowSerial();
 
-// "m/d/yyyy", "h:mm:ss AM", or both; a date without a time shows no time, midnight of day 0 shows
+// How a Date shows (CStr, "&", FormatDateTime's general form). VBScript takes the machine's locale;
+// our host shows dates the same on every machine, in the United States short date and long time:
+// "m/d/yyyy", "h:mm:ss AM", or both. A date without a time shows no time, midnight of day 0 shows
 // "12:00:00 AM".
 std::string formatDate(double serial);
+// FormatDateTime's named forms in the same fixed locale: 0 as formatDate, 1 the long date
+// "Thursday, March 14, 2024", 2 the short date "3/14/2024", 3 the long time "1:45:10 PM", 4 the short
+// time "13:45" (24 hours); nullopt for another form.
+std::optional<std::string> formatDateNamed(double serial, int namedFormat);
+// English month names for months 1..12 and day names for days 1..7 (1 = Sunday); "Jan", "Sun" abbreviated.
+std::string monthName(int month, bool abbreviate);
+std::string weekdayName(int day, bool abbreviate);
 // "yyyy-mm-dd", "m/d/yyyy" or "m-d-yyyy", then optionally "h:mm[:ss] [AM|PM]"; or the time alone.
 std::optional<double> parseDate(std::string_view text);
 

@@ -124,7 +124,11 @@ CFuncCtrlTreeDlg::CFuncCtrlTreeDlg(QWidget* parent, const std::string& file, int
     for (int i = 0; i < 4; ++i) {
         frames_[i] = new QFrame(this);
         frames_[i]->setObjectName(QString::number(1040 + i));
-        frames_[i]->setFrameShape(QFrame::Box);
+        // Black frames that fill the space around the buttons; 1040 holds the progress bar.
+        frames_[i]->setFrameStyle(QFrame::Box | QFrame::Plain);
+        QPalette black = frames_[i]->palette();
+        black.setColor(QPalette::WindowText, Qt::black);
+        frames_[i]->setPalette(black);
     }
     resize(table ? 480 : 420, 360);
 

@@ -297,10 +297,15 @@ public:
     // Draws every layer into the rectangle of the target through one off-screen buffer. The target
     // is read first, so see-through parts of the picture show what it already holds.
     void Draw(QImage& dc, int left, int top, int right, int bottom);
+    // Draws onto a printer's page (a painter open on a printer) straight, in the painter's own
+    // coordinates; layers drawn this way are not cached.
+    void Draw(QPainter& printer, int left, int top, int right, int bottom);
 
     const std::vector<CSkinDrawList>& layers() const { return layers_; }
 
 private:
+    void drawLayers(CSkinMemDC& memDC, QPainter& graphics);
+
     std::vector<CSkinDrawList> layers_;
     CSkinDrawList detached_;
 };

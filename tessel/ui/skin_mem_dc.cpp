@@ -6,7 +6,7 @@
 namespace tessel {
 
 CSkinMemDC::CSkinMemDC(QImage& target, int left, int top, int right, int bottom, bool copyBackground)
-    : target_(target), origin_(left, top)
+    : target_(&target), origin_(left, top), deviceTransform_(QTransform::fromTranslate(-left, -top))
 {
     if (right <= left || bottom <= top)
         return;
@@ -19,11 +19,21 @@ CSkinMemDC::CSkinMemDC(QImage& target, int left, int top, int right, int bottom,
         buffer_.fill(Qt::transparent);
 }
 
+CSkinMemDC::CSkinMemDC(QPainter& printer, int, int, int, int, bool)
+    : printer_(&printer), deviceTransform_(printer.worldTransform())
+{
+    printer.save();
+}
+
 CSkinMemDC::~CSkinMemDC()
 {
-    if (buffer_.isNull() || target_.isNull())
+    if (printer_) {
+        printer_->restore();
         return;
-    QPainter painter(&target_);
+    }
+    if (buffer_.isNull() || target_->isNull())
+        return;
+    QPainter painter(target_);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(origin_, buffer_);
 }

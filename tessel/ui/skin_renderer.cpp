@@ -70,7 +70,7 @@ public:
     SkinLayerRenderer(CSkinDrawList& list, CSkinMemDC& dc, QPainter& painter)
         : list_(list), dc_(dc), painter_(painter)
     {
-        pixelGrid_ = QTransform::fromTranslate(-dc.origin().x(), -dc.origin().y());
+        pixelGrid_ = dc.deviceTransform();
         shapes_ = QTransform::fromTranslate(0.5, 0.5) * pixelGrid_;
         painter_.setTransform(shapes_);
     }
@@ -460,6 +460,8 @@ private:
             return;
         // What has been drawn so far, from the buffer's own origin, back over the rectangle.
         const QImage& drawn = dc_.pixels();
+        if (drawn.isNull())
+            return;
         const QImage effect = ApplyColorMatrix(*matrix, drawn.copy(0, 0, p.width, p.height));
         painter_.setTransform(pixelGrid_);
         painter_.setCompositionMode(QPainter::CompositionMode_Source);
@@ -553,6 +555,9 @@ private:
 
     void snapshot()
     {
+        // A printed page cannot be read back: the layer stays uncached, so the screen renders it afresh.
+        if (dc_.printing())
+            return;
         const SkinRect& b = list_.bounds_;
         const QPoint at = QPoint(b.x, b.y) - dc_.origin();
         list_.cache_.value = dc_.pixels().copy(at.x(), at.y(), std::max(b.width, 0), std::max(b.height, 0));
@@ -579,15 +584,30 @@ void CSkinImage::Draw(QImage& dc, int left, int top, int right, int bottom)
     if (memDC.pixels().isNull())
         return;
     QPainter graphics(&memDC.pixels());
+    drawLayers(memDC, graphics);
+}
+
+void CSkinImage::Draw(QPainter& printer, int left, int top, int right, int bottom)
+{
+    if (layers_.empty() || !printer.isActive())
+        return;
+    CSkinMemDC memDC(printer, left, top, right, bottom, true);
+    drawLayers(memDC, printer);
+}
+
+void CSkinImage::drawLayers(CSkinMemDC& memDC, QPainter& graphics)
+{
     graphics.setRenderHint(QPainter::Antialiasing);
     graphics.setRenderHint(QPainter::TextAntialiasing);
     graphics.setRenderHint(QPainter::SmoothPixmapTransform);
     for (CSkinDrawList& layer : layers_) {
         if (layer.isCached()) {
             const SkinRect& b = layer.bounds();
-            graphics.setTransform(QTransform::fromTranslate(-left, -top));
+            graphics.setTransform(memDC.deviceTransform());
             graphics.setClipping(false);
-            graphics.setCompositionMode(QPainter::CompositionMode_Source);
+            // Printers take no composition modes; a page starts blank anyway.
+            if (!memDC.printing())
+                graphics.setCompositionMode(QPainter::CompositionMode_Source);
             graphics.drawImage(QPoint(b.x, b.y), layer.cachedPixels());
         } else {
             layer.Render(memDC, graphics);

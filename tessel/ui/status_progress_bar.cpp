@@ -2,11 +2,15 @@
 #include "tessel/ui/status_progress_bar.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include <QApplication>
+#include <QLayout>
 #include <QLinearGradient>
 #include <QMainWindow>
 #include <QPainter>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVariant>
@@ -33,6 +37,34 @@ QStatusBar* mainStatusBar()
         }
     }
     return nullptr;
+}
+
+// The status bar's panes after pane 0 (its message area): its shown permanent widgets from left to
+// right, which its layout places right of its stretch.
+std::vector<QWidget*> permanentPanes(const QStatusBar* bar)
+{
+    std::vector<QWidget*> panes;
+    bool afterStretch = false;
+    const std::function<void(QLayout*)> walk = [&](QLayout* layout) {
+        for (int i = 0; layout && i < layout->count(); ++i) {
+            QLayoutItem* item = layout->itemAt(i);
+            if (QSpacerItem* spacer = item->spacerItem())
+                afterStretch = afterStretch || (spacer->expandingDirections() & Qt::Horizontal);
+            else if (item->layout())
+                walk(item->layout());
+            else if (QWidget* w = item->widget(); w && afterStretch && !w->isHidden() && !qobject_cast<QSizeGrip*>(w))
+                panes.push_back(w);
+        }
+    };
+    walk(bar->layout());
+    return panes;
+}
+
+// Pane 0 reaches up to the first permanent pane.
+int messageAreaWidth(const QStatusBar* bar)
+{
+    const std::vector<QWidget*> panes = permanentPanes(bar);
+    return panes.empty() ? bar->width() : std::clamp(panes.front()->x(), 0, bar->width());
 }
 
 }  // namespace
@@ -79,20 +111,36 @@ CStatusProgressBar::~CStatusProgressBar()
         textWindow_->setProperty("text", QString::fromStdString(savedText_));
     if (statusBar_)
         statusBar_->showMessage(QString::fromLatin1(kIdleMessage));
+    if (paneWidget_)
+        paneWidget_->setProperty("text", QString::fromStdString(savedText_));
 }
 
 int CStatusProgressBar::CreateInStatusBar(const std::string& text, int upper, int textMode, int pane, int paneSize,
                                           const QImage& tiles, bool reversed)
 {
     QStatusBar* bar = mainStatusBar();
-    if (!bar)
+    if (!bar || pane < 0)
         return 0;
+    QWidget* paneWidget = nullptr;
+    if (pane != 0) {
+        const std::vector<QWidget*> panes = permanentPanes(bar);
+        if (static_cast<std::size_t>(pane) > panes.size())
+            return 0;
+        paneWidget = panes[static_cast<std::size_t>(pane) - 1];
+    }
     statusBar_ = bar;
+    paneWidget_ = paneWidget;
     setParent(bar);
-    setGeometry(0, 1, bar->width(), std::max(bar->height() - 2, 4));
     pane_ = pane;
     paneSize_ = adjustedPaneSize(paneSize);
-    savedText_ = bar->currentMessage().toStdString();
+    if (paneWidget) {
+        setGeometry(paneWidget->geometry());
+        raise();
+        savedText_ = paneWidget->property("text").toString().toStdString();
+    } else {
+        setGeometry(0, 1, messageAreaWidth(bar), std::max(bar->height() - 2, 4));
+        savedText_ = bar->currentMessage().toStdString();
+    }
     return initialise(tiles, textMode, upper, text, reversed) ? 1 : 0;
 }
 
@@ -268,7 +316,7 @@ void CStatusProgressBar::Update()
     int barStart = 0;
     QRect barRect;
     if (statusBar_) {
-        const int paneWidth = statusBar_->width();
+        const int paneWidth = messageAreaWidth(statusBar_);
         const int s = paneSize_;
         if (pane_ != 0 || s == 0) {
             available = paneWidth - 3;
@@ -288,10 +336,13 @@ void CStatusProgressBar::Update()
         const auto measure = [this](const std::string& s) { return textWidth(s); };
         text = composeProgressText(text_, textMode_, available, measure, model_, startTime_, localTicksNow());
     }
-    if (statusBar_) {
-        const int paneWidth = statusBar_->width();
+    if (statusBar_ && pane_ != 0) {
+        if (paneWidget_)
+            barRect = paneWidget_->geometry();
+    } else if (statusBar_) {
+        const int paneWidth = messageAreaWidth(statusBar_);
         const int needed = textWidth(text) + 2 * textWidth(" ");
-        if (pane_ == 0 && (text_.empty() || needed > barStart))
+        if (text_.empty() || needed > barStart)
             barStart = std::clamp(needed, 2, std::max(2, paneWidth));
         barRect = QRect(barStart, 1, paneWidth - barStart, std::max(statusBar_->height() - 2, 4));
     } else if (host_) {

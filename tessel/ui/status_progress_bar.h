@@ -22,7 +22,9 @@ public:
     CStatusProgressBar();
     ~CStatusProgressBar() override;
 
-    // Status-bar mode: the bar shares pane 0 with the text. A null tile picture takes the built-in one.
+    // Status-bar mode: the text goes to pane 0 (the message area); the bar shares pane 0 with it or
+    // covers pane 1.. (the status bar's permanent widgets from left to right), whose text it gives
+    // back when it goes away. 0 when there is no such pane. A null tile picture takes the built-in one.
     int CreateInStatusBar(const std::string& text, int upper, int textMode, int pane, int paneSize,
                           const QImage& tiles, bool reversed);
     // Window mode: the bar takes the host's place; the text window (any widget with a "text"
@@ -95,6 +97,8 @@ private:
     QPointer<QWidget> host_;
     QPointer<QWidget> textWindow_;
     QPointer<QStatusBar> statusBar_;
+    // The permanent widget the bar covers (pane other than 0).
+    QPointer<QWidget> paneWidget_;
     std::unique_ptr<QTimer> timer_;
     LocalTicks startTime_ = 0;
 };

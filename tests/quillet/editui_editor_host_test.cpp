@@ -1,7 +1,9 @@
 // The document editor: colouring in the view, go-to-line, the save question, saving an untitled
 // document, find and replace, and its keys.
 #include <QMenu>
+#include <QPrinterInfo>
 #include <QTest>
+#include <QToolBar>
 
 #include "quillet/edit/color_edit_model.h"
 #include "quillet/editui/editor_host_dlg.h"
@@ -44,8 +46,25 @@ protected:
         return {line, index};
     }
 
+    QAction* toolbarAction(const QString& text)
+    {
+        for (QAction* action : host.findChild<QToolBar*>("128")->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+
     CEditorHostDlg host;
 };
+
+// Pages of a PDF file, counted by their page objects.
+int pdfPages(const std::string& bytes)
+{
+    int pages = 0;
+    for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+        pages += bytes.compare(at, 12, "/Type /Pages") != 0;
+    return pages;
+}
 
 TEST_F(EditorHostTest, TheViewColoursScriptLinesAndCarriesBlockComments)
 {
@@ -174,6 +193,52 @@ TEST_F(EditorHostTest, KeysOpenTheFindDialogAndRunFindNext)
     QTest::keyClick(view(), Qt::Key_H, Qt::ControlModifier);
     auto* replace = view()->findChild<CFindReplaceDlg*>("8602");
     ASSERT_NE(replace, nullptr);
+}
+
+TEST_F(EditorHostTest, PrintWithoutAPrinterWritesThePagesToANamedPdf)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "a printer is installed: Print asks through the print dialog";
+    std::string longScript;
+    for (int i = 0; i < 200; ++i)
+        longScript += "60 " + std::to_string(1000 + i) + " 01 ; line\n";
+    host.OpenFile(writeFile("long.ztt", longScript));
+    zt::test::FileDialogRecorder dialogs;
+    dialogs.cancel();
+    toolbarAction("Print")->trigger();
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    EXPECT_EQ(dialogs.requests()[0].mode, platform::FileDialogMode::Save);
+    EXPECT_EQ(dialogs.requests()[0].fileName, "long.pdf");
+
+    const std::string longPdf = path("long.pdf");
+    dialogs.answer(QString::fromStdString(longPdf));
+    toolbarAction("Print")->trigger();
+    const std::string longBytes = readFile(longPdf);
+    EXPECT_EQ(longBytes.rfind("%PDF-", 0), 0u);
+
+    host.OpenFile(writeFile("short.ztt", "60 01 02\n"));
+    const std::string shortPdf = path("short.pdf");
+    dialogs.answer(QString::fromStdString(shortPdf));
+    toolbarAction("Print")->trigger();
+    EXPECT_EQ(pdfPages(readFile(shortPdf)), 1);
+    EXPECT_GT(pdfPages(longBytes), 1) << "every line is printed";
+    EXPECT_TRUE(boxes.texts().empty());
+
+    dialogs.answer(QString::fromStdString(path("no/such/folder/x.pdf")));
+    toolbarAction("Print")->trigger();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Failed to start print job."});
+}
+
+TEST_F(EditorHostTest, ToolbarHoldsTheFrameCommandsAndAboutShowsTheVersion)
+{
+    QStringList texts;
+    for (QAction* action : host.findChild<QToolBar*>("128")->actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    EXPECT_EQ(texts, (QStringList{"New", "Open", "Save", "Undo", "Redo", "Find", "Find Previous", "Find Next", "Replace",
+                                  "Cut", "Copy", "Paste", "Print", "About"}));
+    toolbarAction("About")->trigger();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"ZTScript [Ver 1.1.2]"});
 }
 
 TEST_F(EditorHostTest, ContextMenuHoldsTheEditAndFindCommands)

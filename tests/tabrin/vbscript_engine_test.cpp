@@ -351,6 +351,56 @@ const Case dates[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Dates, Language, testing::ValuesIn(dates));
 
+// Dates and numbers show in the host's one fixed form, whatever the machine's locale.
+const Case formats[] = {
+    {"t = #3/14/2024 1:45:10 PM#", "FormatDateTime(t)", "String:3/14/2024 1:45:10 PM"},
+    {"t = #3/14/2024 1:45:10 PM#", "FormatDateTime(t, vbLongDate)", "String:Thursday, March 14, 2024"},
+    {"t = #3/14/2024 1:45:10 PM#", "FormatDateTime(t, vbShortDate)", "String:3/14/2024"},
+    {"t = #3/14/2024 1:45:10 PM#", "FormatDateTime(t, vbLongTime)", "String:1:45:10 PM"},
+    {"t = #3/14/2024 1:45:10 PM#", "FormatDateTime(t, vbShortTime)", "String:13:45"},
+    {"", "FormatDateTime(#12:05 AM#, 4)", "String:00:05"},
+    {"", "FormatDateTime(#3/14/2024#, 3)", "String:12:00:00 AM"},
+    {"", "FormatDateTime(#3/14/2024#, 0)", "String:3/14/2024"},
+    {"", "FormatDateTime(\"2024-03-14\", 1)", "String:Thursday, March 14, 2024"},
+    {"", "FormatDateTime(CDate(-1.25), 1)", "String:Friday, December 29, 1899"},
+    {"", "FormatDateTime(#3/14/2024#, 5)", "error 5@0"},
+    {"", "FormatDateTime(\"soon\")", "error 13@0"},
+    {"", "MonthName(1)", "String:January"},
+    {"", "MonthName(12, True)", "String:Dec"},
+    {"", "MonthName(\"2\")", "String:February"},
+    {"", "MonthName(0)", "error 5@0"},
+    {"", "MonthName(13)", "error 5@0"},
+    {"", "WeekdayName(1)", "String:Sunday"},
+    {"", "WeekdayName(7, True)", "String:Sat"},
+    {"", "WeekdayName(1, False, vbMonday)", "String:Monday"},
+    {"", "WeekdayName(7, False, vbMonday)", "String:Sunday"},
+    {"", "WeekdayName(3, False, 0)", "String:Tuesday"},
+    {"", "WeekdayName(Weekday(#3/14/2024#))", "String:Thursday"},
+    {"", "WeekdayName(8)", "error 5@0"},
+    {"", "WeekdayName(1, False, 8)", "error 5@0"},
+    {"", "FormatCurrency(1234.5)", "String:$1,234.50"},
+    {"", "FormatCurrency(-1234.5)", "String:($1,234.50)"},
+    {"", "FormatCurrency(-1234.5, 2, vbUseDefault, False)", "String:-$1,234.50"},
+    {"", "FormatCurrency(2.5, 0) & FormatCurrency(3.5, 0)", "String:$3$4"},  // half away from zero, unlike Round
+    {"", "FormatCurrency(2.675)", "String:$2.68"},
+    {"", "FormatCurrency(1234567.891, 2, True, True, False)", "String:$1234567.89"},
+    {"", "FormatCurrency(0.25, 2, False)", "String:$.25"},
+    {"", "FormatCurrency(CCur(12.3456), 3)", "String:$12.346"},
+    {"", "FormatCurrency(\"7\")", "String:$7.00"},
+    {"", "FormatCurrency(Empty)", "String:$0.00"},
+    {"", "FormatCurrency(\"seven\")", "error 13@0"},
+    {"", "FormatCurrency(1, 100)", "error 5@0"},
+    {"", "FormatNumber(1234567.891)", "String:1,234,567.89"},
+    {"", "FormatNumber(999.995)", "String:1,000.00"},
+    {"", "FormatNumber(-0.5, 0)", "String:-1"},
+    {"", "FormatNumber(-1.5, 1, vbUseDefault, True)", "String:(1.5)"},
+    {"", "FormatNumber(1E+20, 0)", "String:100,000,000,000,000,000,000"},
+    {"", "FormatNumber(0.0004, 3)", "String:0.000"},
+    {"", "FormatPercent(0.1234)", "String:12.34%"},
+    {"", "FormatPercent(-0.5, 0)", "String:-50%"},
+};
+INSTANTIATE_TEST_SUITE_P(Formats, Language, testing::ValuesIn(formats));
+
 const Case midStatement[] = {
     {"s = \"hello\"\nMid(s, 2, 3) = \"XYZW\"", "s", "String:hXYZo"},
     {"s = \"hello\"\nMid(s, 2) = \"ab\"", "s", "String:hablo"},

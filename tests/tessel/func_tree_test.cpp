@@ -1,9 +1,11 @@
 // The tree dialog: title grammar, the tree from parent and own ids, a function's lines and comments,
 // the send that holds the preview, register help, and the dialog on the simulated sensor.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include <QCoreApplication>
+#include <QFrame>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include "tessel/ui/shaded_button.h"
 #include "tessel/ui/skin_image_button.h"
 #include "tessel/ui/splitter_panel.h"
+#include "tessel/ui/status_progress_bar.h"
 #include "tessel/ui/tip_list_box.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/tessel/func_images.h"
@@ -200,6 +203,14 @@ TEST_F(FuncTreeDlgTest, SelectShowsDoubleClickSendsCloseNotifies)
     tree()->setCurrentItem(sensor->child(0));
     dlg->SendFunction();
     EXPECT_EQ(reg(kGain), 0x44);
+    tessel::CStatusProgressBar* progress = nullptr;
+    for (QWidget* child : dlg->findChildren<QWidget*>()) {  // no meta-object: findChild cannot cast to it
+        if ((progress = dynamic_cast<tessel::CStatusProgressBar*>(child)))
+            break;
+    }
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->GetPos(), 100);
+    EXPECT_EQ(progress->geometry(), dlg->findChild<QFrame*>("1040")->geometry()) << "over frame 1040";
     platform::sendMessage(dlg->messageHandle(), platform::WM_USER, CFuncCtrlTreeDlg::kRunFunction, 1);
     EXPECT_EQ(reg(kPattern), 3);
 
@@ -313,11 +324,21 @@ TEST_F(FuncTreeDlgTest, DisplayModeMaximisesTheTreeSideBySideOnly)
     dlg->resize(500, 400);
     tessel::CSplitterBar* splitter = dlg->treeSplitter();
     ASSERT_EQ(splitter->GetArrangement(), int(tessel::SplitArrangement::SideBySide));
-    QWidget* window = dlg->registerWindow();
+    tessel::CRegWriteWnd* window = dlg->registerWindow();
     EXPECT_TRUE(window->isVisible()) << "the flag given at creation is only stored";
+    // Below its lines the write window shows its list's dark cyan; maximised, the tree's white is there.
+    const QWidget* lines = window->list();
+    const QPoint spot = lines->mapTo(dlg.data(), lines->rect().center());
+    const auto near = [](QRgb pixel, QColor expected) {
+        return std::abs(qRed(pixel) - expected.red()) + std::abs(qGreen(pixel) - expected.green()) +
+                   std::abs(qBlue(pixel) - expected.blue()) <
+               24;
+    };
+    EXPECT_TRUE(near(dlg->grab().toImage().pixel(spot), QColor(0, 0x5C, 0x5C)));
     dlg->onCommand(ID_SIMPLE_DISPLAY);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(tree()->width(), splitter->width());
+    EXPECT_TRUE(near(dlg->grab().toImage().pixel(spot), Qt::white));
     dlg->onCommand(ID_FULL_DISPLAY);
     EXPECT_TRUE(window->isVisible());
     EXPECT_LT(tree()->width(), splitter->width());

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -284,6 +285,47 @@ TEST_F(MatrixDlgTest, AMissingConfigurationOpensWithEveryCoefficientDisabled)
     EXPECT_EQ(boxes.texts()[0], "Can not find CFG file");
     for (int i = 0; i < 9; ++i)
         EXPECT_FALSE(coefficient(*dlg, i)->isEnabled()) << i;
+}
+
+TEST_F(MatrixDlgTest, OnlyAClickThatActivatesTheDialogSendsItsSetUpChapterAgain)
+{
+    const char* cfg = "0 5300 ff 0\n@@\n@@\n@@\n@@ set-up\n42 5320 5 ff\n";
+    QWidget other;
+    other.show();
+    auto dlg = open(cfg);
+    dlg->show();
+    ASSERT_EQ(reg(0x5320), 5) << "sent when the dialog opened";
+    QWidget* panel = platform::widgetFromHandle(dlg->fileList().handle());
+    ASSERT_NE(panel, nullptr);
+    const auto activate = [](QWidget& window) {
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    };
+    const QPoint corner(2, 2);
+
+    activate(other);
+    setReg(0x5320, 0);
+    zt::test::RaiseCounter raised(panel);
+    activate(*dlg);  // by the keyboard or a program
+    EXPECT_EQ(reg(0x5320), 0) << "an activation without a click reads nothing";
+    EXPECT_GE(raised.count, 1) << "but brings the panel up";
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QTest::mouseClick(dlg.get(), Qt::LeftButton, {}, corner);
+    EXPECT_EQ(reg(0x5320), 0) << "nor does a click on the dialog already active";
+
+    // The click first, then the activation it causes.
+    activate(other);
+    QTest::mousePress(dlg.get(), Qt::LeftButton, {}, corner);
+    activate(*dlg);
+    QTest::mouseRelease(dlg.get(), Qt::LeftButton, {}, corner);
+    EXPECT_EQ(reg(0x5320), 5);
+
+    // The activation first, as window managers that focus a window before handing it the click do.
+    setReg(0x5320, 0);
+    activate(other);
+    activate(*dlg);
+    QTest::mouseClick(dlg->findChild<QPushButton*>("1112"), Qt::LeftButton);
+    EXPECT_EQ(reg(0x5320), 5) << "a click on a control counts as well";
 }
 
 }  // namespace

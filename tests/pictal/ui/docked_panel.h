@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QTreeWidget>
 #include <QWidget>
@@ -32,5 +34,20 @@ inline std::string storedPanelFile(const std::string& listName, int slot)
 {
     return platform::AppProfile("tessel").getString(listName + "-RBUSList-" + std::to_string(slot), "FileName", "");
 }
+
+// Counts the times a window is brought to the top (QWidget::raise sends it ZOrderChange, even where the
+// platform keeps no stacking order, as offscreen).
+class RaiseCounter : public QObject {
+public:
+    explicit RaiseCounter(QWidget* window) { window->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::ZOrderChange;
+        return false;
+    }
+};
 
 }  // namespace zt::test

@@ -283,4 +283,24 @@ TEST_F(GammaDlgTest, TheFileListPanelIsDockedUnderTheDialogAndListsSavedFiles)
     EXPECT_EQ(zt::test::storedPanelFile("ZT4120GAMFileList", 0), saved) << "and keeps its files under its list name";
 }
 
+TEST_F(GammaDlgTest, ActivatingTheDialogBringsItsPanelUp)
+{
+    QWidget other;
+    other.show();
+    auto dlg = open();
+    dlg->show();
+    QWidget* panel = platform::widgetFromHandle(dlg->fileList().handle());
+    ASSERT_NE(panel, nullptr);
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+
+    zt::test::RaiseCounter raised(panel);
+    dlg->activateWindow();  // as a click on its title bar does: the window manager's, never seen as a press
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    EXPECT_GE(raised.count, 1);
+    const int afterActivation = raised.count;
+    QTest::mouseClick(dlg.get(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_GT(raised.count, afterActivation) << "and a click inside it does too";
+}
+
 }  // namespace

@@ -4,10 +4,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include "tabrin/spin_value_edit.h"
 #include "tabrin/variable_show_dlg.h"
@@ -245,6 +249,150 @@ TEST_F(PanelWindow, VariableShowListsSortedLinesAndRefreshesOnRequest)
     EXPECT_EQ(list->item(1)->text(), "gain : 6");
     QTest::mouseClick(show->findChild<QPushButton*>("1000"), Qt::LeftButton);
     EXPECT_EQ(list->item(1)->text(), "gain : 12");
+}
+
+// The text of the modal dialog that `open` brings up, closed with its OK button; empty when none came up.
+template <typename Open>
+QString modalText(Open open)
+{
+    QString text;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        text = dialog->objectName() + "|" + dialog->windowTitle();
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            text += "|" + (label->pixmap().isNull() ? label->text() : "picture");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    open();
+    QCoreApplication::processEvents();
+    return text;
+}
+
+TEST_F(PanelWindow, SystemCommandSixteenOpensTheAboutBox)
+{
+    const QString about = "100|About Tabrin|picture|Tabrin Version 1.0";
+    EXPECT_EQ(modalText([&] { sendMessage(handle, WM_SYSCOMMAND, AboutSysCommand, 0); }), about);
+    EXPECT_EQ(modalText([&] { sendMessage(handle, WM_SYSCOMMAND, AboutSysCommand | 0xF, 0); }), about);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(modalText([&] { sendMessage(handle, WM_SYSCOMMAND, 0x20, 0); }), "");
+
+    sendMessage(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(panel.model().scriptBlockCount(), 0u);
+}
+
+TEST_F(PanelWindow, RightButtonOffersTheSystemMenuOverTheTitleBandAndMenu133Elsewhere)
+{
+    QTest::mouseClick(panel.titleBand(), Qt::RightButton, {}, QPoint(40, 10));
+    QPointer<QMenu> system = panel.findChild<QMenu*>("systemMenu");
+    ASSERT_NE(system, nullptr);
+    EXPECT_TRUE(system->isVisible());
+    QAction* about = system->findChild<QAction*>("16");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text(), "&About Tabrin...");
+    EXPECT_EQ(modalText([&] { about->trigger(); }), "100|About Tabrin|picture|Tabrin Version 1.0");
+    if (system)
+        system->close();
+
+    QTest::mouseClick(&panel, Qt::RightButton, {}, QPoint(300, 250));
+    auto* popup = panel.findChild<QMenu*>("133");
+    ASSERT_NE(popup, nullptr);
+    QAction* show = popup->findChild<QAction*>(QString::number(ShowVariableCommand));
+    ASSERT_NE(show, nullptr);
+    show->trigger();
+    EXPECT_TRUE(panel.variableShow()->isVisible());
+}
+
+TEST_F(PanelWindow, MinimisedPanelDrawsItsIconCentred)
+{
+    // The panel alone, without its controls, as the window system would show it.
+    const auto shot = [&] {
+        QImage image(panel.size(), QImage::Format_ARGB32);
+        image.fill(Qt::magenta);
+        panel.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return image;
+    };
+    const QImage icon = QImage(":/tabrin/128.png").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    QImage expected(panel.size(), QImage::Format_ARGB32);
+    expected.fill(panel.palette().window().color());
+    QPainter(&expected).drawImage(QPoint(184, 134), icon);  // (400 - 32 + 1) / 2, (300 - 32 + 1) / 2
+
+    sendMessage(handle, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(panel.isMinimized());
+    EXPECT_EQ(shot(), expected);
+
+    sendMessage(handle, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(panel.isMinimized());
+    EXPECT_NE(shot().copy(184, 134, 32, 32), icon);
+    EXPECT_EQ(panel.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32), icon);
+}
+
+TEST(MinimisedIcon, OriginCentresAndGivesAnOddPixelToTheLeftAndTop)
+{
+    EXPECT_EQ(MinimisedIconOrigin(QSize(33, 33), QSize(32, 32)), QPoint(1, 1));
+    EXPECT_EQ(MinimisedIconOrigin(QSize(32, 40), QSize(32, 32)), QPoint(0, 4));
+    EXPECT_EQ(MinimisedIconOrigin(QSize(160, 31), QSize(32, 32)), QPoint(64, 0));
+}
+
+TEST_F(PanelWindowTest, VerticalSliderRunsItsBlockTwiceForTheThumbPosition)
+{
+    CZTMachineDlg panel(nullptr);
+    panel.Create(writePanel("sliders.zts", R"([Var]
+int across = 0
+int down = 0
+[Exe]
+ID = 100
+Type = VBScript
+==Start
+Sub Across()
+  SetVInt 0, GetVInt(0) + 1
+End Sub
+Sub Down()
+  SetVInt 1, GetVInt(1) + 1
+  WrReg &H42, &H350A, GetZTSliderPos(1)
+End Sub
+==end
+[SLI]
+Max = 100
+Loc = 10 10 200 24
+EXE = VBS 100
+Com = Across()
+[SLI]
+Typ = Vertical
+Max = 100
+Loc = 220 10 24 200
+EXE = VBS 100
+Com = Down()
+)"));
+    panel.show();
+    auto& v = panel.model().variables();
+    // A drag as the slider reports it: the thumb goes down, moves three times and comes up.
+    const auto drag = [](QSlider* slider) {
+        slider->setSliderDown(true);
+        for (const int position : {10, 20, 30})
+            slider->setSliderPosition(position);
+        slider->setSliderDown(false);
+    };
+    QSlider* across = panel.FindSlider(0);
+    QSlider* down = panel.FindSlider(1);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(down->orientation(), Qt::Vertical);
+    drag(across);
+    EXPECT_EQ(v.ReadVariable(0), 4);
+    drag(down);
+    EXPECT_EQ(v.ReadVariable(1), 5);
+    EXPECT_EQ(reg(0x350A), 30);
+
+    // Its minimum is at the top: Down moves it towards the maximum.
+    down->setFocus();
+    QTest::keyClick(down, Qt::Key_Down);
+    EXPECT_EQ(down->value(), 31);
+    EXPECT_EQ(v.ReadVariable(1), 6);
+    EXPECT_EQ(reg(0x350A), 31);
 }
 
 TEST_F(PanelWindow, EscapeHidesThePanel)

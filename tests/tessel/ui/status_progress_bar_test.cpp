@@ -118,6 +118,52 @@ TEST(StatusProgressBarInStatusBar, SharesPaneZeroAndRestoresTheIdleText)
     EXPECT_EQ(main.statusBar()->currentMessage(), "Ready");
 }
 
+TEST(StatusProgressBarInStatusBar, CoversItsOwnPaneAndGivesItsTextBack)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    QMainWindow main;
+    main.resize(640, 200);
+    QStatusBar* status = main.statusBar();
+    status->addWidget(new QLabel("Normal"));
+    auto* caps = new QLabel("CAP");
+    caps->setMinimumWidth(60);
+    auto* rows = new QLabel("Rows 12");
+    rows->setMinimumWidth(160);
+    status->addPermanentWidget(caps);
+    status->addPermanentWidget(rows);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    {
+        CStatusProgressBar bar;
+        ASSERT_TRUE(bar.created());
+        EXPECT_LE(bar.geometry().right(), caps->geometry().left()) << "pane 0 ends where pane 1 begins";
+        EXPECT_EQ(bar.CreateInStatusBar("Copying", 10, 1, 3, 0, {}, false), 0) << "there is no pane 3";
+
+        ASSERT_EQ(bar.CreateInStatusBar("Copying", 10, 1, 2, 0, {}, false), 1);
+        EXPECT_EQ(bar.geometry(), rows->geometry());
+        EXPECT_EQ(bar.tileSize().height(), rows->height() - 2);
+        bar.SetPos(5);
+        EXPECT_EQ(status->currentMessage(), "Copying (50%)") << "the text stays in pane 0";
+        EXPECT_EQ(rows->text(), "Rows 12");
+        rows->setText("Rows 13");
+
+        // Pane 0 is all text: a long one is cut to the message area.
+        const std::string longText(300, 'w');
+        bar.SetText(longText);
+        const QString shown = status->currentMessage();
+        EXPECT_LT(status->fontMetrics().horizontalAdvance(shown), caps->geometry().left());
+        EXPECT_TRUE(shown.endsWith("... (50%)")) << "the percent follows the cut text";
+
+        main.resize(800, 200);
+        QApplication::processEvents();
+        bar.Update();
+        EXPECT_EQ(bar.geometry(), rows->geometry()) << "the bar follows its pane";
+    }
+    EXPECT_EQ(rows->text(), "Rows 12") << "the pane gets back the text it had when the bar took it";
+    EXPECT_EQ(status->currentMessage(), "Ready");
+}
+
 TEST(TwoToneStatic, PaintsTwoHalves)
 {
     zt::test::TestEnv env;
