@@ -44,6 +44,9 @@ platform::WindowHandle TabrinOpener::OpenTabrin(platform::WindowHandle previous,
             platform::sendMessage(previous, platform::WM_CLOSE, 0, 0);
             previous = 0;
         }
+        // A table dialog the user closed is gone; the host still holds its handle. A new one opens.
+        if (previous && !platform::isWindow(previous))
+            previous = 0;
         return tableDialog(previous, parent, path, 0);
     }
     if (kind != PanelScriptTable)

@@ -40,7 +40,9 @@ std::string formatNumber(double value, const NumberStyle& style, std::string_vie
             }
         }
     }
-    const auto digitAt = [&](long i) { return i >= 0 && static_cast<std::size_t>(i) < digits.size() ? digits[static_cast<std::size_t>(i)] : '0'; };
+    const auto digitAt = [&](long i) {
+        return i >= 0 && static_cast<std::size_t>(i) < digits.size() ? digits[static_cast<std::size_t>(i)] : '0';
+    };
 
     std::string whole;
     for (long i = 0; i < point; ++i) {

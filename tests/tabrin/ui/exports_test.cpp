@@ -105,9 +105,18 @@ TEST_F(ExportTest, RegisterTableOpensTheTableDialogWhoseChaptersReachTheSensor)
     // Closing tells its owner, the host.
     platform::sendMessage(dialog, platform::WM_CLOSE, 0, 0);
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(host.count(), 1u);
     EXPECT_EQ(host.received()[0].msg, 0x40Fu);
     EXPECT_EQ(host.received()[0].wParam, 153u);
+
+    // The host hands the closed dialog back: a new one opens for the table.
+    ASSERT_FALSE(platform::isWindow(dialog));
+    const platform::WindowHandle reopened = OpenTabrin(dialog, hostHandle, table);
+    ASSERT_NE(reopened, 0u);
+    ASSERT_NE(platform::widgetFromHandle(reopened), nullptr);
+    sendChapter(platform::widgetFromHandle(reopened), 1);
+    EXPECT_EQ(reg(0x350A), 0x33);
     platform::unregisterTarget(hostHandle);
 }
 

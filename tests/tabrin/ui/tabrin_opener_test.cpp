@@ -23,11 +23,13 @@ struct TableCall {
     char flag;
 };
 std::vector<TableCall> tableCalls;
+// The window a new table dialog gets.
+WindowHandle newTableDialog = 0;
 
 WindowHandle fakeRegFuncCtlEx(WindowHandle existing, WindowHandle host, std::string file, char flag)
 {
     tableCalls.push_back({existing, host, file, flag});
-    return existing ? existing : 0x7000 + static_cast<WindowHandle>(tableCalls.size());
+    return existing ? existing : newTableDialog;
 }
 
 tabrin::RegFuncCtlExFn findFake(std::string&)
@@ -51,25 +53,37 @@ protected:
     Opener()
     {
         tableCalls.clear();
+        newTableDialog = platform::registerTarget(&tableDialog);
         table = writePanel("table.txt", "@@ Gain 16 32\n42 350A 10\n@@ Mode 0 1\n42 5000 1\n");
         panelFile = writePanel("panel.zts", "; a panel\n[zts]\nName = P\n[Exe]\nID = 100\nType = VBS\n[BUT]\nName = b\n");
     }
 
+    ~Opener() override { platform::unregisterTarget(newTableDialog); }
+
+    zt::test::RecordingTarget tableDialog;
     std::string table, panelFile;
 };
 
 TEST_F(Opener, RegisterTableGoesToTheTableDialogUnchanged)
 {
     TabrinOpener opener(findFake);
-    EXPECT_EQ(opener.OpenTabrin(0, 0x55, table), 0x7001u);
-    EXPECT_EQ(opener.OpenTabrin(0x7001, 0x55, table), 0x7001u);
+    EXPECT_EQ(opener.OpenTabrin(0, 0x55, table), newTableDialog);
+    EXPECT_EQ(opener.OpenTabrin(newTableDialog, 0x55, table), newTableDialog);
     ASSERT_EQ(tableCalls.size(), 2u);
     EXPECT_EQ(tableCalls[0].existing, 0u);
     EXPECT_EQ(tableCalls[0].host, 0x55u);
     EXPECT_EQ(tableCalls[0].file, table);
     EXPECT_EQ(tableCalls[0].flag, 0);
-    EXPECT_EQ(tableCalls[1].existing, 0x7001u);
+    EXPECT_EQ(tableCalls[1].existing, newTableDialog);
     EXPECT_TRUE(boxes.texts().empty());
+
+    // A dialog that is gone is not handed on: a new one is asked for.
+    platform::unregisterTarget(newTableDialog);
+    const WindowHandle gone = newTableDialog;
+    newTableDialog = platform::registerTarget(&tableDialog);
+    EXPECT_EQ(opener.OpenTabrin(gone, 0x55, table), newTableDialog);
+    ASSERT_EQ(tableCalls.size(), 3u);
+    EXPECT_EQ(tableCalls[2].existing, 0u);
 }
 
 TEST_F(Opener, PanelHandedBackForATableIsClosedNotPassedOn)
@@ -82,7 +96,7 @@ TEST_F(Opener, PanelHandedBackForATableIsClosedNotPassedOn)
     const WindowHandle dialog = opener.OpenTabrin(panel, 0, table);
     ASSERT_EQ(tableCalls.size(), 1u);
     EXPECT_EQ(tableCalls[0].existing, 0u);
-    EXPECT_EQ(dialog, 0x7001u);
+    EXPECT_EQ(dialog, newTableDialog);
     EXPECT_FALSE(opener.panel(panel)->isVisible());
     EXPECT_EQ(opener.panel(panel)->model().scriptBlockCount(), 0u);
 }
