@@ -41,6 +41,11 @@ windows=(
   "panel OpenTabrin 8 data/panels/sim_sensor_tuning.zts"
   "script-tool ZTDSTessel 6 data/scripts/sim_sensor.ztt"
 )
+# Settings a window starts with, as a user would have left them (registry.ini of the instance).
+declare -A settings=(
+  [script-tool]='[Software\Velkaro App\ZTScript]
+"Window_Rect"="250 40 1000 720"'
+)
 wanted=("$@")
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF >/dev/null
@@ -61,6 +66,10 @@ for entry in "${windows[@]}"; do
   # A private instance and work folder per window: nothing of the user's own settings shows.
   work=$(mktemp -d)
   cp -r "$top/data/viewer/." "$work/"
+  if [ -n "${settings[$name]:-}" ]; then
+    mkdir -p "$work/config/ztools/shot-$name-$$"
+    printf '%s\n' "${settings[$name]}" >"$work/config/ztools/shot-$name-$$/registry.ini"
+  fi
   (cd "$work" && ZT_INSTANCE="shot-$name-$$" XDG_CONFIG_HOME="$work/config" DISPLAY=$display \
      QT_QPA_PLATFORM=xcb exec "$build/bin/zthost" --open "$export" ${answer:+--answer "$top/$answer"}) \
     >"$work/host.log" 2>&1 &
