@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "stream/shell_file_op.h"
+
 namespace stream {
 
 namespace {
@@ -30,6 +32,11 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    void reset(int fd)
+    {
+        close();
+        fd_ = fd;
+    }
     bool close()
     {
         const int fd = fd_;
@@ -221,22 +228,17 @@ int SfxPackage::write(std::span<const std::uint8_t> program, const std::string& 
     };
     std::uint64_t position = 0;
     if (!programFile.empty()) {
-        const Fd in(::open(programFile.c_str(), O_RDONLY | O_CLOEXEC));
-        if (in.get() < 0)
+        // The program is shell-copied over the temporary file, then the entries go after it.
+        CShellFileOp copy;
+        copy.AddPath(false, programFile);
+        copy.AddPath(true, temporary);
+        if (copy.Copy() != 0)
             return failWith(kSfxCopyFailed);
-        std::vector<std::uint8_t> buffer(1 << 16);
-        for (;;) {
-            const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return failWith(kSfxCopyFailed);
-            if (n == 0)
-                break;
-            if (!writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n)))
-                return failWith(kSfxCopyFailed);
-            position += static_cast<std::uint64_t>(n);
-        }
+        out.reset(::open(temporary.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+        struct stat st {};
+        if (out.get() < 0 || ::fstat(out.get(), &st) != 0)
+            return failWith(kSfxCopyFailed);
+        position = static_cast<std::uint64_t>(st.st_size);
     } else {
         if (!writeAll(out.get(), program.data(), program.size()))
             return failWith(kSfxWriteFailed);
