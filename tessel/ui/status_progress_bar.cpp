@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QLayout>
-#include <QLinearGradient>
 #include <QMainWindow>
 #include <QPainter>
 #include <QSizeGrip>
@@ -16,12 +15,11 @@
 #include <QVariant>
 
 #include "tessel/ui/image_masks.h"
+#include "tessel/ui/progress_tiles.h"
 
 namespace tessel {
 namespace {
 
-// Transparent colour of the tile pictures.
-const QColor kTileMask(0, 255, 255);
 // The main window's idle text, shown again when a bar in its status bar goes away.
 const char* const kIdleMessage = "Ready";
 
@@ -71,25 +69,11 @@ int messageAreaWidth(const QStatusBar* bar)
 
 QImage CStatusProgressBar::builtInTiles()
 {
-    QImage image(90, 16, QImage::Format_ARGB32);
-    image.fill(kTileMask);
+    QImage image = DrawProgressTiles({QColor(200, 204, 210), QColor(150, 156, 166), QColor(120, 180, 240),
+                                      QColor(30, 80, 160), QColor(170, 215, 255), QColor(60, 120, 200),
+                                      QColor(60, 70, 90)});
+    // Highlights on the start and position tiles.
     QPainter p(&image);
-    const auto vertical = [](QColor top, QColor bottom) {
-        QLinearGradient g(0, 0, 0, 16);
-        g.setColorAt(0, top);
-        g.setColorAt(1, bottom);
-        return g;
-    };
-    const auto empty = vertical(QColor(200, 204, 210), QColor(150, 156, 166));
-    const auto filled = vertical(QColor(120, 180, 240), QColor(30, 80, 160));
-    const auto bright = vertical(QColor(170, 215, 255), QColor(60, 120, 200));
-    // Tiles by role: 0 near cap, 1 before start, 2 start, 3 middle, 4 filled, 5 position, 6 after, 7 empty, 8 far cap.
-    const QLinearGradient fills[9] = {empty, empty, bright, bright, filled, bright, empty, empty, empty};
-    for (int t = 0; t < 9; ++t)
-        p.fillRect(10 * t, 0, 10, 16, fills[t]);
-    p.setPen(QColor(60, 70, 90));
-    p.drawLine(0, 0, 0, 15);
-    p.drawLine(89, 0, 89, 15);
     p.setPen(QColor(230, 240, 255));
     p.drawLine(20, 1, 20, 14);
     p.drawLine(59, 1, 59, 14);
@@ -191,7 +175,7 @@ int CStatusProgressBar::SetTileBitmap(const QImage& tiles, bool redraw)
     const int thickness = (vertical_ ? width() : height()) - 2;
     if (thickness <= 0)
         return 0;
-    const QImage scaled = applyKeyMask(tileSource_, kTileMask)
+    const QImage scaled = applyKeyMask(tileSource_, kProgressTileMask)
                               .scaledToHeight(thickness, Qt::SmoothTransformation);
     const int tileWidth = scaled.width() / 9;
     if (tileWidth <= 0)

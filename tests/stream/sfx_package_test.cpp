@@ -1,28 +1,16 @@
 // SfxPackage: the package layout, reading it back, extraction, and packages that lie.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "stream/sfx_package.h"
+#include "tests/stream/file_text.h"
 #include "tests/support/test_env.h"
 
 namespace stream {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
-
-void writeText(const fs::path& p, const std::string& s)
-{
-    std::ofstream(p, std::ios::binary) << s;
-}
 
 std::string le32(std::uint32_t v)
 {

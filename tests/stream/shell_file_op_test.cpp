@@ -1,29 +1,17 @@
 // CShellFileOp: the four operations on path lists, their targets and their failures.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "platform/core/string_table.h"
 #include "stream/shell_file_op.h"
+#include "tests/stream/file_text.h"
 #include "tests/support/test_env.h"
 
 namespace stream {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
-
-void writeText(const fs::path& p, const std::string& s)
-{
-    std::ofstream(p, std::ios::binary) << s;
-}
 
 class ShellFileOpTest : public ::testing::Test {
 protected:

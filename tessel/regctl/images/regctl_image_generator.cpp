@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "platform/qt/image_resource_writer.h"
+#include "tessel/ui/progress_tiles.h"
 
 namespace {
 
@@ -103,31 +104,6 @@ QImage checkIcon(bool ticked)
     return image;
 }
 
-// Nine 10 x 16 progress tiles on the key colour, by role: near cap, before start, start, middle,
-// filled, position, after, empty, far cap; green like the register lists they run beside.
-QImage progressTiles()
-{
-    QImage image(90, 16, QImage::Format_ARGB32);
-    image.fill(QColor(0, 255, 255));
-    QPainter p(&image);
-    const auto vertical = [](QColor top, QColor bottom) {
-        QLinearGradient g(0, 0, 0, 16);
-        g.setColorAt(0, top);
-        g.setColorAt(1, bottom);
-        return g;
-    };
-    const auto empty = vertical(QColor(60, 80, 80), QColor(20, 36, 40));
-    const auto filled = vertical(QColor(110, 230, 140), QColor(20, 120, 60));
-    const auto bright = vertical(QColor(180, 255, 200), QColor(50, 170, 90));
-    const QLinearGradient fills[9] = {empty, empty, bright, bright, filled, bright, empty, empty, empty};
-    for (int t = 0; t < 9; ++t)
-        p.fillRect(10 * t, 1, 10, 14, fills[t]);
-    p.setPen(QColor(10, 40, 30));
-    p.drawLine(0, 1, 0, 14);
-    p.drawLine(89, 1, 89, 14);
-    return image;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -161,7 +137,12 @@ int main(int argc, char** argv)
                                [](QPainter& p) { kindPage(p, QColor(60, 60, 60), "f"); }});
              }},
             // Function tree dialog's progress bar.
-            {1006, [] { return progressTiles(); }},
+            {1006, [] {
+                 // Green like the register lists the dialog shows beside it.
+                 return tessel::DrawProgressTiles({QColor(60, 80, 80), QColor(20, 36, 40), QColor(110, 230, 140),
+                                                   QColor(20, 120, 60), QColor(180, 255, 200), QColor(50, 170, 90),
+                                                   QColor(10, 40, 30)});
+             }},
             {12004, [] { return checkIcon(true); }},
             {12005, [] { return checkIcon(false); }},
         });
