@@ -662,32 +662,16 @@ void CColorMatrixDlg::SaveCorrection(const std::string& path)
         platform::messageBox("Can not find 'crossmat.dat' file");
 }
 
-bool CColorMatrixDlg::event(QEvent* e)
-{
-    // However it was activated, its title bar included, the panel comes up with the dialog.
-    if (e->type() == QEvent::WindowActivate)
-        fileList_.raise();
-    return QDialog::event(e);
-}
-
 void CColorMatrixDlg::mousePressEvent(QMouseEvent* e)
 {
-    fileList_.raise();
     if (e->button() == Qt::LeftButton && windowHandle())
         windowHandle()->startSystemMove();
     QDialog::mousePressEvent(e);
 }
 
-void CColorMatrixDlg::moveEvent(QMoveEvent* e)
-{
-    QDialog::moveEvent(e);
-    fileList_.follow();
-}
-
 void CColorMatrixDlg::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    fileList_.follow();
     if (customerBox_->isChecked())
         setWindowTimer(kCustomerTimer, 500);
 }

@@ -2,6 +2,7 @@
 // it opens with the dialog, follows it, comes to the top with it, lists saved files and closes with it.
 #include "pictal/docked_file_list.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include "platform/qt/message_window.h"
@@ -25,6 +26,26 @@ void DockedFileList::open(QWidget* dialog, const std::string& listName)
     panel_ = NWFileList2(0, owner ? owner->messageHandle() : 0, listName, &rect, kHeight, 0);
     if (QWidget* panel = panelWidget())
         panel->setGeometry(frame.left(), frame.bottom() + 1, frame.width(), kHeight);
+    dialog->installEventFilter(this);
+}
+
+bool DockedFileList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == dialog_) {
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+        case QEvent::MouseButtonPress:
+            raise();
+            break;
+        case QEvent::Move:
+        case QEvent::Show:
+            follow();
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 QWidget* DockedFileList::panelWidget() const

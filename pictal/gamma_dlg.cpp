@@ -355,29 +355,3 @@ void CGammaDlg::closeEvent(QCloseEvent* event)
     event->ignore();
     hide();
 }
-
-bool CGammaDlg::event(QEvent* event)
-{
-    // However it was activated, its title bar included, the panel comes up with the dialog.
-    if (event->type() == QEvent::WindowActivate)
-        fileList_.raise();
-    return QDialog::event(event);
-}
-
-void CGammaDlg::moveEvent(QMoveEvent* event)
-{
-    QDialog::moveEvent(event);
-    fileList_.follow();
-}
-
-void CGammaDlg::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    fileList_.follow();
-}
-
-void CGammaDlg::mousePressEvent(QMouseEvent* event)
-{
-    fileList_.raise();
-    QDialog::mousePressEvent(event);
-}
