@@ -65,6 +65,23 @@ ZT_AVX2 inline __m256i lumaPlusFloorSixth(__m256i y, __m256i rv, __m256i bu)
                             _mm256_mulhi_epu16(n, _mm256_set1_epi16(10923)));
 }
 
+// Truncating divisions of small signed lanes as |x| times a reciprocal with the sign put back, which
+// keeps them off the shift units the interleaving needs: (a * 6554) >> 16 = a / 10 for 0 <= a < 16384,
+// (a * 10923) >> 16 = a / 6 for 0 <= a < 32768, ((a * 5243) >> 16) >> 3 = a / 100 for 0 <= a < 32768.
+ZT_AVX2 inline __m256i truncDiv10(__m256i x)
+{
+    return _mm256_sign_epi16(_mm256_mulhi_epu16(_mm256_abs_epi16(x), _mm256_set1_epi16(6554)), x);
+}
+ZT_AVX2 inline __m256i truncDiv6(__m256i x)
+{
+    return _mm256_sign_epi16(_mm256_mulhi_epu16(_mm256_abs_epi16(x), _mm256_set1_epi16(10923)), x);
+}
+ZT_AVX2 inline __m256i truncDiv100(__m256i x)
+{
+    return _mm256_sign_epi16(
+        _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_abs_epi16(x), _mm256_set1_epi16(5243)), 3), x);
+}
+
 struct ReferenceArith {
     bool vectorOk() const { return true; }
     void px(int y, int u, int v, uint8_t* d) const
@@ -76,7 +93,7 @@ struct ReferenceArith {
     // |k| <= 759.
     template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c)
     {
-        return simd::div10(_mm256_mullo_epi16(c, perChroma<FirstIsU>(18, 14)));
+        return truncDiv10(_mm256_mullo_epi16(c, perChroma<FirstIsU>(18, 14)));
     }
     ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
     {
@@ -102,9 +119,10 @@ struct TightArith {
     ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
     {
         const __m256i y10 = _mm256_mullo_epi16(y, _mm256_set1_epi16(10));
-        r = simd::div10(_mm256_add_epi16(y10, vt));
-        b = simd::div10(_mm256_add_epi16(y10, ut));
-        g = simd::div6(_mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(r, b))));
+        // |10Y + 14V| <= 4342, |10Y - 3R - B| <= 3317.
+        r = truncDiv10(_mm256_add_epi16(y10, vt));
+        b = truncDiv10(_mm256_add_epi16(y10, ut));
+        g = truncDiv6(_mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(r, b))));
     }
 };
 
@@ -260,7 +278,7 @@ struct AdjustedArith {
     }
     template <bool FirstIsU> ZT_AVX2 __m256i terms(__m256i c) const
     {
-        return simd::div100(_mm256_mullo_epi16(c, perChroma<FirstIsU>(uGain, vGain)));
+        return truncDiv100(_mm256_mullo_epi16(c, perChroma<FirstIsU>(uGain, vGain)));
     }
     // Gains within 255 keep |k| <= 1304.
     ZT_AVX2 void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r) const
@@ -347,8 +365,10 @@ ZT_AVX2 inline void splitPairs(const uint8_t* at, __m256i& y, __m256i& c)
 {
     const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i lo8 = _mm256_set1_epi16(0x00FF);
-    y = LumaOdd ? _mm256_srli_epi16(raw, 8) : _mm256_and_si256(raw, lo8);
-    c = LumaOdd ? _mm256_and_si256(raw, lo8) : _mm256_srli_epi16(raw, 8);
+    // The high byte by a multiply: the shift units are busy interleaving the output.
+    const __m256i high = _mm256_mulhi_epu16(raw, _mm256_set1_epi16(0x0100));
+    y = LumaOdd ? high : _mm256_and_si256(raw, lo8);
+    c = LumaOdd ? _mm256_and_si256(raw, lo8) : high;
 }
 
 template <bool LumaOdd>
@@ -364,8 +384,11 @@ ZT_AVX2 inline __m256i chromaOf(const uint8_t* at)
 template <class Arith, Siting S, bool LumaOdd, bool FirstIsU>
 ZT_AVX2 inline void avx2Block(const uint8_t* p, uint8_t* d, const Arith& a, __m256i& carry, bool haveCarry)
 {
-    const __m256i lo16 = _mm256_set1_epi32(0x0000FFFF);
-    const __m256i hi16 = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+    // pshufb masks: the low word of each 32-bit lane into both words, and the high word into both.
+    const __m256i dupLow = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5, 4, 5,
+                                            8, 9, 8, 9, 12, 13, 12, 13);
+    const __m256i dupHigh = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6,
+                                             7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
     const __m256i bias = _mm256_set1_epi16(128);
     auto termsAt = [&](const uint8_t* at) ZT_AVX2 {
         return a.template terms<FirstIsU>(_mm256_sub_epi16(chromaOf<LumaOdd>(at), bias));
@@ -390,17 +413,17 @@ ZT_AVX2 inline void avx2Block(const uint8_t* p, uint8_t* d, const Arith& a, __m2
                 const __m256i last = half ? t[0] : carry;
                 before = _mm256_alignr_epi8(tc, _mm256_permute2x128_si256(last, tc, 0x21), 12);
             }
-            first = _mm256_or_si256(_mm256_and_si256(tc, lo16), _mm256_slli_epi32(tc, 16));
-            second = _mm256_or_si256(_mm256_srli_epi32(before, 16), _mm256_and_si256(tc, hi16));
+            first = _mm256_shuffle_epi8(tc, dupLow);
+            second = _mm256_blend_epi16(_mm256_srli_epi32(before, 16), tc, 0xAA);
         } else if constexpr (S == Siting::Pair) {
-            first = _mm256_or_si256(_mm256_and_si256(tc, lo16), _mm256_slli_epi32(tc, 16));
-            second = _mm256_or_si256(_mm256_srli_epi32(tc, 16), _mm256_and_si256(tc, hi16));
+            first = _mm256_shuffle_epi8(tc, dupLow);
+            second = _mm256_shuffle_epi8(tc, dupHigh);
         } else if constexpr (S == Siting::LookAhead) {
             // Lane j: the terms of the pair after pair j.
             const __m256i after = half ? termsAt(p + 36)
                                        : _mm256_alignr_epi8(_mm256_permute2x128_si256(t[0], t[1], 0x21), t[0], 4);
-            first = _mm256_or_si256(_mm256_and_si256(tc, lo16), _mm256_slli_epi32(after, 16));
-            second = _mm256_or_si256(_mm256_srli_epi32(tc, 16), _mm256_and_si256(tc, hi16));
+            first = _mm256_blend_epi16(tc, _mm256_slli_epi32(after, 16), 0xAA);
+            second = _mm256_shuffle_epi8(tc, dupHigh);
         } else {
             first = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(tc, 0xA0), 0xA0);  // lanes 0 0 2 2
             second = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(tc, 0xD5), 0xD5); // lanes 1 1 1 3
