@@ -305,6 +305,14 @@ struct Frame {
     int64_t totalPairs() const { return pairsPerRow * rows; }
 };
 
+// The frame row converted i-th: bottom-up, the last one first, so that dst is still written in
+// ascending addresses (descending stores run well below the store bandwidth). Every pair's inputs
+// are found by its place in the frame, so the order of the rows changes no byte.
+inline int64_t ascendingRow(const Frame& f, int64_t i)
+{
+    return f.dstStride < 0 ? f.rows - 1 - i : i;
+}
+
 // Byte positions inside a pair for the orders 0..3.
 struct PairOrder {
     int y0, y1, first, second;
@@ -441,7 +449,8 @@ ZT_AVX2 void convertAvx2(const Frame& f, const Arith& a)
 {
     const PairOrder po = pairOrder(f.order);
     const int64_t total = f.totalPairs();
-    for (int64_t row = 0; row < f.rows; ++row) {
+    for (int64_t i = 0; i < f.rows; ++i) {
+        const int64_t row = ascendingRow(f, i);
         const int64_t gRow = row * f.pairsPerRow;
         uint8_t* dRow = f.dst + f.dstStride * static_cast<std::ptrdiff_t>(row);
         // Pairs before the first one whose neighbours the vector block may read.
@@ -473,7 +482,8 @@ template <class Arith>
 void convertScalar(const Frame& f, Siting siting, const Arith& a)
 {
     const PairOrder po = pairOrder(f.order);
-    for (int64_t row = 0; row < f.rows; ++row) {
+    for (int64_t i = 0; i < f.rows; ++i) {
+        const int64_t row = ascendingRow(f, i);
         const int64_t gRow = row * f.pairsPerRow;
         uint8_t* dRow = f.dst + f.dstStride * static_cast<std::ptrdiff_t>(row);
         for (int64_t k = 0; k < f.pairsPerRow; ++k)
