@@ -42,7 +42,9 @@ declare -A settings=(
 # What a user does in the window before the grab. The histogram viewer is opened from the preview's
 # context menu (Analysis > Histo Viewer): the last entries are the image control tool, Tool and
 # Analysis, whose sub-menu starts with the vector viewer.
+# The register control shows a function's registers once one is clicked ("Test Pattern").
 declare -A actions=(
+  [register-control]='xdotool mousemove 575 311 click 1 sleep 1'
   [histogram]='xdotool mousemove 1200 300 click 3 sleep 0.5 key Up Up Up Right sleep 0.3 key Down Return sleep 2'
 )
 wanted=("$@")
