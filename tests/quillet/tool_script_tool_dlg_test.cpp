@@ -19,6 +19,7 @@
 #include "tessel/ui/shaded_button.h"
 #include "tessel/ui/splitter_panel.h"
 #include "tessel/ui/tip_list_box.h"
+#include "tests/support/enter_probe.h"
 #include "tool_window_fixture.h"
 
 namespace quillet::test {
@@ -198,6 +199,24 @@ TEST_F(Tool, OutputButtonsAreDrawnInTheStateTheRunUses)
         EXPECT_EQ(grown > fileSize, (step.bits & RunOutputFile) != 0);
         pane->Clear();
     }
+}
+
+TEST_F(Tool, EnterInAnEditOfAnyPageClicksNoButton)
+{
+    CScriptToolDlg* dlg = open(sample());
+    ASSERT_NE(dlg, nullptr);
+    CScriptTabPane* tab = dlg->tabPane();
+    for (const int page : {1056, 1059, 1058}) {
+        SCOPED_TRACE(page);
+        QTest::mouseClick(tab->findChild<QPushButton*>(QString::number(page)), Qt::LeftButton);
+        QWidget* current = tab->currentPage();
+        for (const zt::test::EnterPress& press : zt::test::pressEnterInEveryEdit(dlg, "1"))
+            EXPECT_EQ(press.clicked, QStringList()) << press.name.toStdString();
+        EXPECT_EQ(tab->currentPage(), current);
+        EXPECT_TRUE(current->isVisible());
+        EXPECT_TRUE(dlg->isVisible());
+    }
+    EXPECT_TRUE(dialogs.requests().empty());
 }
 
 TEST_F(Tool, AChangedScriptAsksBeforeRunning)
