@@ -151,7 +151,10 @@ private:
         std::size_t copyLimit);
     void rebuildEdgeRows(const std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height);
     void exchangeRegion(std::uint8_t* m, int width, int height);
-    bool convert(std::uint8_t*& frame, std::size_t& available, int format);
+    // Converted: M holds the new frame. Kept: nothing could be converted, M keeps the previous
+    // (already adjusted) image and the frame goes on without it. Dropped: the plug-in ends the frame.
+    enum class Conversion { Converted, Kept, Dropped };
+    Conversion convert(std::uint8_t*& frame, std::size_t& available, int format);
     void adjust(std::uint8_t* m, int width, int height);
     void measureFrameRate();
     void streamOut(const std::uint8_t* frame, std::size_t available);

@@ -170,11 +170,16 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
         const auto lock = buffers_.lockForWriting();
         std::memcpy(buffers_.raw(), frame, std::min(available, buffers_.capacity()));
     }
-    if (!convert(frame, available, s.get(vs::kPixelFormat))) {
+    const Conversion conversion = convert(frame, available, s.get(vs::kPixelFormat));
+    if (conversion == Conversion::Dropped) {
         s.set(vs::kPipelineBusy, 0);
         return;
     }
-    adjust(m, width, height);
+    // A kept image was adjusted with its own frame: flipping or toning it again would change what
+    // is shown. The frame still counts, is measured and is reported like any other.
+    const bool converted = conversion == Conversion::Converted;
+    if (converted)
+        adjust(m, width, height);
 
     if (s.get(vs::kHistogramSource) == 1) {
         const auto lock = buffers_.lockForWriting();
@@ -188,7 +193,7 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
         for (int i = 0; i < 4; ++i)
             s.set(vs::kSharpness + i, out[i]);
     }
-    if (s.get(vs::kMagnifierAllowed) != 0 && s.get(vs::kPointFollowsMouse) != 0) {
+    if (converted && s.get(vs::kMagnifierAllowed) != 0 && s.get(vs::kPointFollowsMouse) != 0) {
         const int factor = std::clamp(s.get(vs::kMagnifierFactor), 0, 3);
         imgproc::MagnifyAroundPoint(m, w, width, height, width << factor, height << factor,
             std::clamp(s.get(vs::kPointX), 0, width - 1), std::clamp(s.get(vs::kPointY), 0, height - 1),
@@ -271,18 +276,20 @@ std::int64_t CaptureEngine::bytesReadByConversion(int format) const
     }
 }
 
-bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int format)
+CaptureEngine::Conversion CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int format)
 {
+    constexpr Conversion kConverted = Conversion::Converted, kKept = Conversion::Kept;
+    const auto decoded = [](bool ok) { return ok ? Conversion::Converted : Conversion::Kept; };
     const ViewerState& s = state_;
     std::uint8_t* m = buffers_.processed();
     std::uint8_t* w = buffers_.work();
     const int width = width_.load();
     const int height = height_.load();
     const int order = s.get(vs::kComponentOrder);
-    // A frame shorter than its format needs is refused, never read past its end. The driver did
-    // give a buffer, so this is no notice 160.
+    // A frame shorter than its format needs is never read past its end: it is not converted. The
+    // driver did give a buffer, so this is no notice 160.
     if (static_cast<std::int64_t>(available) < bytesReadByConversion(format))
-        return false;
+        return kKept;
     const std::size_t copyLimit = std::min<std::size_t>(
         { static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)), available, buffers_.capacity() });
     switch (format) {
@@ -311,39 +318,38 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
             imgproc::Yuv422ToRgb24C(frame, m, width, height, order);
             break;
         }
-        return true;
+        return kConverted;
     case 1:
         convertBayer(frame, m, w, width, height, order, copyLimit);
-        return true;
+        return kConverted;
     case 2:
         imgproc::Rgb565ToRgb24(frame, m, width, height, order);
-        return true;
+        return kConverted;
     case 3:
         imgproc::Rgb422ToRgb24(frame, m, width, height, order);
-        return true;
+        return kConverted;
     case 4:
         imgproc::Rgb555ToRgb24(frame, m, width, height, order);
-        return true;
+        return kConverted;
     case 5:
         imgproc::Rgb444ToRgb24(frame, m, width, height, order);
-        return true;
+        return kConverted;
     case 6:
-        return decodeJpeg(frame, JpegStreamLength(frame, available, width, height));
+        return decoded(decodeJpeg(frame, JpegStreamLength(frame, available, width, height)));
     case 7: {
         const std::size_t length
             = std::min<std::size_t>(static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)), available);
-        // A frame that does not unpack is not decoded, and the previous image stays as it is shown
-        // (the chain would flip and adjust it once more).
+        // A frame that does not unpack is not decoded: the previous image stays.
         if (UnpackJpegWithSideData(frame, length, w, buffers_.capacity(), width, height, MasterInitCode)
             <= 0)
-            return false;
+            return kKept;
         std::uint32_t offset, bytes;
         std::memcpy(&offset, w + 4, 4);
         std::memcpy(&bytes, w + 32, 4);
         // The unpacked header locates the JPEG part; it must lie inside the work buffer.
         if (offset > buffers_.capacity() || bytes > buffers_.capacity() - offset || bytes > INT32_MAX)
-            return false;
-        return decodeJpeg(w + offset, static_cast<int>(bytes));
+            return kKept;
+        return decoded(decodeJpeg(w + offset, static_cast<int>(bytes)));
     }
     case 8: {
         const int stride = s.get(vs::kJpegLineStride);
@@ -362,28 +368,28 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
         default:
             break;
         }
-        return decodeJpeg(frame, JpegStreamLength(frame, available, width, height));
+        return decoded(decodeJpeg(frame, JpegStreamLength(frame, available, width, height)));
     }
     case 102:
     case 103:
         std::memcpy(m, frame, copyLimit);
-        return true;
+        return kConverted;
     default:
         if (format >= 16 && format <= 31) {
             if (postmill_.mid) {
                 postmill_.mid(s.data(), frame, m);
                 if (s.get(vs::kMidVerdict) == kPlugInDropVerdict)
-                    return false;
+                    return Conversion::Dropped;
             }
         }
-        return true;
+        return kConverted;
     }
 }
 
 bool CaptureEngine::decodeJpeg(const std::uint8_t* jpeg, int length)
 {
     // Decoded whatever size the stream declares, as long as it fits the buffer. A stream that does
-    // not decode ends the frame: the previous image stays as it is shown.
+    // not decode leaves the previous image.
     return length > 0 && imgproc::DecodeJpegBufferIjl(buffers_.processed(), buffers_.capacity(), jpeg, length) != 0;
 }
 
