@@ -5,10 +5,11 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFont>
 #include <QTimer>
 
+#include "host/host_font.h"
 #include "host/host_window.h"
+#include "host/last_window.h"
 #include "host/library_set.h"
 #include "platform/core/instance.h"
 #include "platform/qt/file_dialog.h"
@@ -41,12 +42,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("zthost");
     platform::installQtPlatform();
     platform::installQtSoundPlayer();
-    // The tool windows keep the pixel layout of their dialog templates, drawn for an 8-point dialog
-    // font of 11-pixel height; a larger desktop font would clip their texts.
-    QFont font = QApplication::font();
-    font.setPixelSize(11);
-    font.setStretch(QFont::SemiCondensed);
-    QApplication::setFont(font);
+    host::applyHostFont();
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Loads the tool set's libraries and calls their exports.");
@@ -64,6 +60,7 @@ int main(int argc, char** argv)
     static const auto* libraries = new host::LibrarySet(platform::programDir());
     host::HostWindow window(*libraries);
     window.show();
+    const host::LastWindowWatch lastWindow;
     if (parser.isSet(open)) {
         const std::string name = parser.value(open).toStdString();
         QTimer::singleShot(0, &window, [&window, name] { window.callExport(name); });

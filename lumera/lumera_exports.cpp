@@ -13,6 +13,16 @@
 
 namespace lumera {
 
+EngineGlobals::~EngineGlobals()
+{
+    // At exit the viewer's close sequence still needs the folders below, so it runs first; once
+    // the application object is gone there is no window system to close it in.
+    if (QApplication::instance())
+        viewer.reset();
+    else
+        static_cast<void>(viewer.release());
+}
+
 EngineGlobals& engineGlobals()
 {
     static EngineGlobals globals;
@@ -69,8 +79,13 @@ platform::WindowHandle ZTAllFormatView(platform::WindowHandle host, int mode, st
     if (!onUiThread())
         return 0;
     EngineGlobals& g = engineGlobals();
-    if (AllFormatViewerDlg* existing = viewer())
-        return existing->messageHandle();
+    if (AllFormatViewerDlg* existing = viewer()) {
+        if (!existing->closed())
+            return existing->messageHandle();
+        // Closed by the user (close box, Esc) or by a command: what is left of it is no viewer, and
+        // the host asks for one.
+        g.viewer.release()->deleteLater();
+    }
     g.hostCaptureBuffer = nullptr;
     g.rawCallback = nullptr;
     g.processedCallback = nullptr;
