@@ -257,10 +257,6 @@ void CAntiShakeDlg::OnVScroll(int code)
 
 int CAntiShakeDlg::ShowFrame(int index)
 {
-    if (!std::ifstream(frames_.frameFilePath(), std::ios::binary)) {
-        platform::messageBox("file open error");
-        return -1;
-    }
     const auto record = frames_.loadRecord(index);
     if (!record)
         return -1;
