@@ -87,9 +87,11 @@ bool IsHexDigit(char c)
     return digitValue(c) >= 0;
 }
 
-int ScanHexNumbers(const char* text, std::uint32_t* out, int count)
+int ScanHexNumbers(const char* text, std::uint32_t* out, int count, const char** end)
 {
     const char* p = text;
+    if (end)
+        *end = text;
     for (int i = 0; i < count; ++i) {
         bool negative = false;
         std::uint64_t m = 0;
@@ -97,6 +99,8 @@ int ScanHexNumbers(const char* text, std::uint32_t* out, int count)
         if (!p)
             return i;
         out[i] = negative ? std::uint32_t(0u - std::uint32_t(m)) : std::uint32_t(m);
+        if (end)
+            *end = p;
     }
     return count;
 }
@@ -125,7 +129,7 @@ std::optional<CfgLine> ParseCfgLine(const std::string& line, int minFields)
     return CfgLine{v[0], std::int32_t(v[1]), std::int32_t(v[2]), std::int32_t(v[3])};
 }
 
-std::string ScanLabel(const std::string& line, int numbers, std::size_t maxLength)
+std::string ScanLabel(const std::string& line, int numbers, std::size_t maxLength, std::size_t* end)
 {
     const char* p = line.c_str();
     for (int i = 0; i < numbers && p; ++i) {
@@ -140,6 +144,8 @@ std::string ScanLabel(const std::string& line, int numbers, std::size_t maxLengt
     std::string label;
     for (; *p && !isBlank(*p) && label.size() < maxLength; ++p)
         label.push_back(*p);
+    if (end)
+        *end = std::size_t(p - line.c_str());
     return label;
 }
 
