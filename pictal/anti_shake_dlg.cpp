@@ -17,6 +17,7 @@
 
 #include "ImageProc/ImgProc/jpeg_ijl.h"
 #include "pictal/spin_scroll_bar.h"
+#include "platform/core/paths.h"
 #include "platform/core/settings.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
@@ -257,7 +258,7 @@ void CAntiShakeDlg::OnVScroll(int code)
 
 int CAntiShakeDlg::ShowFrame(int index)
 {
-    if (!std::ifstream(frames_.frameFilePath(), std::ios::binary)) {
+    if (!platform::findReadableFile(frames_.frameFilePath())) {
         platform::messageBox("file open error");
         return -1;
     }

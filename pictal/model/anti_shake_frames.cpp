@@ -14,8 +14,6 @@ namespace pictal {
 
 namespace {
 
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
 std::uint32_t le32(const std::uint8_t* p)
 {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
@@ -58,7 +56,7 @@ std::optional<AntiShakeRecord> AntiShakeFrames::loadRecord(int index) const
 {
     if (index < 0)
         return std::nullopt;
-    FilePtr f(std::fopen(frameFile_.c_str(), "rb"), &std::fclose);
+    const platform::FilePtr f = platform::openReadableFile(frameFile_);
     if (!f)
         return std::nullopt;
     AntiShakeRecord record;
@@ -70,7 +68,7 @@ std::optional<AntiShakeRecord> AntiShakeFrames::loadRecord(int index) const
 
 int AntiShakeFrames::chooseLargestTrailer() const
 {
-    FilePtr f(std::fopen(frameFile_.c_str(), "rb"), &std::fclose);
+    const platform::FilePtr f = platform::openReadableFile(frameFile_);
     if (!f)
         return -1;
     AntiShakeRecord record;
@@ -91,7 +89,7 @@ int AntiShakeFrames::chooseLargestTrailer() const
 
 int AntiShakeFrames::chooseLargestJpeg() const
 {
-    FilePtr f(std::fopen(frameFile_.c_str(), "rb"), &std::fclose);
+    const platform::FilePtr f = platform::openReadableFile(frameFile_);
     if (!f)
         return -1;
     AntiShakeRecord record;

@@ -14,17 +14,11 @@ namespace pictal {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-FilePtr openForReading(const std::string& path)
+platform::FilePtr openForReading(const std::string& path)
 {
     if (path.empty())
         return nullptr;
-    const auto found = platform::findFileCaseInsensitive(platform::toNativePath(path));
-    return FilePtr(found ? std::fopen(found->c_str(), "rb") : nullptr);
+    return platform::openReadableFile(platform::toNativePath(path));
 }
 
 // One line without its end (LF or CRLF); at most limit characters are kept, the rest is skipped.
@@ -164,7 +158,7 @@ int FieldMaximum(std::int32_t mask)
 
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path, std::size_t lineLimit)
 {
-    FilePtr f = openForReading(path);
+    const platform::FilePtr f = openForReading(path);
     if (!f)
         return std::nullopt;
     std::vector<std::string> lines;

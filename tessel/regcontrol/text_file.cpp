@@ -1,19 +1,18 @@
 // Opening files and reading text lines.
 #include "tessel/regcontrol/text_file.h"
 
-#include "platform/core/paths.h"
+#include <cstring>
 
 namespace tessel {
 
 FilePtr openFile(const std::filesystem::path& path, const char* mode)
 {
-    if (mode[0] == 'r') {
-        if (FilePtr f{std::fopen(path.c_str(), mode)})
-            return f;
-        if (const auto found = platform::findFileCaseInsensitive(path))
-            return FilePtr{std::fopen(found->c_str(), mode)};
-        return nullptr;
+    if (mode[0] == 'r' && std::strchr(mode, '+')) {
+        const auto found = platform::findReadableFile(path);
+        return FilePtr{found ? std::fopen(found->c_str(), mode) : nullptr};
     }
+    if (mode[0] == 'r')
+        return platform::openReadableFile(path);
     return FilePtr{std::fopen(path.c_str(), mode)};
 }
 

@@ -6,14 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/paths.h"
+
 namespace tessel {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using FilePtr = platform::FilePtr;
 
-// Opens a file; a file opened for reading is found by its exact name first, then ignoring case.
+// Opens a file; a file opened for reading is found by its exact name first, then ignoring case, and
+// must be a regular file (a folder or FIFO of that name is refused like a missing file).
 FilePtr openFile(const std::filesystem::path& path, const char* mode);
 
 // Reads the next piece of a line, at most kLinePiece characters with its line end (a longer line

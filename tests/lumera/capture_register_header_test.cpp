@@ -79,6 +79,7 @@ TEST_F(RegisterHeader, ReadingTheFormat)
         EXPECT_EQ(ReadRegisterFileInfo(file("r.txt", c.text)), c.result) << c.what;
     EXPECT_EQ(ReadRegisterFileInfo("ab"), -1);
     EXPECT_EQ(ReadRegisterFileInfo((env.root() / "none.txt").string()), -2);
+    EXPECT_EQ(ReadRegisterFileInfo(env.root().string()), -2) << "a folder is no register file";
     EXPECT_TRUE(boxes->texts().empty());
 }
 
