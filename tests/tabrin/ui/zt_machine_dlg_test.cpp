@@ -118,9 +118,9 @@ protected:
 TEST_F(PanelWindow, LaysOutTheSectionsBelowTheTitleBand)
 {
     EXPECT_EQ(panel.titleBand()->text(), "Bench");
-    EXPECT_EQ(panel.titleBand()->geometry(), QRect(0, 0, 400, TitleBandHeight));
-    EXPECT_EQ(panel.pos(), QPoint(100, 50));
-    EXPECT_EQ(panel.size(), QSize(400, 300));
+    EXPECT_EQ(panel.titleBand()->geometry(), QRect(0, 0, panel.width(), TitleBandHeight));
+    EXPECT_EQ(panel.frameGeometry(), QRect(100, 50, 400, 300)) << "\"Win\" places the outer frame";
+    EXPECT_LT(panel.width(), 400);
     EXPECT_EQ(panel.findChild<QCheckBox*>("1104")->geometry(), QRect(10, 42, 80, 20));
     // A field's rectangle is split between its label (left) and the field.
     EXPECT_EQ(panel.findChild<QLabel*>("1106")->geometry(), QRect(QPoint(10, 72), QPoint(88, 91)));

@@ -160,7 +160,7 @@ TEST_F(RegCtrlDlgTest, MonitorShowsTheValuesItReadsAndFollowsTheDialog)
     CRegMonitorDlg* monitor = dialog->monitor();
     ASSERT_TRUE(monitor->isVisible());
     EXPECT_EQ(monitor->x(), dialog->frameGeometry().left() + dialog->frameGeometry().width());
-    EXPECT_EQ(monitor->height(), dialog->frameGeometry().height());
+    EXPECT_EQ(monitor->frameGeometry().height(), dialog->frameGeometry().height());
     ASSERT_EQ(monitor->list()->count(), 4);
     EXPECT_EQ(monitor->list()->item(1)->text(), "0x3809 : 0x80");
 
