@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cstring>
 
+#include "ImageProc/ImgProc/bayer_demosaic.h"
 #include "ImageProc/ImgProc/jpeg_ijl.h"
+#include "ImageProc/ImgProc/pixel_formats.h"
+#include "ImageProc/ImgProc/yuv422_to_rgb24.h"
 
 namespace vispera {
 
@@ -35,51 +38,6 @@ void put(std::uint8_t* p, int r, int g, int b)
     p[2] = clamp8(r);
 }
 
-// Byte positions within a pair of pixels for the four YUV orders: Y0, Y1, first chroma, second
-// chroma, and whether the first chroma is U.
-struct YuvLayout {
-    int y0, y1, c1, c2;
-    bool firstIsU;
-};
-constexpr YuvLayout kYuvLayouts[4] = {
-    {0, 2, 1, 3, true},   // Y0 U Y1 V
-    {0, 2, 1, 3, false},  // Y0 V Y1 U
-    {1, 3, 0, 2, false},  // V Y0 U Y1
-    {1, 3, 0, 2, true},   // U Y0 V Y1
-};
-
-// Variant C by table: R = Y + (V*14)/10 and B = Y + (U*18)/10 truncate toward zero; G =
-// (10Y - 3R - B)/6 = (6Y + k)/6 with k = -3(R-Y) - (B-Y), which equals Y + floor(k/6) wherever it
-// is not negative (and both sides limit to 0 where it is).
-struct VariantCTables {
-    VariantCTables()
-    {
-        for (int c = 0; c < 256; ++c) {
-            rv[c] = ((c - 128) * 14) / 10;
-            bu[c] = ((c - 128) * 18) / 10;
-        }
-    }
-    int rv[256];
-    int bu[256];
-};
-const VariantCTables kVariantC;
-
-void yuvVariantC(int y, int u, int v, std::uint8_t* out)
-{
-    const int rv = kVariantC.rv[v + 128];
-    const int bu = kVariantC.bu[u + 128];
-    const int k = -3 * rv - bu;  // -759 ... 767
-    put(out, y + rv, y + (k + 762) / 6 - 127, y + bu);
-}
-
-void yuvVariantAB(int y, int u, int v, bool variantB, std::uint8_t* out)
-{
-    const int r = std::clamp(y + ((v * 89) >> 6), 0, 255);
-    const int b = std::clamp(y + (variantB ? (u * 14) >> 3 : (u * 115) >> 6), 0, 255);
-    const int g = (110 * y - 33 * r - 11 * b) >> 6;
-    put(out, r, g, b);
-}
-
 // Converters write raw row y to picture row y, or to row h - 1 - y when `flip` (the vertical flip
 // done on the way, so the picture is not swapped over again afterwards).
 std::uint8_t* outRow(std::uint8_t* rgb, int w, int h, int y, bool flip)
@@ -87,78 +45,40 @@ std::uint8_t* outRow(std::uint8_t* rgb, int w, int h, int y, bool flip)
     return rgb + std::size_t(flip ? h - 1 - y : y) * w * 3;
 }
 
+// A converter of the image library one row at a time (rows of `rawRow` bytes), so that the picture
+// keeps packed rows in either row order.
+template <class RowFn> void byRows(const std::uint8_t* raw, std::size_t rawRow, std::uint8_t* rgb, int w, int h,
+                                   bool flip, RowFn row)
+{
+    for (int y = 0; y < h; ++y)
+        row(raw + rawRow * y, outRow(rgb, w, h, y, flip));
+}
+
+// Variant C is the library's reference converter; A and B its 1/64 forms (A with the finer blue
+// factor). The siting is per row: a last odd pixel is left as it was.
 void convertYuv(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int order, int variant, bool flip)
 {
-    const YuvLayout& L = kYuvLayouts[order];
-    const int pairs = w / 2;
-    for (int row = 0; row < h; ++row) {
-        const std::uint8_t* src = raw + std::size_t(row) * w * 2;
-        std::uint8_t* dst = outRow(rgb, w, h, row, flip);
-        for (int p = 0; p < pairs; ++p) {
-            const std::uint8_t* own = src + 4 * p;
-            const std::uint8_t* prev = src + 4 * (p > 0 ? p - 1 : 0);
-            const std::uint8_t* next = src + 4 * (p + 1 < pairs ? p + 1 : p);
-            int firstEven, secondEven, firstOdd, secondOdd;
-            if (variant != 0 && order >= 2) {
-                firstEven = own[L.c1];
-                firstOdd = next[L.c1];
-                secondEven = secondOdd = own[L.c2];
-            } else {
-                firstEven = firstOdd = own[L.c1];
-                secondEven = prev[L.c2];
-                secondOdd = own[L.c2];
-            }
-            const int ys[2] = {own[L.y0], own[L.y1]};
-            const int firsts[2] = {firstEven, firstOdd};
-            const int seconds[2] = {secondEven, secondOdd};
-            for (int i = 0; i < 2; ++i) {
-                const int u = (L.firstIsU ? firsts[i] : seconds[i]) - 128;
-                const int v = (L.firstIsU ? seconds[i] : firsts[i]) - 128;
-                std::uint8_t* out = dst + (2 * p + i) * 3;
-                if (variant == 0)
-                    yuvVariantC(ys[i], u, v, out);
-                else
-                    yuvVariantAB(ys[i], u, v, variant == 2, out);
-            }
-        }
-    }
+    using Converter = void (*)(const std::uint8_t*, std::uint8_t*, int, int, int);
+    const Converter convert = variant == 0   ? imgproc::Yuv422ToRgb24C
+                              : variant == 1 ? imgproc::Yuv422ToRgb24MmxFineBlue
+                                             : imgproc::Yuv422ToRgb24Mmx;
+    const int even = w & ~1;
+    if (even == 0)
+        return;
+    byRows(raw, std::size_t(w) * 2, rgb, w, h, flip,
+           [&](const std::uint8_t* s, std::uint8_t* d) { convert(s, d, even, 1, order); });
 }
 
 void convertBayer(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int order, bool bilinear, bool flip)
 {
     if (!bilinear) {
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* src = raw + std::size_t(y) * w;
-            std::uint8_t* dst = outRow(rgb, w, h, y, flip);
-            for (int x = 0; x < w; ++x)
-                dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = src[x];
-        }
+        byRows(raw, std::size_t(w), rgb, w, h, flip,
+               [&](const std::uint8_t* s, std::uint8_t* d) { imgproc::GreyToRgb24Mmx(s, d, w, 1); });
         return;
     }
-    const int blueRow = (order >> 1) & 1;
-    const int blueCol = order & 1;
-    auto at = [&](int y, int x) -> int {
-        return raw[std::size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
-    };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int s = at(y, x);
-            const int direct = (at(y - 1, x) + at(y + 1, x) + at(y, x - 1) + at(y, x + 1)) >> 2;
-            const int diagonal = (at(y - 1, x - 1) + at(y - 1, x + 1) + at(y + 1, x - 1) + at(y + 1, x + 1)) >> 2;
-            const int horizontal = (at(y, x - 1) + at(y, x + 1)) >> 1;
-            const int vertical = (at(y - 1, x) + at(y + 1, x)) >> 1;
-            const bool onBlueRow = (y & 1) == blueRow;
-            const bool onBlueCol = (x & 1) == blueCol;
-            std::uint8_t* out = outRow(rgb, w, h, y, flip) + std::size_t(x) * 3;
-            if (onBlueRow && onBlueCol)
-                put(out, diagonal, direct, s);
-            else if (!onBlueRow && !onBlueCol)
-                put(out, s, direct, diagonal);
-            else if (onBlueRow)
-                put(out, vertical, s, horizontal);
-            else
-                put(out, horizontal, s, vertical);
-        }
+    const std::ptrdiff_t row = std::ptrdiff_t(w) * 3;
+    imgproc::BayerToRgb24BilinearRows(raw, outRow(rgb, w, h, 0, flip), flip ? -row : row, w, h, (order >> 1) & 1,
+                                      order & 1);
 }
 
 // Two-byte pixels row by row through `pixel`(source bytes, destination pixel).
@@ -174,10 +94,8 @@ template <class Pixel> void convertTwoByte(const std::uint8_t* raw, std::uint8_t
 
 void convertRgb565(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, bool flip)
 {
-    convertTwoByte(raw, rgb, w, h, flip, [](const std::uint8_t* s, std::uint8_t* d) {
-        const int hi = s[0], lo = s[1];
-        put(d, hi & 0xF8, ((hi & 7) << 5) | ((lo >> 5) << 2), (lo << 3) & 0xFF);
-    });
+    byRows(raw, std::size_t(w) * 2, rgb, w, h, flip,
+           [&](const std::uint8_t* s, std::uint8_t* d) { imgproc::Rgb565ToRgb24(s, d, w, 1, 0); });
 }
 
 void convertRgb422(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int order, bool flip)
@@ -206,12 +124,11 @@ void convertRgb422(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int
     }
 }
 
-void convertRgb555(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, bool secondHigh, bool flip)
+// Low byte first unless the order is 0.
+void convertRgb555(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int order, bool flip)
 {
-    convertTwoByte(raw, rgb, w, h, flip, [secondHigh](const std::uint8_t* s, std::uint8_t* d) {
-        const int v = secondHigh ? s[1] << 8 | s[0] : s[0] << 8 | s[1];
-        put(d, ((v >> 10) & 31) << 3, ((v >> 5) & 31) << 3, (v & 31) << 3);
-    });
+    byRows(raw, std::size_t(w) * 2, rgb, w, h, flip,
+           [&](const std::uint8_t* s, std::uint8_t* d) { imgproc::Rgb555ToRgb24(s, d, w, 1, order); });
 }
 
 void convertRgb444(const std::uint8_t* raw, std::uint8_t* rgb, int w, int h, int order, bool flip)
@@ -345,7 +262,7 @@ void VCamFramePipeline::ProcessVCamFrame(const VCamFrame& f)
         break;
     case 4:
         if (twoBytes <= f.rawCapacity) {
-            convertRgb555(raw, rgb, w, h, loadWord(rec, word::kOrder) != 0, flip);
+            convertRgb555(raw, rgb, w, h, loadWord(rec, word::kOrder), flip);
             flipped = flip;
         }
         break;

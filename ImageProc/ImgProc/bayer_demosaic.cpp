@@ -98,15 +98,43 @@ struct Site {
     bool blueRow, blueCol;
 };
 
+inline Site siteAt(int x, int y, int w, int h, int rp, int cp)
+{
+    return Site{x, y, std::max(x - 1, 0), std::min(x + 1, w - 1), std::max(y - 1, 0), std::min(y + 1, h - 1),
+                (y % 2) == rp, (x % 2) == cp};
+}
+
 template <class Fn>
 void forEachSite(uint8_t* dst, size_t dstStride, int w, int h, int rp, int cp, Fn fn)
 {
     for (int y = 0; y < h; ++y) {
         uint8_t* d = dst + at(y, dstStride);
         for (int x = 0; x < w; ++x)
-            fn(Site{x, y, std::max(x - 1, 0), std::min(x + 1, w - 1), std::max(y - 1, 0), std::min(y + 1, h - 1),
-                    (y % 2) == rp, (x % 2) == cp},
-               d + 3 * x);
+            fn(siteAt(x, y, w, h, rp, cp), d + 3 * x);
+    }
+}
+
+// Nearest neighbour: each missing colour from one neighbour of the cell.
+inline void nearestPixel(const RawPlane& s, const Site& p, uint8_t* d)
+{
+    const int own = s(p.x, p.y, 0);
+    if (p.blueRow && p.blueCol)
+        put(d, own, s(p.xr, p.y, 0), s(p.xr, p.yd, 0));
+    else if (p.blueRow)
+        put(d, s(p.xl, p.y, 0), own, s(p.x, p.yd, 0));
+    else if (p.blueCol)
+        put(d, s(p.x, p.yu, 0), own, s(p.xr, p.y, 0));
+    else
+        put(d, s(p.xl, p.yu, 0), s(p.xl, p.y, 0), own);
+}
+
+// The mosaic: the sample in its own colour, the other two bytes 0.
+inline void mosaicRowPlain(const uint8_t* s, uint8_t* d, int from, int w, int y, int phase)
+{
+    for (int x = from; x < w; ++x) {
+        uint8_t* o = d + 3 * x;
+        o[0] = o[1] = o[2] = 0;
+        o[bayerSiteColour(x, y, phase)] = s[x];
     }
 }
 
@@ -132,11 +160,12 @@ inline void bilinearPixel(const Src& s, int w, int h, int x, int y, int rp, int 
         put(d, diag(kBlue) >> 2, cross(kGreen) >> 2, s(x, y, kRed));
 }
 
+// Destination strides are signed: a negative one writes the rows bottom-up.
 template <class Src>
-void bilinearScalar(const Src& s, uint8_t* dst, size_t dstStride, int w, int h, int rp, int cp)
+void bilinearScalar(const Src& s, uint8_t* dst, std::ptrdiff_t dstStride, int w, int h, int rp, int cp)
 {
     for (int y = 0; y < h; ++y) {
-        uint8_t* d = dst + at(y, dstStride);
+        uint8_t* d = dst + y * dstStride;
         for (int x = 0; x < w; ++x)
             bilinearPixel(s, w, h, x, y, rp, cp, d + 3 * x);
     }
@@ -185,8 +214,8 @@ ZT_AVX2 inline void bilinearBlock(const uint8_t* up, const uint8_t* cur, const u
                      _mm256_packus_epi16(r[0], r[1]));
 }
 
-ZT_AVX2 void bilinearAvx2(const uint8_t* raw, size_t rawStride, uint8_t* dst, size_t dstStride, int w, int h,
-                          int rp, int cp)
+ZT_AVX2 void bilinearAvx2(const uint8_t* raw, size_t rawStride, uint8_t* dst, std::ptrdiff_t dstStride, int w,
+                          int h, int rp, int cp)
 {
     const RawPlane plane{raw, rawStride};
     // Blocks start at odd columns; lane i of a widened half is column x + i (mod 2).
@@ -198,7 +227,7 @@ ZT_AVX2 void bilinearAvx2(const uint8_t* raw, size_t rawStride, uint8_t* dst, si
         const uint8_t* cur = raw + at(y, rawStride);
         const uint8_t* up = raw + at(std::max(y - 1, 0), rawStride);
         const uint8_t* down = raw + at(std::min(y + 1, h - 1), rawStride);
-        uint8_t* d = dst + at(y, dstStride);
+        uint8_t* d = dst + y * dstStride;
         const bool blueRow = (y % 2) == rp;
         int x = 0;
         bilinearPixel(plane, w, h, x++, y, rp, cp, d);
@@ -210,9 +239,9 @@ ZT_AVX2 void bilinearAvx2(const uint8_t* raw, size_t rawStride, uint8_t* dst, si
     }
 }
 
-void bilinearRaw(const uint8_t* raw, size_t rawStride, uint8_t* dst, int w, int h, int rp, int cp)
+void bilinearRaw(const uint8_t* raw, size_t rawStride, uint8_t* dst, std::ptrdiff_t dstStride, int w, int h, int rp,
+                 int cp)
 {
-    const size_t dstStride = static_cast<size_t>(filledStride(w));
     if (haveAvx2())
         bilinearAvx2(raw, rawStride, dst, dstStride, w, h, rp, cp);
     else
@@ -273,6 +302,60 @@ ZT_AVX2 void replicateRowsAvx2(const uint8_t* raw, uint8_t* dst, int w, int h, i
     }
 }
 
+// Nearest neighbour, 32 pixels a step from odd columns x with x + 32 < w; the edge columns go
+// through the plain pixel.
+ZT_AVX2 void nearestAvx2(const RawPlane& s, uint8_t* dst, size_t dstStride, int w, int h, int rp, int cp)
+{
+    // Lane i is column x + i with x odd: the B columns are the odd lanes when cp is 0.
+    const __m256i oddLanes = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i blueCol = cp == 0 ? oddLanes : _mm256_xor_si256(oddLanes, _mm256_set1_epi32(-1));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* cur = s.base + at(y, s.stride);
+        const uint8_t* up = s.base + at(std::max(y - 1, 0), s.stride);
+        const uint8_t* down = s.base + at(std::min(y + 1, h - 1), s.stride);
+        uint8_t* d = dst + at(y, dstStride);
+        const bool blueRow = (y % 2) == rp;
+        nearestPixel(s, siteAt(0, y, w, h, rp, cp), d);
+        int x = 1;
+        for (; x + 32 < w; x += 32) {
+            const __m256i own = load32(cur + x), left = load32(cur + x - 1), right = load32(cur + x + 1);
+            __m256i b, g, r;
+            if (blueRow) {
+                b = _mm256_blendv_epi8(left, own, blueCol);
+                g = _mm256_blendv_epi8(own, right, blueCol);
+                r = _mm256_blendv_epi8(load32(down + x), load32(down + x + 1), blueCol);
+            } else {
+                b = _mm256_blendv_epi8(load32(up + x - 1), load32(up + x), blueCol);
+                g = _mm256_blendv_epi8(left, own, blueCol);
+                r = _mm256_blendv_epi8(own, right, blueCol);
+            }
+            simd::storeBgr32(d + 3 * x, b, g, r);
+        }
+        for (; x < w; ++x)
+            nearestPixel(s, siteAt(x, y, w, h, rp, cp), d + 3 * x);
+    }
+}
+
+// The mosaic of 32 pixels a step from column 0; returns the pixels done.
+ZT_AVX2 int mosaicRowAvx2(const uint8_t* s, uint8_t* d, int w, int y, int phase)
+{
+    // Even lanes are even columns; each plane keeps the samples of its own sites.
+    const __m256i even = _mm256_set1_epi16(0x00FF), odd = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const bool blueRow = ((y ^ bayerRowParity(phase)) & 1) == 0;
+    const __m256i blueCols = bayerColumnParity(phase) == 0 ? even : odd;
+    const __m256i otherCols = bayerColumnParity(phase) == 0 ? odd : even;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mb = blueRow ? blueCols : zero;
+    const __m256i mg = blueRow ? otherCols : blueCols;
+    const __m256i mr = blueRow ? zero : otherCols;
+    int x = 0;
+    for (; x + 32 <= w; x += 32) {
+        const __m256i v = load32(s + x);
+        simd::storeBgr32(d + 3 * x, _mm256_and_si256(v, mb), _mm256_and_si256(v, mg), _mm256_and_si256(v, mr));
+    }
+    return x;
+}
+
 // Coring of one Haar difference.
 inline int core(int d, int t)
 {
@@ -299,7 +382,11 @@ inline Haar haar(const uint8_t* s, int t)
 
 void BayerToRgb24Replicate(const uint8_t* raw, uint8_t* dst, int w, int h, int p)
 {
-    if (validFrame(raw, dst, w, h))
+    if (!validFrame(raw, dst, w, h))
+        return;
+    if (haveAvx2())
+        replicateRowsAvx2(raw, dst, w, h, replicationPhase(p));
+    else
         replicateRows(raw, dst, w, replicationPhase(p), 0, h);
 }
 
@@ -324,26 +411,31 @@ void BayerToRgb24Mosaic(const uint8_t* raw, uint8_t* dst, int w, int h, int p)
         return;
     const int phase = replicationPhase(p);
     const size_t stride = static_cast<size_t>(filledStride(w));
+    const bool wide = haveAvx2();
     for (int y = 0; y < h; ++y) {
         const uint8_t* s = raw + at(y, static_cast<size_t>(w));
         uint8_t* d = dst + at(y, stride);
-        for (int x = 0; x < w; ++x, d += 3) {
-            d[0] = d[1] = d[2] = 0;
-            d[bayerSiteColour(x, y, phase)] = s[x];
-        }
+        mosaicRowPlain(s, d, wide ? mosaicRowAvx2(s, d, w, y, phase) : 0, w, y, phase);
     }
 }
 
 void BayerToRgb24Bilinear(const uint8_t* raw, uint8_t* dst, int w, int h, int rp, int cp)
 {
     if (validFrame(raw, dst, w, h))
-        bilinearRaw(raw, static_cast<size_t>(w), dst, w, h, rp, cp);
+        bilinearRaw(raw, static_cast<size_t>(w), dst, filledStride(w), w, h, rp, cp);
+}
+
+void BayerToRgb24BilinearRows(const uint8_t* raw, uint8_t* dst, std::ptrdiff_t dstStride, int w, int h, int rp,
+                              int cp)
+{
+    if (validFrame(raw, dst, w, h))
+        bilinearRaw(raw, static_cast<size_t>(w), dst, dstStride, w, h, rp, cp);
 }
 
 void BayerToRgb24BilinearFilled(const uint8_t* raw, uint8_t* dst, int w, int h, int rp, int cp)
 {
     if (validFrame(raw, dst, w, h))
-        bilinearRaw(raw, static_cast<size_t>(w + rowFill(w)), dst, w, h, rp, cp);
+        bilinearRaw(raw, static_cast<size_t>(w + rowFill(w)), dst, filledStride(w), w, h, rp, cp);
 }
 
 void MosaicToRgb24Bilinear(const uint8_t* src, uint8_t* dst, int w, int h, int rp, int cp)
@@ -351,7 +443,7 @@ void MosaicToRgb24Bilinear(const uint8_t* src, uint8_t* dst, int w, int h, int r
     if (!validFrame(src, dst, w, h))
         return;
     const size_t stride = static_cast<size_t>(filledStride(w));
-    bilinearScalar(MosaicImage{src, stride}, dst, stride, w, h, rp, cp);
+    bilinearScalar(MosaicImage{src, stride}, dst, filledStride(w), w, h, rp, cp);
 }
 
 void MosaicToRgb24BilinearPacked(const uint8_t* src, uint8_t* dst, int w, int h, int rp, int cp)
@@ -359,7 +451,7 @@ void MosaicToRgb24BilinearPacked(const uint8_t* src, uint8_t* dst, int w, int h,
     if (!validFrame(src, dst, w, h))
         return;
     const size_t stride = static_cast<size_t>(packedStride(w));
-    bilinearScalar(MosaicImage{src, stride}, dst, stride, w, h, rp, cp);
+    bilinearScalar(MosaicImage{src, stride}, dst, packedStride(w), w, h, rp, cp);
 }
 
 void Rgb24ToGreyMosaic(const uint8_t* src, uint8_t* dst, int w, int h, int rp, int cp)
@@ -420,17 +512,12 @@ void BayerToRgb24Nearest(const uint8_t* raw, uint8_t* dst, int w, int h, int rp,
     if (!validFrame(raw, dst, w, h))
         return;
     const RawPlane s{raw, static_cast<size_t>(w + rowFill(w))};
-    forEachSite(dst, static_cast<size_t>(filledStride(w)), w, h, rp, cp, [&](const Site& p, uint8_t* d) {
-        const int own = s(p.x, p.y, 0);
-        if (p.blueRow && p.blueCol)
-            put(d, own, s(p.xr, p.y, 0), s(p.xr, p.yd, 0));
-        else if (p.blueRow)
-            put(d, s(p.xl, p.y, 0), own, s(p.x, p.yd, 0));
-        else if (p.blueCol)
-            put(d, s(p.x, p.yu, 0), own, s(p.xr, p.y, 0));
-        else
-            put(d, s(p.xl, p.yu, 0), s(p.xl, p.y, 0), own);
-    });
+    const size_t stride = static_cast<size_t>(filledStride(w));
+    if (haveAvx2() && (rp == 0 || rp == 1) && (cp == 0 || cp == 1)) {
+        nearestAvx2(s, dst, stride, w, h, rp, cp);
+        return;
+    }
+    forEachSite(dst, stride, w, h, rp, cp, [&](const Site& p, uint8_t* d) { nearestPixel(s, p, d); });
 }
 
 void GreyToRgb24(const uint8_t* raw, uint8_t* dst, int w, int h)

@@ -2,6 +2,7 @@
 // and the grey views of raw samples.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace imgproc {
@@ -15,6 +16,9 @@ void BayerToRgb24Mosaic(const std::uint8_t* raw, std::uint8_t* dst, int w, int h
 
 // Bilinear interpolation; rp and cp are the row and column parity of the B samples.
 void BayerToRgb24Bilinear(const std::uint8_t* raw, std::uint8_t* dst, int w, int h, int rp, int cp);
+// The same with rows `dstStride` bytes apart from dst (row 0); a negative stride writes bottom-up.
+void BayerToRgb24BilinearRows(const std::uint8_t* raw, std::uint8_t* dst, std::ptrdiff_t dstStride, int w, int h,
+                              int rp, int cp);
 void BayerToRgb24BilinearFilled(const std::uint8_t* raw, std::uint8_t* dst, int w, int h, int rp, int cp);
 void MosaicToRgb24Bilinear(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int rp, int cp);
 void MosaicToRgb24BilinearPacked(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int rp, int cp);

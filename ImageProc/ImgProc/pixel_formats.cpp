@@ -192,6 +192,38 @@ ZT_AVX2 void rgb444RowAvx2(const uint8_t* s, uint8_t* d, int pairs)
         rgb444PairPlain(s + 3 * i, d + 6 * i);
 }
 
+inline uint8_t greyOf(int b, int g, int r)
+{
+    return static_cast<uint8_t>((3 * r + 6 * g + b) / 10);
+}
+
+// Grey of 32 pixels a step in place; returns the pixels done. The weighted sum is at most 2550, where
+// (s * 6554) >> 16 is s / 10 exactly.
+ZT_AVX2 int greyRowAvx2(uint8_t* p, int w)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i tenth = _mm256_set1_epi16(6554);
+    int x = 0;
+    for (; x + 32 <= w; x += 32) {
+        uint8_t* at = p + 3 * x;
+        const __m256i b = simd::loadChannel32(at, 0), g = simd::loadChannel32(at, 1), r = simd::loadChannel32(at, 2);
+        __m256i grey[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i b16 = half ? _mm256_unpackhi_epi8(b, zero) : _mm256_unpacklo_epi8(b, zero);
+            const __m256i g16 = half ? _mm256_unpackhi_epi8(g, zero) : _mm256_unpacklo_epi8(g, zero);
+            const __m256i r16 = half ? _mm256_unpackhi_epi8(r, zero) : _mm256_unpacklo_epi8(r, zero);
+            // 3R + 6G + B = 3 (R + 2G) + B
+            const __m256i rg = _mm256_add_epi16(r16, _mm256_add_epi16(g16, g16));
+            const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(rg, _mm256_add_epi16(rg, rg)), b16);
+            grey[half] = _mm256_mulhi_epu16(sum, tenth);
+        }
+        // The unpack order is undone by packing the same way.
+        const __m256i v = _mm256_packus_epi16(grey[0], grey[1]);
+        simd::storeBgr32(at, v, v, v);
+    }
+    return x;
+}
+
 template <int MaskB, int MaskG, int MaskR>
 void maskImage(const uint8_t* src, uint8_t* dst, int w, int h)
 {
@@ -325,12 +357,12 @@ void Rgb24ToGreyInPlace(uint8_t* image, int w, int h)
     if (!valid(image, image, w, h))
         return;
     const int stride = filledStride(w);
+    const bool wide = haveAvx2();
     for (int y = 0; y < h; ++y) {
         uint8_t* p = image + rowStart(y, stride);
-        for (int x = 0; x < w; ++x, p += 3) {
-            const uint8_t grey = static_cast<uint8_t>((3 * p[2] + 6 * p[1] + p[0]) / 10);
-            p[0] = p[1] = p[2] = grey;
-        }
+        int x = wide ? greyRowAvx2(p, w) : 0;
+        for (p += 3 * x; x < w; ++x, p += 3)
+            p[0] = p[1] = p[2] = greyOf(p[0], p[1], p[2]);
     }
 }
 

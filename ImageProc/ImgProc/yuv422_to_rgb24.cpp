@@ -39,6 +39,48 @@ enum class Siting {
 };
 
 // --- Arithmetic of each member of the family, per pixel and on 16-bit lanes. --------------------
+//
+// The wide forms work per chroma sample first: terms() turns 16 biased chroma lanes (the first chroma
+// of each pair in the low half of a 32-bit lane, the second in the high half) into each sample's R or
+// B offset, once per sample; pixels() then combines the distributed terms with the luma.
+
+// Lanes alternating between the first chroma's factor (low 16 bits) and the second's.
+template <bool FirstIsU>
+ZT_AVX2 inline __m256i perChroma(int uFactor, int vFactor)
+{
+    const int first = FirstIsU ? uFactor : vFactor, second = FirstIsU ? vFactor : uFactor;
+    return _mm256_set1_epi32(static_cast<int>((static_cast<unsigned>(second) << 16) | (first & 0xFFFF)));
+}
+
+// G = (6Y - 3R' - B') / 6 truncated, from R' = Y + rv and B' = Y + bu unclamped, as Y + floor(k / 6)
+// with k = -(3rv + bu): both agree wherever G >= 0 and both are negative (saturate to 0) elsewhere.
+// Offset = 6m with m >= |k| / 6 keeps k + Offset in 0 .. 30000, where (n * 10923) >> 16 = n / 6.
+template <int Offset>
+ZT_AVX2 inline __m256i lumaPlusFloorSixth(__m256i y, __m256i rv, __m256i bu)
+{
+    static_assert(Offset % 6 == 0 && Offset < 15000);
+    const __m256i k3 = _mm256_add_epi16(_mm256_add_epi16(rv, rv), _mm256_add_epi16(rv, bu));
+    const __m256i n = _mm256_sub_epi16(_mm256_set1_epi16(Offset), k3);
+    return _mm256_add_epi16(_mm256_sub_epi16(y, _mm256_set1_epi16(Offset / 6)),
+                            _mm256_mulhi_epu16(n, _mm256_set1_epi16(10923)));
+}
+
+// Truncating divisions of small signed lanes as |x| times a reciprocal with the sign put back, which
+// keeps them off the shift units the interleaving needs: (a * 6554) >> 16 = a / 10 for 0 <= a < 16384,
+// (a * 10923) >> 16 = a / 6 for 0 <= a < 32768, ((a * 5243) >> 16) >> 3 = a / 100 for 0 <= a < 32768.
+ZT_AVX2 inline __m256i truncDiv10(__m256i x)
+{
+    return _mm256_sign_epi16(_mm256_mulhi_epu16(_mm256_abs_epi16(x), _mm256_set1_epi16(6554)), x);
+}
+ZT_AVX2 inline __m256i truncDiv6(__m256i x)
+{
+    return _mm256_sign_epi16(_mm256_mulhi_epu16(_mm256_abs_epi16(x), _mm256_set1_epi16(10923)), x);
+}
+ZT_AVX2 inline __m256i truncDiv100(__m256i x)
+{
+    return _mm256_sign_epi16(
+        _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_abs_epi16(x), _mm256_set1_epi16(5243)), 3), x);
+}
 
 struct ReferenceArith {
     bool vectorOk() const { return true; }
@@ -48,12 +90,16 @@ struct ReferenceArith {
         const int b = y + (18 * u) / 10;
         storeBgr(d, b, (10 * y - 3 * r - b) / 6, r);
     }
-    ZT_AVX2 static void vec(__m256i y, __m256i u, __m256i v, __m256i& b, __m256i& g, __m256i& r)
+    // |k| <= 759.
+    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c)
     {
-        r = _mm256_add_epi16(y, simd::div10(_mm256_mullo_epi16(v, _mm256_set1_epi16(14))));
-        b = _mm256_add_epi16(y, simd::div10(_mm256_mullo_epi16(u, _mm256_set1_epi16(18))));
-        g = simd::div6(_mm256_sub_epi16(_mm256_mullo_epi16(y, _mm256_set1_epi16(10)),
-                                        _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(3)), b)));
+        return truncDiv10(_mm256_mullo_epi16(c, perChroma<FirstIsU>(18, 14)));
+    }
+    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
+    {
+        r = _mm256_add_epi16(y, vt);
+        b = _mm256_add_epi16(y, ut);
+        g = lumaPlusFloorSixth<762>(y, vt, ut);
     }
 };
 
@@ -66,12 +112,17 @@ struct TightArith {
         const int b = (10 * y + 18 * u) / 10;
         storeBgr(d, b, (10 * y - 3 * r - b) / 6, r);
     }
-    ZT_AVX2 static void vec(__m256i y, __m256i u, __m256i v, __m256i& b, __m256i& g, __m256i& r)
+    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c)
+    {
+        return _mm256_mullo_epi16(c, perChroma<FirstIsU>(18, 14));
+    }
+    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
     {
         const __m256i y10 = _mm256_mullo_epi16(y, _mm256_set1_epi16(10));
-        r = simd::div10(_mm256_add_epi16(y10, _mm256_mullo_epi16(v, _mm256_set1_epi16(14))));
-        b = simd::div10(_mm256_add_epi16(y10, _mm256_mullo_epi16(u, _mm256_set1_epi16(18))));
-        g = simd::div6(_mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(3)), b)));
+        // |10Y + 14V| <= 4342, |10Y - 3R - B| <= 3317.
+        r = truncDiv10(_mm256_add_epi16(y10, vt));
+        b = truncDiv10(_mm256_add_epi16(y10, ut));
+        g = truncDiv6(_mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(r, b))));
     }
 };
 
@@ -83,12 +134,13 @@ struct UnscaledArith {
         const int b = y + u;
         storeBgr(d, b, (10 * y - 3 * r - b) / 6, r);
     }
-    ZT_AVX2 static void vec(__m256i y, __m256i u, __m256i v, __m256i& b, __m256i& g, __m256i& r)
+    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c) { return c; }
+    // |k| <= 512.
+    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
     {
-        r = _mm256_add_epi16(y, v);
-        b = _mm256_add_epi16(y, u);
-        g = simd::div6(_mm256_sub_epi16(_mm256_mullo_epi16(y, _mm256_set1_epi16(10)),
-                                        _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(3)), b)));
+        r = _mm256_add_epi16(y, vt);
+        b = _mm256_add_epi16(y, ut);
+        g = lumaPlusFloorSixth<510>(y, vt, ut);
     }
 };
 
@@ -102,37 +154,52 @@ struct TableArith {
         const int g = ((y * 0x1AAAE) >> 16) - (r >> 1) - ((b * 0x2AAB) >> 16);
         storeBgr(d, b, g, r);
     }
-    ZT_AVX2 static void vec(__m256i y, __m256i u, __m256i v, __m256i& b, __m256i& g, __m256i& r)
+    // 0x16666 = 0x10000 + 26214, 0x1CCCD = 0x20000 - 13107, 0x1AAAE = 0x10000 + 43694.
+    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c)
     {
-        // 0x16666 = 0x10000 + 26214, 0x1CCCD = 0x20000 - 13107, 0x1AAAE = 0x10000 + 43694.
-        r = _mm256_add_epi16(y, _mm256_add_epi16(v, _mm256_mulhi_epi16(v, _mm256_set1_epi16(26214))));
-        b = _mm256_add_epi16(y, _mm256_add_epi16(_mm256_add_epi16(u, u),
-                                                  _mm256_mulhi_epi16(u, _mm256_set1_epi16(-13107))));
+        return _mm256_add_epi16(_mm256_mullo_epi16(c, perChroma<FirstIsU>(2, 1)),
+                                _mm256_mulhi_epi16(c, perChroma<FirstIsU>(-13107, 26214)));
+    }
+    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
+    {
+        r = _mm256_add_epi16(y, vt);
+        b = _mm256_add_epi16(y, ut);
         const __m256i ty = _mm256_add_epi16(y, _mm256_mulhi_epu16(y, _mm256_set1_epi16(-21842)));
         g = _mm256_sub_epi16(_mm256_sub_epi16(ty, _mm256_srai_epi16(r, 1)),
                              _mm256_mulhi_epi16(b, _mm256_set1_epi16(10923)));
     }
 };
 
-// 1/64 arithmetic; G from the clamped R and B.
-struct MmxArith {
+// 1/64 arithmetic; G from the clamped R and B. B = Y + (14U >> 3), or Y + (115U >> 6) with FineBlue.
+template <bool FineBlue>
+struct MmxArithOf {
     bool vectorOk() const { return true; }
+    static int blueTerm(int u) { return FineBlue ? (u * 115) >> 6 : (u * 14) >> 3; }
     void px(int y, int u, int v, uint8_t* d) const
     {
         const int r = clampByte(y + ((v * 89) >> 6));
-        const int b = clampByte(y + ((u * 14) >> 3));
+        const int b = clampByte(y + blueTerm(u));
         storeBgr(d, b, (110 * y - 33 * r - 11 * b) >> 6, r);
     }
-    ZT_AVX2 static void vec(__m256i y, __m256i u, __m256i v, __m256i& b, __m256i& g, __m256i& r)
+    // (14U) >> 3 = (112U) >> 6: one shift for both chroma.
+    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c)
     {
-        r = simd::clampByte16(_mm256_add_epi16(y, _mm256_srai_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(89)), 6)));
-        b = simd::clampByte16(_mm256_add_epi16(y, _mm256_srai_epi16(_mm256_mullo_epi16(u, _mm256_set1_epi16(14)), 3)));
-        const __m256i t = _mm256_sub_epi16(_mm256_mullo_epi16(y, _mm256_set1_epi16(110)),
-                                           _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(33)),
-                                                            _mm256_mullo_epi16(b, _mm256_set1_epi16(11))));
-        g = _mm256_srai_epi16(t, 6);
+        return _mm256_srai_epi16(_mm256_mullo_epi16(c, perChroma<FirstIsU>(FineBlue ? 115 : 112, 89)), 6);
+    }
+    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
+    {
+        r = simd::clampByte16(_mm256_add_epi16(y, vt));
+        b = simd::clampByte16(_mm256_add_epi16(y, ut));
+        // 110Y - 33R - 11B = 110Y - 11(3R + B)
+        const __m256i rb = _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(r, b));
+        g = _mm256_srai_epi16(_mm256_sub_epi16(_mm256_mullo_epi16(y, _mm256_set1_epi16(110)),
+                                               _mm256_mullo_epi16(rb, _mm256_set1_epi16(11))),
+                              6);
     }
 };
+
+using MmxArith = MmxArithOf<false>;
+using MmxFineBlueArith = MmxArithOf<true>;
 
 // 1/128 and 1/32 arithmetic; G from the clamped R and B.
 struct MmxAltArith {
@@ -143,10 +210,15 @@ struct MmxAltArith {
         const int b = clampByte(y + ((u * 115) >> 6));
         storeBgr(d, b, ((53 * y) >> 5) - (r >> 1) - ((5 * b) >> 5), r);
     }
-    ZT_AVX2 static void vec(__m256i y, __m256i u, __m256i v, __m256i& b, __m256i& g, __m256i& r)
+    // (115U) >> 6 = (230U) >> 7: one shift for both chroma.
+    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c)
     {
-        r = simd::clampByte16(_mm256_add_epi16(y, _mm256_srai_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(179)), 7)));
-        b = simd::clampByte16(_mm256_add_epi16(y, _mm256_srai_epi16(_mm256_mullo_epi16(u, _mm256_set1_epi16(115)), 6)));
+        return _mm256_srai_epi16(_mm256_mullo_epi16(c, perChroma<FirstIsU>(230, 179)), 7);
+    }
+    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
+    {
+        r = simd::clampByte16(_mm256_add_epi16(y, vt));
+        b = simd::clampByte16(_mm256_add_epi16(y, ut));
         g = _mm256_sub_epi16(
             _mm256_sub_epi16(_mm256_srai_epi16(_mm256_mullo_epi16(y, _mm256_set1_epi16(53)), 5), _mm256_srai_epi16(r, 1)),
             _mm256_srai_epi16(_mm256_mullo_epi16(b, _mm256_set1_epi16(5)), 5));
@@ -204,13 +276,17 @@ struct AdjustedArith {
         const __m256i hi = scaleLuma(_mm256_extracti128_si256(y, 1));
         return simd::clampByte16(_mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8));
     }
-    ZT_AVX2 void vec(__m256i y, __m256i u, __m256i v, __m256i& b, __m256i& g, __m256i& r) const
+    template <bool FirstIsU> ZT_AVX2 __m256i terms(__m256i c) const
+    {
+        return truncDiv100(_mm256_mullo_epi16(c, perChroma<FirstIsU>(uGain, vGain)));
+    }
+    // Gains within 255 keep |k| <= 1304.
+    ZT_AVX2 void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r) const
     {
         const __m256i ya = adjustLuma(y);
-        r = _mm256_add_epi16(ya, simd::div100(_mm256_mullo_epi16(v, _mm256_set1_epi16(static_cast<short>(vGain)))));
-        b = _mm256_add_epi16(ya, simd::div100(_mm256_mullo_epi16(u, _mm256_set1_epi16(static_cast<short>(uGain)))));
-        g = simd::div6(_mm256_sub_epi16(_mm256_mullo_epi16(ya, _mm256_set1_epi16(10)),
-                                        _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(3)), b)));
+        r = _mm256_add_epi16(ya, vt);
+        b = _mm256_add_epi16(ya, ut);
+        g = lumaPlusFloorSixth<1308>(ya, vt, ut);
     }
 };
 
@@ -289,8 +365,10 @@ ZT_AVX2 inline void splitPairs(const uint8_t* at, __m256i& y, __m256i& c)
 {
     const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i lo8 = _mm256_set1_epi16(0x00FF);
-    y = LumaOdd ? _mm256_srli_epi16(raw, 8) : _mm256_and_si256(raw, lo8);
-    c = LumaOdd ? _mm256_and_si256(raw, lo8) : _mm256_srli_epi16(raw, 8);
+    // The high byte by a multiply: the shift units are busy interleaving the output.
+    const __m256i high = _mm256_mulhi_epu16(raw, _mm256_set1_epi16(0x0100));
+    y = LumaOdd ? high : _mm256_and_si256(raw, lo8);
+    c = LumaOdd ? _mm256_and_si256(raw, lo8) : high;
 }
 
 template <bool LumaOdd>
@@ -301,37 +379,58 @@ ZT_AVX2 inline __m256i chromaOf(const uint8_t* at)
     return c;
 }
 
-// 16 pairs (32 pixels) from src (pair g) to d.
+// 16 pairs (32 pixels) from src (pair g) to d. `carry` passes the chroma terms of the last 8 pairs
+// on to the next block of the row, so the sliding sitings take the pair before from it.
 template <class Arith, Siting S, bool LumaOdd, bool FirstIsU>
-ZT_AVX2 inline void avx2Block(const uint8_t* p, uint8_t* d, const Arith& a)
+ZT_AVX2 inline void avx2Block(const uint8_t* p, uint8_t* d, const Arith& a, __m256i& carry, bool haveCarry)
 {
-    const __m256i lo16 = _mm256_set1_epi32(0x0000FFFF);
-    const __m256i hi16 = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+    // pshufb masks: the low word of each 32-bit lane into both words, and the high word into both.
+    const __m256i dupLow = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5, 4, 5,
+                                            8, 9, 8, 9, 12, 13, 12, 13);
+    const __m256i dupHigh = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6,
+                                             7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
     const __m256i bias = _mm256_set1_epi16(128);
+    auto termsAt = [&](const uint8_t* at) ZT_AVX2 {
+        return a.template terms<FirstIsU>(_mm256_sub_epi16(chromaOf<LumaOdd>(at), bias));
+    };
+    // t holds the terms of (f, s) in the low and high 16 bits of each 32-bit lane, one lane per pair.
+    __m256i y[2], t[2];
+    for (int half = 0; half < 2; ++half) {
+        __m256i c;
+        splitPairs<LumaOdd>(p + 32 * half, y[half], c);
+        t[half] = a.template terms<FirstIsU>(_mm256_sub_epi16(c, bias));
+    }
     __m256i b[2], g[2], r[2];
     for (int half = 0; half < 2; ++half) {
-        const uint8_t* at = p + 32 * half;
-        __m256i y, c;
-        splitPairs<LumaOdd>(at, y, c);
-        // c holds (f, s) in the low and high 16 bits of each 32-bit lane, one lane per pair.
+        const __m256i tc = t[half];
         __m256i first, second;
         if constexpr (S == Siting::SlideRow || S == Siting::SlideRun || S == Siting::SlideZero) {
-            first = _mm256_or_si256(_mm256_and_si256(c, lo16), _mm256_slli_epi32(c, 16));
-            second = _mm256_or_si256(_mm256_srli_epi32(chromaOf<LumaOdd>(at - 4), 16), _mm256_and_si256(c, hi16));
+            // Lane j: the terms of the pair before pair j.
+            __m256i before;
+            if (half == 0 && !haveCarry) {
+                before = termsAt(p - 4);
+            } else {
+                const __m256i last = half ? t[0] : carry;
+                before = _mm256_alignr_epi8(tc, _mm256_permute2x128_si256(last, tc, 0x21), 12);
+            }
+            first = _mm256_shuffle_epi8(tc, dupLow);
+            second = _mm256_blend_epi16(_mm256_srli_epi32(before, 16), tc, 0xAA);
         } else if constexpr (S == Siting::Pair) {
-            first = _mm256_or_si256(_mm256_and_si256(c, lo16), _mm256_slli_epi32(c, 16));
-            second = _mm256_or_si256(_mm256_srli_epi32(c, 16), _mm256_and_si256(c, hi16));
+            first = _mm256_shuffle_epi8(tc, dupLow);
+            second = _mm256_shuffle_epi8(tc, dupHigh);
         } else if constexpr (S == Siting::LookAhead) {
-            first = _mm256_or_si256(_mm256_and_si256(c, lo16), _mm256_slli_epi32(chromaOf<LumaOdd>(at + 4), 16));
-            second = _mm256_or_si256(_mm256_srli_epi32(c, 16), _mm256_and_si256(c, hi16));
+            // Lane j: the terms of the pair after pair j.
+            const __m256i after = half ? termsAt(p + 36)
+                                       : _mm256_alignr_epi8(_mm256_permute2x128_si256(t[0], t[1], 0x21), t[0], 4);
+            first = _mm256_blend_epi16(tc, _mm256_slli_epi32(after, 16), 0xAA);
+            second = _mm256_shuffle_epi8(tc, dupHigh);
         } else {
-            first = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xA0), 0xA0);  // lanes 0 0 2 2
-            second = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xD5), 0xD5); // lanes 1 1 1 3
+            first = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(tc, 0xA0), 0xA0);  // lanes 0 0 2 2
+            second = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(tc, 0xD5), 0xD5); // lanes 1 1 1 3
         }
-        const __m256i u = _mm256_sub_epi16(FirstIsU ? first : second, bias);
-        const __m256i v = _mm256_sub_epi16(FirstIsU ? second : first, bias);
-        a.vec(y, u, v, b[half], g[half], r[half]);
+        a.pixels(y[half], FirstIsU ? first : second, FirstIsU ? second : first, b[half], g[half], r[half]);
     }
+    carry = t[1];
     simd::storeBgr32(d, b, g, r);
 }
 
@@ -344,19 +443,25 @@ ZT_AVX2 void convertAvx2(const Frame& f, const Arith& a)
         const int64_t gRow = row * f.pairsPerRow;
         uint8_t* dRow = f.dst + f.dstStride * static_cast<std::size_t>(row);
         // Pairs before the first one whose neighbours the vector block may read.
-        int64_t head = 0;
-        if (S == Siting::SlideRow)
-            head = 1;
-        else if (S == Siting::SlideRun || S == Siting::SlideZero)
-            head = gRow == 0 ? 1 : 0;
-        else if (S == Siting::Group)
-            head = gRow & 1;
-        head = std::min(head, f.pairsPerRow);
+        const int64_t head = std::min<int64_t>(S == Siting::Group ? gRow & 1 : 0, f.pairsPerRow);
         int64_t k = 0;
         for (; k < head; ++k)
             scalarPair(f, po, S, gRow + k, k, dRow + 6 * k, a);
-        for (; k + 16 <= f.pairsPerRow && (S != Siting::LookAhead || gRow + k + 16 < total); k += 16)
-            avx2Block<Arith, S, LumaOdd, FirstIsU>(f.src + 4 * (gRow + k), dRow + 6 * k, a);
+        // Where the first pair has no pair before it, the carry stands for it: the first pair's own
+        // second chroma, or no offset.
+        __m256i carry = _mm256_setzero_si256();
+        bool haveCarry = false;
+        const bool slide = S == Siting::SlideRow || S == Siting::SlideRun || S == Siting::SlideZero;
+        if (slide && k + 16 <= f.pairsPerRow && (S == Siting::SlideRow || gRow == 0)) {
+            if (S != Siting::SlideZero)
+                carry = _mm256_permutevar8x32_epi32(
+                    a.template terms<FirstIsU>(_mm256_sub_epi16(chromaOf<LumaOdd>(f.src + 4 * gRow),
+                                                                _mm256_set1_epi16(128))),
+                    _mm256_setzero_si256());
+            haveCarry = true;
+        }
+        for (; k + 16 <= f.pairsPerRow && (S != Siting::LookAhead || gRow + k + 16 < total); k += 16, haveCarry = true)
+            avx2Block<Arith, S, LumaOdd, FirstIsU>(f.src + 4 * (gRow + k), dRow + 6 * k, a, carry, haveCarry);
         for (; k < f.pairsPerRow; ++k)
             scalarPair(f, po, S, gRow + k, k, dRow + 6 * k, a);
     }
@@ -447,6 +552,17 @@ void Yuv422ToRgb24Mmx(const uint8_t* src, uint8_t* dst, int w, int h, int order)
         convert<MmxArith, Siting::SlideRow>(f, MmxArith{});
     else
         convert<MmxArith, Siting::LookAhead>(f, MmxArith{});
+}
+
+void Yuv422ToRgb24MmxFineBlue(const uint8_t* src, uint8_t* dst, int w, int h, int order)
+{
+    Frame f;
+    if (!filledFrame(src, dst, w, h, order, f))
+        return;
+    if (order < 2)
+        convert<MmxFineBlueArith, Siting::SlideRow>(f, MmxFineBlueArith{});
+    else
+        convert<MmxFineBlueArith, Siting::LookAhead>(f, MmxFineBlueArith{});
 }
 
 void Yuv422ToRgb24MmxAlt(const uint8_t* src, uint8_t* dst, int w, int h, int order)

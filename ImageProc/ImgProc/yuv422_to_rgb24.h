@@ -13,6 +13,8 @@ void Yuv422ToRgb24C(const std::uint8_t* src, std::uint8_t* dst, int w, int h, in
 void Yuv422ToRgb24CAlt(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int order);
 void Yuv422ToRgb24MmxTable(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int order);
 void Yuv422ToRgb24Mmx(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int order);
+// Yuv422ToRgb24Mmx with the finer blue factor: B = Y + (115U >> 6).
+void Yuv422ToRgb24MmxFineBlue(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int order);
 void Yuv422ToRgb24MmxAlt(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int order);
 void Yuv422ToRgb24Adjusted(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int order, int brightness,
                            int contrast, int uGain, int vGain);

@@ -127,6 +127,13 @@ void registerBayer(Size s)
     std::uint8_t* peerDst = buffer(filledImageBytes(w, h) + 32).data();
     const Body bilinear = [=] { BayerToRgb24Bilinear(raw, dst, w, h, 0, 0); };
     const Body bilinearFilled = [=] { BayerToRgb24BilinearFilled(raw, dst, w, h, 0, 0); };
+    // The simple modes do less than bilinear; the peer is still OpenCV's cheapest demosaic.
+    const std::pair<const char*, Body> simple[] = {
+        {"BayerToRgb24Nearest", [=] { BayerToRgb24Nearest(raw, dst, w, h, 0, 0); }},
+        {"BayerToRgb24Replicate", [=] { BayerToRgb24Replicate(raw, dst, w, h, 0); }},
+        {"BayerToRgb24ReplicateMmx", [=] { BayerToRgb24ReplicateMmx(raw, dst, w, h, 0); }},
+        {"BayerToRgb24Mosaic", [=] { BayerToRgb24Mosaic(raw, dst, w, h, 0); }},
+    };
 #ifdef ZT_HAVE_OPENCV
     const Body peer = [=] {
         const cv::Mat in(h, w, CV_8UC1, const_cast<std::uint8_t*>(raw));
@@ -135,15 +142,15 @@ void registerBayer(Size s)
     };
     pair("bayer", "BayerToRgb24Bilinear", "opencv", s, bilinear, peer);
     pair("bayer", "BayerToRgb24BilinearFilled", "opencv", s, bilinearFilled, peer);
+    for (const auto& [name, body] : simple)
+        pair("bayer", name, "opencv", s, body, peer);
 #else
     (void)peerDst;
     single("bayer", "BayerToRgb24Bilinear", s, bilinear);
     single("bayer", "BayerToRgb24BilinearFilled", s, bilinearFilled);
+    for (const auto& [name, body] : simple)
+        single("bayer", name, s, body);
 #endif
-    single("bayer", "BayerToRgb24Nearest", s, [=] { BayerToRgb24Nearest(raw, dst, w, h, 0, 0); });
-    single("bayer", "BayerToRgb24Replicate", s, [=] { BayerToRgb24Replicate(raw, dst, w, h, 0); });
-    single("bayer", "BayerToRgb24ReplicateMmx", s, [=] { BayerToRgb24ReplicateMmx(raw, dst, w, h, 0); });
-    single("bayer", "BayerToRgb24Mosaic", s, [=] { BayerToRgb24Mosaic(raw, dst, w, h, 0); });
     single("bayer", "RawCellsToGreyRgb24", s, [=] { RawCellsToGreyRgb24(raw, dst, w, h); });
     single("bayer", "GreyToRgb24Mmx", s, [=] { GreyToRgb24Mmx(raw, dst, w, h); });
 }
@@ -191,7 +198,17 @@ void registerFormats(Size s)
     single("yuv444", "Yuv444ToRgb24", s, fromYuv);
 #endif
     single("depth", "EmulateRgb565Depth", s, [=] { EmulateRgb565Depth(dst, w, h); });
-    single("grey", "Rgb24ToGreyInPlace", s, [=] { Rgb24ToGreyInPlace(dst, w, h); });
+    const Body grey = [=] { Rgb24ToGreyInPlace(dst, w, h); };
+#ifdef ZT_HAVE_OPENCV
+    // The same weights, the grey in all three bytes, in place.
+    const cv::Matx33f weights(0.1f, 0.6f, 0.3f, 0.1f, 0.6f, 0.3f, 0.1f, 0.6f, 0.3f);
+    pair("grey", "Rgb24ToGreyInPlace", "opencv-transform", s, grey, [=] {
+        cv::Mat img = cvImage(peerDst);
+        cv::transform(img, img, weights);
+    });
+#else
+    single("grey", "Rgb24ToGreyInPlace", s, grey);
+#endif
 }
 
 void registerJpeg(Size s)

@@ -1,6 +1,8 @@
 // A script panel without its window.
 #include "tabrin/panel/panel_model.h"
 
+#include <climits>
+
 #include "tabrin/panel/zt_func_cmd.h"
 
 namespace tabrin {
@@ -18,6 +20,17 @@ PanelModel::~PanelModel()
     link_->panel = nullptr;
 }
 
+namespace {
+
+// The edge just before another: a rectangle at the far left of the coordinate range (a hostile
+// position saturates there) keeps its edge rather than wrapping round.
+int before(int edge)
+{
+    return edge == INT_MIN ? edge : edge - 1;
+}
+
+}  // namespace
+
 void EditSection::split(Rect& label, Rect& field) const
 {
     const Rect r = rect.value_or(Rect{});
@@ -27,19 +40,19 @@ void EditSection::split(Rect& label, Rect& field) const
     switch (styles & 0xF) {
     case AlignLeft:
         field.left = r.left + halfWidth;
-        label.right = field.left - 1;
+        label.right = before(field.left);
         break;
     case AlignRight:
         label.left = r.left + halfWidth;
-        field.right = label.left - 1;
+        field.right = before(label.left);
         break;
     case AlignTop:
         field.top = r.top + halfHeight;
-        label.bottom = field.top - 1;
+        label.bottom = before(field.top);
         break;
     default:
         label.top = r.top + halfHeight;
-        field.bottom = label.top - 1;
+        field.bottom = before(label.top);
         break;
     }
 }

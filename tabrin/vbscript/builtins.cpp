@@ -2,8 +2,10 @@
 #include "tabrin/vbscript/builtins.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <unordered_map>
 
@@ -38,20 +40,58 @@ std::int32_t count(const Value& v)
     return n;
 }
 
+// A compare-mode argument: 0 binary (also when left out), 1 text; Null is 94, another mode 5.
 bool textCompare(Args a, std::size_t index)
 {
-    return a.size() > index && !a[index].isEmpty() && a[index].toLong() == 1;
+    if (a.size() <= index || a[index].isEmpty())
+        return false;
+    if (a[index].isNull())
+        raise(ErrInvalidNull);
+    const std::int32_t mode = a[index].toLong();
+    if (mode != 0 && mode != 1)
+        raise(ErrInvalidCall);
+    return mode == 1;
 }
 
-std::size_t findText(std::string_view hay, std::string_view needle, std::size_t from, bool ignoreCase)
+// A Boolean argument that Null may not stand for.
+bool flagArg(const Value& v)
 {
-    if (!ignoreCase)
-        return hay.find(needle, from);
-    if (needle.size() > hay.size())
+    if (v.isNull())
+        raise(ErrInvalidNull);
+    return v.toBool();
+}
+
+// The first place of needle in hay from a position. Each candidate costs work in proportion to the
+// needle, so a search of a long text for a long needle stays within the time-out.
+std::size_t findText(Runtime& rt, std::string_view hay, std::string_view needle, std::size_t from, bool ignoreCase)
+{
+    if (needle.size() > hay.size() || from > hay.size() - needle.size())
         return std::string_view::npos;
+    if (needle.empty())
+        return from;
+    const std::size_t units = needle.size() / Runtime::BytesPerUnit;
+    std::size_t candidates = 0;
+    const auto charge = [&] {
+        if (++candidates == 256) {
+            rt.work(256 * (units + 1) / 4);
+            candidates = 0;
+        }
+    };
+    if (!ignoreCase) {
+        for (std::size_t i = from;;) {
+            i = hay.find(needle[0], i);
+            if (i == std::string_view::npos || i > hay.size() - needle.size())
+                return std::string_view::npos;
+            if (hay.compare(i, needle.size(), needle) == 0)
+                return i;
+            charge();
+            ++i;
+        }
+    }
     for (std::size_t i = from; i + needle.size() <= hay.size(); ++i) {
         if (compareStrings(hay.substr(i, needle.size()), needle, true) == 0)
             return i;
+        charge();
     }
     return std::string_view::npos;
 }
@@ -97,6 +137,8 @@ Value wholePreserving(const Value& v, F roundDouble)
         return Value::currency(roundDouble(v.toDouble()));
     if (v.isDate())
         return Value::date(roundDouble(v.rawDouble()));
+    if (v.type() == Type::Single)
+        return Value::single(static_cast<float>(roundDouble(v.rawDouble())));
     return Value::number(roundDouble(v.toNumeric().toDouble()));
 }
 
@@ -165,6 +207,9 @@ Value formatted(Args a, bool parenthesesByDefault, double scale, std::string_vie
     tristate(2, style.leadingDigit);
     tristate(3, style.parentheses);
     tristate(4, style.groupDigits);
+    // Null is no number to format.
+    if (a[0].isNull())
+        raise(ErrTypeMismatch);
     const double value = a[0].toNumeric().toDouble() * scale;
     if (!std::isfinite(value))
         raise(ErrOverflow);
@@ -195,10 +240,33 @@ std::string trimmed(std::string s, bool left, bool right)
     return s.substr(b, e - b);
 }
 
-float nextRnd(Runtime& rt)
+// Rnd's generator: a 24-bit linear congruence. A negative argument first seeds it from the bits of its
+// single-precision value, so Rnd(-x) gives the same number for the same x; 0 repeats the last number.
+Value rnd(Runtime& rt, Args a)
 {
-    rt.rndState = (rt.rndState * 1140671485u + 12820163u) & 0xFFFFFFu;
-    return static_cast<float>(rt.rndState) / 16777216.0f;
+    if (!a.empty() && !a[0].isEmpty()) {
+        const auto x = static_cast<float>(a[0].toNumeric().toDouble());
+        if (x == 0.0f)
+            return Value::single(static_cast<float>(rt.rndState) / 16777216.0f);
+        if (x < 0.0f) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            rt.rndState = (bits + (bits >> 24)) & 0xFFFFFFu;
+        }
+    }
+    rt.rndState = (rt.rndState * 0x43FD43FDu + 0xC39EC3u) & 0xFFFFFFu;
+    return Value::single(static_cast<float>(rt.rndState) / 16777216.0f);
+}
+
+// Randomize mixes the seed into the middle 16 bits of the state and keeps its low byte, so the same
+// seed repeats a sequence only after Rnd with a negative argument has reset the state.
+void randomize(Runtime& rt, double seed)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &seed, sizeof bits);
+    std::uint32_t high = static_cast<std::uint32_t>(bits >> 32);
+    high ^= high >> 16;
+    rt.rndState = ((high & 0xFFFFu) << 8) | (rt.rndState & 0xFFu);
 }
 
 double secondsSinceMidnight()
@@ -218,10 +286,14 @@ const std::unordered_map<std::string_view, Builtin>& table()
                      const Value& v = a[0];
                      if (v.isNull())
                          return v;
+                     if (v.type() == Type::Byte)
+                         return v;
                      if (v.isWholeNumber())
                          return Value::fromInt64(std::llabs(v.rawInt()), v.isIntegerLike());
                      if (v.isCurrency())
                          return v.rawCurrency() < 0 ? negate(v) : v;
+                     if (v.type() == Type::Single)
+                         return Value::single(static_cast<float>(std::fabs(v.rawDouble())));
                      return Value::number(std::fabs(v.toNumeric().toDouble()));
                  },
                     1, 1}},
@@ -240,12 +312,27 @@ const std::unordered_map<std::string_view, Builtin>& table()
                     1, 1}},
         {"cbool", {[](Runtime&, Args a) { return Value::boolean(a[0].toBool()); }, 1, 1}},
         {"cbyte", {[](Runtime&, Args a) -> Value {
+                       // True is all ones, and a Byte holds eight of them.
+                       if (a[0].type() == Type::Boolean)
+                           return Value::byteValue(a[0].rawInt());
                        const std::int32_t v = a[0].toLong();
                        if (v < 0 || v > 255)
                            raise(ErrOverflow);
-                       return Value::integer(v);
+                       return Value::byteValue(v);
                    },
                       1, 1}},
+        {"rgb", {[](Runtime&, Args a) -> Value {
+                     // Each part is 0..255; a larger one counts as 255.
+                     std::int32_t colour = 0;
+                     for (int i = 2; i >= 0; --i) {
+                         const std::int32_t part = a[static_cast<std::size_t>(i)].toLong();
+                         if (part < 0)
+                             raise(ErrInvalidCall);
+                         colour = colour * 256 + std::min(part, 255);
+                     }
+                     return Value::longValue(colour);
+                 },
+                    3, 3}},
         {"cdbl", {[](Runtime&, Args a) { return Value::number(a[0].toDouble()); }, 1, 1}},
         {"ccur", {[](Runtime&, Args a) { return Value::currencyUnits(a[0].toCurrencyUnits()); }, 1, 1}},
         {"cdate", {[](Runtime&, Args a) { return Value::date(a[0].toDate()); }, 1, 1}},
@@ -278,11 +365,11 @@ const std::unordered_map<std::string_view, Builtin>& table()
         {"minute", {[](Runtime&, Args a) { return datePart(a[0], &CivilTime::minute); }, 1, 1}},
         {"second", {[](Runtime&, Args a) { return datePart(a[0], &CivilTime::second); }, 1, 1}},
         {"weekday", {[](Runtime&, Args a) -> Value {
-                         if (a[0].isNull())
-                             return a[0];
                          const int first = a.size() > 1 && !a[1].isEmpty() ? a[1].toLong() : 1;
                          if (first < 0 || first > 7)
                              raise(ErrInvalidCall);
+                         if (a[0].isNull())
+                             return a[0];
                          const int sundayFirst = weekday(dateArg(a[0]));
                          return Value::integer(first <= 1 ? sundayFirst : (sundayFirst - first + 7) % 7 + 1);
                      },
@@ -316,7 +403,7 @@ const std::unordered_map<std::string_view, Builtin>& table()
                            const std::int32_t month = a[0].toLong();
                            if (month < 1 || month > 12)
                                raise(ErrInvalidCall);
-                           return makeString(monthName(month, given(a, 1) && a[1].toBool()));
+                           return makeString(monthName(month, given(a, 1) && flagArg(a[1])));
                        },
                           1, 2}},
         {"weekdayname", {[](Runtime&, Args a) -> Value {
@@ -326,7 +413,7 @@ const std::unordered_map<std::string_view, Builtin>& table()
                              if (day < 1 || day > 7 || first < 0 || first > 7)
                                  raise(ErrInvalidCall);
                              const int sundayBased = (day - 1 + std::max(first, 1) - 1) % 7 + 1;
-                             return makeString(weekdayName(sundayBased, given(a, 1) && a[1].toBool()));
+                             return makeString(weekdayName(sundayBased, given(a, 1) && flagArg(a[1])));
                          },
                             1, 3}},
         {"formatnumber", {[](Runtime&, Args a) { return formatted(a, false, 1.0, {}, {}); }, 1, 5}},
@@ -344,53 +431,67 @@ const std::unordered_map<std::string_view, Builtin>& table()
                     1, 1}},
         {"cint", {[](Runtime&, Args a) { return Value::integer(a[0].toInteger()); }, 1, 1}},
         {"clng", {[](Runtime&, Args a) { return Value::longValue(a[0].toLong()); }, 1, 1}},
-        {"csng", {[](Runtime&, Args a) { return Value::number(static_cast<float>(a[0].toDouble())); }, 1, 1}},
+        {"csng", {[](Runtime&, Args a) -> Value {
+                      const double d = a[0].toDouble();
+                      if (!(std::fabs(d) <= FLT_MAX))
+                          raise(ErrOverflow);
+                      return Value::single(static_cast<float>(d));
+                  },
+                     1, 1}},
         {"cstr", {[](Runtime&, Args a) { return makeString(a[0].toString()); }, 1, 1}},
         {"fix", {[](Runtime&, Args a) { return wholePreserving(a[0], [](double d) { return std::trunc(d); }); }, 1, 1}},
         {"int", {[](Runtime&, Args a) { return wholePreserving(a[0], [](double d) { return std::floor(d); }); }, 1, 1}},
         {"hex", {[](Runtime&, Args a) { return radix(a[0], 4); }, 1, 1}},
         {"oct", {[](Runtime&, Args a) { return radix(a[0], 3); }, 1, 1}},
-        {"instr", {[](Runtime&, Args a) -> Value {
+        {"instr", {[](Runtime& rt, Args a) -> Value {
                        std::int32_t start = 1;
                        std::size_t first = 0;
                        if (a.size() > 2) {
                            if (a[0].isNull())
                                raise(ErrInvalidNull);
-                           start = a[0].toLong();
+                           start = a[0].isEmpty() ? 1 : a[0].toLong();
                            first = 1;
                        }
                        if (start < 1)
                            raise(ErrInvalidCall);
+                       const bool ignore = textCompare(a, first + 2);
                        if (a[first].isNull() || a[first + 1].isNull())
                            return Value::null();
                        const std::string hay = text(a[first]), needle = text(a[first + 1]);
-                       if (hay.empty())
+                       // A start past the end finds nothing, not even the empty text.
+                       if (hay.empty() || static_cast<std::size_t>(start) > hay.size())
                            return Value::longValue(0);
-                       if (needle.empty())
-                           return Value::longValue(start);
-                       if (static_cast<std::size_t>(start) > hay.size())
-                           return Value::longValue(0);
-                       const std::size_t p = findText(hay, needle, static_cast<std::size_t>(start - 1), textCompare(a, first + 2));
+                       const std::size_t p = findText(rt, hay, needle, static_cast<std::size_t>(start - 1), ignore);
                        return Value::longValue(p == std::string::npos ? 0 : static_cast<std::int32_t>(p + 1));
                    },
                       2, 4}},
-        {"instrrev", {[](Runtime&, Args a) -> Value {
+        {"instrrev", {[](Runtime& rt, Args a) -> Value {
+                          std::int32_t start = -1;
+                          if (a.size() > 2 && !a[2].isEmpty()) {
+                              if (a[2].isNull())
+                                  raise(ErrInvalidNull);
+                              start = a[2].toLong();
+                          }
+                          if (start == 0 || start < -1)
+                              raise(ErrInvalidCall);
+                          const bool ignore = textCompare(a, 3);
                           if (anyNull(a.first(2)))
                               return Value::null();
                           const std::string hay = text(a[0]), needle = text(a[1]);
-                          std::int32_t start = a.size() > 2 ? a[2].toLong() : -1;
-                          if (start == 0 || start < -1)
-                              raise(ErrInvalidCall);
                           if (start == -1)
                               start = static_cast<std::int32_t>(hay.size());
+                          if (hay.empty() || static_cast<std::size_t>(start) > hay.size())
+                              return Value::longValue(0);
                           if (needle.empty())
                               return Value::longValue(start);
-                          if (static_cast<std::size_t>(start) > hay.size() || needle.size() > static_cast<std::size_t>(start))
+                          if (needle.size() > static_cast<std::size_t>(start))
                               return Value::longValue(0);
-                          const bool ignore = textCompare(a, 3);
+                          std::size_t candidates = 0;
                           for (std::int32_t i = start - static_cast<std::int32_t>(needle.size()); i >= 0; --i) {
                               if (compareStrings(std::string_view(hay).substr(static_cast<std::size_t>(i), needle.size()), needle, ignore) == 0)
                                   return Value::longValue(i + 1);
+                              if (++candidates % 256 == 0)
+                                  rt.work(256 * (needle.size() / Runtime::BytesPerUnit + 1) / 4);
                           }
                           return Value::longValue(0);
                       },
@@ -408,6 +509,8 @@ const std::unordered_map<std::string_view, Builtin>& table()
                           1, 1}},
         {"join", {[](Runtime&, Args a) -> Value {
                       const ArrRep& arr = arrayArg(a[0]);
+                      if (arr.upper.empty())
+                          return makeString({});
                       if (arr.upper.size() != 1)
                           raise(ErrInvalidCall);
                       const std::string sep = a.size() > 1 ? text(a[1]) : " ";
@@ -482,7 +585,7 @@ const std::unordered_map<std::string_view, Builtin>& table()
                      const std::int32_t start = a[1].toLong();
                      if (start < 1)
                          raise(ErrInvalidCall);
-                     const std::int32_t n = a.size() > 2 ? count(a[2]) : -1;
+                     const std::int32_t n = given(a, 2) || (a.size() > 2 && a[2].isNull()) ? count(a[2]) : -1;
                      if (a[0].isNull())
                          return a[0];
                      const std::string s = text(a[0]);
@@ -491,40 +594,44 @@ const std::unordered_map<std::string_view, Builtin>& table()
                      return makeString(s.substr(static_cast<std::size_t>(start - 1), n < 0 ? std::string::npos : static_cast<std::size_t>(n)));
                  },
                     2, 3}},
-        {"replace", {[](Runtime&, Args a) -> Value {
-                         if (a[0].isNull())
-                             return a[0];
-                         if (a[1].isNull() || a[2].isNull())
+        {"replace", {[](Runtime& rt, Args a) -> Value {
+                         if (anyNull(a))
                              raise(ErrInvalidNull);
                          const std::string s = text(a[0]), find = text(a[1]), with = text(a[2]);
-                         const std::int32_t start = a.size() > 3 ? a[3].toLong() : 1;
-                         std::int32_t limit = a.size() > 4 ? a[4].toLong() : -1;
+                         const std::int32_t start = given(a, 3) ? a[3].toLong() : 1;
+                         std::int32_t limit = given(a, 4) ? a[4].toLong() : -1;
                          if (start < 1 || limit < -1)
                              raise(ErrInvalidCall);
+                         const bool ignore = textCompare(a, 5);
                          if (static_cast<std::size_t>(start) > s.size())
                              return makeString({});
                          // The result begins at start, as the language has it.
                          const std::string_view rest = std::string_view(s).substr(static_cast<std::size_t>(start - 1));
                          if (find.empty() || limit == 0)
                              return makeString(std::string(rest));
-                         const bool ignore = textCompare(a, 5);
                          std::string out;
-                         std::size_t from = 0;
-                         for (std::size_t p; limit != 0 && (p = findText(rest, find, from, ignore)) != std::string_view::npos; --limit) {
+                         std::size_t from = 0, matches = 0, charged = 0;
+                         for (std::size_t p; limit != 0 && (p = findText(rt, rest, find, from, ignore)) != std::string_view::npos; --limit) {
                              out.append(rest.substr(from, p - from));
                              out += with;
                              from = p + find.size();
                              if (out.size() > MaxStringLength)
                                  raise(ErrOutOfMemory);
+                             if (++matches % 1024 == 0) {
+                                 rt.work((out.size() - charged) / Runtime::BytesPerUnit + 16);
+                                 charged = out.size();
+                             }
                          }
                          out.append(rest.substr(from));
                          return makeString(std::move(out));
                      },
                         3, 6}},
         {"round", {[](Runtime&, Args a) -> Value {
-                       const std::int32_t digits = a.size() > 1 ? a[1].toLong() : 0;
+                       const std::int32_t digits = given(a, 1) ? a[1].toLong() : 0;
                        if (digits < 0)
                            raise(ErrInvalidCall);
+                       if (a[0].type() == Type::Boolean)
+                           return a[0];
                        if (a[0].isCurrency()) {
                            // Exact on the ten-thousandths, half to even.
                            std::int64_t step = 1;
@@ -546,7 +653,7 @@ const std::unordered_map<std::string_view, Builtin>& table()
                       1, 2}},
         {"sgn", {[](Runtime&, Args a) -> Value {
                      if (a[0].isNull())
-                         return a[0];
+                         raise(ErrInvalidNull);
                      const double d = a[0].toNumeric().toDouble();
                      return Value::integer(d > 0 ? 1 : d < 0 ? -1 : 0);
                  },
@@ -582,36 +689,41 @@ const std::unordered_map<std::string_view, Builtin>& table()
                         return makeString(std::string(static_cast<std::size_t>(n), c));
                     },
                        2, 2}},
-        {"split", {[](Runtime&, Args a) -> Value {
-                       if (a[0].isNull())
-                           return a[0];
+        {"split", {[](Runtime& rt, Args a) -> Value {
+                       if (anyNull(a))
+                           raise(ErrInvalidNull);
                        const std::string s = text(a[0]);
-                       const std::string sep = a.size() > 1 ? text(a[1]) : " ";
-                       std::int32_t limit = a.size() > 2 ? a[2].toLong() : -1;
+                       const std::string sep = given(a, 1) ? text(a[1]) : " ";
+                       std::int32_t limit = given(a, 2) ? a[2].toLong() : -1;
                        if (limit < -1)
                            raise(ErrInvalidCall);
+                       const bool ignore = textCompare(a, 3);
                        std::vector<std::string> parts;
                        if (s.empty() || limit == 0)
                            return stringArray(parts);
                        if (sep.empty())
                            return stringArray({s});
-                       const bool ignore = textCompare(a, 3);
-                       std::size_t from = 0;
+                       std::size_t from = 0, charged = 0;
                        for (std::size_t p; (limit == -1 || static_cast<std::int32_t>(parts.size()) < limit - 1)
-                            && (p = findText(s, sep, from, ignore)) != std::string::npos;) {
+                            && (p = findText(rt, s, sep, from, ignore)) != std::string::npos;) {
                            parts.push_back(s.substr(from, p - from));
                            from = p + sep.size();
                            if (parts.size() > MaxArrayElements)
                                raise(ErrOutOfMemory);
+                           if (parts.size() % 1024 == 0) {
+                               rt.work(1024 / 4 + (from - charged) / Runtime::BytesPerUnit);
+                               charged = from;
+                           }
                        }
                        parts.push_back(s.substr(from));
                        return stringArray(parts);
                    },
                       1, 4}},
         {"strcomp", {[](Runtime&, Args a) -> Value {
+                         const bool ignore = textCompare(a, 2);
                          if (anyNull(a.first(2)))
                              return Value::null();
-                         return Value::integer(compareStrings(text(a[0]), text(a[1]), textCompare(a, 2)));
+                         return Value::integer(compareStrings(text(a[0]), text(a[1]), ignore));
                      },
                         2, 3}},
         {"strreverse", {[](Runtime&, Args a) -> Value {
@@ -635,20 +747,20 @@ const std::unordered_map<std::string_view, Builtin>& table()
         {"cos", {[](Runtime&, Args a) { return mathResult(std::cos(mathArg(a[0]))); }, 1, 1}},
         {"tan", {[](Runtime&, Args a) { return mathResult(std::tan(mathArg(a[0]))); }, 1, 1}},
         {"atn", {[](Runtime&, Args a) { return mathResult(std::atan(mathArg(a[0]))); }, 1, 1}},
-        {"rnd", {[](Runtime& rt, Args) { return Value::number(nextRnd(rt)); }, 0, 1}},
+        {"rnd", {[](Runtime& rt, Args a) { return rnd(rt, a); }, 0, 1}},
         {"randomize", {[](Runtime& rt, Args a) -> Value {
-                           const double seed = a.empty() ? secondsSinceMidnight() : mathArg(a[0]);
-                           rt.rndState = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::fmod(seed, 1e9) * 256.0)) & 0xFFFFFFu;
+                           // Without a number the timer seeds it, as a Single.
+                           randomize(rt, given(a, 0) ? mathArg(a[0]) : static_cast<float>(secondsSinceMidnight()));
                            return {};
                        },
                           0, 1}},
-        {"timer", {[](Runtime&, Args) { return Value::number(secondsSinceMidnight()); }, 0, 0}},
+        {"timer", {[](Runtime&, Args) { return Value::single(static_cast<float>(secondsSinceMidnight())); }, 0, 0}},
         {"msgbox", {[](Runtime& rt, Args a) -> Value {
                         if (rt.messageHandler)
                             rt.messageHandler(a[0].isNull() ? std::string() : text(a[0]));
                         return Value::integer(1);
                     },
-                       1, 3}},
+                       1, 5}},
     };
     return builtins;
 }
@@ -664,7 +776,10 @@ const Builtin* findBuiltin(std::string_view name)
 
 const Value* builtinConstant(std::string_view name)
 {
-    static const std::unordered_map<std::string_view, Value> constants = {
+    // Made once for every engine, so charged to none.
+    static const std::unordered_map<std::string_view, Value> constants = [] {
+        const MemoryScope shared(nullptr);
+        return std::unordered_map<std::string_view, Value>{
         {"vbcrlf", Value::string("\r\n")},
         {"vbnewline", Value::string("\r\n")},
         {"vbcr", Value::string("\r")},
@@ -706,7 +821,55 @@ const Value* builtinConstant(std::string_view name)
         {"vbthursday", Value::integer(5)},
         {"vbfriday", Value::integer(6)},
         {"vbsaturday", Value::integer(7)},
-    };
+        {"vbformfeed", Value::string("\f")},
+        {"vbverticaltab", Value::string("\v")},
+        {"vberror", Value::integer(10)},
+        {"vbdecimal", Value::integer(14)},
+        {"vbbyte", Value::integer(17)},
+        {"vbdataobject", Value::integer(13)},
+        {"vbdatabasecompare", Value::integer(2)},
+        {"vbusesystem", Value::integer(0)},
+        {"vbfirstjan1", Value::integer(1)},
+        {"vbfirstfourdays", Value::integer(2)},
+        {"vbfirstfullweek", Value::integer(3)},
+        // MsgBox buttons, icons, default button, modality and options.
+        {"vbokcancel", Value::integer(1)},
+        {"vbabortretryignore", Value::integer(2)},
+        {"vbyesnocancel", Value::integer(3)},
+        {"vbyesno", Value::integer(4)},
+        {"vbretrycancel", Value::integer(5)},
+        {"vbcritical", Value::integer(16)},
+        {"vbquestion", Value::integer(32)},
+        {"vbexclamation", Value::integer(48)},
+        {"vbinformation", Value::integer(64)},
+        {"vbdefaultbutton1", Value::integer(0)},
+        {"vbdefaultbutton2", Value::integer(256)},
+        {"vbdefaultbutton3", Value::integer(512)},
+        {"vbdefaultbutton4", Value::integer(768)},
+        {"vbapplicationmodal", Value::integer(0)},
+        {"vbsystemmodal", Value::integer(4096)},
+        {"vbmsgboxhelpbutton", Value::longValue(16384)},
+        {"vbmsgboxsetforeground", Value::longValue(65536)},
+        {"vbmsgboxright", Value::longValue(524288)},
+        {"vbmsgboxrtlreading", Value::longValue(1048576)},
+        // MsgBox results.
+        {"vbcancel", Value::integer(2)},
+        {"vbabort", Value::integer(3)},
+        {"vbretry", Value::integer(4)},
+        {"vbignore", Value::integer(5)},
+        {"vbyes", Value::integer(6)},
+        {"vbno", Value::integer(7)},
+        // Colours, as RGB gives them.
+        {"vbblack", Value::longValue(0x000000)},
+        {"vbred", Value::longValue(0x0000FF)},
+        {"vbgreen", Value::longValue(0x00FF00)},
+        {"vbyellow", Value::longValue(0x00FFFF)},
+        {"vbblue", Value::longValue(0xFF0000)},
+        {"vbmagenta", Value::longValue(0xFF00FF)},
+        {"vbcyan", Value::longValue(0xFFFF00)},
+        {"vbwhite", Value::longValue(0xFFFFFF)},
+        };
+    }();
     const auto it = constants.find(name);
     return it == constants.end() ? nullptr : &it->second;
 }

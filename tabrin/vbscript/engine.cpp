@@ -18,6 +18,11 @@ int Engine::remainingMs() const
     return running_ > 0 ? rt_->remainingMs() : (timeoutMs_ > 0 ? timeoutMs_ : 1 << 30);
 }
 
+void Engine::setMemoryLimit(std::size_t bytes)
+{
+    rt_->memory()->limit = bytes;
+}
+
 void Engine::addObject(const std::string& name, HostObject* object, bool addMembers)
 {
     std::string lower = name;
@@ -44,6 +49,7 @@ bool Engine::run(Body&& body)
         rt_->frame = &rt_->globalFrame;
     }
     ++running_;
+    const MemoryScope memory(rt_->memory());
     try {
         body();
     } catch (const ScriptError& e) {

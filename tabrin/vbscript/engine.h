@@ -26,6 +26,8 @@ public:
     // Longest run of one AddCode or Eval, in milliseconds; 0 or less: no limit.
     void setTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
     int timeout() const { return timeoutMs_; }
+    // Most bytes the strings and arrays of this engine's scripts may hold together.
+    void setMemoryLimit(std::size_t bytes);
     // Milliseconds left before the running script is stopped (a host's Sleep stays within them).
     int remainingMs() const;
 

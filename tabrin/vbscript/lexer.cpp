@@ -2,6 +2,7 @@
 #include "tabrin/vbscript/lexer.h"
 
 #include <cctype>
+#include <utility>
 
 #include "tabrin/vbscript/date_time.h"
 #include "tabrin/vbscript/script_error.h"
@@ -147,7 +148,16 @@ std::vector<Token> tokenize(std::string_view text, int firstLine)
                 fail(line, "Expected end of statement");
             continue;
         }
-        if (c == '&' && i + 1 < n && (text[i + 1] == 'h' || text[i + 1] == 'H' || text[i + 1] == 'o' || text[i + 1] == 'O')) {
+        // "&H1F" is a number; "&hi" joins to a name ("x" &hi) when no digit of the base follows.
+        const auto radixDigit = [&](std::size_t k) {
+            if (k >= n)
+                return false;
+            const char kind = text[i + 1];
+            return (kind == 'h' || kind == 'H') ? std::isxdigit(static_cast<unsigned char>(text[k])) != 0
+                                                : text[k] >= '0' && text[k] <= '7';
+        };
+        if (c == '&' && i + 1 < n && (text[i + 1] == 'h' || text[i + 1] == 'H' || text[i + 1] == 'o' || text[i + 1] == 'O')
+            && radixDigit(i + 2)) {
             std::size_t j = i + 2;
             while (j < n && std::isxdigit(static_cast<unsigned char>(text[j])))
                 ++j;
@@ -202,10 +212,12 @@ std::vector<Token> tokenize(std::string_view text, int firstLine)
         }
         if (c == '[')
             fail(line, "Invalid character");
-        static const char* twoChar[] = {"<=", ">=", "<>"};
+        // "=>" and "=<" are the language's other spellings of ">=" and "<=".
+        static const std::pair<const char*, const char*> twoChar[] = {
+            {"<=", "<="}, {">=", ">="}, {"<>", "<>"}, {"=>", ">="}, {"=<", "<="}};
         bool matched = false;
-        for (const char* op : twoChar) {
-            if (text.substr(i, 2) == op) {
+        for (const auto& [spelt, op] : twoChar) {
+            if (text.substr(i, 2) == spelt) {
                 push(Tok::Op, op);
                 i += 2;
                 matched = true;

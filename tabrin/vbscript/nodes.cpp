@@ -33,6 +33,8 @@ Value& element(Value& holder, Runtime& rt, const std::vector<ExprPtr>& args)
         raise(ErrTypeMismatch);
     // Indices first: they may run code that changes the array.
     const std::size_t offset = elementOffset(rt, *holder.arr(), args);
+    if (holder.arr()->refs > 1)
+        rt.workOn(holder);  // the copy on write
     ArrRep* array = holder.uniqueArray();
     if (offset >= array->items.size())
         raise(ErrSubscript);
@@ -69,12 +71,13 @@ std::size_t elementOffset(Runtime& rt, const ArrRep& array, const std::vector<Ex
 {
     if (args.size() != array.upper.size())
         raise(ErrSubscript);
-    std::size_t offset = 0;
+    std::size_t offset = 0, stride = 1;
     for (std::size_t d = 0; d < args.size(); ++d) {
         const std::int32_t i = args[d]->eval(rt).toLong();
         if (i < 0 || i > array.upper[d])
             raise(ErrSubscript);
-        offset = offset * (static_cast<std::size_t>(array.upper[d]) + 1) + static_cast<std::size_t>(i);
+        offset += static_cast<std::size_t>(i) * stride;
+        stride *= static_cast<std::size_t>(array.upper[d]) + 1;
     }
     return offset;
 }
@@ -123,6 +126,8 @@ Value callProcedure(Runtime& rt, const Procedure& proc, const std::vector<ExprPt
 Value callHost(Runtime& rt, HostObject* object, int member, const std::vector<ExprPtr>& args)
 {
     ArgValues values(rt, args);
+    for (const Value& v : values.span())
+        rt.workOn(v);
     return object->invoke(member, values.span());
 }
 
@@ -239,7 +244,17 @@ Value MemberExpr::eval(Runtime& rt) const
 Value BuiltinExpr::eval(Runtime& rt) const
 {
     ArgValues values(rt, args);
-    return fn(rt, values.span());
+    // Work in proportion to the text and arrays a function reads and makes.
+    for (const Value& v : values.span())
+        rt.workOn(v);
+    Value result = fn(rt, values.span());
+    rt.workOn(result);
+    return result;
+}
+
+Value WrongArgumentCount::eval(Runtime&) const
+{
+    raise(ErrWrongArguments, standardDescription(ErrWrongArguments) + ": '" + name + "'");
 }
 
 namespace {
@@ -272,13 +287,13 @@ Value applyOp(const Value& a, const Value& b)
         const bool integer = a.isIntegerLike() && b.isIntegerLike();
         const std::int64_t x = a.rawInt(), y = b.rawInt();
         if constexpr (Op == BinOp::Add)
-            return Value::fromInt64(x + y, integer);
+            return wholeNumberResult(a, b, x + y);
         if constexpr (Op == BinOp::Sub)
-            return Value::fromInt64(x - y, integer);
+            return wholeNumberResult(a, b, x - y);
         if constexpr (Op == BinOp::Mul)
-            return Value::fromInt64(x * y, integer);
+            return wholeNumberResult(a, b, x * y);
         if constexpr (Op == BinOp::Mod) {
-            if (y > 0) {
+            if (y > 0 && !(a.type() == Type::Byte && b.type() == Type::Byte)) {
                 const auto r = static_cast<std::int32_t>(x % y);
                 return integer ? Value::integer(r) : Value::longValue(r);
             }
@@ -345,7 +360,10 @@ Value BinaryExpr::eval(Runtime& rt) const
 {
     const Value a = left->eval(rt);
     const Value b = right->eval(rt);
-    return binaryOp(op, a, b);
+    Value r = binaryOp(op, a, b);
+    if (op == BinOp::Concat)
+        rt.workOn(r);
+    return r;
 }
 
 Value CompareExpr::eval(Runtime& rt) const
@@ -363,6 +381,8 @@ Value CompareExpr::eval(Runtime& rt) const
         case Compare::Ge: return Value::boolean(x >= y);
         }
     }
+    if (a.isString() && b.isString())
+        rt.work(std::min(a.str().size(), b.str().size()) / Runtime::BytesPerUnit);
     return compare(op, a, b, leftLiteral, rightLiteral);
 }
 
@@ -414,6 +434,12 @@ void appendTo(Value* t, std::span<const Value> values)
             raise(ErrOutOfMemory);
         }
     }
+    try {
+        t->chargeGrowth();
+    } catch (...) {
+        text->resize(before);
+        throw;
+    }
 }
 
 }  // namespace
@@ -423,9 +449,12 @@ Flow AppendStmt::exec(Runtime& rt) const
     // Every part is read before the variable changes: a part may be the variable itself.
     if (parts.size() == 1) {
         const Value v = parts[0]->eval(rt);
+        rt.workOn(v);
         appendTo(target->target(rt), {&v, 1});
     } else {
         const ArgValues values(rt, parts);
+        for (const Value& v : values.span())
+            rt.workOn(v);
         appendTo(target->target(rt), values.span());
     }
     return Flow::Normal;
@@ -537,8 +566,10 @@ Flow DimArrayStmt::exec(Runtime& rt) const
 {
     for (const auto& [variable, upper] : arrays) {
         Value* v = variable->target(rt);
-        if (!v->isArray())
-            *v = Value::array(upper, true);
+        if (!v->isArray()) {
+            *v = upper.empty() ? Value::emptyArray() : Value::array(upper, true);
+            rt.workOn(*v);
+        }
     }
     return Flow::Normal;
 }
@@ -552,19 +583,16 @@ Flow ReDimStmt::exec(Runtime& rt) const
     if (v->isArray() && v->arr()->fixed)
         raise(ErrFixedArray);
     Value fresh = Value::array(upper, false);
-    if (preserve && v->isArray()) {
+    rt.workOn(fresh);
+    if (preserve && v->isArray() && !v->arr()->upper.empty()) {
+        // Only the last dimension may change; it is the slowest, so the elements kept lead both.
         const ArrRep& old = *v->arr();
         if (old.upper.size() != upper.size()
             || !std::equal(upper.begin(), upper.end() - 1, old.upper.begin()))
             raise(ErrSubscript);
-        const std::size_t oldRow = static_cast<std::size_t>(old.upper.back()) + 1;
-        const std::size_t newRow = static_cast<std::size_t>(upper.back()) + 1;
-        const std::size_t rows = oldRow == 0 ? 0 : old.items.size() / oldRow;
         ArrRep& target = *fresh.arr();
-        for (std::size_t r = 0; r < rows; ++r) {
-            for (std::size_t i = 0; i < std::min(oldRow, newRow); ++i)
-                target.items[r * newRow + i] = old.items[r * oldRow + i];
-        }
+        const std::size_t kept = std::min(old.items.size(), target.items.size());
+        std::copy(old.items.begin(), old.items.begin() + static_cast<std::ptrdiff_t>(kept), target.items.begin());
     }
     *v = std::move(fresh);
     return Flow::Normal;
@@ -579,6 +607,7 @@ Flow MidStmt::exec(Runtime& rt) const
     if (t->isNull() || replacement.isNull() || first.isNull() || count.isNull())
         raise(ErrInvalidNull);
     std::string text = t->toString();
+    rt.work(text.size() / Runtime::BytesPerUnit);
     const std::int32_t from = first.toLong();
     if (from < 1 || static_cast<std::size_t>(from) > text.size())
         raise(ErrInvalidCall);

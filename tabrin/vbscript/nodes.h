@@ -140,6 +140,23 @@ public:
     std::vector<ExprPtr> args;
 };
 
+// A built-in function called with a number of arguments it does not take: a run-time error, which
+// On Error Resume Next can pass over, as any other.
+class WrongArgumentCount : public Expr {
+public:
+    WrongArgumentCount(std::string n, std::vector<ExprPtr> a) : name(std::move(n)), args(std::move(a)) {}
+    Value eval(Runtime& rt) const override;
+    std::string name;
+    std::vector<ExprPtr> args;
+};
+
+// An argument left out of a list ("f(1, , 3)"): it passes Empty, which optional parameters read as
+// not given.
+class MissingArgument : public Expr {
+public:
+    Value eval(Runtime&) const override { return {}; }
+};
+
 enum class BinOp { Add, Sub, Mul, Div, IntDiv, Mod, Pow, Concat, And, Or, Xor, Eqv, Imp };
 
 class BinaryExpr : public Expr {

@@ -146,7 +146,12 @@ private:
                     return;
             }
             statement(out);
-            endStatement();
+            // The last statement of a block may share its line with the block's end ("x = 1 End If").
+            bool closing = false;
+            for (const char* w : until)
+                closing = closing || isWord(w);
+            if (!closing)
+                endStatement();
         }
     }
 
@@ -155,6 +160,12 @@ private:
         const Token& t = peek();
         const int line = t.line;
         const std::size_t before = out.statements.size();
+        if (t.kind == Tok::Op && t.text == "(") {
+            // "(f)(x)" as a statement calls f.
+            out.statements.push_back(make<ExprStmt>(postfix()));
+            out.statements.back()->line = line;
+            return;
+        }
         if (t.kind != Tok::Word)
             fail("Expected statement");
         const std::string& w = t.text;
@@ -236,11 +247,10 @@ private:
                     } while (acceptOp(","));
                 }
                 expectOp(")");
-                if (!upper.empty()) {
-                    if (upper.size() > MaxArrayDimensions)
-                        fail("Too many array dimensions");
-                    dims->arrays.emplace_back(variable(name), std::move(upper));
-                }
+                // "Dim a()" makes an empty dynamic array, "Dim a(3)" a fixed one.
+                if (upper.size() > MaxArrayDimensions)
+                    fail("Too many array dimensions");
+                dims->arrays.emplace_back(variable(name), std::move(upper));
             }
         } while (acceptOp(","));
         if (!dims->arrays.empty())
@@ -352,7 +362,9 @@ private:
         Procedure* p = proc.get();
         chunk_->procedures.push_back(std::move(proc));
         proc_ = p;
-        endStatement();
+        // A one-line procedure: "Function F() F = 1 End Function".
+        if (atStatementEnd())
+            endStatement();
         block(p->body, {"end"});
         expectWord("end");
         expectWord(isFunction ? "function" : "sub");
@@ -364,12 +376,23 @@ private:
     void lineStatements(Block& out)
     {
         for (;;) {
+            if (isWord("end") && isWord("if", 1))
+                return;
             statement(out);
             if (peek().kind != Tok::Newline || peek().text != ":")
                 return;
             next();
             if (isWord("else") || atStatementEnd())
                 return;
+        }
+    }
+
+    // "If a Then b End If" and "If a Then b : End If" on one line.
+    void acceptLineEndIf()
+    {
+        if (isWord("end") && isWord("if", 1)) {
+            next();
+            next();
         }
     }
 
@@ -387,6 +410,7 @@ private:
             stmt->branches.emplace_back(std::move(condition), std::move(then));
             if (acceptWord("else"))
                 lineStatements(stmt->otherwise);
+            acceptLineEndIf();
             out.statements.push_back(std::move(stmt));
             return;
         }
@@ -620,9 +644,9 @@ private:
         while (acceptOp("."))
             members.push_back(memberName());
         std::vector<ExprPtr> args;
-        if (!atStatementEnd() && !isWord("else")) {
+        if (!atStatementEnd() && !isWord("else") && !(isWord("end") && isWord("if", 1))) {
             do {
-                args.push_back(expression());
+                args.push_back(argument());
             } while (acceptOp(","));
         }
         if (members.empty())
@@ -810,15 +834,25 @@ private:
 
     ExprPtr multiplicative()
     {
-        ExprPtr left = unary();
+        ExprPtr left = exponent();
         for (;;) {
             if (acceptOp("*"))
-                left = fold(make<BinaryExpr>(BinOp::Mul, std::move(left), unary()));
+                left = fold(make<BinaryExpr>(BinOp::Mul, std::move(left), exponent()));
             else if (acceptOp("/"))
-                left = fold(make<BinaryExpr>(BinOp::Div, std::move(left), unary()));
+                left = fold(make<BinaryExpr>(BinOp::Div, std::move(left), exponent()));
             else
                 return left;
         }
+    }
+
+    // The language binds a sign tighter than '^' (-3 ^ 2 is 9) and reads '^' from the left
+    // (2 ^ 3 ^ 2 is 64).
+    ExprPtr exponent()
+    {
+        ExprPtr left = unary();
+        while (acceptOp("^"))
+            left = fold(make<BinaryExpr>(BinOp::Pow, std::move(left), unary()));
+        return left;
     }
 
     ExprPtr unary()
@@ -831,23 +865,7 @@ private:
             Nesting nesting(*this);
             return unary();
         }
-        return exponent();
-    }
-
-    ExprPtr exponent()
-    {
-        ExprPtr left = postfix();
-        while (acceptOp("^")) {
-            ExprPtr right;
-            if (acceptOp("-")) {
-                Nesting nesting(*this);
-                right = fold(make<UnaryExpr>(false, postfix()));
-            } else {
-                right = postfix();
-            }
-            left = fold(make<BinaryExpr>(BinOp::Pow, std::move(left), std::move(right)));
-        }
-        return left;
+        return postfix();
     }
 
     // Evaluates an operator over literals now; an operator that fails is left to fail when run.
@@ -888,21 +906,54 @@ private:
         return e;
     }
 
+    // One argument of a list; left out ("f(1, , 3)") it is missing.
+    ExprPtr argument()
+    {
+        if (isOp(",") || isOp(")") || atStatementEnd())
+            return make<MissingArgument>();
+        return expression();
+    }
+
     std::vector<ExprPtr> argumentList()
     {
         std::vector<ExprPtr> args;
         if (!isOp(")")) {
             do {
-                args.push_back(expression());
+                args.push_back(argument());
             } while (acceptOp(","));
         }
         expectOp(")");
         return args;
     }
 
+    // The name inside "(((f)))", or nullptr when the parentheses hold something else.
+    static NameRef* parenthesizedName(Expr* e)
+    {
+        auto* paren = dynamic_cast<ParenExpr*>(e);
+        if (!paren)
+            return nullptr;
+        Expr* inner = paren->inner.get();
+        while (auto* p = dynamic_cast<ParenExpr*>(inner))
+            inner = p->inner.get();
+        auto* name = dynamic_cast<NameRef*>(inner);
+        return name && !name->hasArgs ? name : nullptr;
+    }
+
     ExprPtr postfix()
     {
         ExprPtr e = primary();
+        // "(f)(x)" calls f with x, however many parentheses enclose the name.
+        if (isOp("(")) {
+            if (NameRef* name = parenthesizedName(e.get())) {
+                next();
+                Token token;
+                token.kind = Tok::Word;
+                token.text = name->name;
+                token.spelt = name->spelt;
+                token.line = e->line;
+                e = nameExpression(token, argumentList(), true);
+            }
+        }
         for (;;) {
             if (acceptOp(".")) {
                 std::string member = memberName();
@@ -911,6 +962,7 @@ private:
                     args = argumentList();
                 e = make<MemberExpr>(std::move(e), std::move(member), std::move(args));
             } else if (isOp("(") && (dynamic_cast<MemberExpr*>(e.get()) || dynamic_cast<IndexExpr*>(e.get())
+                           || dynamic_cast<BuiltinExpr*>(e.get())
                            || (dynamic_cast<NameRef*>(e.get()) && static_cast<NameRef*>(e.get())->hasArgs))) {
                 next();
                 e = make<IndexExpr>(std::move(e), argumentList());
@@ -1009,8 +1061,7 @@ private:
         if (const Builtin* b = ownName ? nullptr : findBuiltin(n)) {
             const int count = static_cast<int>(args.size());
             if (count < b->minArgs || (b->maxArgs >= 0 && count > b->maxArgs))
-                fail("Wrong number of arguments or invalid property assignment: '" + name.spelt + "'",
-                    ErrWrongArguments);
+                return make<WrongArgumentCount>(name.spelt, std::move(args));
             return make<BuiltinExpr>(b->fn, std::move(args));
         }
         if (!proc_ && !hasArgs) {

@@ -10,9 +10,12 @@ namespace {
 constexpr int MaxCallDepth = 1000;
 // Native stack a run may use; each level of the tree is bounded by the parser's nesting limit.
 constexpr std::ptrdiff_t StackBudget = 2 << 20;
-constexpr int TicksPerClockCheck = 1024;
+constexpr int UnitsPerClockCheck = 1024;
 
-enum ErrMember { Number, Description, Source, Clear, Raise };
+enum ErrMember { Number, Description, Source, HelpFile, HelpContext, Clear, Raise };
+
+// Err.Source of the interpreter's own errors.
+constexpr const char* RuntimeSource = "VBScript runtime error";
 
 }  // namespace
 
@@ -27,6 +30,7 @@ Flow Block::exec(Runtime& rt) const
 {
     for (const auto& statement : statements) {
         rt.line = statement->line;
+        rt.tick();
         if (!rt.frame->resumeNext) {
             const Flow flow = statement->exec(rt);
             if (flow != Flow::Normal)
@@ -38,7 +42,7 @@ Flow Block::exec(Runtime& rt) const
             if (flow != Flow::Normal)
                 return flow;
         } catch (const RuntimeError& e) {
-            rt.err.set(e.number, e.description);
+            rt.err.set(e);
         }
     }
     return Flow::Normal;
@@ -52,6 +56,10 @@ int ErrObject::findMember(std::string_view name) const
         return Description;
     if (name == "source")
         return Source;
+    if (name == "helpfile")
+        return HelpFile;
+    if (name == "helpcontext")
+        return HelpContext;
     if (name == "clear")
         return Clear;
     if (name == "raise")
@@ -65,25 +73,37 @@ Value ErrObject::invoke(int member, std::span<const Value> args)
     case Number: return Value::longValue(number);
     case Description: return Value::string(description);
     case Source: return Value::string(source);
+    case HelpFile: return Value::string(helpFile);
+    case HelpContext: return Value::longValue(helpContext);
     case Clear: clear(); return {};
     case Raise: {
-        if (args.empty() || args.size() > 3)
+        // Number, then source, description, help file and help context, each optional.
+        if (args.empty() || args.size() > 5)
             raise(ErrWrongArguments);
-        const int n = args[0].toLong();
-        if (n <= 0 || n > 65535)
+        const std::int32_t n = args[0].toLong();
+        if (n == 0)
             raise(ErrInvalidCall);
-        std::string text = args.size() > 2 && !args[2].isEmpty() ? args[2].toString() : standardDescription(n);
-        raise(n, std::move(text));
+        const auto given = [&](std::size_t i) { return args.size() > i && !args[i].isEmpty(); };
+        RuntimeError e{n, given(2) ? args[2].toString() : standardDescription(n)};
+        if (given(1))
+            e.source = args[1].toString();
+        if (given(3))
+            e.helpFile = args[3].toString();
+        if (given(4))
+            e.helpContext = args[4].toLong();
+        throw e;
     }
     }
     raise(ErrNoSuchMember);
 }
 
-void ErrObject::set(int n, std::string text)
+void ErrObject::set(const RuntimeError& e)
 {
-    number = n;
-    description = std::move(text);
-    source = "VBScript runtime error";
+    number = e.number;
+    description = e.description;
+    source = e.source.empty() ? RuntimeSource : e.source;
+    helpFile = e.helpFile;
+    helpContext = e.helpContext;
 }
 
 void ErrObject::clear()
@@ -91,11 +111,18 @@ void ErrObject::clear()
     number = 0;
     description.clear();
     source.clear();
+    helpFile.clear();
+    helpContext = 0;
 }
 
-Runtime::Runtime()
+Runtime::Runtime() : memory_(new MemoryAccount)
 {
     frame = &globalFrame;
+}
+
+Runtime::~Runtime()
+{
+    releaseAccount(memory_);
 }
 
 Value* Runtime::global(const std::string& name)
@@ -152,12 +179,12 @@ void Runtime::startRun(int timeoutMs)
     stackBase_ = &here;
     timed_ = timeoutMs > 0;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    budget_ = TicksPerClockCheck;
+    budget_ = UnitsPerClockCheck;
 }
 
 void Runtime::checkDeadline()
 {
-    budget_ = TicksPerClockCheck;
+    budget_ = UnitsPerClockCheck;
     if (timed_ && std::chrono::steady_clock::now() >= deadline_)
         throw ScriptAbort{ScriptError{ErrTimeout, standardDescription(ErrTimeout), line, false}};
 }

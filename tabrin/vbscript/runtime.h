@@ -83,12 +83,14 @@ class ErrObject : public HostObject {
 public:
     int findMember(std::string_view lowerName) const override;
     Value invoke(int member, std::span<const Value> args) override;
-    void set(int number, std::string description);
+    void set(const RuntimeError& error);
     void clear();
 
     int number = 0;
     std::string description;
     std::string source;
+    std::string helpFile;
+    std::int32_t helpContext = 0;
 };
 
 // Frame storage that never moves once handed out: chunks that grow as calls nest deeper, so an
@@ -150,7 +152,13 @@ private:
 
 class Runtime {
 public:
+    // Bytes of a string, or elements of an array times four, that count as one unit of work.
+    static constexpr std::size_t BytesPerUnit = 64;
+
     Runtime();
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
 
     Value* global(const std::string& lowerName);  // nullptr when not declared
     Value* declareGlobal(const std::string& lowerName);
@@ -159,10 +167,26 @@ public:
     int hostMember(const std::string& lowerName, HostObject** object) const;
     const Value* constant(const std::string& lowerName) const;
 
+    // One unit of work: a statement, a loop pass, a call. The clock is looked at once per
+    // UnitsPerClockCheck units, so a run cannot go on long between looks whatever it does.
     void tick()
     {
         if (--budget_ <= 0)
             checkDeadline();
+    }
+    void work(std::size_t units)
+    {
+        budget_ -= static_cast<std::int64_t>(std::min<std::size_t>(units, 1u << 30));
+        if (budget_ <= 0)
+            checkDeadline();
+    }
+    // The work of reading or making a value: its text or its elements.
+    void workOn(const Value& v)
+    {
+        if (v.isString())
+            work(v.str().size() / BytesPerUnit);
+        else if (v.isArray())
+            work(v.arr()->items.size() * sizeof(Value) / BytesPerUnit);
     }
     void checkDeadline();
     void startRun(int timeoutMs);
@@ -184,18 +208,25 @@ public:
     std::unordered_map<std::string, Value> constants;
     std::vector<HostObject*> memberObjects;  // objects added with their members visible by name
     std::function<void(const std::string&)> messageHandler;
-    std::uint32_t rndState = 0x50000;
+    std::uint32_t rndState = 0x50000;  // Rnd's 24-bit generator state
     std::array<Value, 256> characters;  // Chr's one-character strings, made once
 
 private:
     std::deque<Value> globals_;
     std::unordered_map<std::string, Value*> globalByName_;
     std::unordered_map<std::string, std::unique_ptr<ProcHolder>> procs_;
+
+public:
+    // What this engine's strings and arrays hold, with its cap.
+    MemoryAccount* memory() const { return memory_; }
+
+private:
+    MemoryAccount* memory_;
     FrameStack<Value> slots_;
     FrameStack<Value*> refs_;
     int depth_ = 0;
     const char* stackBase_ = nullptr;
-    int budget_ = 0;
+    std::int64_t budget_ = 0;
     bool timed_ = false;
     std::chrono::steady_clock::time_point deadline_;
 };

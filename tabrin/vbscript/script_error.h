@@ -1,6 +1,7 @@
 // Script errors: the number, text and line that a failed compilation or run reports.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tabrin::vbscript {
@@ -36,10 +37,14 @@ struct ScriptError {
     std::string message() const;
 };
 
-// Thrown by the interpreter; On Error Resume Next catches it.
+// Thrown by the interpreter; On Error Resume Next catches it. Err.Raise may give its own source and
+// help; the interpreter's own errors leave them empty.
 struct RuntimeError {
     int number;
     std::string description;
+    std::string source = {};
+    std::string helpFile = {};
+    std::int32_t helpContext = 0;
 };
 
 // Thrown when the time-out stops a script; nothing in the script can catch it.

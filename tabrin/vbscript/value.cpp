@@ -2,10 +2,12 @@
 #include "tabrin/vbscript/value.h"
 
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 
 #include "tabrin/vbscript/date_time.h"
 #include "tabrin/vbscript/script_error.h"
@@ -29,6 +31,56 @@ Value checkedDouble(double v)
     if (!std::isfinite(v))
         raise(ErrOverflow);
     return Value::number(v);
+}
+
+Value checkedSingle(double v)
+{
+    if (!(std::fabs(v) <= FLT_MAX))
+        raise(ErrOverflow);
+    return Value::single(static_cast<float>(v));
+}
+
+// A Single stays Single with Integer-sized operands and widens to Double with Long, Double or text.
+bool singleOperands(const Value& a, const Value& b)
+{
+    const auto narrow = [](const Value& v) { return v.type() == Type::Single || v.isIntegerLike(); };
+    return (a.type() == Type::Single || b.type() == Type::Single) && narrow(a) && narrow(b);
+}
+
+bool bothBytes(const Value& a, const Value& b)
+{
+    return a.type() == Type::Byte && b.type() == Type::Byte;
+}
+
+thread_local MemoryAccount* currentAccount = nullptr;
+
+void charge(MemoryAccount* account, std::size_t bytes)
+{
+    if (bytes > account->limit - account->used)
+        raise(ErrOutOfMemory, "Out of memory: a script may hold at most " + std::to_string(account->limit >> 20)
+                + " MB of strings and arrays");
+    account->used += bytes;
+}
+
+template <typename Rep>
+void chargeRep(Rep& rep, std::size_t bytes)
+{
+    MemoryAccount* account = currentAccount;
+    if (!account)
+        return;
+    charge(account, bytes);
+    rep.account = account;
+    rep.charged = bytes;
+    ++account->refs;
+}
+
+template <typename Rep>
+void dischargeRep(Rep& rep) noexcept
+{
+    if (rep.account) {
+        rep.account->used -= rep.charged;
+        releaseAccount(rep.account);
+    }
 }
 
 // Whole numbers of both operands, rounded to Long, and whether the result may stay Integer.
@@ -82,14 +134,58 @@ char lowerAscii(char c)
 
 }  // namespace
 
+MemoryScope::MemoryScope(MemoryAccount* account) : saved_(currentAccount)
+{
+    currentAccount = account;
+}
+
+MemoryScope::~MemoryScope()
+{
+    currentAccount = saved_;
+}
+
+MemoryAccount* currentMemoryAccount()
+{
+    return currentAccount;
+}
+
+void releaseAccount(MemoryAccount* account) noexcept
+{
+    if (--account->refs == 0)
+        delete account;
+}
+
+void Value::destroy(StrRep* rep) noexcept
+{
+    dischargeRep(*rep);
+    delete rep;
+}
+
+void Value::destroy(ArrRep* rep) noexcept
+{
+    dischargeRep(*rep);
+    delete rep;
+}
+
 Value Value::string(std::string text)
 {
     if (text.size() > MaxStringLength)
         raise(ErrOutOfMemory);
+    auto rep = std::make_unique<StrRep>();
+    chargeRep(*rep, text.capacity());
+    rep->text = std::move(text);
     Value r;
-    r.s_ = new StrRep{1, std::move(text)};
+    r.s_ = rep.release();
     r.type_ = Type::String;
     return r;
+}
+
+void Value::chargeGrowth()
+{
+    if (type_ != Type::String || !s_->account || s_->text.capacity() <= s_->charged)
+        return;
+    charge(s_->account, s_->text.capacity() - s_->charged);
+    s_->charged = s_->text.capacity();
 }
 
 Value Value::currency(double v)
@@ -132,12 +228,21 @@ Value Value::array(std::vector<std::int32_t> upper, bool fixed)
         if (count > MaxArrayElements)
             raise(ErrOutOfMemory);
     }
-    auto* rep = new ArrRep;
+    auto rep = std::make_unique<ArrRep>();
+    chargeRep(*rep, count * sizeof(Value));
     rep->fixed = fixed;
     rep->upper = std::move(upper);
     rep->items.resize(count);
     Value r;
-    r.a_ = rep;
+    r.a_ = rep.release();
+    r.type_ = Type::Array;
+    return r;
+}
+
+Value Value::emptyArray()
+{
+    Value r;
+    r.a_ = new ArrRep;
     r.type_ = Type::Array;
     return r;
 }
@@ -147,9 +252,13 @@ ArrRep* Value::uniqueArray()
     if (type_ != Type::Array)
         return nullptr;
     if (a_->refs > 1) {
-        auto* copy = new ArrRep{1, a_->fixed, a_->upper, a_->items};
+        auto copy = std::make_unique<ArrRep>();
+        chargeRep(*copy, a_->items.size() * sizeof(Value));
+        copy->fixed = a_->fixed;
+        copy->upper = a_->upper;
+        copy->items = a_->items;
         --a_->refs;
-        a_ = copy;
+        a_ = copy.release();
     }
     return a_;
 }
@@ -160,8 +269,10 @@ double Value::toDouble() const
     case Type::Empty: return 0.0;
     case Type::Integer:
     case Type::Long:
+    case Type::Byte:
     case Type::Boolean: return i_;
     case Type::Double:
+    case Type::Single:
     case Type::Date: return d_;
     case Type::Currency: return static_cast<double>(c_) / CurrencyScale;
     case Type::String: {
@@ -199,10 +310,13 @@ double Value::toDate() const
     if (type_ == Type::Date)
         return d_;
     if (type_ == Type::String) {
-        const auto serial = parseDate(s_->text);
-        if (!serial)
+        if (const auto serial = parseDate(s_->text))
+            return *serial;
+        // A number in text is a serial, as a number is.
+        Value n;
+        if (!parseNumber(s_->text, n))
             raise(ErrTypeMismatch);
-        return *serial;
+        return date(n.toDouble()).d_;
     }
     return date(toDouble()).d_;
 }
@@ -222,8 +336,10 @@ bool Value::toBool() const
     case Type::Null: return false;
     case Type::Integer:
     case Type::Long:
+    case Type::Byte:
     case Type::Boolean: return i_ != 0;
     case Type::Double:
+    case Type::Single:
     case Type::Date: return d_ != 0.0;
     case Type::Currency: return c_ != 0;
     case Type::String: {
@@ -242,9 +358,11 @@ std::string Value::toString() const
     switch (type_) {
     case Type::Empty: return {};
     case Type::Integer:
-    case Type::Long: return std::to_string(i_);
+    case Type::Long:
+    case Type::Byte: return std::to_string(i_);
     case Type::Boolean: return i_ ? "True" : "False";
     case Type::Double: return formatDouble(d_);
+    case Type::Single: return formatSingle(d_);
     case Type::Currency: return formatCurrency(c_);
     case Type::Date: return formatDate(d_);
     case Type::String: return s_->text;
@@ -260,6 +378,8 @@ Value Value::toNumeric() const
     case Type::Integer:
     case Type::Long:
     case Type::Boolean:
+    case Type::Byte:
+    case Type::Single:
     case Type::Double:
     case Type::Currency:
     case Type::Date:
@@ -348,6 +468,15 @@ std::string formatDouble(double v)
     return buffer;
 }
 
+std::string formatSingle(double v)
+{
+    if (v == 0.0)
+        return "0";
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.7G", v);
+    return buffer;
+}
+
 double roundHalfEven(double v)
 {
     const double floor = std::floor(v);
@@ -388,6 +517,8 @@ std::string typeName(const Value& v)
     case Type::Date: return "Date";
     case Type::String: return "String";
     case Type::Boolean: return "Boolean";
+    case Type::Byte: return "Byte";
+    case Type::Single: return "Single";
     case Type::Array: return "Variant()";
     case Type::Object: return v.obj() ? "Object" : "Nothing";
     }
@@ -407,15 +538,24 @@ int varType(const Value& v)
     case Type::String: return 8;
     case Type::Object: return 9;
     case Type::Boolean: return 11;
+    case Type::Byte: return 17;
+    case Type::Single: return 4;
     case Type::Array: return 8204;
     }
     return 0;
 }
 
+Value wholeNumberResult(const Value& a, const Value& b, std::int64_t r)
+{
+    if (bothBytes(a, b) && r >= 0 && r <= 255)
+        return Value::byteValue(static_cast<std::int32_t>(r));
+    return Value::fromInt64(r, a.isIntegerLike() && b.isIntegerLike());
+}
+
 Value add(const Value& a, const Value& b)
 {
     if (a.isWholeNumber() && b.isWholeNumber())
-        return Value::fromInt64(std::int64_t(a.rawInt()) + b.rawInt(), a.isIntegerLike() && b.isIntegerLike());
+        return wholeNumberResult(a, b, std::int64_t(a.rawInt()) + b.rawInt());
     if (a.isNull() || b.isNull())
         return Value::null();
     if (a.isString() && (b.isString() || b.isEmpty()))
@@ -429,13 +569,15 @@ Value add(const Value& a, const Value& b)
             return checkedCurrency(units(a) + units(b));
         return Value::currency(a.toNumeric().toDouble() + b.toNumeric().toDouble());
     }
+    if (singleOperands(a, b))
+        return checkedSingle(a.toDouble() + b.toDouble());
     return checkedDouble(a.toNumeric().toDouble() + b.toNumeric().toDouble());
 }
 
 Value subtract(const Value& a, const Value& b)
 {
     if (a.isWholeNumber() && b.isWholeNumber())
-        return Value::fromInt64(std::int64_t(a.rawInt()) - b.rawInt(), a.isIntegerLike() && b.isIntegerLike());
+        return wholeNumberResult(a, b, std::int64_t(a.rawInt()) - b.rawInt());
     if (a.isNull() || b.isNull())
         return Value::null();
     if (a.isDate() || b.isDate()) {
@@ -448,13 +590,15 @@ Value subtract(const Value& a, const Value& b)
             return checkedCurrency(units(a) - units(b));
         return Value::currency(a.toNumeric().toDouble() - b.toNumeric().toDouble());
     }
+    if (singleOperands(a, b))
+        return checkedSingle(a.toDouble() - b.toDouble());
     return checkedDouble(a.toNumeric().toDouble() - b.toNumeric().toDouble());
 }
 
 Value multiply(const Value& a, const Value& b)
 {
     if (a.isWholeNumber() && b.isWholeNumber())
-        return Value::fromInt64(std::int64_t(a.rawInt()) * b.rawInt(), a.isIntegerLike() && b.isIntegerLike());
+        return wholeNumberResult(a, b, std::int64_t(a.rawInt()) * b.rawInt());
     if (a.isNull() || b.isNull())
         return Value::null();
     if ((a.isCurrency() || b.isCurrency()) && !a.isDate() && !b.isDate()) {
@@ -465,6 +609,8 @@ Value multiply(const Value& a, const Value& b)
                                                   : static_cast<__int128>(b.rawCurrency()) * a.rawInt());
         return Value::currency(a.toNumeric().toDouble() * b.toNumeric().toDouble());
     }
+    if (singleOperands(a, b))
+        return checkedSingle(a.toDouble() * b.toDouble());
     return checkedDouble(a.toNumeric().toDouble() * b.toNumeric().toDouble());
 }
 
@@ -476,6 +622,8 @@ Value divide(const Value& a, const Value& b)
     const double y = b.toNumeric().toDouble();
     if (y == 0.0)
         raise(x == 0.0 ? ErrOverflow : ErrDivisionByZero);
+    if (singleOperands(a, b))
+        return checkedSingle(x / y);
     return checkedDouble(x / y);
 }
 
@@ -489,6 +637,8 @@ Value integerDivide(const Value& a, const Value& b)
     const std::int64_t q = std::int64_t(p.a) / p.b;
     if (!fitsLong(q))
         raise(ErrOverflow);
+    if (bothBytes(a, b))
+        return Value::byteValue(static_cast<std::int32_t>(q));
     return p.integer && fitsInteger(q) ? Value::integer(static_cast<std::int32_t>(q))
                                        : Value::longValue(static_cast<std::int32_t>(q));
 }
@@ -501,6 +651,8 @@ Value modulo(const Value& a, const Value& b)
     if (p.b == 0)
         raise(ErrDivisionByZero);
     const auto r = static_cast<std::int32_t>(std::int64_t(p.a) % p.b);
+    if (bothBytes(a, b))
+        return Value::byteValue(r);
     return p.integer ? Value::integer(r) : Value::longValue(r);
 }
 
@@ -527,6 +679,8 @@ Value negate(const Value& a)
         return checkedCurrency(-static_cast<__int128>(a.rawCurrency()));
     if (a.isDate())
         return Value::date(-a.rawDouble());
+    if (a.type() == Type::Single)
+        return Value::single(static_cast<float>(-a.rawDouble()));
     return Value::number(-a.toNumeric().toDouble());
 }
 
@@ -534,16 +688,16 @@ Value concat(const Value& a, const Value& b)
 {
     if (a.isNull() && b.isNull())
         return Value::null();
-    std::string text = a.isNull() ? std::string() : a.toString();
-    if (!b.isNull()) {
-        if (b.isString()) {
-            if (text.size() + b.str().size() > MaxStringLength)
-                raise(ErrOutOfMemory);
-            text += b.str();
-        } else {
-            text += b.toString();
-        }
-    }
+    // Made at its final size: a copy of a long text holds no spare room.
+    const std::string left = a.isNull() || a.isString() ? std::string() : a.toString();
+    const std::string right = b.isNull() || b.isString() ? std::string() : b.toString();
+    const std::string_view x = a.isString() ? std::string_view(a.str()) : left;
+    const std::string_view y = b.isString() ? std::string_view(b.str()) : right;
+    if (x.size() + y.size() > MaxStringLength)
+        raise(ErrOutOfMemory);
+    std::string text;
+    text.reserve(x.size() + y.size());
+    text.append(x).append(y);
     return Value::string(std::move(text));
 }
 
@@ -553,15 +707,53 @@ Value logicalNot(const Value& a)
         return a;
     if (a.type() == Type::Boolean)
         return Value::boolean(a.rawInt() == 0);
+    if (a.type() == Type::Byte)
+        return Value::byteValue(~a.rawInt());
     const Value n = a.toNumeric();
     const std::int32_t v = ~n.toLong();
     return n.isIntegerLike() ? Value::integer(static_cast<std::int16_t>(v)) : Value::longValue(v);
 }
 
+namespace {
+
+// Null is an unknown truth value: a result that the other operand alone decides is that result,
+// in the other operand's type; everything else is Null.
+Value logicalWithNull(Logic op, const Value& a, const Value& b)
+{
+    if (a.isNull() && b.isNull())
+        return Value::null();
+    const bool nullFirst = a.isNull();
+    const Value& known = nullFirst ? b : a;
+    const Value n = known.toNumeric();
+    const std::int32_t v = n.toLong();
+    const std::int32_t allSet = known.type() == Type::Byte ? 0xFF : -1;
+    const auto result = [&](std::int32_t r) {
+        if (known.type() == Type::Boolean)
+            return Value::boolean(r != 0);
+        if (known.type() == Type::Byte)
+            return Value::byteValue(r);
+        return n.isIntegerLike() ? Value::integer(static_cast<std::int16_t>(r)) : Value::longValue(r);
+    };
+    switch (op) {
+    case Logic::And: return v == 0 ? result(0) : Value::null();
+    case Logic::Or: return v == allSet ? result(allSet) : Value::null();
+    case Logic::Imp:
+        // Null Imp x is known when x is all ones; x Imp Null when x is zero.
+        if (nullFirst ? v == allSet : v == 0)
+            return result(allSet);
+        return Value::null();
+    case Logic::Xor:
+    case Logic::Eqv: break;
+    }
+    return Value::null();
+}
+
+}  // namespace
+
 Value logical(Logic op, const Value& a, const Value& b)
 {
     if (a.isNull() || b.isNull())
-        return Value::null();
+        return logicalWithNull(op, a, b);
     const IntPair p = wholeOperands(a, b);
     std::int32_t r = 0;
     switch (op) {
@@ -573,6 +765,8 @@ Value logical(Logic op, const Value& a, const Value& b)
     }
     if (a.type() == Type::Boolean && b.type() == Type::Boolean)
         return Value::boolean(r != 0);
+    if (bothBytes(a, b))
+        return Value::byteValue(r);
     return p.integer ? Value::integer(static_cast<std::int16_t>(r)) : Value::longValue(r);
 }
 

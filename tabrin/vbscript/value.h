@@ -20,6 +20,8 @@ enum class Type : std::uint8_t {
     Double,
     Currency,  // a whole number of ten-thousandths
     Date,      // days from 30 December 1899, the time of day as the fraction
+    Byte,
+    Single,    // held as the double of its float value
     Object,
     Boolean,
     String,
@@ -30,17 +32,47 @@ enum class Type : std::uint8_t {
 constexpr std::size_t MaxStringLength = 64u << 20;
 constexpr std::size_t MaxArrayElements = 1u << 20;
 constexpr int MaxArrayDimensions = 8;
+// What the strings and arrays of one engine may hold together.
+constexpr std::size_t MaxScriptMemory = 256u << 20;
+
+// The bytes of strings and arrays charged to one engine. Strings keep the account they were charged
+// to, so a value that outlives its engine still gives its bytes back.
+struct MemoryAccount {
+    std::uint32_t refs = 1;
+    std::size_t used = 0;
+    std::size_t limit = MaxScriptMemory;
+};
+
+// Charges the strings and arrays made on this thread to an account (none: nullptr) while it lives.
+class MemoryScope {
+public:
+    explicit MemoryScope(MemoryAccount* account);
+    ~MemoryScope();
+    MemoryScope(const MemoryScope&) = delete;
+    MemoryScope& operator=(const MemoryScope&) = delete;
+
+private:
+    MemoryAccount* saved_;
+};
+
+// The account that new strings and arrays are charged to on this thread; nullptr for none.
+MemoryAccount* currentMemoryAccount();
+void releaseAccount(MemoryAccount* account) noexcept;
 
 struct StrRep {
     std::uint32_t refs = 1;
     std::string text;
+    MemoryAccount* account = nullptr;
+    std::size_t charged = 0;
 };
 
 struct ArrRep {
     std::uint32_t refs = 1;
     bool fixed = false;                  // declared with bounds by Dim: ReDim refuses it
-    std::vector<std::int32_t> upper;     // upper bound per dimension (lower bounds are 0)
-    std::vector<Value> items;            // row-major, last dimension fastest
+    std::vector<std::int32_t> upper;     // upper bound per dimension (lower bounds are 0); none: Dim a()
+    std::vector<Value> items;            // column-major, first dimension fastest, as For Each visits them
+    MemoryAccount* account = nullptr;
+    std::size_t charged = 0;
 };
 
 class Value {
@@ -87,6 +119,14 @@ public:
     static Value integer(std::int32_t v) noexcept { return Value(Type::Integer, v); }
     static Value longValue(std::int32_t v) noexcept { return Value(Type::Long, v); }
     static Value boolean(bool v) noexcept { return Value(Type::Boolean, v ? -1 : 0); }
+    static Value byteValue(std::int32_t v) noexcept { return Value(Type::Byte, v & 0xFF); }
+    static Value single(float v) noexcept
+    {
+        Value r;
+        r.type_ = Type::Single;
+        r.d_ = v;
+        return r;
+    }
     static Value number(double v) noexcept
     {
         Value r;
@@ -109,6 +149,8 @@ public:
     static Value string(std::string text);
     static Value object(HostObject* object) noexcept;
     static Value array(std::vector<std::int32_t> upper, bool fixed);  // throws when too large
+    // A dynamic array without dimensions yet ("Dim a()").
+    static Value emptyArray();
     // An Integer when v fits 16 bits, else a Long, else a Double: the result type rule of integer sums.
     static Value fromInt64(std::int64_t v, bool integerOperands) noexcept
     {
@@ -125,10 +167,10 @@ public:
     bool isString() const noexcept { return type_ == Type::String; }
     bool isArray() const noexcept { return type_ == Type::Array; }
     bool isObject() const noexcept { return type_ == Type::Object; }
-    // Empty, Boolean and Integer: operands whose integer results stay Integer when they fit.
+    // Empty, Boolean, Byte and Integer: operands whose integer results stay Integer when they fit.
     bool isIntegerLike() const noexcept
     {
-        return type_ == Type::Integer || type_ == Type::Boolean || type_ == Type::Empty;
+        return type_ == Type::Integer || type_ == Type::Boolean || type_ == Type::Empty || type_ == Type::Byte;
     }
     bool isWholeNumber() const noexcept { return isIntegerLike() || type_ == Type::Long; }
     bool isCurrency() const noexcept { return type_ == Type::Currency; }
@@ -136,11 +178,12 @@ public:
     // Every subtype that takes part in arithmetic as a number (a Date counts its days).
     bool isNumeric() const noexcept
     {
-        return isWholeNumber() || type_ == Type::Double || type_ == Type::Currency || type_ == Type::Date;
+        return isWholeNumber() || type_ == Type::Double || type_ == Type::Currency || type_ == Type::Date
+            || type_ == Type::Single;
     }
 
-    std::int32_t rawInt() const noexcept { return i_; }  // Integer, Long, Boolean (Empty: 0)
-    double rawDouble() const noexcept { return d_; }      // Double, Date
+    std::int32_t rawInt() const noexcept { return i_; }  // Integer, Long, Boolean, Byte (Empty: 0)
+    double rawDouble() const noexcept { return d_; }      // Double, Date, Single
     std::int64_t rawCurrency() const noexcept { return c_; }
     const std::string& str() const noexcept { return s_->text; }
     ArrRep* arr() const noexcept { return a_; }
@@ -148,6 +191,8 @@ public:
 
     // A string this variable alone holds, for appending in place; nullptr when shared or not a string.
     std::string* uniqueString() noexcept { return type_ == Type::String && s_->refs == 1 ? &s_->text : nullptr; }
+    // After a string held alone grew in place: charges the growth; Out of memory over the cap.
+    void chargeGrowth();
     // Makes the array this variable holds its own (copy on write) and returns it.
     ArrRep* uniqueArray();
 
@@ -178,12 +223,15 @@ private:
         if (type_ >= Type::String) {
             if (type_ == Type::String) {
                 if (--s_->refs == 0)
-                    delete s_;
+                    destroy(s_);
             } else if (--a_->refs == 0) {
-                delete a_;
+                destroy(a_);
             }
         }
     }
+
+    static void destroy(StrRep* rep) noexcept;
+    static void destroy(ArrRep* rep) noexcept;
 
     Type type_;
     union {
@@ -202,6 +250,8 @@ private:
 bool parseNumber(std::string_view text, Value& out);
 // Double to text as VBScript shows it: up to 15 significant digits, exponent form outside 1E-5..1E15.
 std::string formatDouble(double v);
+// A Single's text: up to 7 significant digits.
+std::string formatSingle(double v);
 // Banker's rounding to the nearest whole number.
 double roundHalfEven(double v);
 // Ten-thousandths as text: "1.5", "-0.25", "3".
@@ -209,6 +259,10 @@ std::string formatCurrency(std::int64_t tenThousandths);
 
 std::string typeName(const Value& v);
 int varType(const Value& v);
+
+// The result of an operator on two whole numbers: Byte when both are and it fits, Integer for
+// Integer-sized operands when it fits, else Long, else Double.
+Value wholeNumberResult(const Value& a, const Value& b, std::int64_t r);
 
 // Operators. Literal flags mark operands written as literals, which decide mixed string/number
 // comparisons.

@@ -2,6 +2,7 @@
 #include "ImageProc/ImgProc/bayer_demosaic.h"
 
 #include <cstdint>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -303,10 +304,36 @@ TEST(BayerDemosaic, WideFormsMatchPlainFormsOnRandomFrames)
                 EXPECT_EQ(plain, wide) << w << "x" << h << " p " << p;
             }
             Bytes plain = guarded(n), wide = guarded(n);
-            BayerToRgb24Replicate(raw.data(), plain.data(), w, h, p);
+            {
+                SimdScope scope(SimdLevel::None);
+                BayerToRgb24Replicate(raw.data(), plain.data(), w, h, p);
+            }
             BayerToRgb24ReplicateMmx(raw.data(), wide.data(), w, h, p);
-            EXPECT_EQ(plain, wide) << "replicate " << w << "x" << h << " p " << p;
+            EXPECT_EQ(plain, wide) << "replicate mmx " << w << "x" << h << " p " << p;
+            using PhaseFn = void (*)(const std::uint8_t*, std::uint8_t*, int, int, int);
+            for (auto [name, fn] : {std::pair<const char*, PhaseFn>{"replicate", BayerToRgb24Replicate},
+                                    std::pair<const char*, PhaseFn>{"mosaic", BayerToRgb24Mosaic}})
+                for (int phase : {p, p + 4}) {
+                    Bytes plainOut = guarded(n), wideOut = guarded(n);
+                    {
+                        SimdScope scope(SimdLevel::None);
+                        fn(raw.data(), plainOut.data(), w, h, phase);
+                    }
+                    fn(raw.data(), wideOut.data(), w, h, phase);
+                    EXPECT_EQ(plainOut, wideOut) << name << " " << w << "x" << h << " p " << phase;
+                }
         }
+        // Parities outside 0..1 never match a row or column.
+        for (int rp : {0, 1, 2})
+            for (int cp : {0, 1, -1}) {
+                Bytes plain = guarded(n), wide = guarded(n);
+                {
+                    SimdScope scope(SimdLevel::None);
+                    BayerToRgb24Nearest(raw.data(), plain.data(), w, h, rp, cp);
+                }
+                BayerToRgb24Nearest(raw.data(), wide.data(), w, h, rp, cp);
+                EXPECT_EQ(plain, wide) << "nearest " << w << "x" << h << " rp " << rp << " cp " << cp;
+            }
     }
 }
 

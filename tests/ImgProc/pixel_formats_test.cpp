@@ -1,6 +1,9 @@
 // Tests of the two-byte RGB formats, packed RGB444, depth emulation and grey conversions.
 #include "ImageProc/ImgProc/pixel_formats.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "ImageProc/ImgProc/frame_layout.h"
@@ -176,6 +179,53 @@ TEST(PixelFormats, Grey8ToRgb24TightTakesDestinationFirst)
     Grey8ToRgb24Tight(dst.data(), src.data(), 3, 1);
     EXPECT_EQ(Bytes(dst.begin(), dst.begin() + 9), (Bytes{1, 1, 1, 2, 2, 2, 3, 3, 3}));
     EXPECT_TRUE(guardIntact(dst, 9));
+}
+
+} // namespace
+
+namespace {
+
+// Every weighted sum 3R + 6G + B from 0 to 2550 (B = x, G = R = y), random and saturated frames and
+// odd widths: the wide grey equals the plain one byte for byte, fill bytes untouched.
+TEST(PixelFormats, WideGreyInPlaceGivesThePlainBytes)
+{
+    if (!cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    struct Frame {
+        int w, h;
+        Bytes img;
+    };
+    std::vector<Frame> frames;
+    {
+        Frame sums{256, 256, Bytes(filledImageBytes(256, 256))};
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                std::uint8_t* p = sums.img.data() + filledStride(256) * y + 3 * x;
+                p[0] = std::uint8_t(x), p[1] = p[2] = std::uint8_t(y);
+            }
+        frames.push_back(sums);
+    }
+    const int sizes[][2] = {{1, 1}, {31, 2}, {32, 1}, {33, 3}, {35, 4}, {97, 5}, {641, 3}};
+    unsigned seed = 40;
+    for (const auto& s : sizes) {
+        frames.push_back({s[0], s[1], randomBytes(filledImageBytes(s[0], s[1]), seed++)});
+        frames.push_back({s[0], s[1], Bytes(filledImageBytes(s[0], s[1]), 0xFF)});
+    }
+    for (const Frame& f : frames) {
+        const std::size_t n = f.img.size();
+        Bytes plain = guarded(n), wide = guarded(n);
+        std::copy(f.img.begin(), f.img.end(), plain.begin());
+        std::copy(f.img.begin(), f.img.end(), wide.begin());
+        {
+            SimdScope scope(SimdLevel::None);
+            Rgb24ToGreyInPlace(plain.data(), f.w, f.h);
+        }
+        Rgb24ToGreyInPlace(wide.data(), f.w, f.h);
+        ASSERT_EQ(wide, plain) << f.w << "x" << f.h;
+        if (f.w == 256) {
+            EXPECT_EQ(plain[filledStride(256) * 255 + 3 * 255], 255) << "the largest sum";
+        }
+    }
 }
 
 } // namespace

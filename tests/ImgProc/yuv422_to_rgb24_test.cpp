@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ const Named kConverters[] = {
     {"CAlt", Yuv422ToRgb24CAlt, false},
     {"MmxTable", Yuv422ToRgb24MmxTable, false},
     {"Mmx", Yuv422ToRgb24Mmx, false},
+    {"MmxFineBlue", Yuv422ToRgb24MmxFineBlue, false},
     {"MmxAlt", Yuv422ToRgb24MmxAlt, false},
     {"Adjusted", adjustedDefaults, false},
     {"Unscaled", Yuv422ToRgb24Unscaled, false},
@@ -275,6 +277,10 @@ TEST(Yuv422ToRgb24, MatchesTheLoadingRuleOnRandomFrames)
         const int r = clampByte(y + ((v * 89) >> 6)), b = clampByte(y + ((u * 14) >> 3));
         d[0] = clampByte(b), d[1] = clampByte((110 * y - 33 * r - 11 * b) >> 6), d[2] = clampByte(r);
     };
+    auto mmxFineBlue = [](int y, int u, int v, std::uint8_t* d) {
+        const int r = clampByte(y + ((v * 89) >> 6)), b = clampByte(y + ((u * 115) >> 6));
+        d[0] = clampByte(b), d[1] = clampByte((110 * y - 33 * r - 11 * b) >> 6), d[2] = clampByte(r);
+    };
     auto mmxAlt = [](int y, int u, int v, std::uint8_t* d) {
         const int r = clampByte(y + ((v * 179) >> 7)), b = clampByte(y + ((u * 115) >> 6));
         d[0] = clampByte(b), d[1] = clampByte(((53 * y) >> 5) - (r >> 1) - ((5 * b) >> 5)), d[2] = clampByte(r);
@@ -298,6 +304,7 @@ TEST(Yuv422ToRgb24, MatchesTheLoadingRuleOnRandomFrames)
     const Case cases[] = {
         {"C", Yuv422ToRgb24C, reference, Start::PreloadEveryRow, false, 4},
         {"Mmx", Yuv422ToRgb24Mmx, mmx, Start::PreloadEveryRow, false, 2},
+        {"MmxFineBlue", Yuv422ToRgb24MmxFineBlue, mmxFineBlue, Start::PreloadEveryRow, false, 2},
         {"MmxAlt", Yuv422ToRgb24MmxAlt, mmxAlt, Start::PreloadFrame, false, 2},
         {"Unscaled", Yuv422ToRgb24Unscaled, unscaled, Start::FromZero, false, 4},
         {"Tight", Yuv422ToRgb24Tight, tight, Start::FromZero, true, 4},
@@ -338,6 +345,49 @@ TEST(Yuv422ToRgb24, WideFormsMatchPlainFormsOnRandomFrames)
                 wide = run(c.fn, src, w, h, order, n);
                 EXPECT_EQ(plain, wide) << c.name << " order " << order << " " << w << "x" << h;
             }
+}
+
+// Every (Y, U, V) through every converter: frames of 256 rows (V) of 256 pairs (U) whose two pixels take
+// Y and 255 - Y, so the multiply-shift forms of the wide code meet the whole input range; and
+// saturated frames.
+TEST(Yuv422ToRgb24, WideFormsMatchPlainFormsOnEveryInput)
+{
+    if (!cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    const int w = 512, h = 256;
+    std::vector<Bytes> frames;
+    for (int y = 0; y < 128; ++y) {
+        Bytes src(static_cast<std::size_t>(2 * w * h));
+        for (int v = 0; v < h; ++v)
+            for (int u = 0; u < 256; ++u) {
+                std::uint8_t* p = src.data() + 2 * w * v + 4 * u; // Y0 U Y1 V
+                p[0] = std::uint8_t(y), p[1] = std::uint8_t(u), p[2] = std::uint8_t(255 - y), p[3] = std::uint8_t(v);
+            }
+        frames.push_back(std::move(src));
+    }
+    for (std::uint8_t fill : {0x00, 0xFF})
+        frames.emplace_back(static_cast<std::size_t>(2 * w * h), fill);
+    Bytes stripes(static_cast<std::size_t>(2 * w * h));
+    for (std::size_t i = 0; i < stripes.size(); ++i)
+        stripes[i] = (i / 3) % 2 ? 0xFF : 0x00;
+    frames.push_back(stripes);
+    for (Bytes& f : frames)
+        f.resize(static_cast<std::size_t>(3 * w * h)); // the 4:4:4 form reads 3 bytes a pixel
+    for (const Named& c : kConverters) {
+        // The chooser, the alias of C and the 4:4:4 form add no arithmetic of their own here.
+        if (c.fn == Yuv422ToRgb24 || c.fn == Yuv422ToRgb24CAlt || c.fn == YuvToRgb24FixedPoint)
+            continue;
+        const std::size_t n = outBytes(c, w, h);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            Bytes plain, wide;
+            {
+                SimdScope scope(SimdLevel::None);
+                plain = run(c.fn, frames[i], w, h, 0, n);
+            }
+            wide = run(c.fn, frames[i], w, h, 0, n);
+            ASSERT_EQ(plain, wide) << c.name << " frame " << i;
+        }
+    }
 }
 
 TEST(Yuv422ToRgb24, AdjustedWideFormMatchesPlainForAnyParameters)

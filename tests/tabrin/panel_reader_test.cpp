@@ -1,6 +1,7 @@
 // Reading panel scripts: sections, errors with their lines, both stored forms, and hostile input.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 
@@ -109,6 +110,40 @@ TEST(PanelReader, EditFieldSplitsItsRectangle)
     EXPECT_EQ(label, (Rect{0, 42, 100, 52}));
     s.styles = StyleFloat | StyleDecimal;
     EXPECT_EQ(s.format(), 2);
+}
+
+// A position far off to the left saturates to the smallest int; splitting it must not wrap round
+// (the tests run under UBSan, which stops on the overflow).
+TEST(PanelReader, EditFieldAtTheEdgeOfTheRangeSplitsWithoutOverflow)
+{
+    struct Case {
+        int styles;
+        Rect rect, label, field;
+    };
+    const Case cases[] = {
+        {AlignLeft, {INT_MIN, 0, INT_MIN, 20}, {INT_MIN, 0, INT_MIN, 20}, {INT_MIN, 0, INT_MIN, 20}},
+        {AlignRight, {INT_MIN, 0, INT_MIN + 1, 20}, {INT_MIN, 0, INT_MIN + 1, 20}, {INT_MIN, 0, INT_MIN, 20}},
+        {AlignTop, {0, INT_MIN, 10, INT_MIN}, {0, INT_MIN, 10, INT_MIN}, {0, INT_MIN, 10, INT_MIN}},
+        {AlignBottom, {0, INT_MIN, 10, INT_MIN}, {0, INT_MIN, 10, INT_MIN}, {0, INT_MIN, 10, INT_MIN}},
+        {AlignLeft, {INT_MIN, 0, INT_MAX, 20}, {INT_MIN, 0, -2, 20}, {-1, 0, INT_MAX, 20}},
+    };
+    for (const Case& c : cases) {
+        EditSection s;
+        s.styles = c.styles;
+        s.rect = c.rect;
+        Rect label, field;
+        s.split(label, field);
+        EXPECT_EQ(label, c.label) << c.styles;
+        EXPECT_EQ(field, c.field) << c.styles;
+    }
+    // The fuzzed input: a "Loc" line whose x saturates.
+    EditSection s;
+    s.rect = parseLocation("-99999999999 0 0 20");
+    ASSERT_TRUE(s.rect);
+    Rect label, field;
+    s.split(label, field);
+    EXPECT_EQ(label, (Rect{INT_MIN, 32, INT_MIN, 52}));
+    EXPECT_EQ(field, (Rect{INT_MIN, 32, INT_MIN, 52}));
 }
 
 TEST(PanelReader, VeryManySectionsAreFollowedWithoutRecursion)

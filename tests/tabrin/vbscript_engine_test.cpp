@@ -50,7 +50,7 @@ const Case arithmetic[] = {
     {"", "7 Mod -3", "Integer:1"},
     {"", "5.5 Mod 2", "Long:0"},            // 5.5 rounds to 6
     {"", "2 ^ 10", "Double:1024"},
-    {"", "-2 ^ 2", "Double:-4"},
+    {"", "-2 ^ 2", "Double:4"},             // the sign binds tighter than ^
     {"", "2 ^ 3 ^ 2", "Double:64"},
     {"", "1 + 2 * 3 - 4 / 2", "Double:5"},
     {"", "32767 + 1", "Long:32768"},        // Integer overflow widens
@@ -414,6 +414,225 @@ const Case midStatement[] = {
 };
 INSTANTIATE_TEST_SUITE_P(MidStatement, Language, testing::ValuesIn(midStatement));
 
+const Case constants[] = {
+    {"Option Explicit\nMsgBox \"x\", vbYesNo", "1", "Integer:1"},
+    {"", "vbYesNo + vbQuestion + vbDefaultButton2", "Integer:292"},
+    {"", "vbOKCancel & vbAbortRetryIgnore & vbYesNoCancel & vbRetryCancel", "String:1235"},
+    {"", "vbCritical & vbExclamation & vbInformation & vbSystemModal", "String:1648644096"},
+    {"", "vbDefaultButton1 & vbDefaultButton3 & vbDefaultButton4 & vbApplicationModal", "String:05127680"},
+    {"", "vbOK & vbCancel & vbAbort & vbRetry & vbIgnore & vbYes & vbNo", "String:1234567"},
+    {"", "vbBlack & \" \" & vbRed & \" \" & vbGreen & \" \" & vbYellow", "String:0 255 65280 65535"},
+    {"", "vbBlue & \" \" & vbMagenta & \" \" & vbCyan", "String:16711680 16711935 16776960"},
+    {"", "vbWhite", "Long:16777215"},
+    {"", "Asc(vbFormFeed) & Asc(vbVerticalTab)", "String:1211"},
+    {"", "vbError & vbByte & vbDecimal & vbDataObject", "String:10171413"},
+    {"", "vbUseSystem & vbFirstJan1 & vbFirstFourDays & vbFirstFullWeek & vbDatabaseCompare", "String:01232"},
+    {"", "RGB(1, 2, 3)", "Long:197121"},
+    {"", "RGB(255, 255, 255) = vbWhite", "Boolean:True"},
+    {"", "RGB(300, 0, 256)", "Long:16711935"},  // a part above 255 counts as 255
+    {"", "RGB(-1, 0, 0)", "error 5@0"},
+};
+INSTANTIATE_TEST_SUITE_P(Constants, Language, testing::ValuesIn(constants));
+
+const Case omittedArguments[] = {
+    {"", "FormatNumber(-1,,,-1)", "String:(1.00)"},
+    {"", "FormatNumber(0.5,,0)", "String:.50"},
+    {"", "FormatNumber(1234.5,,,,0)", "String:1234.50"},
+    {"", "FormatCurrency(-2,0,,0)", "String:-$2"},
+    {"", "Replace(\"aXbXc\", \"X\", \"-\", , 1)", "String:a-bXc"},
+    {"", "Split(\"a b\", , 1)(0)", "String:a b"},
+    {"MsgBox \"x\", , \"title\"", "1", "Integer:1"},
+    {"", "FormatNumber(Null)", "error 13@0"},
+    {"", "FormatCurrency(Null)", "error 13@0"},
+    {"", "FormatPercent(Null, 1)", "error 13@0"},
+};
+INSTANTIATE_TEST_SUITE_P(OmittedArguments, Language, testing::ValuesIn(omittedArguments));
+
+const Case nullAndCompareModes[] = {
+    {"", "InStr(1, \"abc\", \"b\", 3)", "error 5@0"},
+    {"", "InStr(1, \"abc\", \"b\", Null)", "error 94@0"},
+    {"", "InStr(Null, \"abc\", \"b\")", "error 94@0"},
+    {"", "IsNull(InStr(\"abc\", Null))", "Boolean:True"},
+    {"", "InStr(20, \"abcdef\", \"\", 0)", "Long:0"},
+    {"", "InStr(3, \"abc\", \"\")", "Long:3"},
+    {"", "InStr(1, \"aBc\", \"b\", vbTextCompare)", "Long:2"},
+    {"", "InStrRev(\"\", \"\", 3, 0)", "Long:0"},
+    {"", "InStrRev(\"abc\", \"\", 2)", "Long:2"},
+    {"", "InStrRev(\"abc\", \"b\", Null)", "error 94@0"},
+    {"", "InStrRev(\"abc\", \"b\", -1, 3)", "error 5@0"},
+    {"", "Mid(\"abc\", Null)", "error 94@0"},
+    {"", "Mid(\"abc\", 1, Null)", "error 94@0"},
+    {"", "IsNull(Mid(Null, 1))", "Boolean:True"},
+    {"", "Split(Null)", "error 94@0"},
+    {"", "Split(\"a b\", Null)", "error 94@0"},
+    {"", "Split(\"a,b\", \",\", -1, 3)", "error 5@0"},
+    {"", "UBound(Split(\"a,B,c\", \"b\", -1, vbTextCompare))", "Long:1"},
+    {"", "Replace(Null, \"a\", \"b\")", "error 94@0"},
+    {"", "Replace(\"abc\", \"b\", \"x\", 1, -1, 3)", "error 5@0"},
+    {"", "Replace(\"aBc\", \"b\", \"x\", 1, -1, 1)", "String:axc"},
+    {"", "Weekday(#1/7/2024#, 8)", "error 5@0"},
+    {"", "Weekday(#1/7/2024#, Null)", "error 94@0"},
+    {"", "IsNull(Weekday(Null))", "Boolean:True"},
+    {"", "MonthName(Null)", "error 94@0"},
+    {"", "MonthName(1, Null)", "error 94@0"},
+    {"", "Sgn(Null)", "error 94@0"},
+    {"", "StrComp(\"a\", \"b\", 3)", "error 5@0"},
+};
+INSTANTIATE_TEST_SUITE_P(NullAndCompareModes, Language, testing::ValuesIn(nullAndCompareModes));
+
+// A built-in called with the wrong number of arguments fails when it runs, not when the code loads.
+const Case argumentCounts[] = {
+    {"On Error Resume Next\nx = Len()\ny = Err.Number", "y", "Long:450"},
+    {"On Error Resume Next\nx = Left(\"a\", 1, 2)\ny = Err.Number", "y", "Long:450"},
+    {"x = 1\ny = Mid(\"a\")\nz = 1", "1", "error 450@2"},
+    {"Function F()\n F = Len(1, 2)\nEnd Function\nx = 5", "x", "Integer:5"},
+    {"", "Left(\"abc\")", "error 450@0"},
+};
+INSTANTIATE_TEST_SUITE_P(ArgumentCounts, Language, testing::ValuesIn(argumentCounts));
+
+// Null is an unknown truth value.
+const Case nullLogic[] = {
+    {"", "Null Or True", "Boolean:True"},
+    {"", "IsNull(Null Or False)", "Boolean:True"},
+    {"", "Null And False", "Boolean:False"},
+    {"", "IsNull(Null And True)", "Boolean:True"},
+    {"", "IsNull(Null Xor True)", "Boolean:True"},
+    {"", "IsNull(Null Eqv False)", "Boolean:True"},
+    {"", "False Imp Null", "Boolean:True"},
+    {"", "IsNull(True Imp Null)", "Boolean:True"},
+    {"", "Null Imp True", "Boolean:True"},
+    {"", "IsNull(Null Imp False)", "Boolean:True"},
+    {"", "IsNull(Null And Null)", "Boolean:True"},
+    {"", "Null And 0", "Integer:0"},
+    {"", "Null Or -1", "Integer:-1"},
+    {"", "IsNull(Null Or 1)", "Boolean:True"},
+    {"", "IsNull(Not Null)", "Boolean:True"},
+};
+INSTANTIATE_TEST_SUITE_P(NullLogic, Language, testing::ValuesIn(nullLogic));
+
+// The operator table from the tightest: ^, sign, * /, \, Mod, + -, &, comparisons, Not, And, Or,
+// Xor, Eqv, Imp; each binary level reads from the left.
+const Case precedence[] = {
+    {"", "-3 ^ 2", "Double:9"},
+    {"", "2 ^ 3 ^ 2", "Double:64"},
+    {"", "-2 ^ 3", "Double:-8"},
+    {"", "2 ^ -1", "Double:0.5"},
+    {"", "2 * 3 ^ 2", "Double:18"},
+    {"", "2 ^ 2 * 3", "Double:12"},
+    {"", "7 \\ 2 * 2", "Integer:1"},
+    {"", "7 Mod 4 \\ 2", "Integer:1"},
+    {"", "1 + 7 Mod 4", "Integer:4"},
+    {"", "10 - 2 - 3", "Integer:5"},
+    {"", "8 / 2 / 2", "Double:2"},
+    {"", "1 + 2 & 3 + 4", "String:37"},
+    {"", "\"a\" & 1 = \"a1\"", "Boolean:True"},
+    {"", "1 < 2 = True", "Boolean:True"},
+    {"", "Not 1 = 2", "Boolean:True"},
+    {"", "Not 0 And 0", "Integer:0"},
+    {"", "True Or False And False", "Boolean:True"},
+    {"", "True Xor True Or True", "Boolean:False"},
+    {"", "True Eqv False Xor True", "Boolean:True"},
+    {"", "False Imp False Eqv True", "Boolean:True"},
+};
+INSTANTIATE_TEST_SUITE_P(Precedence, Language, testing::ValuesIn(precedence));
+
+const Case syntaxForms[] = {
+    {"If True Then x = 1 End If", "x", "Integer:1"},
+    {"If False Then x = 1 Else x = 2 End If", "x", "Integer:2"},
+    {"If True Then x = 1 : End If", "x", "Integer:1"},
+    {"If True Then\n x = 3 End If", "x", "Integer:3"},
+    {"x = 0\nSub S : x = 5 : End Sub\nS", "x", "Integer:5"},
+    {"Function F() F = 7 End Function", "F()", "Integer:7"},
+    {"Function F(a) : F = a * 2 : End Function", "F(4)", "Integer:8"},
+    {"hi = \"there\"\ny = \"x\" &hi", "y", "String:xthere"},
+    {"", "&hA", "Integer:10"},
+    {"", "3 => 2", "Boolean:True"},
+    {"", "2 =< 2", "Boolean:True"},
+    {"Function F(a)\n F = a + 1\nEnd Function\ny = (F)(1)", "y", "Integer:2"},
+    {"Sub S(a)\n x = a\nEnd Sub\nx = 0\ncall (((S))) (5)", "x", "Integer:5"},
+    {"Sub S(a)\n x = a\nEnd Sub\nx = 0\n(S)(6)", "x", "Integer:6"},
+};
+INSTANTIATE_TEST_SUITE_P(SyntaxForms, Language, testing::ValuesIn(syntaxForms));
+
+const Case byteAndSingle[] = {
+    {"", "TypeName(CByte(5)) & VarType(CByte(5))", "String:Byte17"},
+    {"", "CByte(True)", "Byte:255"},
+    {"", "CByte(256)", "error 6@0"},
+    {"", "CByte(1) + CByte(2)", "Byte:3"},
+    {"", "CByte(200) + CByte(100)", "Integer:300"},
+    {"", "CByte(1) + 1", "Integer:2"},
+    {"", "Not CByte(1)", "Byte:254"},
+    {"", "TypeName(CSng(1.5)) & VarType(CSng(1.5))", "String:Single4"},
+    {"", "CSng(1.1)", "Single:1.1"},
+    {"", "CSng(1) / 3", "Single:0.3333333"},
+    {"", "CSng(1.5) + 1", "Single:2.5"},
+    {"", "TypeName(CSng(1.5) + 100000)", "String:Double"},  // a Long operand widens to Double
+    {"", "TypeName(CSng(1) * 1.5)", "String:Double"},
+    {"", "CSng(1E+39)", "error 6@0"},
+    {"", "CDbl(CSng(0.1)) = 0.1", "Boolean:False"},
+    {"", "CSng(16777217)", "Single:1.677722E+07"},
+    {"", "CDate(\"1\")", "Date:12/31/1899"},
+    {"", "Round(True)", "Boolean:True"},
+    {"", "TypeName(Round(CSng(2.5)))", "String:Single"},
+};
+INSTANTIATE_TEST_SUITE_P(ByteAndSingle, Language, testing::ValuesIn(byteAndSingle));
+
+const Case errObject[] = {
+    {"On Error Resume Next\nErr.Raise 1000, \"src\", \"desc\", \"help.chm\", 42",
+        "Err.Number & \"|\" & Err.Source & \"|\" & Err.Description & \"|\" & Err.HelpFile & \"|\" & Err.HelpContext",
+        "String:1000|src|desc|help.chm|42"},
+    {"On Error Resume Next\nErr.Raise &h8000", "Err.Number", "Long:-32768"},
+    {"On Error Resume Next\nErr.Raise vbObjectError + 5", "Err.Number", "Long:-2147221499"},
+    {"On Error Resume Next\nErr.Raise 0", "Err.Number", "Long:5"},
+    {"On Error Resume Next\nErr.Raise 5", "Err.Description & \"|\" & Err.Source",
+        "String:Invalid procedure call or argument|VBScript runtime error"},
+    {"On Error Resume Next\nx = 1 / 0", "Err.Source", "String:VBScript runtime error"},
+    {"On Error Resume Next\nErr.Raise 7, \"me\"\nErr.Clear", "Err.Source & Err.HelpFile & Err.HelpContext", "String:0"},
+    {"Err.Raise 1000, \"src\", \"custom\"", "1", "error 1000@1"},
+};
+INSTANTIATE_TEST_SUITE_P(ErrObject, Language, testing::ValuesIn(errObject));
+
+// Rnd is a 24-bit generator whose sequence the language fixes.
+const Case randomNumbers[] = {
+    {"", "Rnd", "Single:0.7055475"},
+    {"x = Rnd", "Rnd", "Single:0.533424"},
+    {"", "Rnd(-1)", "Single:0.224007"},
+    {"x = Rnd(-1)", "Rnd", "Single:0.03584582"},
+    {"x = Rnd", "Rnd(0) = x", "Boolean:True"},
+    {"x = Rnd(-5)\ny = Rnd", "Rnd(-5) = x", "Boolean:True"},
+    {"x = Rnd(-1)\nRandomize 10", "Rnd", "Single:0.1436949"},
+    // The same seed repeats a sequence after Rnd with a negative argument, and only then.
+    {"x = Rnd(-1)\nRandomize 10\na = Rnd\nx = Rnd(-1)\nRandomize 10", "Rnd = a", "Boolean:True"},
+    {"Randomize 10\na = Rnd\nRandomize 10", "Rnd = a", "Boolean:False"},
+    {"", "TypeName(Rnd) & TypeName(Timer)", "String:SingleSingle"},
+};
+INSTANTIATE_TEST_SUITE_P(RandomNumbers, Language, testing::ValuesIn(randomNumbers));
+
+const Case arrays[] = {
+    // For Each visits a 2-D array with the first index fastest.
+    {"Dim a(1, 2)\nFor i = 0 To 1\n For j = 0 To 2\n  a(i, j) = i & j\n Next\nNext\ns = \"\"\nFor Each v In a\n s = s & v & \" \"\nNext",
+        "s", "String:00 10 01 11 02 12 "},
+    {"ReDim a(1, 1)\na(1, 1) = 5\na(0, 1) = 3\nReDim Preserve a(1, 2)\na(1, 2) = 7", "a(1, 1) + a(0, 1) + a(1, 2)", "Integer:15"},
+    {"ReDim a(1, 1)\nReDim Preserve a(2, 1)", "1", "error 9@2"},
+    {"Dim a()", "IsArray(a) And TypeName(a) = \"Variant()\"", "Boolean:True"},
+    {"Dim a()\nx = UBound(a)", "1", "error 9@2"},
+    {"Dim a()\nReDim a(2)\na(2) = 1", "UBound(a) + a(2)", "Long:3"},
+    {"Dim a()\nReDim Preserve a(1)\na(1) = 4", "a(1)", "Integer:4"},
+    {"Dim a()\nn = 0\nFor Each v In a\n n = n + 1\nNext", "n", "Integer:0"},
+};
+INSTANTIATE_TEST_SUITE_P(Arrays, Language, testing::ValuesIn(arrays));
+
+// What panels may not use stays refused, with its own error.
+const Case refused[] = {
+    {"With x\nEnd With", "1", "error 1050@1"},
+    {"x = New Thing", "1", "error 1050@1"},
+    {"Property Get P\nEnd Property", "1", "error 1050@1"},
+    {"ExecuteGlobal \"x = 1\"", "1", "error 1050@1"},
+    {"Set o = GetObject(\"x\")", "1", "error 1050@1"},
+    {"x = 1\nIf x Is Nothing Then y = 1", "1", "error 1050@2"},
+};
+INSTANTIATE_TEST_SUITE_P(Refused, Language, testing::ValuesIn(refused));
+
 TEST(Engine, KeepsGlobalStateAcrossEvaluations)
 {
     Engine engine;
@@ -463,6 +682,75 @@ TEST(Engine, TimeOutStopsARunawayScriptAndReportsIt)
     Value v;
     ASSERT_TRUE(engine.eval("IsEmpty(y)", &v));
     EXPECT_TRUE(v.toBool());
+}
+
+// Hostile panel scripts: the time-out looks at the clock by the work done, not only by loop passes,
+// also in straight-line code, and a script's strings and arrays have a cap.
+struct Runaway {
+    const char* name;
+    std::string code;
+    int timeoutMs;
+    int error;
+    std::size_t memoryLimit = 0;  // 0: the engine's own
+};
+
+class RunawayScript : public testing::TestWithParam<Runaway> {};
+
+TEST_P(RunawayScript, StopsWithAClearError)
+{
+    const Runaway& r = GetParam();
+    Engine engine;
+    engine.setTimeout(r.timeoutMs);
+    if (r.memoryLimit)
+        engine.setMemoryLimit(r.memoryLimit);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(engine.addCode(r.code));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(engine.lastError().number, r.error) << engine.lastError().message();
+    EXPECT_FALSE(engine.lastError().description.empty());
+    // Far below what the script would take unchecked (minutes, or gigabytes).
+    EXPECT_LT(elapsed, std::chrono::seconds(20));
+    // The engine stays usable.
+    Value v;
+    ASSERT_TRUE(engine.eval("1 + 1", &v));
+    EXPECT_EQ(v.toLong(), 2);
+}
+
+std::string straightLines(int count)
+{
+    std::string code = "s = String(10000000, \"a\")\n";
+    for (int i = 0; i < count; ++i)
+        code += i % 2 ? "s = Replace(s, \"b\", \"a\")\n" : "s = Replace(s, \"a\", \"b\")\n";
+    return code;
+}
+
+const Runaway runaways[] = {
+    {"ReplaceLoop", "s = String(10000000, \"a\")\nDo\n s = Replace(s, \"a\", \"b\")\n s = Replace(s, \"b\", \"a\")\nLoop",
+        300, tabrin::vbscript::ErrTimeout},
+    {"StraightLines", straightLines(40), 300, tabrin::vbscript::ErrTimeout},
+    {"CopiesIntoAnArray", "s = String(60000000, \"a\")\nDim a(99)\nFor i = 0 To 99\n a(i) = s & i\nNext", 0,
+        tabrin::vbscript::ErrOutOfMemory},
+    // Each pass copies a shared array on write.
+    {"GrowingArrays", "Dim a(999)\nFor i = 0 To 999\n ReDim b(100000)\n a(i) = b\n a(i)(0) = i\nNext", 0,
+        tabrin::vbscript::ErrOutOfMemory, 32 << 20},
+    {"SearchOfALongNeedle", "s = String(4000000, \"a\")\nn = String(2000000, \"a\") & \"b\"\nx = InStr(s, n)", 300,
+        tabrin::vbscript::ErrTimeout},
+};
+INSTANTIATE_TEST_SUITE_P(Limits, RunawayScript, testing::ValuesIn(runaways),
+    [](const testing::TestParamInfo<Runaway>& info) { return std::string(info.param.name); });
+
+TEST(Engine, MemoryCapIsCatchableAndGivesItsBytesBack)
+{
+    Engine engine;
+    engine.setTimeout(0);
+    engine.setMemoryLimit(20 << 20);
+    // Out of memory is a run-time error like any other; dropping the strings frees the account.
+    ASSERT_TRUE(engine.addCode("On Error Resume Next\ns = String(4000000, \"a\")\nDim a(9)\nFor i = 0 To 9\n"
+                               " a(i) = s & i\nNext\ne = Err.Number\nErase a\nErr.Clear\nDim b(2)\nFor i = 0 To 2\n"
+                               " b(i) = s & i\nNext\nf = Err.Number"));
+    Value v;
+    ASSERT_TRUE(engine.eval("e & \" \" & f", &v));
+    EXPECT_EQ(v.toString(), "7 0");
 }
 
 TEST(Engine, ErrorsCarryTheLineOfTheAddedCode)

@@ -1,7 +1,9 @@
 // The virtual camera's frame pipeline: converters by pixel mode and the effects of the record.
 #include "vispera/vcam_frame_pipeline.h"
 
+#include <algorithm>
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,47 @@ TEST_F(PipelineTest, ConvertersFlipOnTheWay)
         EXPECT_EQ(px(0, 1), c.top) << c.mode;
         EXPECT_EQ(px(0, 0), c.bottom) << c.mode;
     }
+}
+
+TEST_F(PipelineTest, FlippedPictureIsTheUprightOneBottomUp)
+{
+    // Widths on both sides of the wide blocks, odd ones included, every mode the library converts.
+    struct Mode {
+        int mode, order, variant, bilinear;
+    };
+    const Mode modes[] = {
+        {0, 0, 0, 0}, {0, 3, 0, 0}, {0, 1, 1, 0}, {0, 2, 1, 0}, {0, 0, 2, 0}, {0, 3, 2, 0},
+        {1, 0, 0, 0}, {1, 0, 0, 1}, {1, 3, 0, 1}, {2, 0, 0, 0}, {4, 0, 0, 0}, {4, 1, 0, 0},
+    };
+    const int sizes[][2] = {{1, 3}, {5, 2}, {37, 5}, {66, 4}, {99, 3}};
+    std::mt19937 rng(5);
+    for (const Mode& m : modes)
+        for (const auto& [w, h] : sizes) {
+            SCOPED_TRACE(testing::Message() << "mode " << m.mode << " order " << m.order << " variant " << m.variant
+                                            << " " << w << "x" << h);
+            Bytes in(std::size_t(w) * h * 2);
+            for (auto& b : in)
+                b = std::uint8_t(rng());
+            set(word::kPixelFormat, m.mode);
+            set(word::kOrder, m.order);
+            set(word::kYuvVariant, m.variant);
+            set(word::kBilinear, m.bilinear);
+            set(word::kNoFlip, 1);
+            rgb.assign(std::size_t(w) * h * 3, 0x11);
+            run(w, h, in);
+            const Bytes upright = rgb;
+            set(word::kNoFlip, 0);
+            rgb.assign(std::size_t(w) * h * 3, 0x11);
+            run(w, h, in);
+            const std::size_t row = std::size_t(w) * 3;
+            for (int y = 0; y < h; ++y)
+                EXPECT_TRUE(std::equal(rgb.begin() + row * y, rgb.begin() + row * (y + 1),
+                                       upright.begin() + row * (h - 1 - y)))
+                    << "row " << y;
+            if (m.mode == 0 && w % 2 == 1)
+                EXPECT_EQ(px(w - 1, 0), (Pixel{0x11, 0x11, 0x11})) << "a last odd pixel has no pair";
+        }
+    set(word::kNoFlip, 1);
 }
 
 TEST_F(PipelineTest, MagnifierStaysInsideThePicture)
