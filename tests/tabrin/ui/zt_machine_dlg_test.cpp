@@ -319,7 +319,9 @@ TEST_F(PanelWindow, MinimisedPanelDrawsItsIconCentred)
     ASSERT_EQ(icon.size(), QSize(32, 32));
     QImage expected(panel.size(), QImage::Format_ARGB32);
     expected.fill(panel.palette().window().color());
-    QPainter(&expected).drawImage(QPoint(184, 134), icon);  // (400 - 32 + 1) / 2, (300 - 32 + 1) / 2
+    // Centred in the client area, which is the panel's frame less its decoration.
+    const QPoint origin((panel.width() - 32 + 1) / 2, (panel.height() - 32 + 1) / 2);
+    QPainter(&expected).drawImage(origin, icon);
 
     sendMessage(handle, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     ASSERT_TRUE(panel.isMinimized());
@@ -327,7 +329,7 @@ TEST_F(PanelWindow, MinimisedPanelDrawsItsIconCentred)
 
     sendMessage(handle, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_FALSE(panel.isMinimized());
-    EXPECT_NE(shot().copy(184, 134, 32, 32), icon);
+    EXPECT_NE(shot().copy(QRect(origin, QSize(32, 32))), icon);
     EXPECT_EQ(panel.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32), icon);
 }
 
