@@ -151,8 +151,12 @@ private:
         std::size_t copyLimit);
     void rebuildEdgeRows(const std::uint8_t* frame, std::uint8_t* m, std::uint8_t* w, int width, int height);
     void exchangeRegion(std::uint8_t* m, int width, int height);
-    bool convert(std::uint8_t*& frame, std::size_t& available, int format);
-    void adjust(std::uint8_t* m, int width, int height);
+    // True when the conversion itself may write the image upside down in place of the chain's flip.
+    bool flipsInConversion(int format) const;
+    // `bottomUp`: write the rows bottom-up (only where flipsInConversion allows it).
+    bool convert(std::uint8_t*& frame, std::size_t& available, int format, bool bottomUp);
+    // `flipped`: the conversion already turned the image upside down.
+    void adjust(std::uint8_t* m, int width, int height, bool flipped);
     void measureFrameRate();
     void streamOut(const std::uint8_t* frame, std::size_t available);
 

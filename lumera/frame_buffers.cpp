@@ -6,12 +6,10 @@
 
 namespace lumera {
 
-namespace {
-std::unique_ptr<std::uint8_t[]> allocateZeroed(std::size_t bytes)
+FrameBuffers::Bytes FrameBuffers::allocateZeroed(std::size_t bytes)
 {
-    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[bytes]());
+    return Bytes(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
 }
-} // namespace
 
 bool FrameBuffers::allocate(std::size_t capacity, std::size_t allocation)
 {

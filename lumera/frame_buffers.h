@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -38,12 +39,20 @@ public:
     std::unique_lock<std::shared_mutex> lockForWriting() const { return std::unique_lock(mutex_); }
 
 private:
+    struct Free {
+        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    };
+    // From calloc: the system hands out zeroed pages as they are first touched, so the frames of
+    // the largest size cost nothing until a frame of that size arrives.
+    using Bytes = std::unique_ptr<std::uint8_t[], Free>;
+    static Bytes allocateZeroed(std::size_t bytes);
+
     mutable std::shared_mutex mutex_;
-    std::unique_ptr<std::uint8_t[]> display_;
-    std::unique_ptr<std::uint8_t[]> processed_;
-    std::unique_ptr<std::uint8_t[]> work_;
-    std::unique_ptr<std::uint8_t[]> raw_;
-    std::unique_ptr<std::uint8_t[]> histogram_;
+    Bytes display_;
+    Bytes processed_;
+    Bytes work_;
+    Bytes raw_;
+    Bytes histogram_;
     std::size_t capacity_ = 0;
 };
 

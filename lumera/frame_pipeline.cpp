@@ -170,11 +170,13 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
         const auto lock = buffers_.lockForWriting();
         std::memcpy(buffers_.raw(), frame, std::min(available, buffers_.capacity()));
     }
-    if (!convert(frame, available, s.get(vs::kPixelFormat))) {
+    const int format = s.get(vs::kPixelFormat);
+    const bool bottomUp = flipsInConversion(format);
+    if (!convert(frame, available, format, bottomUp)) {
         s.set(vs::kPipelineBusy, 0);
         return;
     }
-    adjust(m, width, height);
+    adjust(m, width, height, bottomUp);
 
     if (s.get(vs::kHistogramSource) == 1) {
         const auto lock = buffers_.lockForWriting();
@@ -271,7 +273,21 @@ std::int64_t CaptureEngine::bytesReadByConversion(int format) const
     }
 }
 
-bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int format)
+bool CaptureEngine::flipsInConversion(int format) const
+{
+    // The steps of the chain before its flip read the image in its upright row order, so the flip
+    // moves into the conversion only when none of them is on. A frame the converter refuses (odd
+    // width, unknown order) leaves the previous image, which the chain flips once more.
+    const ViewerState& s = state_;
+    const int width = width_.load();
+    const int order = s.get(vs::kComponentOrder);
+    return format == 0 && width > 0 && width % 2 == 0 && height_.load() > 0 && order >= 0 && order <= 3
+        && s.get(vs::kOrientation) == 0 && s.get(vs::kColorMatrixOn) <= 0
+        && s.get(vs::kToneCurveOn) <= 0 && s.get(vs::kRgbWhiteBalance) <= 0 && s.get(vs::kOffsetsOn) == 0
+        && s.get(vs::kContrast) == 0;
+}
+
+bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int format, bool bottomUp)
 {
     const ViewerState& s = state_;
     std::uint8_t* m = buffers_.processed();
@@ -286,32 +302,39 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
     const std::size_t copyLimit = std::min<std::size_t>(
         { static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)), available, buffers_.capacity() });
     switch (format) {
-    case 0:
-        switch (s.get(vs::kYuvConverterSelect)) {
+    case 0: {
+        const int select = s.get(vs::kYuvConverterSelect);
+        if (select == 64) {
+            (bottomUp ? imgproc::Yuv422ToRgb24AdjustedBottomUp : imgproc::Yuv422ToRgb24Adjusted)(frame, m,
+                width, height, order, s.get(vs::kYuvBrightness), s.get(vs::kYuvGain), s.get(vs::kYuvUWeight),
+                s.get(vs::kYuvVWeight));
+            return true;
+        }
+        using Converter = void (*)(const std::uint8_t*, std::uint8_t*, int, int, int);
+        Converter topDown = imgproc::Yuv422ToRgb24C, upsideDown = imgproc::Yuv422ToRgb24CBottomUp;
+        switch (select) {
         case 0:
-            imgproc::Yuv422ToRgb24(frame, m, width, height, order);
+            topDown = imgproc::Yuv422ToRgb24;
+            upsideDown = imgproc::Yuv422ToRgb24BottomUp;
             break;
         case 1:
-            imgproc::Yuv422ToRgb24Mmx(frame, m, width, height, order);
-            break;
-        case 2:
-            imgproc::Yuv422ToRgb24CAlt(frame, m, width, height, order);
+            topDown = imgproc::Yuv422ToRgb24Mmx;
+            upsideDown = imgproc::Yuv422ToRgb24MmxBottomUp;
             break;
         case 3:
-            imgproc::Yuv422ToRgb24MmxAlt(frame, m, width, height, order);
-            break;
-        case 64:
-            imgproc::Yuv422ToRgb24Adjusted(frame, m, width, height, order, s.get(vs::kYuvBrightness),
-                s.get(vs::kYuvGain), s.get(vs::kYuvUWeight), s.get(vs::kYuvVWeight));
+            topDown = imgproc::Yuv422ToRgb24MmxAlt;
+            upsideDown = imgproc::Yuv422ToRgb24MmxAltBottomUp;
             break;
         case 128:
-            imgproc::Yuv422ToRgb24Unscaled(frame, m, width, height, order);
+            topDown = imgproc::Yuv422ToRgb24Unscaled;
+            upsideDown = imgproc::Yuv422ToRgb24UnscaledBottomUp;
             break;
-        default:
-            imgproc::Yuv422ToRgb24C(frame, m, width, height, order);
+        default: // 2 and every other value: the reference converter
             break;
         }
+        (bottomUp ? upsideDown : topDown)(frame, m, width, height, order);
         return true;
+    }
     case 1:
         convertBayer(frame, m, w, width, height, order, copyLimit);
         return true;
@@ -472,7 +495,7 @@ void CaptureEngine::rebuildEdgeRows(
     std::memcpy(m + 3 * row * static_cast<std::size_t>(height - 4), w + 72 * row, 12 * row);
 }
 
-void CaptureEngine::adjust(std::uint8_t* m, int width, int height)
+void CaptureEngine::adjust(std::uint8_t* m, int width, int height, bool flipped)
 {
     const ViewerState& s = state_;
     const int rgbBalance = s.get(vs::kRgbWhiteBalance);
@@ -522,7 +545,7 @@ void CaptureEngine::adjust(std::uint8_t* m, int width, int height)
         else
             ContrastAroundPivot(m, width, height, s.get(vs::kContrastFactor), s.get(vs::kContrastPivot));
     }
-    if (s.get(vs::kOrientation) == 0)
+    if (s.get(vs::kOrientation) == 0 && !flipped)
         imgproc::FlipRgb24VerticalMmx(m, width, height);
     if (s.get(vs::kMirror) == 1)
         imgproc::MirrorRgb24Rows(m, width, height);

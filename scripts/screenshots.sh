@@ -2,35 +2,23 @@
 # Takes the README's screenshots from the real program: builds like run-host.sh, starts zthost on the
 # simulated sensor in a virtual X server once per window, and saves what is on the screen, cropped,
 # to docs/screenshots/<name>.png.
-# Needs: xvfb, x11-apps (xwd), x11-utils (xwininfo), netpbm.
+# Needs: xvfb, netpbm.
 # Usage: scripts/screenshots.sh [name ...]   (default: every window below)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZT_BUILD_DIR:-$top/build}
 out="$top/docs/screenshots"
 
-for tool in Xvfb xwd xwininfo xwdtopnm pnmcrop pnmpaste ppmmake pnmtopng; do
-  command -v "$tool" >/dev/null || { echo "missing $tool: apt-get install xvfb x11-apps x11-utils netpbm" >&2; exit 1; }
+for tool in Xvfb xwdtopnm pnmcrop pnmtopng; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: apt-get install xvfb netpbm" >&2; exit 1; }
 done
 
-# The screen as the windows show it: each mapped top-level window read on its own (a root read can
-# miss what a window drew) and pasted at its place, bottom to top, then cropped to what is used.
+# The screen as it is: the virtual server's frame buffer, which it keeps in a file of its own, cropped
+# to what is used. X image reads (xwd) do not show it faithfully: a server without a window manager
+# returns black for a window that lies wholly inside another window of the same program, of the root
+# as of the window itself, although the window is drawn on the screen.
 compose() {
-  local screen window
-  screen=$(mktemp) window=$(mktemp)
-  ppmmake black 1600 1000 >"$screen"
-  DISPLAY=$display xwininfo -root -children | grep -E '^ +0x[0-9a-f]+ ' | tac |
-    while read -r id rest; do
-      DISPLAY=$display xwininfo -id "$id" | grep -q 'Map State: IsViewable' || continue
-      geometry=$(grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+ +\+-?[0-9]+\+-?[0-9]+$' <<<"$rest") || continue
-      read -r w h x y <<<"$(sed -E 's/^([0-9]+)x([0-9]+).* \+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2 \3 \4/' <<<"$geometry")"
-      [ "$w" -gt 8 ] && [ "$h" -gt 8 ] && [ "$x" -ge 0 ] && [ "$y" -ge 0 ] || continue
-      [ $((x + w)) -le 1600 ] && [ $((y + h)) -le 1000 ] || continue
-      DISPLAY=$display xwd -id "$id" -silent | xwdtopnm 2>/dev/null >"$window" || continue
-      pnmpaste "$window" "$x" "$y" "$screen" >"$screen.new" && mv "$screen.new" "$screen"
-    done
-  pnmcrop -black "$screen" 2>/dev/null | pnmtopng
-  rm -f "$screen" "$window"
+  xwdtopnm "$fbdir/Xvfb_screen0" 2>/dev/null | pnmcrop -black 2>/dev/null | pnmtopng
 }
 
 # name, export zthost opens, seconds to let it run before the grab, and the file (in the repository)
@@ -53,9 +41,10 @@ cmake --build "$build" -j "$(nproc)"
 mkdir -p "$out"
 
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1600x1000x24 -br -nolisten tcp &
+fbdir=$(mktemp -d)
+Xvfb "$display" -screen 0 1600x1000x24 -br -nolisten tcp -nocursor -fbdir "$fbdir" &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$fbdir"' EXIT
 sleep 1
 
 for entry in "${windows[@]}"; do

@@ -292,16 +292,26 @@ struct AdjustedArith {
 
 // --- The walk over the frame. ---------------------------------------------------------------------
 
+enum class RowOrder { TopDown, BottomUp };
+
 struct Frame {
     const uint8_t* src;
     uint8_t* dst;
     int64_t pairsPerRow;
     int64_t rows;
-    std::size_t dstStride;
+    std::ptrdiff_t dstStride; // negative when the rows are written bottom-up
     int order;
 
     int64_t totalPairs() const { return pairsPerRow * rows; }
 };
+
+// The frame row converted i-th: bottom-up, the last one first, so that dst is still written in
+// ascending addresses (descending stores run well below the store bandwidth). Every pair's inputs
+// are found by its place in the frame, so the order of the rows changes no byte.
+inline int64_t ascendingRow(const Frame& f, int64_t i)
+{
+    return f.dstStride < 0 ? f.rows - 1 - i : i;
+}
 
 // Byte positions inside a pair for the orders 0..3.
 struct PairOrder {
@@ -439,9 +449,10 @@ ZT_AVX2 void convertAvx2(const Frame& f, const Arith& a)
 {
     const PairOrder po = pairOrder(f.order);
     const int64_t total = f.totalPairs();
-    for (int64_t row = 0; row < f.rows; ++row) {
+    for (int64_t i = 0; i < f.rows; ++i) {
+        const int64_t row = ascendingRow(f, i);
         const int64_t gRow = row * f.pairsPerRow;
-        uint8_t* dRow = f.dst + f.dstStride * static_cast<std::size_t>(row);
+        uint8_t* dRow = f.dst + f.dstStride * static_cast<std::ptrdiff_t>(row);
         // Pairs before the first one whose neighbours the vector block may read.
         const int64_t head = std::min<int64_t>(S == Siting::Group ? gRow & 1 : 0, f.pairsPerRow);
         int64_t k = 0;
@@ -471,9 +482,10 @@ template <class Arith>
 void convertScalar(const Frame& f, Siting siting, const Arith& a)
 {
     const PairOrder po = pairOrder(f.order);
-    for (int64_t row = 0; row < f.rows; ++row) {
+    for (int64_t i = 0; i < f.rows; ++i) {
+        const int64_t row = ascendingRow(f, i);
         const int64_t gRow = row * f.pairsPerRow;
-        uint8_t* dRow = f.dst + f.dstStride * static_cast<std::size_t>(row);
+        uint8_t* dRow = f.dst + f.dstStride * static_cast<std::ptrdiff_t>(row);
         for (int64_t k = 0; k < f.pairsPerRow; ++k)
             scalarPair(f, po, siting, gRow + k, k, dRow + 6 * k, a);
     }
@@ -495,27 +507,99 @@ void convert(const Frame& f, const Arith& a)
     convertScalar(f, S, a);
 }
 
-// The frame as rows of w pixels into rows of the given stride; false when nothing may be written.
-bool makeFrame(const uint8_t* src, uint8_t* dst, int w, int h, int order, std::size_t stride, Frame& f)
+// The frame as rows of w pixels into rows of the given stride, the first row at the top or, bottom-up,
+// at the bottom of dst; false when nothing may be written.
+bool makeFrame(const uint8_t* src, uint8_t* dst, int w, int h, int order, std::size_t stride, RowOrder rows,
+               Frame& f)
 {
     if (!src || !dst || w <= 0 || h <= 0 || (w & 1) || order < 0 || order > 3)
         return false;
-    f = Frame{src, dst, w / 2, h, stride, order};
+    const auto step = static_cast<std::ptrdiff_t>(stride);
+    if (rows == RowOrder::BottomUp)
+        f = Frame{src, dst + step * (h - 1), w / 2, h, -step, order};
+    else
+        f = Frame{src, dst, w / 2, h, step, order};
     return true;
 }
 
-bool filledFrame(const uint8_t* src, uint8_t* dst, int w, int h, int order, Frame& f)
+bool filledFrame(const uint8_t* src, uint8_t* dst, int w, int h, int order, RowOrder rows, Frame& f)
 {
-    return makeFrame(src, dst, w, h, order, static_cast<std::size_t>(filledStride(w)), f);
+    return makeFrame(src, dst, w, h, order, static_cast<std::size_t>(filledStride(w)), rows, f);
+}
+
+void convertC(const uint8_t* src, uint8_t* dst, int w, int h, int order, RowOrder rows)
+{
+    Frame f;
+    if (filledFrame(src, dst, w, h, order, rows, f))
+        convert<ReferenceArith, Siting::SlideRow>(f, ReferenceArith{});
+}
+
+void convertMmxTable(const uint8_t* src, uint8_t* dst, int w, int h, int order, RowOrder rows)
+{
+    Frame f;
+    if (!makeFrame(src, dst, w, h, order, static_cast<std::size_t>(filledStride(w)), rows, f))
+        return;
+    // Top-down, the frame is one run of w*h/2 pairs (the chooser calls it only when rows need no
+    // fill); every pair stands alone, so bottom-up it goes row by row.
+    if (rows == RowOrder::TopDown) {
+        f.pairsPerRow = static_cast<int64_t>(w / 2) * h;
+        f.rows = 1;
+    }
+    convert<TableArith, Siting::Pair>(f, TableArith{});
+}
+
+void convertChooser(const uint8_t* src, uint8_t* dst, int w, int h, int order, RowOrder rows)
+{
+    if (rowFill(w) == 0)
+        convertMmxTable(src, dst, w, h, order, rows);
+    else
+        convertC(src, dst, w, h, order, rows);
+}
+
+void convertMmx(const uint8_t* src, uint8_t* dst, int w, int h, int order, RowOrder rows)
+{
+    Frame f;
+    if (!filledFrame(src, dst, w, h, order, rows, f))
+        return;
+    if (order < 2)
+        convert<MmxArith, Siting::SlideRow>(f, MmxArith{});
+    else
+        convert<MmxArith, Siting::LookAhead>(f, MmxArith{});
+}
+
+void convertMmxAlt(const uint8_t* src, uint8_t* dst, int w, int h, int order, RowOrder rows)
+{
+    // The frame is one run of pixels; writing it straight into filled rows gives the same bytes
+    // as converting into packed rows and laying them out again.
+    Frame f;
+    if (!filledFrame(src, dst, w, h, order, rows, f))
+        return;
+    if (order < 2)
+        convert<MmxAltArith, Siting::SlideRun>(f, MmxAltArith{});
+    else
+        convert<MmxAltArith, Siting::Group>(f, MmxAltArith{});
+}
+
+void convertAdjusted(const uint8_t* src, uint8_t* dst, int w, int h, int order, int brightness, int contrast,
+                     int uGain, int vGain, RowOrder rows)
+{
+    Frame f;
+    if (filledFrame(src, dst, w, h, order, rows, f))
+        convert<AdjustedArith, Siting::SlideRow>(f, AdjustedArith(brightness, contrast, uGain, vGain));
+}
+
+void convertUnscaled(const uint8_t* src, uint8_t* dst, int w, int h, int order, RowOrder rows)
+{
+    Frame f;
+    if (filledFrame(src, dst, w, h, order, rows, f))
+        convert<UnscaledArith, Siting::SlideZero>(f, UnscaledArith{});
 }
 
 } // namespace
 
 void Yuv422ToRgb24C(const uint8_t* src, uint8_t* dst, int w, int h, int order)
 {
-    Frame f;
-    if (filledFrame(src, dst, w, h, order, f))
-        convert<ReferenceArith, Siting::SlideRow>(f, ReferenceArith{});
+    convertC(src, dst, w, h, order, RowOrder::TopDown);
 }
 
 // The same arithmetic and siting as the reference converter.
@@ -526,38 +610,23 @@ void Yuv422ToRgb24CAlt(const uint8_t* src, uint8_t* dst, int w, int h, int order
 
 void Yuv422ToRgb24(const uint8_t* src, uint8_t* dst, int w, int h, int order)
 {
-    if (rowFill(w) == 0)
-        Yuv422ToRgb24MmxTable(src, dst, w, h, order);
-    else
-        Yuv422ToRgb24C(src, dst, w, h, order);
+    convertChooser(src, dst, w, h, order, RowOrder::TopDown);
 }
 
 void Yuv422ToRgb24MmxTable(const uint8_t* src, uint8_t* dst, int w, int h, int order)
 {
-    // One run of w*h/2 pairs: the chooser calls it only when rows need no fill.
-    Frame f;
-    if (!makeFrame(src, dst, w, h, order, 0, f))
-        return;
-    f.pairsPerRow = static_cast<int64_t>(w / 2) * h;
-    f.rows = 1;
-    convert<TableArith, Siting::Pair>(f, TableArith{});
+    convertMmxTable(src, dst, w, h, order, RowOrder::TopDown);
 }
 
 void Yuv422ToRgb24Mmx(const uint8_t* src, uint8_t* dst, int w, int h, int order)
 {
-    Frame f;
-    if (!filledFrame(src, dst, w, h, order, f))
-        return;
-    if (order < 2)
-        convert<MmxArith, Siting::SlideRow>(f, MmxArith{});
-    else
-        convert<MmxArith, Siting::LookAhead>(f, MmxArith{});
+    convertMmx(src, dst, w, h, order, RowOrder::TopDown);
 }
 
 void Yuv422ToRgb24MmxFineBlue(const uint8_t* src, uint8_t* dst, int w, int h, int order)
 {
     Frame f;
-    if (!filledFrame(src, dst, w, h, order, f))
+    if (!filledFrame(src, dst, w, h, order, RowOrder::TopDown, f))
         return;
     if (order < 2)
         convert<MmxFineBlueArith, Siting::SlideRow>(f, MmxFineBlueArith{});
@@ -567,37 +636,56 @@ void Yuv422ToRgb24MmxFineBlue(const uint8_t* src, uint8_t* dst, int w, int h, in
 
 void Yuv422ToRgb24MmxAlt(const uint8_t* src, uint8_t* dst, int w, int h, int order)
 {
-    // The frame is one run of pixels; writing it straight into filled rows gives the same bytes
-    // as converting into packed rows and laying them out again.
-    Frame f;
-    if (!filledFrame(src, dst, w, h, order, f))
-        return;
-    if (order < 2)
-        convert<MmxAltArith, Siting::SlideRun>(f, MmxAltArith{});
-    else
-        convert<MmxAltArith, Siting::Group>(f, MmxAltArith{});
+    convertMmxAlt(src, dst, w, h, order, RowOrder::TopDown);
 }
 
 void Yuv422ToRgb24Adjusted(const uint8_t* src, uint8_t* dst, int w, int h, int order, int brightness,
                            int contrast, int uGain, int vGain)
 {
-    Frame f;
-    if (filledFrame(src, dst, w, h, order, f))
-        convert<AdjustedArith, Siting::SlideRow>(f, AdjustedArith(brightness, contrast, uGain, vGain));
+    convertAdjusted(src, dst, w, h, order, brightness, contrast, uGain, vGain, RowOrder::TopDown);
 }
 
 void Yuv422ToRgb24Unscaled(const uint8_t* src, uint8_t* dst, int w, int h, int order)
 {
-    Frame f;
-    if (filledFrame(src, dst, w, h, order, f))
-        convert<UnscaledArith, Siting::SlideZero>(f, UnscaledArith{});
+    convertUnscaled(src, dst, w, h, order, RowOrder::TopDown);
 }
 
 void Yuv422ToRgb24Tight(const uint8_t* src, uint8_t* dst, int w, int h, int order)
 {
     Frame f;
-    if (makeFrame(src, dst, w, h, order, static_cast<std::size_t>(packedStride(w)), f))
+    if (makeFrame(src, dst, w, h, order, static_cast<std::size_t>(packedStride(w)), RowOrder::TopDown, f))
         convert<TightArith, Siting::SlideZero>(f, TightArith{});
+}
+
+void Yuv422ToRgb24BottomUp(const uint8_t* src, uint8_t* dst, int w, int h, int order)
+{
+    convertChooser(src, dst, w, h, order, RowOrder::BottomUp);
+}
+
+void Yuv422ToRgb24CBottomUp(const uint8_t* src, uint8_t* dst, int w, int h, int order)
+{
+    convertC(src, dst, w, h, order, RowOrder::BottomUp);
+}
+
+void Yuv422ToRgb24MmxBottomUp(const uint8_t* src, uint8_t* dst, int w, int h, int order)
+{
+    convertMmx(src, dst, w, h, order, RowOrder::BottomUp);
+}
+
+void Yuv422ToRgb24MmxAltBottomUp(const uint8_t* src, uint8_t* dst, int w, int h, int order)
+{
+    convertMmxAlt(src, dst, w, h, order, RowOrder::BottomUp);
+}
+
+void Yuv422ToRgb24AdjustedBottomUp(const uint8_t* src, uint8_t* dst, int w, int h, int order, int brightness,
+                                   int contrast, int uGain, int vGain)
+{
+    convertAdjusted(src, dst, w, h, order, brightness, contrast, uGain, vGain, RowOrder::BottomUp);
+}
+
+void Yuv422ToRgb24UnscaledBottomUp(const uint8_t* src, uint8_t* dst, int w, int h, int order)
+{
+    convertUnscaled(src, dst, w, h, order, RowOrder::BottomUp);
 }
 
 void YuvToRgb24FixedPoint(const uint8_t* src, uint8_t* dst, int w, int h, int order)

@@ -24,4 +24,14 @@ void YuvToRgb24FixedPoint(const std::uint8_t* src, std::uint8_t* dst, int w, int
 // Writes packed rows.
 void Yuv422ToRgb24Tight(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int order);
 
+// The converters above writing their rows bottom-up (the frame's first row into the last row of dst):
+// the same bytes as the converter followed by FlipRgb24VerticalMmx, in one pass.
+void Yuv422ToRgb24BottomUp(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int order);
+void Yuv422ToRgb24CBottomUp(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int order);
+void Yuv422ToRgb24MmxBottomUp(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int order);
+void Yuv422ToRgb24MmxAltBottomUp(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int order);
+void Yuv422ToRgb24AdjustedBottomUp(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int order,
+                                   int brightness, int contrast, int uGain, int vGain);
+void Yuv422ToRgb24UnscaledBottomUp(const std::uint8_t* src, std::uint8_t* dst, int w, int h, int order);
+
 } // namespace imgproc

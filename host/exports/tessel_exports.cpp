@@ -1,8 +1,10 @@
-// The exports of libtessel.so in the host: every dialog opens with the host as parent and owner, so
-// its close notices reach the host's log; files and folders are asked for, rectangles lie beside
-// the host window.
+// The exports of libtessel.so in the host: every dialog opens with the host as owner, so its close
+// notices reach the host's log, and as parent, except those that always become a child of their
+// parent: those get a frame of their own. Files and folders are asked for, rectangles lie beside the
+// host window.
 #include <string>
 
+#include "host/child_frame.h"
 #include "host/exports/library_exports.h"
 #include "host/host_window.h"
 #include "platform/qt/file_dialog.h"
@@ -148,9 +150,12 @@ std::vector<KnownExport> tesselExports()
                            if (!askFile(host, file))
                                return false;
                            const WindowHandle self = host.messageHandle();
-                           logHandle(host, "ZTRegFuncCtl_N",
-                                     as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, char, int, int)>(
-                                         address)(self, self, file, kDisplayFlag, kMode, kNotifyId));
+                           logHandle(host, "ZTRegFuncCtl_N", openInChildFrame(host, [&](WindowHandle frame) {
+                                         return as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, char,
+                                                                    int, int)>(address)(frame, self, file,
+                                                                                        kDisplayFlag, kMode,
+                                                                                        kNotifyId);
+                                     }));
                            return true;
                        }});
     entries.push_back({lib, "ZTRegFuncCtlEx", [](HostWindow& host, void* address) {
@@ -183,9 +188,10 @@ std::vector<KnownExport> tesselExports()
                            if (!ask(host, platform::FileDialogMode::Folder, "Folder of bar files", folder))
                                return false;
                            const WindowHandle self = host.messageHandle();
-                           logHandle(host, "ZTRegFunc4Ctl_N",
-                                     as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, char, int)>(address)(
-                                         self, self, folder, 0, kMode));
+                           logHandle(host, "ZTRegFunc4Ctl_N", openInChildFrame(host, [&](WindowHandle frame) {
+                                         return as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, char,
+                                                                    int)>(address)(frame, self, folder, 0, kMode);
+                                     }));
                            return true;
                        }});
     entries.push_back({lib, "ZTRegDBCtl", [](HostWindow& host, void* address) {

@@ -45,7 +45,9 @@ int ShapedWindowSkin::Apply(int mode)
 
 QRegion ShapedWindowSkin::BuildRegion(const QImage& skin, QRgb transparent)
 {
-    if (skin.isNull() || skin.depth() < 16)
+    // Pictures of every depth are shaped: a palette skin left rectangular shows its transparent
+    // colour as boxes around the body, and without a compositor nothing else hides them.
+    if (skin.isNull())
         return QRegion();
     QRegion region;
     const QRgb clear = transparent & 0xFFFFFF;

@@ -1,5 +1,5 @@
 // ShapedWindowSkin: paints a skin picture as a window's body, shapes the window to the skin's
-// opaque pixels (pictures of 16 bits per pixel and more) and lets the user drag it by the body.
+// opaque pixels and lets the user drag it by the body.
 #pragma once
 
 #include <string>
@@ -26,8 +26,8 @@ public:
     void Paint(QPainter& painter) const;
     const QImage& skin() const { return skin_; }
 
-    // The opaque runs of each row as one region; a null region (a rectangular window) below 16 bits
-    // per pixel.
+    // The opaque runs of each row as one region (pixels of any depth compared by colour); a null
+    // region for a null picture.
     static QRegion BuildRegion(const QImage& skin, QRgb transparent);
 
     // Dragging by the body: press starts it, moves move the owner, release ends it.

@@ -195,6 +195,8 @@ void CVectorViewerDlg::ShowViewer()
     const ViewerState s = state();
     s.set(vs::kAnalysisLineOn, s.get(vs::kAnalysisLineOn) | 2);
     setWindowTimer(kTimer, 700);
+    // The window comes up with a graph, not with an empty plot until the first tick.
+    RedrawGraph();
 }
 
 void CVectorViewerDlg::HideViewer()

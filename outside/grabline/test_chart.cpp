@@ -2,7 +2,9 @@
 #include "outside/grabline/test_chart.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 
 #include <jpeglib.h>
 
@@ -21,51 +23,105 @@ std::uint8_t clampByte(int v)
 
 } // namespace
 
+namespace {
+
+// Output positions spread evenly over [start, start + size), the ends on the ends.
+std::vector<int> arrayAxis(int out, int start, int size, bool reverse)
+{
+    std::vector<int> axis(static_cast<std::size_t>(out));
+    for (int i = 0; i < out; ++i) {
+        const int along = out > 1 ? static_cast<int>(static_cast<std::int64_t>(i) * (size - 1) / (out - 1)) : 0;
+        axis[static_cast<std::size_t>(i)] = start + (reverse ? size - 1 - along : along);
+    }
+    return axis;
+}
+
+} // namespace
+
+ArrayGeometry chartGeometry(const ChartParams& p)
+{
+    ArrayGeometry g;
+    if (p.width <= 0 || p.height <= 0)
+        return g;
+    g.arrayWidth = p.arrayWidth > 0 ? p.arrayWidth : p.width;
+    g.arrayHeight = p.arrayHeight > 0 ? p.arrayHeight : p.height;
+    const int x = std::clamp(p.windowX, 0, g.arrayWidth - 1);
+    const int y = std::clamp(p.windowY, 0, g.arrayHeight - 1);
+    const int w = p.windowWidth > 0 ? std::min(p.windowWidth, g.arrayWidth - x) : g.arrayWidth - x;
+    const int h = p.windowHeight > 0 ? std::min(p.windowHeight, g.arrayHeight - y) : g.arrayHeight - y;
+    g.columns = arrayAxis(p.width, x, w, p.mirror);
+    g.rows = arrayAxis(p.height, y, h, false);
+    return g;
+}
+
 std::vector<std::uint8_t> renderChart(const ChartParams& p)
 {
     if (p.width <= 0 || p.height <= 0)
         return {};
+    const ArrayGeometry g = chartGeometry(p);
     const std::size_t w = static_cast<std::size_t>(p.width);
     const std::size_t h = static_cast<std::size_t>(p.height);
+    const int aw = g.arrayWidth;
+    const int ah = g.arrayHeight;
+    // Every row of the patterns is one of these two, by output column.
+    std::vector<std::uint8_t> barRow(w * 3);
+    std::vector<std::uint8_t> rampRow(w * 3);
+    for (std::size_t x = 0; x < w; ++x) {
+        const int ax = g.columns[x];
+        const std::uint8_t* bar = kBars[std::min(ax * 8 / aw, 7)];
+        std::copy_n(bar, 3, &barRow[x * 3]);
+        const auto grey = static_cast<std::uint8_t>(aw > 1 ? ax * 255 / (aw - 1) : 0);
+        rampRow[x * 3] = rampRow[x * 3 + 1] = rampRow[x * 3 + 2] = grey;
+    }
     std::vector<std::uint8_t> rgb(w * h * 3);
-    const bool barsEverywhere = p.pattern == Pattern::ColourBars;
-    const bool rampEverywhere = p.pattern == Pattern::GreyRamp;
     for (std::size_t y = 0; y < h; ++y) {
         std::uint8_t* row = rgb.data() + y * w * 3;
-        const bool bars = barsEverywhere || (p.pattern == Pattern::Chart && y < h / 2);
-        for (std::size_t x = 0; x < w; ++x) {
-            std::uint8_t* px = row + x * 3;
-            if (p.pattern == Pattern::FlatGrey) {
-                px[0] = px[1] = px[2] = 128;
-            } else if (bars && !rampEverywhere) {
-                const std::uint8_t* bar = kBars[std::min<std::size_t>(x * 8 / w, 7)];
-                px[0] = bar[0];
-                px[1] = bar[1];
-                px[2] = bar[2];
-            } else {
-                px[0] = px[1] = px[2] = static_cast<std::uint8_t>(w > 1 ? x * 255 / (w - 1) : 0);
-            }
+        switch (p.pattern) {
+        case Pattern::FlatGrey:
+            std::fill_n(row, w * 3, std::uint8_t(128));
+            break;
+        case Pattern::ColourBars:
+            std::copy(barRow.begin(), barRow.end(), row);
+            break;
+        case Pattern::GreyRamp:
+            std::copy(rampRow.begin(), rampRow.end(), row);
+            break;
+        case Pattern::Chart:
+            std::copy(g.rows[y] < ah / 2 ? barRow.begin() : rampRow.begin(),
+                g.rows[y] < ah / 2 ? barRow.end() : rampRow.end(), row);
+            break;
         }
     }
     if (p.pattern == Pattern::Chart) {
-        // A mark on the border of the two halves that moves by four pixels a frame.
-        const std::size_t side = std::max<std::size_t>(std::min(w, h) / 16, 2);
-        if (side < w && side < h) {
-            const std::size_t x0 = (static_cast<std::size_t>(p.frameIndex) * 4) % (w - side);
-            const std::size_t y0 = std::min(h / 2 - std::min(h / 2, side / 2), h - side);
-            for (std::size_t y = y0; y < y0 + side; ++y)
-                for (std::size_t x = x0; x < x0 + side; ++x) {
+        // A mark on the border of the two halves that moves by four array pixels a frame.
+        const int side = std::max(std::min(aw, ah) / 16, 2);
+        if (side < aw && side < ah) {
+            const int x0 = static_cast<int>((static_cast<std::uint64_t>(p.frameIndex) * 4) % (aw - side));
+            const int y0 = std::min(ah / 2 - std::min(ah / 2, side / 2), ah - side);
+            for (std::size_t y = 0; y < h; ++y) {
+                const int ay = g.rows[y];
+                if (ay < y0 || ay >= y0 + side)
+                    continue;
+                for (std::size_t x = 0; x < w; ++x) {
+                    const int ax = g.columns[x];
+                    if (ax < x0 || ax >= x0 + side)
+                        continue;
                     std::uint8_t* px = rgb.data() + (y * w + x) * 3;
-                    px[0] = px[1] = px[2] = ((x - x0) < side / 2) == ((y - y0) < side / 2) ? 255 : 0;
+                    px[0] = px[1] = px[2] = ((ax - x0) < side / 2) == ((ay - y0) < side / 2) ? 255 : 0;
                 }
+            }
         }
     }
     // Brightness follows exposure (512 nominal) and gain (16 per unit).
     const std::int64_t num = static_cast<std::int64_t>(std::max(p.exposure, 0)) * std::max(p.gain, 0);
     constexpr std::int64_t den = 512 * 16;
-    if (num != den)
+    if (num != den) {
+        std::array<std::uint8_t, 256> level{};
+        for (int v = 0; v < 256; ++v)
+            level[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::min<std::int64_t>(v * num / den, 255));
         for (std::uint8_t& v : rgb)
-            v = static_cast<std::uint8_t>(std::min<std::int64_t>(v * num / den, 255));
+            v = level[v];
+    }
     return rgb;
 }
 

@@ -19,7 +19,28 @@ struct ChartParams {
     int exposure = 0x200; // lines; 512 is nominal brightness
     int gain = 0x10; // 16 per unit
     std::uint32_t frameIndex = 0; // moves the mark
+    // The chart lies on the pixel array (0: as large as the picture); the window [x, x + width) x
+    // [y, y + height) of it is scaled to the picture (width or height 0: the whole array), mirrored
+    // left to right when asked.
+    int arrayWidth = 0;
+    int arrayHeight = 0;
+    int windowX = 0;
+    int windowY = 0;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    bool mirror = false;
 };
+
+// Where the picture lies on the pixel array: output column x shows array column columns[x], output
+// row y array row rows[y].
+struct ArrayGeometry {
+    int arrayWidth = 0;
+    int arrayHeight = 0;
+    std::vector<int> columns;
+    std::vector<int> rows;
+};
+
+ArrayGeometry chartGeometry(const ChartParams& params);
 
 // Packed R, G, B top row first, width x height pixels.
 std::vector<std::uint8_t> renderChart(const ChartParams& params);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ImageProc/ImgProc/bayer_geometry.h"
 #include "ImageProc/ImgProc/frame_layout.h"
 #include "tests/ImgProc/imgproc_test_support.h"
 
@@ -423,6 +424,48 @@ TEST(Yuv422ToRgb24, AdjustedWideFormMatchesPlainForAnyParameters)
                 EXPECT_EQ(plain, wide) << p.brightness << " " << p.contrast << " " << p.uGain << " " << p.vGain
                                        << " order " << order << " " << w << "x" << h;
             }
+}
+
+TEST(Yuv422ToRgb24, BottomUpFormsEqualTheConversionFlipped)
+{
+    const auto adjustedUp = [](const std::uint8_t* s, std::uint8_t* d, int w, int h, int o) {
+        Yuv422ToRgb24AdjustedBottomUp(s, d, w, h, o, 256, 100, 178, 140);
+    };
+    const struct {
+        const char* name;
+        Converter topDown, bottomUp;
+    } pairs[] = {
+        {"Yuv422ToRgb24", Yuv422ToRgb24, Yuv422ToRgb24BottomUp},
+        {"C", Yuv422ToRgb24C, Yuv422ToRgb24CBottomUp},
+        {"Mmx", Yuv422ToRgb24Mmx, Yuv422ToRgb24MmxBottomUp},
+        {"MmxAlt", Yuv422ToRgb24MmxAlt, Yuv422ToRgb24MmxAltBottomUp},
+        {"Adjusted", adjustedDefaults, adjustedUp},
+        {"Unscaled", Yuv422ToRgb24Unscaled, Yuv422ToRgb24UnscaledBottomUp},
+    };
+    // Widths with and without row fill, below and above one wide block; one row, odd row counts.
+    const std::pair<int, int> sizes[] = {{2, 1}, {6, 3}, {34, 5}, {64, 4}, {98, 7}, {160, 9}};
+    for (const auto& p : pairs)
+        for (const auto& [w, h] : sizes)
+            for (int order = 0; order < 4; ++order)
+                for (int fill = 0; fill < 3; ++fill) {
+                    // Random samples, then all 0, then all 255 (saturating every term).
+                    Bytes src = randomBytes(2 * static_cast<std::size_t>(w) * h, 29 + w + order);
+                    if (fill > 0)
+                        std::fill(src.begin(), src.end(), fill == 1 ? 0 : 255);
+                    const std::size_t n = filledImageBytes(w, h);
+                    Bytes expected = run(p.topDown, src, w, h, order, n);
+                    FlipRgb24VerticalMmx(expected.data(), w, h);
+                    EXPECT_EQ(run(p.bottomUp, src, w, h, order, n), expected)
+                        << p.name << " " << w << "x" << h << " order " << order << " fill " << fill;
+                }
+    // What the converters refuse, the bottom-up forms refuse too: dst stays untouched.
+    for (const auto& p : pairs) {
+        const Bytes src(64, 128);
+        Bytes dst(64, 7);
+        p.bottomUp(src.data(), dst.data(), 5, 2, 0);
+        p.bottomUp(src.data(), dst.data(), 4, 2, 4);
+        EXPECT_EQ(dst, Bytes(64, 7)) << p.name;
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "ImageProc/ImgProc/pixel_formats.h"
 #include "ImageProc/ImgProc/resampling.h"
 #include "ImageProc/ImgProc/white_balance.h"
+#include "ImageProc/ImgProc/yuv422_to_rgb24.h"
 #include "ImageProc/ImgProc/yuv444.h"
 #include "lumera/image_exchange.h"
 #include "lumera/pipeline_routines.h"
@@ -145,6 +146,55 @@ TEST_F(ChainTest, EachSwitchMatchesItsRoutine)
         EXPECT_EQ(run(input), expected) << c.what;
         EXPECT_NE(expected, input) << c.what;
     }
+}
+
+TEST_F(ChainTest, YuvFramesShownUpsideDownEqualTheConversionFlipped)
+{
+    using Converter = void (*)(const std::uint8_t*, std::uint8_t*, int, int, int);
+    const auto adjusted = [](const std::uint8_t* s, std::uint8_t* d, int w, int h, int o) {
+        imgproc::Yuv422ToRgb24Adjusted(s, d, w, h, o, 256, 100, 178, 140);
+    };
+    const struct {
+        std::int32_t select;
+        Converter convert;
+    } converters[] = { { 0, imgproc::Yuv422ToRgb24 }, { 1, imgproc::Yuv422ToRgb24Mmx },
+        { 2, imgproc::Yuv422ToRgb24C }, { 3, imgproc::Yuv422ToRgb24MmxAlt }, { 64, adjusted },
+        { 128, imgproc::Yuv422ToRgb24Unscaled }, { 7, imgproc::Yuv422ToRgb24C } };
+    // Offsets before the flip keep the separate flip; without them the conversion writes bottom-up.
+    for (const bool offsets : { false, true })
+        for (const auto& c : converters)
+            for (const int width : { 36, 38 })
+                for (const int order : { 0, 3 }) {
+                    constexpr int kRows = 5;
+                    std::vector<std::uint8_t> frame(2 * static_cast<std::size_t>(width) * kRows);
+                    for (std::size_t i = 0; i < frame.size(); ++i)
+                        frame[i] = static_cast<std::uint8_t>((i * 73 + i / 7) & 0xFF);
+                    const std::size_t bytes = rgb24Stride(width) * kRows;
+                    std::vector<std::uint8_t> expected(bytes);
+                    c.convert(frame.data(), expected.data(), width, kRows, order);
+                    if (offsets)
+                        AddChannelOffsets(expected.data(), width, kRows, 256, 100, 256);
+                    imgproc::FlipRgb24VerticalMmx(expected.data(), width, kRows);
+
+                    ApplyViewerDefaults(engine->state());
+                    configure(0, width, kRows);
+                    setWord(vs::kOrientation, 0);
+                    setWord(vs::kYuvConverterSelect, c.select);
+                    setWord(vs::kYuvBrightness, 256);
+                    setWord(vs::kYuvGain, 100);
+                    setWord(vs::kYuvUWeight, 178);
+                    setWord(vs::kYuvVWeight, 140);
+                    setWord(vs::kComponentOrder, order);
+                    if (offsets) {
+                        setWord(vs::kOffsetsOn, 1);
+                        setWord(vs::kOffsets + 1, 100);
+                    }
+                    deliver(frame);
+                    const std::uint8_t* d = buffers().display();
+                    EXPECT_EQ(std::vector<std::uint8_t>(d, d + bytes), expected)
+                        << "select " << c.select << " width " << width << " order " << order
+                        << (offsets ? " with offsets" : "");
+                }
 }
 
 TEST_F(ChainTest, AdaptiveContrastTakesTheMeanGreenAsNextPivot)

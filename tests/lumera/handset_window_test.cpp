@@ -51,7 +51,13 @@ TEST_F(HandsetWindow, AHandedOverFileShowsItsMenuAndCenterSendsTheChapter)
     ASSERT_NE(dlg, nullptr);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->size(), QSize(380, 750));
-    EXPECT_TRUE(dlg->mask().isEmpty()); // the 8-bit skin keeps the window rectangular
+    // The skin's white corners are cut out of the window, its body and screen are not.
+    const QRegion shape = dlg->mask();
+    for (const QPoint corner : { QPoint(0, 0), QPoint(379, 0), QPoint(0, 749), QPoint(379, 749), QPoint(12, 12),
+             QPoint(367, 737) })
+        EXPECT_FALSE(shape.contains(corner)) << corner.x() << "," << corner.y();
+    for (const QPoint body : { QPoint(190, 375), QPoint(9, 375), QPoint(190, 9), QPoint(60, 130), QPoint(200, 520) })
+        EXPECT_TRUE(shape.contains(body)) << body.x() << "," << body.y();
 
     viewer()->tool(ViewerTool::HandsetSimulator)->loadFunctionFile(phoneFile(), "Phone");
     EXPECT_TRUE(dlg->isVisible());
@@ -133,7 +139,7 @@ TEST_F(HandsetWindow, DraggingTheBodyMovesTheWindow)
     EXPECT_FALSE(dlg->skin().dragging());
 }
 
-TEST(ShapedWindowSkin, RegionsFollowTheOpaqueRunsOfDeepPictures)
+TEST(ShapedWindowSkin, RegionsFollowTheOpaqueRunsOfEveryPicture)
 {
     QImage deep(6, 2, QImage::Format_RGB32);
     deep.fill(Qt::white);
@@ -143,9 +149,10 @@ TEST(ShapedWindowSkin, RegionsFollowTheOpaqueRunsOfDeepPictures)
     deep.setPixel(5, 1, qRgb(9, 9, 9));
     const QRegion region = ShapedWindowSkin::BuildRegion(deep, qRgb(255, 255, 255));
     EXPECT_EQ(region, QRegion(1, 0, 2, 1) + QRegion(4, 0, 1, 1) + QRegion(5, 1, 1, 1));
-    // Below 16 bits per pixel: no region.
-    EXPECT_TRUE(ShapedWindowSkin::BuildRegion(deep.convertToFormat(QImage::Format_Indexed8), qRgb(255, 255, 255))
-                    .isNull());
+    // A palette picture is shaped by the colours of its pixels the same way.
+    EXPECT_EQ(ShapedWindowSkin::BuildRegion(deep.convertToFormat(QImage::Format_Indexed8), qRgb(255, 255, 255)),
+        region);
+    EXPECT_TRUE(ShapedWindowSkin::BuildRegion(QImage(), qRgb(255, 255, 255)).isNull());
 }
 
 } // namespace

@@ -88,6 +88,56 @@ TEST_F(SimSourceTest, ExposureAndGainChangeTheDeliveredFrames)
     EXPECT_EQ(frame.bytes[0], 255);
 }
 
+TEST_F(SimSourceTest, ImageControlRegistersSteerThePicture)
+{
+    setSize(64, 32);
+    sensor->write(kSensor, reg::kPattern, 1); // colour bars
+    SimSensorSource source(*sensor);
+    EXPECT_TRUE(source.imageControl() == ImageControlSettings{}) << "reset values are the pipeline's defaults";
+    const auto bars = source.picture();
+    EXPECT_EQ(bars, renderChart(source.chartParams())) << "and leave the chart as drawn";
+    const auto at = [](const std::vector<std::uint8_t>& rgb, int x, int y) {
+        const std::size_t i = (std::size_t(y) * 64 + std::size_t(x)) * 3;
+        return std::vector<int>{ rgb[i], rgb[i + 1], rgb[i + 2] };
+    };
+    EXPECT_EQ(at(bars, 63, 0), (std::vector<int>{ 0, 0, 0 }));
+
+    // The left half of the array: the black bar is gone, green reaches the right edge.
+    sensor->write(kSensor, reg::kWindowHEndHigh, 800 >> 3);
+    EXPECT_EQ(at(source.picture(), 63, 0), (std::vector<int>{ 0, 255, 0 }));
+    sensor->write(kSensor, reg::kMirror, reg::kMirrorBit);
+    EXPECT_EQ(at(source.picture(), 0, 0), (std::vector<int>{ 0, 255, 0 })) << "mirrored";
+    sensor->write(kSensor, reg::kMirror, 0);
+    sensor->write(kSensor, reg::kWindowHEndHigh, reg::kArrayWidth >> 3);
+
+    // White at the left: halving blue's gain leaves red and green, the matrix off changes nothing
+    // on the default matrix, gamma off darkens nothing that is full white.
+    sensor->write(kSensor, reg::kBlueGain, 0x20);
+    const auto warm = at(source.picture(), 0, 0);
+    EXPECT_EQ(warm[0], 255);
+    EXPECT_EQ(warm[1], 255);
+    EXPECT_NEAR(warm[2], 186, 4) << "half the light of white";
+    sensor->write(kSensor, reg::kBlueGain, reg::kUnityChannelGain);
+    sensor->write(kSensor, reg::kMatrixControl, 0);
+    EXPECT_EQ(source.picture(), bars);
+
+    // A negative coefficient: Cr from green (-54 to +54) turns green's chroma round.
+    sensor->write(kSensor, reg::kMatrixControl, 1);
+    sensor->write(kSensor, reg::kMatrixSigns, 0x18);
+    const auto green = at(source.picture(), 3 * 8 + 4, 0);
+    EXPECT_GT(green[0], 200) << "green's red difference turned positive";
+
+    // The frames the driver delivers carry the processed picture.
+    sensor->write(kSensor, reg::kMatrixSigns, 0x98);
+    sensor->write(kSensor, reg::kFormat, 1); // 8-bit Bayer B G / G R: site (1, 1) is red
+    sensor->write(kSensor, reg::kPattern, 3);
+    sensor->write(kSensor, reg::kRedGain, 0x80);
+    Frame frame;
+    ASSERT_TRUE(source.next(frame));
+    EXPECT_EQ(frame.bytes[0], 128) << "blue site";
+    EXPECT_GT(frame.bytes[64 + 1], 165) << "red site, twice the light";
+}
+
 TEST_F(SimSourceTest, EveryFrameAdvancesTheDriverCounter)
 {
     SimSensorSource source(*sensor);

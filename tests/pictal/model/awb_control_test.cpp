@@ -122,10 +122,11 @@ TEST_F(AwbControlTest, BindingsBelongToEachDialogAndUnboundRolesWriteNothing)
     setReg(0x5100, 0x11);
     second.value(AwbValue::Xct) = 0x22;
     second.value(AwbValue::Yct) = 0x33;
+    const int yct = reg(0x5101);
     second.writeToSensor();
     EXPECT_EQ(reg(0x5200), 0x22);
     EXPECT_EQ(reg(0x5100), 0x11) << "the first dialog's binding is not used";
-    EXPECT_EQ(reg(0x5101), 0);
+    EXPECT_EQ(reg(0x5101), yct);
     EXPECT_EQ(reg(0), 0x77) << "an unbound role never writes register 0";
     EXPECT_EQ(first.config().role(pictal::AwbXct).reg, 0x5100);
 }

@@ -103,10 +103,11 @@ TEST_F(GammaTest, MonotoneOnlyForTheSpreadingEdit)
     GammaModel g = open(gammaCfg());
     for (int k = 0; k < 15; ++k)
         g.y[std::size_t(k)] = std::uint32_t(64 * (10 + 10 * k));
+    const int point5 = reg(0x5405);
     g.pointEdited(5, 5, true);
     EXPECT_EQ(g.y[5], 5u * 64) << "a single-point edit may make the curve fall";
     EXPECT_EQ(reg(0x5406), 5);
-    EXPECT_EQ(reg(0x5405), 0) << "only that point's register is written";
+    EXPECT_EQ(reg(0x5405), point5) << "only that point's register is written";
 
     g.pointEdited(5, 5, false);
     for (int k = 1; k < 15; ++k)

@@ -23,7 +23,9 @@ TEST_F(SampleConfigTest, WhiteBalanceAndLensRoundTrip)
     pictal::AwbControl awb(kSensor, sample("SimAWB.cfg"));
     ASSERT_EQ(awb.readConfig(), 1);
     EXPECT_TRUE(awb.config().hasSlope8x());
-    EXPECT_EQ(awb.config().edits.at(0).label, "Gain");
+    ASSERT_EQ(awb.config().edits.size(), 3u);
+    EXPECT_EQ(awb.config().edits.at(0).label, "R_Gain");
+    EXPECT_EQ(awb.config().edits.at(2).reg, 0x5116);
     awb.value(pictal::AwbValue::Xct) = 0x84;
     awb.value(pictal::AwbValue::Ss) = 0x21;
     awb.writeToSensor();

@@ -1,0 +1,118 @@
+// ChildFrame: the closable frame zthost gives a dialog that an export made a child window.
+#include "host/child_frame.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QMetaObject>
+
+namespace host {
+
+ChildFrame::ChildFrame(QWidget& host) : QWidget(&host, Qt::Window), MessageWindow(this, false)
+{
+    setObjectName("childFrame");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("zthost");
+}
+
+ChildFrame::~ChildFrame()
+{
+    // The dialog dies with the frame: nothing of it may reach this half-destroyed frame.
+    if (child_) {
+        child_->removeEventFilter(this);
+        disconnect(child_, nullptr, this, nullptr);
+    }
+}
+
+bool ChildFrame::adopt(platform::WindowHandle child)
+{
+    QWidget* widget = child ? platform::widgetFromHandle(child) : nullptr;
+    if (!widget || widget->parentWidget() != this)
+        return false;
+    child_ = widget;
+    childHandle_ = child;
+    if (!widget->windowTitle().isEmpty())
+        setWindowTitle(widget->windowTitle());
+    setMinimumSize(widget->minimumSize());
+    resize(widget->size());
+    widget->installEventFilter(this);
+    // A dialog its library destroys (its own close, or the host's destroy command) takes the frame along.
+    connect(widget, &QObject::destroyed, this,
+            [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
+    widget->show();
+    followChild();
+    return true;
+}
+
+void ChildFrame::followChild()
+{
+    if (!child_)
+        return;
+    if (!child_->isWindow() && child_->isVisibleTo(this)) {
+        child_->setGeometry(rect());
+        show();
+    } else {
+        hide();
+    }
+}
+
+platform::LParam ChildFrame::handleMessage(unsigned msg, platform::WParam, platform::LParam)
+{
+    if (msg == platform::WM_CLOSE)
+        close();
+    return 0;
+}
+
+void ChildFrame::closeEvent(QCloseEvent* event)
+{
+    if (child_) {
+        platform::sendMessage(childHandle_, platform::WM_CLOSE, 0, 0);
+        // Still shown: it finishes what it does first and closes itself then (the frame follows).
+        if (child_ && !child_->isWindow() && child_->isVisibleTo(this)) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+void ChildFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (child_ && !child_->isWindow())
+        child_->setGeometry(rect());
+}
+
+bool ChildFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == child_) {
+        switch (event->type()) {
+        // Only the dialog's own showing and hiding: the frame's hiding reaches it as plain Hide.
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::ParentChange:
+            followChild();
+            break;
+        case QEvent::WindowTitleChange:
+            if (!child_->windowTitle().isEmpty())
+                setWindowTitle(child_->windowTitle());
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+platform::WindowHandle openInChildFrame(QWidget& host,
+                                        const std::function<platform::WindowHandle(platform::WindowHandle)>& open)
+{
+    auto* frame = new ChildFrame(host);
+    const QRect beside = host.frameGeometry();
+    frame->move(beside.right() + 10, beside.top());
+    const platform::WindowHandle child = open(frame->messageHandle());
+    if (!frame->adopt(child))
+        delete frame;
+    return child;
+}
+
+}  // namespace host

@@ -1,0 +1,241 @@
+' Assertions over the language itself: operators, Null, syntax forms, subtypes, arrays and errors.
+' Each ok(condition, message) that does not hold is reported with its message.
+Option Explicit
+
+Dim x, y, s, i, j, v, a, b
+
+' The operator table, tightest first: ^, sign, * /, \, Mod, + -, &, comparisons, Not, And, Or, Xor,
+' Eqv, Imp.
+x = -3 ^ 2
+Call ok(x = 9, "-3 ^ 2 = " & x)
+x = 2 ^ 3 ^ 2
+Call ok(x = 64, "2 ^ 3 ^ 2 = " & x)
+x = -2 ^ 3
+Call ok(x = -8, "-2 ^ 3 = " & x)
+Call ok(2 * 3 ^ 2 = 18, "2 * 3 ^ 2")
+Call ok(2 ^ -1 = 0.5, "2 ^ -1")
+Call ok(7 \ 2 * 2 = 1, "7 \ 2 * 2 = " & (7 \ 2 * 2))
+Call ok(7 Mod 4 \ 2 = 1, "7 Mod 4 \ 2 = " & (7 Mod 4 \ 2))
+Call ok(1 + 7 Mod 4 = 4, "1 + 7 Mod 4 = " & (1 + 7 Mod 4))
+Call ok(10 - 2 - 3 = 5, "10 - 2 - 3")
+Call ok(8 / 2 / 2 = 2, "8 / 2 / 2")
+Call ok(1 + 2 & 3 + 4 = "37", "1 + 2 & 3 + 4 = " & (1 + 2 & 3 + 4))
+Call ok("a" & 1 = "a1", """a"" & 1 = ""a1""")
+Call ok(1 < 2 = True, "1 < 2 = True")
+Call ok(Not 1 = 2, "Not 1 = 2")
+Call ok((Not 0 And 0) = 0, "Not 0 And 0 = " & (Not 0 And 0))
+Call ok(True Or False And False, "True Or False And False")
+Call ok(Not (True Xor True Or True), "True Xor True Or True")
+Call ok(True Eqv False Xor True, "True Eqv False Xor True")
+Call ok(False Imp False Eqv True, "False Imp False Eqv True")
+Call ok(3 => 2 And 2 =< 2, "=> and =<")
+
+' Null is an unknown truth value.
+Call ok(Null Or True, "Null Or True")
+Call ok(IsNull(Null Or False), "Null Or False")
+Call ok(Not (Null And False), "Null And False")
+Call ok(IsNull(Null And True), "Null And True")
+Call ok(IsNull(Null Xor False), "Null Xor False")
+Call ok(IsNull(True Eqv Null), "True Eqv Null")
+Call ok(False Imp Null, "False Imp Null")
+Call ok(Null Imp True, "Null Imp True")
+Call ok(IsNull(True Imp Null), "True Imp Null")
+Call ok(IsNull(Null Imp False), "Null Imp False")
+Call ok(IsNull(Not Null), "Not Null")
+Call ok(IsNull(Null + 1), "Null + 1")
+Call ok(IsNull(Null = Null), "Null = Null")
+Call ok(Null & "a" = "a", "Null & ""a""")
+If Null Then
+    Call ok(False, "If Null took the Then branch")
+Else
+    x = 1
+End If
+Call ok(x = 1, "If Null takes the Else branch")
+
+' Whole-number arithmetic keeps the smallest type that holds the result.
+Call ok(TypeName(1 + 1) = "Integer", "1 + 1 is " & TypeName(1 + 1))
+Call ok(TypeName(32767 + 1) = "Long", "32767 + 1 is " & TypeName(32767 + 1))
+Call ok(TypeName(2147483647 + 1) = "Double", "2147483647 + 1 is " & TypeName(2147483647 + 1))
+Call ok(TypeName(7 / 7) = "Double", "7 / 7 is " & TypeName(7 / 7))
+Call ok(&hFFFF = -1, "&hFFFF = " & &hFFFF)
+Call ok(&h8000 = -32768, "&h8000 = " & &h8000)
+Call ok(&hFFFF& = 65535, "&hFFFF& = " & &hFFFF&)
+Call ok(&o777 = 511, "&o777")
+Call ok(5.5 Mod 2 = 0, "5.5 Mod 2 rounds first")
+Call ok(-7 \ 2 = -3, "-7 \ 2")
+
+' Byte and Single.
+x = CByte(200)
+Call ok(TypeName(x) = "Byte" And VarType(x) = vbByte, "CByte: " & TypeName(x))
+Call ok(TypeName(x + CByte(55)) = "Byte", "Byte + Byte: " & TypeName(x + CByte(55)))
+Call ok(TypeName(x + CByte(56)) = "Integer", "Byte + Byte past 255: " & TypeName(x + CByte(56)))
+Call ok(CByte(True) = 255, "CByte(True) = " & CByte(True))
+x = CSng(0.5)
+Call ok(TypeName(x) = "Single" And VarType(x) = vbSingle, "CSng: " & TypeName(x))
+Call ok(TypeName(x * 2) = "Single", "Single * Integer: " & TypeName(x * 2))
+Call ok(TypeName(x * 100000) = "Double", "Single * Long: " & TypeName(x * 100000))
+Call ok(TypeName(x + 0.5) = "Double", "Single + Double: " & TypeName(x + 0.5))
+Call ok(CStr(CSng(1) / 3) = "0.3333333", "CSng(1) / 3 = " & CSng(1) / 3)
+
+' Syntax forms.
+x = 0
+If True Then x = 1 End If
+Call ok(x = 1, "one-line If ... End If")
+If False Then x = 2 Else x = 3 End If
+Call ok(x = 3, "one-line If ... Else ... End If")
+If True Then x = 4 : End If
+Call ok(x = 4, "one-line If ... : End If")
+Function Twice(n) Twice = n * 2 End Function
+Call ok(Twice(4) = 8, "one-line Function")
+Sub SetX(n) : x = n : End Sub
+SetX 5
+Call ok(x = 5, "one-line Sub")
+Dim hi
+hi = "there"
+s = "x" &hi
+Call ok(s = "xthere", """x"" &hi = " & s)
+Call ok((Twice)(3) = 6, "(Twice)(3)")
+call (((SetX))) (6)
+Call ok(x = 6, "call (((SetX))) (6)")
+x = 1 + _
+    2
+Call ok(x = 3, "line continuation")
+x = 1 : y = 2 : Call ok(x + y = 3, "statements joined by colons")
+
+' Procedures: ByRef by default, ByVal on request, (x) passes a copy.
+Sub Bump(n)
+    n = n + 1
+End Sub
+Sub BumpByVal(ByVal n)
+    n = n + 1
+End Sub
+x = 1
+Bump x
+Call ok(x = 2, "ByRef: " & x)
+BumpByVal x
+Call ok(x = 2, "ByVal: " & x)
+Bump (x)
+Call ok(x = 2, "(x) is a copy: " & x)
+Call Bump(x)
+Call ok(x = 3, "Call Bump(x): " & x)
+Function Fact(n)
+    If n <= 1 Then
+        Fact = 1
+    Else
+        Fact = n * Fact(n - 1)
+    End If
+End Function
+Call ok(Fact(10) = 3628800, "recursion: " & Fact(10))
+Function NoResult()
+End Function
+Call ok(IsEmpty(NoResult()), "a Function that sets nothing gives Empty")
+
+' Loops.
+s = ""
+For i = 10 To 1 Step -3
+    s = s & i & " "
+Next
+Call ok(s = "10 7 4 1 ", "For Step -3: " & s)
+For i = 1 To 3
+Next
+Call ok(i = 4, "the counter after the loop: " & i)
+i = 0
+Do While i < 5
+    i = i + 2
+Loop
+Call ok(i = 6, "Do While: " & i)
+i = 0
+Do
+    i = i + 1
+    If i = 3 Then Exit Do
+Loop
+Call ok(i = 3, "Exit Do: " & i)
+i = 0
+While i < 4
+    i = i + 1
+Wend
+Call ok(i = 4, "While ... Wend: " & i)
+Select Case 3
+Case 1, 2
+    s = "low"
+Case 3, 4
+    s = "high"
+Case Else
+    s = "other"
+End Select
+Call ok(s = "high", "Select Case: " & s)
+
+' Arrays: column-major, For Each visits the first index fastest.
+Dim m(1, 2)
+For i = 0 To 1
+    For j = 0 To 2
+        m(i, j) = i & j
+    Next
+Next
+s = ""
+For Each v In m
+    s = s & v & " "
+Next
+Call ok(s = "00 10 01 11 02 12 ", "For Each over a 2-D array: " & s)
+ReDim a(1, 1)
+a(1, 1) = 5
+ReDim Preserve a(1, 3)
+Call ok(a(1, 1) = 5 And UBound(a, 2) = 3, "ReDim Preserve keeps elements")
+Dim e()
+Call ok(IsArray(e), "Dim e() is an array")
+Call ok(TypeName(e) = "Variant()", "TypeName of Dim e(): " & TypeName(e))
+ReDim e(2)
+e(2) = "z"
+Call ok(UBound(e) = 2 And e(2) = "z", "ReDim of Dim e()")
+a = Array(1, 2)
+b = a
+b(0) = 9
+Call ok(a(0) = 1, "arrays are copied on assignment")
+Call ok(Split("a b c")(1) = "b", "indexing a function's result")
+
+' Errors.
+Sub TestErrors
+    On Error Resume Next
+    Dim z
+    z = 1 / 0
+    Call ok(Err.Number = 11, "1 / 0: Err.Number = " & Err.Number)
+    Call ok(Err.Source = "VBScript runtime error", "Err.Source = " & Err.Source)
+    Err.Clear
+    Call ok(Err.Number = 0 And Err.Source = "", "Err.Clear")
+    z = Len()
+    Call ok(Err.Number = 450, "Len(): Err.Number = " & Err.Number)
+    Err.Clear
+    z = Mid("abc")
+    Call ok(Err.Number = 450, "Mid(""abc""): Err.Number = " & Err.Number)
+    Err.Clear
+    Err.Raise 1000, "mine", "my text", "help.chm", 7
+    Call ok(Err.Number = 1000, "Err.Raise number: " & Err.Number)
+    Call ok(Err.Source = "mine", "Err.Raise source: " & Err.Source)
+    Call ok(Err.Description = "my text", "Err.Raise description: " & Err.Description)
+    Call ok(Err.HelpFile = "help.chm", "Err.Raise help file: " & Err.HelpFile)
+    Call ok(Err.HelpContext = 7, "Err.Raise help context: " & Err.HelpContext)
+    Err.Clear
+    Err.Raise &h8000
+    Call ok(Err.Number = -32768, "Err.Raise &h8000: " & Err.Number)
+    Err.Clear
+    Err.Raise vbObjectError + 1
+    Call ok(Err.Number = vbObjectError + 1, "Err.Raise vbObjectError + 1: " & Err.Number)
+    Err.Clear
+    Err.Raise 9
+    Call ok(Err.Description = "Subscript out of range", "a known number's description: " & Err.Description)
+    Err.Clear
+    Err.Raise 0
+    Call ok(Err.Number = 5, "Err.Raise 0: " & Err.Number)
+    Err.Clear
+    z = CInt(40000)
+    Call ok(Err.Number = 6, "CInt(40000): " & Err.Number)
+    Err.Clear
+    z = "a" * 2
+    Call ok(Err.Number = 13, """a"" * 2: " & Err.Number)
+    Err.Clear
+    z = CByte(-1)
+    Call ok(Err.Number = 6, "CByte(-1): " & Err.Number)
+End Sub
+Call TestErrors
+
+Call done()

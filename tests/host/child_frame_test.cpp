@@ -1,0 +1,151 @@
+// The frames zthost gives the dialogs that the exports make children of their parent: shown, closable,
+// and gone with their dialog, with the real register control library.
+#include "host/child_frame.h"
+
+#include <fstream>
+
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "host/host_window.h"
+#include "platform/core/instance.h"
+#include "tests/support/file_dialog_recorder.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The dialog's id is the number at the end of the host's log line "<export> = <id> (0x…)".
+platform::WindowHandle loggedHandle(const host::HostWindow& window, const std::string& name)
+{
+    for (int i = window.statusList()->count() - 1; i >= 0; --i) {
+        const std::string line = window.statusList()->item(i)->text().toStdString();
+        if (line.rfind(name + " = ", 0) == 0)
+            return static_cast<platform::WindowHandle>(std::stoll(line.substr(name.size() + 3)));
+    }
+    return 0;
+}
+
+bool logHas(const host::HostWindow& window, const QString& start)
+{
+    for (int i = 0; i < window.statusList()->count(); ++i)
+        if (window.statusList()->item(i)->text().startsWith(start))
+            return true;
+    return false;
+}
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+class ChildFrameTest : public ::testing::Test {
+protected:
+    ChildFrameTest() : libraries(platform::programDir())
+    {
+        zt::test::qtApp();
+        window = std::make_unique<host::HostWindow>(libraries);
+        window->move(0, 0);
+        window->show();
+        fs::create_directories(env.root() / "bars");
+        std::ofstream(env.root() / "bars" / "gain.cfg") << "@@ x1\n42 350a 10\n@@ x2\n42 350a 20\n";
+        std::ofstream(env.root() / "func.txt") << "@@ Flat\n42 350a 1\n@@ Bars\n42 350a 2\n";
+    }
+
+    // Opens an export through the host's menu entry; the frame holding its dialog.
+    host::ChildFrame* open(const std::string& name, const fs::path& answer)
+    {
+        dialogs.answer(QString::fromStdString(answer.string()));
+        if (!window->callExport(name))
+            return nullptr;
+        QWidget* dialog = platform::widgetFromHandle(loggedHandle(*window, name));
+        return dialog ? dynamic_cast<host::ChildFrame*>(dialog->parentWidget()) : nullptr;
+    }
+
+    zt::test::TestEnv env;
+    zt::test::FileDialogRecorder dialogs;
+    host::LibrarySet libraries;
+    std::unique_ptr<host::HostWindow> window;
+};
+
+TEST_F(ChildFrameTest, EachChildDialogShowsInAClosableFrameOfItsOwn)
+{
+    ASSERT_TRUE(libraries.loaded("libtessel.so")) << libraries.problem("libtessel.so");
+    struct Case {
+        const char* name;
+        fs::path answer;
+    };
+    for (const Case& c : {Case{"ZTRegFunc4Ctl_N", env.root() / "bars"}, Case{"ZTRegFuncCtl_N", env.root() / "func.txt"}}) {
+        SCOPED_TRACE(c.name);
+        QPointer<host::ChildFrame> frame = open(c.name, c.answer);
+        ASSERT_TRUE(frame);
+        QPointer<QWidget> dialog = frame->child();
+        ASSERT_TRUE(dialog);
+        const platform::WindowHandle handle = loggedHandle(*window, c.name);
+        // Shown, in a window of its own beside the host, not over the host's log.
+        EXPECT_TRUE(frame->isWindow());
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(dialog->isWindow());
+        EXPECT_EQ(dialog->window(), frame.data());
+        EXPECT_FALSE(frame->frameGeometry().intersects(window->frameGeometry()));
+        EXPECT_EQ(dialog->geometry(), frame->rect());
+        EXPECT_EQ(frame->windowTitle(), dialog->windowTitle());
+        EXPECT_FALSE(frame->windowFlags() & Qt::FramelessWindowHint);
+
+        frame->resize(frame->width() + 40, frame->height() + 30);
+        EXPECT_EQ(dialog->geometry(), frame->rect()) << "the dialog fills its frame";
+
+        EXPECT_TRUE(frame->close());
+        settle();
+        EXPECT_FALSE(frame);
+        EXPECT_FALSE(dialog) << "closing the frame destroys its dialog";
+        EXPECT_EQ(platform::widgetFromHandle(handle), nullptr);
+    }
+    // The list dialog's own close ran first: its close notice (notify id 7) reached the host.
+    EXPECT_TRUE(logHas(*window, "WM_USER+18 wParam=7"));
+}
+
+TEST_F(ChildFrameTest, FollowsItsDialogWhenTheLibraryHidesOrDestroysIt)
+{
+    QPointer<host::ChildFrame> frame = open("ZTRegFuncCtl_N", env.root() / "func.txt");
+    ASSERT_TRUE(frame);
+    QPointer<QWidget> dialog = frame->child();
+    const platform::WindowHandle handle = loggedHandle(*window, "ZTRegFuncCtl_N");
+
+    // "Top Focus" makes the dialog a window of its own owned by the frame, which steps aside, and back.
+    platform::sendMessage(handle, 0x0111, 32795, 0);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isWindow());
+    EXPECT_FALSE(frame->isVisible());
+    platform::sendMessage(handle, 0x0111, 32795, 0);
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(dialog->isVisible());
+
+    // The host's destroy command (0x411, 0) takes the frame along.
+    platform::sendMessage(handle, 0x411, 0, 0);
+    settle();
+    settle();
+    EXPECT_FALSE(dialog);
+    EXPECT_FALSE(frame);
+}
+
+TEST_F(ChildFrameTest, AnExportThatMakesNoChildLeavesNoFrame)
+{
+    const platform::WindowHandle none =
+        host::openInChildFrame(*window, [](platform::WindowHandle) { return platform::WindowHandle(0); });
+    EXPECT_EQ(none, 0u);
+    settle();
+    ASSERT_NE(window->findChild<QWidget*>("notifications"), nullptr);
+    EXPECT_EQ(window->findChild<QWidget*>("childFrame"), nullptr);
+}
+
+}  // namespace

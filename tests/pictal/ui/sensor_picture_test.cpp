@@ -1,0 +1,217 @@
+// Each image-control dialog, opened from the host on the shipped sample configuration, changes what
+// the simulated sensor sends: the picture follows what the user does in the dialog.
+#include <array>
+#include <filesystem>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "host/host_window.h"
+#include "host/library_set.h"
+#include "outside/grabline/sim_sensor_source.h"
+#include "outside/rbuscore/sim_sensor.h"
+#include "platform/core/instance.h"
+#include "platform/qt/message_window.h"
+#include "tests/pictal/model/sensor_fixture.h"
+#include "tests/support/file_dialog_recorder.h"
+#include "tests/support/qt_app.h"
+
+namespace {
+
+namespace reg = outside::simreg;
+using Rgb = std::array<int, 3>;
+
+constexpr int kFlatGrey = 3;
+constexpr int kColourBars = 1;
+
+class SensorPictureTest : public zt::test::SensorTest {
+protected:
+    SensorPictureTest()
+        : SensorTest([] { zt::test::qtApp(); }), previous_(std::filesystem::current_path()),
+          libraries_((std::filesystem::current_path(folder), platform::programDir())), host_(libraries_)
+    {
+    }
+    ~SensorPictureTest() override { std::filesystem::current_path(previous_); }
+
+    // Opens an export from the host's menu with the sample configuration (and this test's folder when
+    // the export asks for one) and gives its dialog.
+    QWidget* open(const char* name, const char* config, bool folderToo)
+    {
+        zt::test::FileDialogRecorder files;
+        files.answer(QString::fromStdString(std::string(ZT_SOURCE_DIR) + "/data/pictal/" + config));
+        if (folderToo)
+            files.answer(QString::fromStdString(folder.string()));
+        EXPECT_TRUE(host_.callExport(name)) << name;
+        const QListWidget* status = host_.statusList();
+        const QString line = status->count() ? status->item(status->count() - 1)->text() : QString();
+        const QString prefix = QString(name) + " = ";
+        EXPECT_TRUE(line.startsWith(prefix)) << line.toStdString();
+        const auto handle = platform::WindowHandle(line.mid(prefix.size()).section(' ', 0, 0).toLongLong());
+        QWidget* dialog = platform::widgetFromHandle(handle);
+        EXPECT_NE(dialog, nullptr) << name;
+        return dialog;
+    }
+
+    template <typename T>
+    static T* child(QWidget& dialog, int id)
+    {
+        T* w = dialog.findChild<T*>(QString::number(id));
+        EXPECT_NE(w, nullptr) << id;
+        return w;
+    }
+    static void click(QWidget& dialog, int id) { QTest::mouseClick(child<QPushButton>(dialog, id), Qt::LeftButton); }
+    static void clickBox(QAbstractButton* box)
+    {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
+    // A numeric edit reports a value stepped with the arrow key to its dialog.
+    static void stepTo(QWidget& dialog, int id, int value)
+    {
+        auto* edit = child<QLineEdit>(dialog, id);
+        edit->setText(QString::number(value - 1, 16));
+        QTest::keyClick(edit, Qt::Key_Up);
+    }
+    static void lineUp(QWidget& dialog, int id)
+    {
+        child<QScrollBar>(dialog, id)->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    }
+
+    // What the sensor sends now (before encoding), 640 x 480.
+    std::vector<std::uint8_t> picture() { return source_.picture(); }
+    static Rgb at(const std::vector<std::uint8_t>& rgb, int x, int y)
+    {
+        const std::size_t i = (std::size_t(y) * 640 + std::size_t(x)) * 3;
+        return {rgb.at(i), rgb.at(i + 1), rgb.at(i + 2)};
+    }
+    // The middle of colour bar n of eight.
+    static Rgb bar(const std::vector<std::uint8_t>& rgb, int n) { return at(rgb, n * 80 + 40, 240); }
+
+private:
+    std::filesystem::path previous_;
+    host::LibrarySet libraries_;
+    grabline::SimSensorSource source_{*outside::SimSensor::instance()};
+
+protected:
+    host::HostWindow host_;
+};
+
+TEST_F(SensorPictureTest, WhiteBalanceGainsAndMirrorReachThePicture)
+{
+    setReg(reg::kPattern, kFlatGrey);
+    QWidget* dlg = open("ZT4120AWBCtl", "SimAWB.cfg", false);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(child<QLineEdit>(*dlg, 70320)->text(), "40") << "unity red gain read from the sensor";
+    EXPECT_EQ(at(picture(), 320, 240), (Rgb{128, 128, 128}));
+
+    child<QLineEdit>(*dlg, 70320)->setText("80");  // red twice the light
+    child<QLineEdit>(*dlg, 70322)->setText("20");  // blue half
+    EXPECT_EQ(at(picture(), 320, 240), (Rgb{128, 128, 128})) << "nothing reaches the sensor before the write";
+    click(*dlg, 1117);
+    const Rgb warm = at(picture(), 320, 240);
+    EXPECT_NEAR(warm[0], 175, 8);
+    EXPECT_EQ(warm[1], 128);
+    EXPECT_NEAR(warm[2], 94, 8);
+
+    setReg(reg::kPattern, kColourBars);
+    const Rgb white = at(picture(), 0, 0);
+    EXPECT_EQ(white[0], 255);
+    EXPECT_EQ(white[1], 255);
+    EXPECT_NEAR(white[2], 186, 4) << "half the light of white";
+    clickBox(child<QCheckBox>(*dlg, 70256));  // "Mirror"
+    click(*dlg, 1117);
+    EXPECT_EQ(at(picture(), 0, 0), (Rgb{0, 0, 0})) << "the black bar on the left";
+}
+
+TEST_F(SensorPictureTest, AGammaPointMovesTheLevelsItDraws)
+{
+    setReg(reg::kPattern, kFlatGrey);
+    QWidget* dlg = open("ZT4120GamCtl2", "SimGamma.cfg", true);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(child<QLineEdit>(*dlg, 2043)->text(), "81") << "point 7 of the sensor's curve";
+    // Flat grey 128 lies between points 6 and 7 (inputs 48 and 56); "each ctl" writes one point.
+    clickBox(child<QCheckBox>(*dlg, 2069));
+    stepTo(*dlg, 2043, 0xA0);
+    const int raised = at(picture(), 320, 240)[1];
+    EXPECT_GT(raised, 145);
+    EXPECT_LT(raised, 165);
+    stepTo(*dlg, 2043, 0x60);
+    const int lowered = at(picture(), 320, 240)[1];
+    EXPECT_GT(lowered, 95);
+    EXPECT_LT(lowered, 115);
+
+    // "Gamma ON" off: the linear levels show, far darker.
+    clickBox(child<QCheckBox>(*dlg, 2085));
+    EXPECT_LT(at(picture(), 320, 240)[1], 64);
+}
+
+TEST_F(SensorPictureTest, AMatrixCoefficientMixesRedIntoLuma)
+{
+    setReg(reg::kPattern, kColourBars);
+    QWidget* dlg = open("ZT4120MTXCtl", "SimCMat.cfg", true);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(child<QLineEdit>(*dlg, 1073)->text(), "26") << "0.3 x 128 from the sensor";
+    const auto before = picture();
+    EXPECT_EQ(bar(before, 5), (Rgb{255, 0, 0}));
+    stepTo(*dlg, 1073, 0x4C);  // twice red's share of luma
+    const auto after = picture();
+    const Rgb red = bar(after, 5);
+    EXPECT_EQ(red[0], 255);
+    EXPECT_NEAR(red[1], 76, 8) << "red's added luma lifts green and blue";
+    EXPECT_NEAR(red[2], 76, 8);
+    EXPECT_EQ(bar(after, 6), bar(before, 6)) << "blue holds no red";
+
+    // "ColorMatrix On" opens unticked: on, then off passes the picture by the matrix.
+    clickBox(child<QCheckBox>(*dlg, 1126));
+    EXPECT_EQ(picture(), after);
+    clickBox(child<QCheckBox>(*dlg, 1126));
+    EXPECT_EQ(picture(), before);
+}
+
+TEST_F(SensorPictureTest, LensCorrectionBrightensTheCorners)
+{
+    setReg(reg::kPattern, kFlatGrey);
+    QWidget* dlg = open("ZT4120LENSCtl", "SimLens.cfg", true);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(child<QLineEdit>(*dlg, 1235)->text(), "80") << "centred";
+
+    clickBox(child<QRadioButton>(*dlg, 1139));  // "Distance": the distance as grey
+    auto shown = picture();
+    EXPECT_LT(at(shown, 320, 240)[0], 8);
+    EXPECT_GT(at(shown, 0, 0)[0], 240);
+
+    clickBox(child<QRadioButton>(*dlg, 1138));  // "Normal"
+    EXPECT_EQ(at(picture(), 0, 0), (Rgb{128, 128, 128})) << "no gain yet";
+    child<QLineEdit>(*dlg, 1237)->setText("3f");
+    lineUp(*dlg, 2026);  // global gain 0x40: twice the light at the corners
+    shown = picture();
+    EXPECT_EQ(at(shown, 320, 240)[1], 128);
+    EXPECT_NEAR(at(shown, 0, 0)[1], 175, 8);
+    EXPECT_GT(at(shown, 0, 240)[1], 135);
+    EXPECT_LT(at(shown, 0, 240)[1], at(shown, 0, 0)[1]);
+}
+
+TEST_F(SensorPictureTest, TheOutputWindowCutsThePicture)
+{
+    setReg(reg::kPattern, kColourBars);
+    QWidget* dlg = open("ZT4120WndCtl2", "SimWindow.cfg", false);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(child<QLineEdit>(*dlg, 2009)->text(), "1600") << "the whole array";
+    EXPECT_EQ(bar(picture(), 7), (Rgb{0, 0, 0}));
+
+    child<QLineEdit>(*dlg, 2009)->setText("800");
+    lineUp(*dlg, 2007);  // H start 1: the window [1, 800) is written
+    const auto half = picture();
+    EXPECT_EQ(bar(half, 0), (Rgb{255, 255, 255}));
+    EXPECT_EQ(bar(half, 7), (Rgb{0, 255, 0})) << "the left four bars fill the picture";
+    EXPECT_EQ(bar(half, 2), (Rgb{255, 255, 0}));
+}
+
+}  // namespace
