@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFont>
 #include <QTimer>
 
+#include "host/host_font.h"
 #include "host/host_window.h"
 #include "host/library_set.h"
 #include "platform/core/instance.h"
@@ -41,12 +41,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("zthost");
     platform::installQtPlatform();
     platform::installQtSoundPlayer();
-    // The tool windows keep the pixel layout of their dialog templates, drawn for an 8-point dialog
-    // font of 11-pixel height; a larger desktop font would clip their texts.
-    QFont font = QApplication::font();
-    font.setPixelSize(11);
-    font.setStretch(QFont::SemiCondensed);
-    QApplication::setFont(font);
+    host::applyHostFont();
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Loads the tool set's libraries and calls their exports.");

@@ -138,11 +138,11 @@ void AllFormatViewerDlg::buildControls()
 
     streaming_ = button(1156, "Streaming", 8, 8, 154);
     streaming_->setCheckable(true);
-    lengthCheck_ = check(1150, "CHK", 8, 38, 60);
+    lengthCheck_ = check(1150, "CHK", 8, 38, 50);
     connect(lengthCheck_, &QCheckBox::clicked, this, [this] { applyLengthCheck(); });
-    regAutoSave_ = check(1080, "Reg Auto Save", 70, 38, 95);
-    button(1081, "Capture", 8, 64, 74);
-    check(1084, "Auto Naming", 88, 66, 80);
+    regAutoSave_ = check(1080, "Reg Auto Save", 60, 38, 102);
+    button(1081, "Capture", 8, 64, 54);
+    check(1084, "Auto Naming", 66, 66, 96);
     auto* bmp = radio(stillFormats, 1159, "Bmp", 8, 94, 50);
     radio(stillFormats, 1160, "Jpeg", 58, 94, 52);
     radio(stillFormats, 1161, "Raw", 112, 94, 50);
@@ -161,13 +161,13 @@ void AllFormatViewerDlg::buildControls()
     auto* byButton = radio(endModes, 1293, "CapEnd by Button", 178, 70, 180);
     radio(endModes, 1295, "CapEnd by Fixed Number", 178, 94, 180);
     byButton->setChecked(true);
-    radio(recordKinds, 1162, "Compression type", 430, 38, 125)->setChecked(true);
-    radio(recordKinds, 1163, "Non Compression Type", 430, 58, 125);
-    radio(recordKinds, 1164, "AVI ", 430, 78, 125);
-    radio(recordKinds, 1165, "Raw(Sensor Jpeg)", 430, 98, 125);
-    radio(recordKinds, 1166, "No Video", 430, 118, 125);
+    radio(recordKinds, 1162, "Compression type", 414, 38, 140)->setChecked(true);
+    radio(recordKinds, 1163, "Non Compression Type", 414, 58, 140);
+    radio(recordKinds, 1164, "AVI ", 414, 78, 140);
+    radio(recordKinds, 1165, "Raw(Sensor Jpeg)", 414, 98, 140);
+    radio(recordKinds, 1166, "No Video", 414, 118, 140);
     fixedCount_ = new QLineEdit("60", this);
-    place(fixedCount_, 1077, 364, 94, 60, 22);
+    place(fixedCount_, 1077, 364, 94, 44, 22);
     check(1083, "with *.exe(stream.exe)", 178, 122, 180)->setChecked(true);
     check(1085, "with Register  Log", 178, 146, 180);
     progress_ = new QProgressBar(this);

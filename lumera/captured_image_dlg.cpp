@@ -10,6 +10,7 @@
 #include "lumera/shared/file_functions.h"
 #include "platform/core/messages.h"
 #include "platform/core/paths.h"
+#include "platform/qt/dialog_units.h"
 #include "platform/qt/file_dialog.h"
 
 namespace lumera {
@@ -46,7 +47,7 @@ CCapturedImageDlg::CCapturedImageDlg(QWidget* owner)
     picture_ = new CImageStatic(this);
     picture_->setObjectName("1206");
     connect(saveAs_, &QPushButton::clicked, this, [this] { OnSaveAs(); });
-    resize(417, 331);
+    resize(platform::DialogUnits::of(*this).size(278, 204));
 }
 
 void CCapturedImageDlg::ShowImage(const std::string& path)

@@ -16,6 +16,9 @@ namespace lumera {
 class AllFormatViewerDlg;
 
 struct EngineGlobals {
+    // The viewer's close sequence uses the folders below: it goes before any of them.
+    ~EngineGlobals();
+
     // Owned here; null until ZTAllFormatView succeeded and again after CloseAllFormat.
     std::unique_ptr<AllFormatViewerDlg> viewer;
     platform::WindowHandle hostWindow = 0;

@@ -14,6 +14,16 @@
 
 namespace lumera {
 
+EngineGlobals::~EngineGlobals()
+{
+    // At exit the viewer's close sequence still needs the folders below, so it runs first; once
+    // the application object is gone there is no window system to close it in.
+    if (QApplication::instance())
+        viewer.reset();
+    else
+        static_cast<void>(viewer.release());
+}
+
 EngineGlobals& engineGlobals()
 {
     static EngineGlobals globals;

@@ -8,6 +8,7 @@
 
 #include "platform/core/paths.h"
 #include "platform/core/process.h"
+#include "platform/qt/dialog_units.h"
 #include "plinth/plinth.h"
 
 std::unique_ptr<CRegCheckDlg> CRegCheckDlg::CreateModeless2(const std::string& first, const std::string& second)
@@ -37,7 +38,7 @@ CRegCheckDlg::CRegCheckDlg(const std::string& first, const std::string& second)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
     layout->addLayout(buttons);
-    resize(530, 245);
+    resize(platform::DialogUnits::of(*this).size(352, 151));
 
     InitRBUSDriverMaster(MasterInitCode);
     busId_ = GetRBUSID();

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/dialog_units.h"
 #include "tabrin/panel/panel_variables.h"
 
 namespace tabrin {
@@ -21,7 +22,7 @@ CVariableShowDlg::CVariableShowDlg(QWidget* panel, const PanelVariables& variabl
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
     layout->addWidget(refresh);
-    resize(300, 285);
+    resize(platform::DialogUnits::of(*this).size(202, 190));
     connect(refresh, &QPushButton::clicked, this, &CVariableShowDlg::Refresh);
     Refresh();
 }

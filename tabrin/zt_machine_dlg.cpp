@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/dialog_units.h"
 #include "platform/qt/window_frame.h"
 #include "plinth/plinth.h"
 #include "tabrin/draw_canvas.h"
@@ -77,7 +78,7 @@ CZTMachineDlg::CZTMachineDlg(QWidget* parent, PanelBus* bus)
     setWindowTitle("ZT Machine ");
     setObjectName("102");
     setWindowIcon(icon_);
-    resize(480, 360);
+    resize(platform::DialogUnits::of(*this).size(320, 200));
 }
 
 CZTMachineDlg::~CZTMachineDlg() = default;

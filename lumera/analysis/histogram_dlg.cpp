@@ -3,6 +3,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,8 +81,9 @@ void CHistogramDlg::Create()
     makeGroup("PDF", 1080);
     makeGroup("CDF", 1084);
 
+    // Two rows, each radio beside its area text: four stacked rows do not fit above the graph.
     auto* area = new QGroupBox("Calculated Area", top);
-    auto* areaLayout = new QVBoxLayout(area);
+    auto* areaLayout = new QGridLayout(area);
     fullArea_ = new QRadioButton("Full Area", area);
     fullArea_->setObjectName("1203");
     selectedArea_ = new QRadioButton("Selected Area", area);
@@ -93,8 +95,10 @@ void CHistogramDlg::Create()
     auto* areaGroup = new QButtonGroup(area);
     areaGroup->addButton(fullArea_);
     areaGroup->addButton(selectedArea_);
-    for (QWidget* w : std::initializer_list<QWidget*>{ fullArea_, selectedArea_, from_, to_ })
-        areaLayout->addWidget(w);
+    areaLayout->addWidget(fullArea_, 0, 0);
+    areaLayout->addWidget(selectedArea_, 1, 0);
+    areaLayout->addWidget(from_, 0, 1);
+    areaLayout->addWidget(to_, 1, 1);
     row->addWidget(area);
     connect(fullArea_, &QRadioButton::clicked, this, [this] { onFullArea(); });
     connect(selectedArea_, &QRadioButton::clicked, this, [this] { onSelectedArea(); });

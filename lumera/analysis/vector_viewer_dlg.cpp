@@ -87,14 +87,19 @@ void CVectorViewerDlg::Create()
     column->addWidget(basic);
 
     auto* advance = new QGroupBox("Advance control", panel);
-    auto* grid = new QGridLayout(advance);
+    // The point radios have a grid of their own: sharing columns with the edits below squeezed them.
+    auto* advanceLayout = new QVBoxLayout(advance);
+    auto* pointGrid = new QGridLayout;
+    auto* grid = new QGridLayout;
+    advanceLayout->addLayout(pointGrid);
+    advanceLayout->addLayout(grid);
     static constexpr int pointIds[] = { 1221, 1226, 1227, 1228, 1229, 1230, 1231 };
     static constexpr const char* pointNames[] = { "A", "B", "C", "D", "E", "F", "Center" };
     for (int i = 0; i < 7; ++i) {
         auto* radio = new QRadioButton(pointNames[i], advance);
         radio->setObjectName(QString::number(pointIds[i]));
         connect(radio, &QRadioButton::clicked, this, [this, i] { selected_ = i; });
-        grid->addWidget(radio, i / 4, i % 4);
+        pointGrid->addWidget(radio, i / 4, i % 4, 1, i == 6 ? 2 : 1);
         points_[static_cast<std::size_t>(i)] = radio;
     }
     const auto edit = [&](const char* caption, int id, int row) {
@@ -104,16 +109,16 @@ void CVectorViewerDlg::Create()
         grid->addWidget(e, row, 2);
         return e;
     };
-    xEdit_ = edit("X pos", 1235, 2);
-    yEdit_ = edit("Y pos", 1236, 3);
-    recSize_ = edit("Rec Size", 1237, 4);
+    xEdit_ = edit("X pos", 1235, 0);
+    yEdit_ = edit("Y pos", 1236, 1);
+    recSize_ = edit("Rec Size", 1237, 2);
     grid->addWidget(makeStepScrollBar(advance, 1269,
                         [this](int delta) {
                             takeValues();
                             positions_.recSize = std::max(positions_.recSize + delta, 0);
                             showValues();
                         }),
-        4, 3);
+        2, 3);
     calibration_ = new QCheckBox("Position Calibration", advance);
     calibration_->setObjectName("1244");
     positionView_ = new QCheckBox("Position View", advance);
@@ -123,16 +128,16 @@ void CVectorViewerDlg::Create()
             takeValues();
             showValues();
         });
-    grid->addWidget(calibration_, 5, 0, 1, 4);
-    grid->addWidget(positionView_, 6, 0, 1, 4);
+    grid->addWidget(calibration_, 3, 0, 1, 4);
+    grid->addWidget(positionView_, 4, 0, 1, 4);
     auto* save = new QPushButton("Save", advance);
     save->setObjectName("1243");
     connect(save, &QPushButton::clicked, this, [this] { SavePositions(); });
     auto* load = new QPushButton("Load", advance);
     load->setObjectName("1245");
     connect(load, &QPushButton::clicked, this, [this] { LoadPositions(); });
-    grid->addWidget(save, 7, 0, 1, 2);
-    grid->addWidget(load, 7, 2, 1, 2);
+    grid->addWidget(save, 5, 0, 1, 2);
+    grid->addWidget(load, 5, 2, 1, 2);
     column->addWidget(advance);
 
     running_ = new QCheckBox("Running Vector View", panel);

@@ -64,9 +64,12 @@ void CWaveViewerDlg::Create()
     auto* panel = new QWidget(this);
     panel->setGeometry(0, 0, WavePlot::kGraphLeft - 4, 400);
     auto* column = new QVBoxLayout(panel);
+    // Narrow margins: the panel ends where the graph starts, and the longest line mode must show.
+    column->setContentsMargins(2, 2, 2, 2);
 
     auto* modeGroup = new QGroupBox("Mode && Pos", panel);
     auto* modeLayout = new QVBoxLayout(modeGroup);
+    modeLayout->setContentsMargins(4, 4, 4, 4);
     line_ = new LineModeControls(modeGroup,
         { "Horizontal", "Vertical", "Diagonal(TL<->BR)", "Diagonal(TR<->BL)", "Hori Average", "Vert Average" },
         [this] { return state(); }, [this] { return QSize(engine().frameWidth(), engine().frameHeight()); });

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/logical_font.h"
 #include "quillet/editui/ui_colours.h"
 #include "tessel/ui/shaded_button.h"
 
@@ -118,9 +119,7 @@ CButtonPopup::~CButtonPopup() = default;
 
 void CButtonPopup::CreateButtons(const std::vector<std::string>& paths, int width, int bitmapId)
 {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(14);
-    font.setWeight(QFont::Thin);
+    const QFont font = platform::logicalFont(QStringLiteral("Arial"), 14, 100);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         auto* b = new tessel::CShadedButton(this);
         const int id = kFirstButton + static_cast<int>(i);

@@ -59,9 +59,6 @@ tessel::CShadedButton* CRegAccessDlg::makeButton(int id, const char* caption, co
 void CRegAccessDlg::OnInitDialog()
 {
     InitRBUSDriverMaster(MasterInitCode);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(8);
-    setFont(font);
 
     auto* sensor = makeButton(kSensor, "Sensor", {0, 0, 64, 28}, true);
     auto* ozar = makeButton(kOzar, "Ozar", {64, 0, 64, 28}, true);

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QFont>
 
+#include "platform/qt/logical_font.h"
+
 namespace quillet {
 
 // A COLORREF (0x00BBGGRR) as a Qt colour.
@@ -15,13 +17,10 @@ inline QColor qColor(std::uint32_t colour)
                   static_cast<int>((colour >> 16) & 0xFF));
 }
 
-// The panes' font: Arial, 14 pixels high, thin.
+// The panes' font: Arial, a 14-pixel cell, thin.
 inline QFont paneFont()
 {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(14);
-    font.setWeight(QFont::Thin);
-    return font;
+    return platform::logicalFont(QStringLiteral("Arial"), 14, 100);
 }
 
 }  // namespace quillet

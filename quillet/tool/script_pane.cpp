@@ -4,6 +4,7 @@
 #include <QFont>
 
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/logical_font.h"
 
 namespace quillet {
 
@@ -51,10 +52,7 @@ platform::WindowHandle MessageWindowOf(const QWidget* widget)
 
 QFont PaneFont()
 {
-    QFont font("Arial");
-    font.setPixelSize(14);
-    font.setWeight(QFont::Thin);
-    return font;
+    return platform::logicalFont(QStringLiteral("Arial"), 14, 100);
 }
 
 }  // namespace quillet

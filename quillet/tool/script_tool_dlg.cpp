@@ -11,6 +11,7 @@
 
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/dialog_units.h"
 #include "platform/qt/window_frame.h"
 #include "plinth/plinth.h"
 #include "quillet/tool/define_tree_pane.h"
@@ -25,9 +26,6 @@ namespace {
 
 constexpr int SplitterId = 1040;
 
-// Dialog template 12000 is 434 x 277 dialog units in Tahoma 8.
-constexpr int InitialWidth = 651;
-constexpr int InitialHeight = 450;
 
 template <typename Pane>
 Pane* createPane(Pane* pane, bool created)
@@ -48,8 +46,7 @@ CScriptToolDlg::CScriptToolDlg()
     setWindowTitle(InitialCaption);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
-    setFont(QFont("Tahoma", 8));
-    resize(InitialWidth, InitialHeight);
+    resize(platform::DialogUnits::of(*this).size(434, 277));
 }
 
 CScriptToolDlg::~CScriptToolDlg() = default;

@@ -10,6 +10,7 @@
 #include <QSlider>
 
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/logical_font.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/function_file.h"
@@ -47,13 +48,14 @@ CFuncCtrlBarsDlg* CFuncCtrlBarsDlg::CreateModeless(QWidget* parent, const std::s
 }
 
 CFuncCtrlBarsDlg::CFuncCtrlBarsDlg(QWidget* parent, const std::string& folder)
-    : QDialog(parent), platform::MessageWindow(this), folder_(folder), font_("Arial")
+    : QDialog(parent),
+      platform::MessageWindow(this),
+      folder_(folder),
+      font_(platform::logicalFont(QStringLiteral("Arial"), 14, 100))
 {
     setObjectName(QString::number(kTemplate));
     setWindowTitle("ZT Function Ctrl(Ver 1.2C) ");
     InitRBUSDriverMaster(MasterInitCode);
-    font_.setPixelSize(14);
-    font_.setWeight(QFont::Thin);
 
     titleBar_ = new tessel::CShadedButton(this);
     titleBar_->setGeometry(0, 0, 1000, kTitleHeight);

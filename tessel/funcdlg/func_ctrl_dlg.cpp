@@ -10,6 +10,7 @@
 
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/dialog_units.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/function_file.h"
@@ -20,15 +21,15 @@ using namespace tessel::funcdlg;
 
 namespace {
 
-constexpr int kTemplateWidth = 369;  // 246 x 129 dialog units in Tahoma 8
-constexpr int kTemplateHeight = 210;
 constexpr char kReadFile[] = "RBUSRead.txt";
 
-QPushButton* topButton(QWidget* parent, const char* text, int id, int x)
+// The n-th button along the top: across in dialog units, in the 28 pixels above the lists.
+QPushButton* topButton(QWidget* parent, const char* text, int id, int n)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::number(id));
-    button->setGeometry(x, 2, 48, 22);
+    const QRect across = platform::DialogUnits::of(*parent).rect(1 + 35 * n, 0, 34, 0);
+    button->setGeometry(across.x(), 2, across.width(), 22);
     return button;
 }
 
@@ -61,9 +62,9 @@ CFuncCtrlDlg::CFuncCtrlDlg(QWidget* parent, const std::string& file, int display
     : FuncDlgBase(parent, file, displayFlag),
       functions_(new tessel::CNWListCtrl(this)),
       registers_(new QListWidget(this)),
-      refresh_(topButton(this, "Refr", 1034, 2)),
-      modify_(topButton(this, "Modi", 1035, 52)),
-      handOver_(topButton(this, "VI-Rarod", 1036, 102))
+      refresh_(topButton(this, "Refr", 1034, 0)),
+      modify_(topButton(this, "Modi", 1035, 1)),
+      handOver_(topButton(this, "VI-Rarod", 1036, 2))
 {
     setObjectName(QString::number(kTemplate));
     setWindowTitle("ZT Function Ctrl(Ver 1.2d) ");
@@ -72,7 +73,7 @@ CFuncCtrlDlg::CFuncCtrlDlg(QWidget* parent, const std::string& file, int display
     functions_->setSelectionMode(QAbstractItemView::SingleSelection);
     functions_->setContextMenuPolicy(Qt::CustomContextMenu);
     registers_->setObjectName("1004");
-    resize(kTemplateWidth, kTemplateHeight);
+    resize(platform::DialogUnits::of(*this).size(246, 129));
 
     connect(functions_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { OnClickFunction(functions_->indexOfTopLevelItem(item)); });
@@ -124,7 +125,8 @@ void CFuncCtrlDlg::fillRows()
 {
     functions_->DeleteAllRows();
     functions_->SetColumnCount(2);
-    functions_->SetColumn(0, std::max(functions_->viewport()->width() - 64, 64), "Function Name");
+    // The list's client width from its geometry: its viewport is sized only once it is shown.
+    functions_->SetColumn(0, std::max(functions_->contentsRect().width() - 64, 64), "Function Name");
     functions_->SetColumn(1, 64, "Reg#");
     functions_->InsertColumns();
     for (int i = 0; i < count_; ++i) {

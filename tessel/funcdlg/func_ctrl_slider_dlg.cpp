@@ -11,6 +11,7 @@
 #include <QSlider>
 
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/dialog_units.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/function_file.h"
@@ -18,12 +19,6 @@
 
 using namespace tessel::funcdlg;
 
-namespace {
-
-constexpr int kTemplateWidth = 366;  // 244 x 204 dialog units in Tahoma 8
-constexpr int kTemplateHeight = 331;
-
-}  // namespace
 
 // The slider dialog gives the mode no meaning of its own; the exports apply it.
 CFuncCtrlSliderDlg* CFuncCtrlSliderDlg::CreateModeless(QWidget* parent, const std::string& file, int displayFlag,
@@ -51,16 +46,19 @@ CFuncCtrlSliderDlg::CFuncCtrlSliderDlg(QWidget* parent, const std::string& file,
     slider_->setRange(0, 0);
     registers_->setObjectName("1004");
     hiddenList_->setObjectName("1005");
-    int x = 2;
+    // The buttons share the top 28 pixels that the layout leaves them; across, all three fit the
+    // 4/9 of the template width that the dialog starts with.
+    const platform::DialogUnits units = platform::DialogUnits::of(*this);
     const std::pair<int, const char*> buttons[] = {{1034, "Refr"}, {1035, "Modi"}, {1038, "ZTPhone"}};
-    for (const auto& [id, text] : buttons) {
+    for (int i = 0; i < 3; ++i) {
+        const auto& [id, text] = buttons[i];
         auto* button = new QPushButton(text, this);
         button->setObjectName(QString::number(id));
-        button->setGeometry(x, 2, 56, 22);
+        const QRect across = units.rect(1 + 35 * i, 0, 34, 0);
+        button->setGeometry(across.x(), 2, across.width(), 22);
         connect(button, &QPushButton::clicked, this, [this, id = id] { onCommand(id); });
-        x += 58;
     }
-    resize(kTemplateWidth, kTemplateHeight);
+    resize(units.size(244, 204));
 
     // Every position passed sends, while dragging as well as at the end, and for keys and pages.
     connect(slider_, &QSlider::valueChanged, this, [this](int position) { ApplyIndex(position); });

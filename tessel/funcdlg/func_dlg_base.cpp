@@ -38,9 +38,6 @@ FuncDlgBase::FuncDlgBase(QWidget* parent, const std::string& file, int displayFl
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    QFont tahoma("Tahoma");
-    tahoma.setPointSize(8);
-    setFont(tahoma);
 }
 
 FuncDlgBase::~FuncDlgBase() = default;

@@ -16,6 +16,7 @@
 #include "platform/core/instance.h"
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/dialog_units.h"
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/func_dlg_base.h"
 #include "tessel/funcdlg/func_dlg_openers.h"
@@ -75,15 +76,13 @@ CRegFileListDlg::CRegFileListDlg(QWidget* parent, const std::string& listName)
       slots_(listName)
 {
     setObjectName(QString::number(kTemplate));
-    QFont tahoma("Tahoma");
-    tahoma.setPointSize(8);
-    setFont(tahoma);
     list_->setObjectName("1001");
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    list_->setGeometry(10, 11, 320, 161);
-    resize(340, 180);
+    const platform::DialogUnits units = platform::DialogUnits::of(*this);
+    list_->setGeometry(units.rect(7, 7, 213, 99));
+    resize(units.size(227, 113));
 
     setAcceptDrops(true);
     slots_.load();

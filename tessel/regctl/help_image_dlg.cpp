@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "ImageProc/ImgProc/jpeg_codec.h"
+#include "platform/qt/dialog_units.h"
 #include "platform/qt/window_frame.h"
 #include "tessel/regcontrol/reg_db_format.h"
 
@@ -15,7 +16,7 @@ CHelpImageDlg::CHelpImageDlg(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("1004");
-    resize(395, 232);
+    resize(platform::DialogUnits::of(*this).size(263, 143));
 }
 
 int CHelpImageDlg::ShowJpegImage(const std::uint8_t* jpeg, int length)

@@ -17,6 +17,7 @@
 
 #include "platform/core/messages.h"
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/dialog_units.h"
 #include "plinth/plinth.h"
 #include "tessel/regcontrol/path_text.h"
 #include "tessel/regcontrol/reg_db_folders.h"
@@ -25,6 +26,7 @@
 #include "tessel/regctl/reg_monitor_dlg.h"
 #include "tessel/regctl/regctl_images.h"
 #include "tessel/regctl/sample_dialog.h"
+#include "tessel/ui/column_fit.h"
 
 namespace tessel {
 
@@ -70,7 +72,7 @@ CRegCtrlDlg::~CRegCtrlDlg() = default;
 
 void CRegCtrlDlg::buildControls()
 {
-    resize(600, 485);
+    resize(platform::DialogUnits::of(*this).size(400, 299));
     tree_ = new QTreeWidget(this);
     tree_->setObjectName("1008");
     tree_->setHeaderHidden(true);
@@ -217,6 +219,7 @@ void CRegCtrlDlg::fillRegisterList()
                 item->setForeground(c, c == 3 ? QColor(255, 0, 0) : QColor(0, 0, 0));
         }
     }
+    widenColumnsToContents(*registers_);
 }
 
 void CRegCtrlDlg::clearBits()
@@ -239,6 +242,7 @@ void CRegCtrlDlg::showRegisterBits(int row)
             for (int c = 0; c < 2; ++c)
                 item->setForeground(c, palette().color(QPalette::Disabled, QPalette::Text));
     }
+    widenColumnsToContents(*bits_);
     addr_->setText(QString::fromStdString(IntToHexText(view->address)));
     data_->setText(QString::fromStdString(IntToHexText(view->data)));
     for (int bit = 0; bit < 8; ++bit) {

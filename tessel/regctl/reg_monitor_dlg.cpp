@@ -8,6 +8,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/dialog_units.h"
 #include "platform/qt/window_frame.h"
 
 namespace tessel {
@@ -17,7 +18,7 @@ CRegMonitorDlg::CRegMonitorDlg(QWidget* owner) : QDialog(owner), list_(new QList
     setWindowTitle("Register Monitoring");
     setObjectName("1003");
     list_->setObjectName("1001");
-    resize(287, 262);
+    resize(platform::DialogUnits::of(*this).size(191, 161));
     placeList();
 }
 

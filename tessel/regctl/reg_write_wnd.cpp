@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/logical_font.h"
 #include "plinth/plinth.h"
 #include "tessel/regctl/regctl_images.h"
 #include "tessel/ui/shaded_button.h"
@@ -40,9 +41,7 @@ int CRegWriteWnd::Create(QWidget* parent, platform::WindowHandle owner)
     setGeometry(-1000, -1000, 0, 0);
     InitRBUSDriverMaster(MasterInitCode);
 
-    QFont font("Arial");
-    font.setPixelSize(14);
-    font.setWeight(QFont::Thin);
+    const QFont font = platform::logicalFont(QStringLiteral("Arial"), 14, 100);
     check_ = new CShadedButton(this);
     check_->PreSubclassWindow(0x3);  // automatic check box
     check_->setText("Reg write");

@@ -478,7 +478,8 @@ int CIconButton::DrawCaption(QPainter& p, const QString& text, const QRect&, con
     QRect r = caption;
     if (pressed && !checkBox_)
         r.translate(pressedOffset_);
-    constexpr int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    // Captions are drawn with their mnemonics: "&&" shows one ampersand.
+    constexpr int flags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
     const QColor under = disabled ? palette().color(QPalette::Light) : colorFromColorref(shadowColour_);
     const QColor over = disabled ? palette().color(QPalette::Dark) : colorFromColorref(textColour_);
     p.setPen(under);

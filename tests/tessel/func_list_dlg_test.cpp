@@ -240,7 +240,8 @@ TEST_F(FuncListDlgTest, DisplayModeScalesTheWidthEveryTime)
     const std::string file = writeFile("f.txt", "@@ A\n42 350a 44\n");
     CFuncCtrlDlg* full = open(file, 1);
     CFuncCtrlDlg* simple = open(file, 0);
-    EXPECT_EQ(simple->width(), full->width() * 2 / 3);
+    // Both start at 2/3 of the template width; the full display widens that by 3/2.
+    EXPECT_EQ(full->width(), simple->width() * 3 / 2);
     EXPECT_TRUE(registers(simple)->isHidden());
     const int w = full->width();
     full->onCommand(ID_FULL_DISPLAY);

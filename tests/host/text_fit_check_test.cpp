@@ -1,0 +1,129 @@
+// The text-fit check itself: each kind of fault in a small window is found, a fitting window passes.
+#include <algorithm>
+#include <functional>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "host/host_font.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/text_fit.h"
+
+namespace {
+
+// A widget that draws its caption the way a custom button might: without mnemonics.
+class RawCaption : public QWidget {
+public:
+    explicit RawCaption(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawText(rect(), Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+};
+
+struct Planted {
+    const char* name;
+    std::function<void(QWidget&)> make;
+    const char* problem;  // the start of the problem it must give; nullptr when it must pass
+};
+
+TEST(TextFitCheck, FindsEachKindOfFault)
+{
+    zt::test::qtApp();
+    host::applyHostFont();
+    const Planted cases[] = {
+        {"fitting controls",
+         [](QWidget& w) {
+             new QPushButton("Refr", &w);
+             auto* tree = new QTreeWidget(&w);
+             tree->setGeometry(0, 30, 300, 100);
+             tree->setHeaderLabels({"Function Name", "Reg#"});
+             new QTreeWidgetItem(tree, {"Colour bars", "1"});
+             tree->setColumnWidth(0, 200);
+         },
+         nullptr},
+        {"label narrower than its text",
+         [](QWidget& w) { (new QLabel("Auto Naming", &w))->setGeometry(0, 0, 30, 20); }, "cut"},
+        {"radio in a row lower than the font",
+         [](QWidget& w) { (new QRadioButton("Calculated Area", &w))->setGeometry(0, 0, 150, 7); }, "cut"},
+        {"button past the window's edge",
+         [](QWidget& w) { (new QPushButton("ZTPhone", &w))->setGeometry(370, 0, 80, 24); }, "cut"},
+        {"cell elided",
+         [](QWidget& w) {
+             auto* tree = new QTreeWidget(&w);
+             tree->setGeometry(0, 0, 300, 100);
+             tree->setHeaderLabels({"Name", "Reg#"});
+             new QTreeWidgetItem(tree, {"Colour bars", "1"});
+             tree->setColumnWidth(0, 40);
+         },
+         "elided"},
+        {"group title wider than the group",
+         [](QWidget& w) { (new QGroupBox("Calculated Area", &w))->setGeometry(0, 0, 40, 40); }, "cut"},
+        {"combo entry wider than the field",
+         [](QWidget& w) {
+             auto* combo = new QComboBox(&w);
+             combo->addItems({"A", "Diagonal(TL<->BR)"});
+             combo->setGeometry(0, 0, 60, 24);
+         },
+         "cut"},
+        {"caption drawn with both ampersands",
+         [](QWidget& w) { (new RawCaption("Save && Compile", &w))->setGeometry(0, 0, 200, 24); }, "shows &&"},
+        {"labels on each other",
+         [](QWidget& w) {
+             (new QLabel("Fits", &w))->setGeometry(0, 0, 40, 20);
+             (new QLabel("Over", &w))->setGeometry(10, 0, 40, 20);
+         },
+         "overlaps"},
+    };
+    for (const Planted& c : cases) {
+        QWidget window;
+        window.resize(400, 200);
+        c.make(window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const auto faults = zt::test::textFitFaults(window);
+        if (!c.problem) {
+            EXPECT_TRUE(faults.empty()) << c.name << "\n" << zt::test::describe(faults);
+            continue;
+        }
+        const bool found = std::any_of(faults.begin(), faults.end(), [&](const zt::test::TextFitFault& f) {
+            return f.problem.startsWith(QString::fromLatin1(c.problem));
+        });
+        EXPECT_TRUE(found) << c.name << "\n" << zt::test::describe(faults);
+    }
+}
+
+TEST(TextFitCheck, LeavesOutWhatIsExemptOrNotShown)
+{
+    zt::test::qtApp();
+    host::applyHostFont();
+    QWidget window;
+    window.resize(200, 100);
+    auto* log = new QLabel("A log line far longer than the space it is given here", &window);
+    log->setObjectName("log");
+    log->setGeometry(0, 0, 50, 20);
+    // Wholly beyond the window's edge: a layout that shows part of a dialog hides it.
+    (new QPushButton("Advance Cap", &window))->setGeometry(300, 0, 20, 20);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(zt::test::textFitFaults(window).empty()) << "the log is cut when not exempt";
+    const auto faults = zt::test::textFitFaults(window, [](const QWidget& w) { return w.objectName() == "log"; });
+    EXPECT_TRUE(faults.empty()) << zt::test::describe(faults);
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// Checks that a window's texts show whole as drawn.
+#include "tests/support/text_fit.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace zt::test {
+
+namespace {
+
+// Drawn text runs can overhang their space by rounding; a pixel is no lost text.
+constexpr qreal kSlack = 1.0;
+const QChar kEllipsis(0x2026);
+
+struct DrawnRun {
+    QString text;
+    QRectF box;   // widget coordinates, the inked advance from ascent to descent
+    QRectF clip;  // widget coordinates; null when the painter had no clip
+};
+
+// Keeps the runs of text a widget draws, with where they went and the clip they were drawn under.
+class RecordingEngine : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+
+    std::vector<DrawnRun> runs;
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawTextItem(const QPointF& origin, const QTextItem& item) override
+    {
+        const QString text = item.text();
+        if (text.trimmed().isEmpty())
+            return;
+        // Blanks at either end take space but show nothing: measure only the inked part.
+        const QFontMetricsF metrics(item.font());
+        const qsizetype first = text.indexOf(QRegularExpression(QStringLiteral("\\S")));
+        const qsizetype last = text.lastIndexOf(QRegularExpression(QStringLiteral("\\S")));
+        const qreal lead = metrics.horizontalAdvance(text.left(first));
+        const qreal trail = metrics.horizontalAdvance(text.mid(last + 1));
+        const QRectF box(origin.x() + lead, origin.y() - item.ascent(), std::max<qreal>(item.width() - lead - trail, 0),
+                         item.ascent() + item.descent());
+        QPainter* p = painter();
+        const QTransform toDevice = p->combinedTransform();
+        runs.push_back({text.trimmed(), toDevice.mapRect(box),
+                        p->hasClipping() ? toDevice.mapRect(p->clipBoundingRect()) : QRectF()});
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPoints(const QPointF*, int) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+};
+
+// A paint device of the widget's size and resolution, so text is laid out as on screen.
+class RecordingDevice : public QPaintDevice {
+public:
+    explicit RecordingDevice(const QWidget& widget) : widget_(widget) {}
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    std::vector<DrawnRun>& runs() { return engine_.runs; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+            return widget_.width();
+        case PdmHeight:
+            return widget_.height();
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return widget_.logicalDpiX();
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return widget_.logicalDpiY();
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    const QWidget& widget_;
+    mutable RecordingEngine engine_;
+};
+
+std::vector<DrawnRun> drawnRuns(QWidget& widget)
+{
+    RecordingDevice device(widget);
+    widget.render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+    return std::move(device.runs());
+}
+
+bool isEditor(const QWidget& widget)
+{
+    return qobject_cast<const QLineEdit*>(&widget) || qobject_cast<const QAbstractSpinBox*>(&widget) ||
+           qobject_cast<const QTextEdit*>(&widget) || qobject_cast<const QPlainTextEdit*>(&widget) ||
+           widget.inherits("QsciScintillaBase");
+}
+
+// Widgets of the window that are checked: shown, not an editor or inside one, not exempt.
+bool checked(const QWidget& widget, const QWidget& window, const TextFitExempt& exempt)
+{
+    if (!widget.isVisible() || widget.width() <= 0 || widget.height() <= 0)
+        return false;
+    for (const QWidget* w = &widget; w; w = w == &window ? nullptr : w->parentWidget()) {
+        if (isEditor(*w) || (exempt && exempt(*w)))
+            return false;
+        if (const auto* combo = qobject_cast<const QComboBox*>(w); combo && combo->isEditable())
+            return false;
+    }
+    return true;
+}
+
+// The part of the widget not cut away by its ancestors, in window coordinates; unbounded in a
+// direction in which the widget is a scrolling viewport.
+QRectF visibleArea(const QWidget& widget, const QWidget& window)
+{
+    QRect area(widget.mapTo(&window, QPoint()), widget.size());
+    for (const QWidget* w = widget.parentWidget(); w && !widget.isWindow(); w = w->parentWidget()) {
+        area &= QRect(w->mapTo(&window, QPoint()), w->size());
+        if (w == &window)
+            break;
+    }
+    QRectF result(area);
+    constexpr qreal far = 1e6;
+    const auto* scroller = qobject_cast<const QAbstractScrollArea*>(widget.parentWidget());
+    if (!scroller || scroller->viewport() != &widget)
+        return result;
+    bool acrossScrolls = scroller->horizontalScrollBar()->maximum() > 0;
+    bool downScrolls = scroller->verticalScrollBar()->maximum() > 0;
+    // A view's header scrolls with the view.
+    if (const auto* header = qobject_cast<const QHeaderView*>(scroller)) {
+        if (const auto* view = qobject_cast<const QAbstractScrollArea*>(header->parentWidget())) {
+            acrossScrolls = header->orientation() == Qt::Horizontal && view->horizontalScrollBar()->maximum() > 0;
+            downScrolls = header->orientation() == Qt::Vertical && view->verticalScrollBar()->maximum() > 0;
+        }
+    }
+    if (acrossScrolls)
+        result.setLeft(-far), result.setRight(far);
+    if (downScrolls)
+        result.setTop(-far), result.setBottom(far);
+    return result;
+}
+
+bool inside(const QRectF& box, const QRectF& space)
+{
+    return box.left() >= space.left() - kSlack && box.right() <= space.right() + kSlack &&
+           box.top() >= space.top() - kSlack && box.bottom() <= space.bottom() + kSlack;
+}
+
+QString ownText(const QWidget& widget)
+{
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget))
+        return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(&widget))
+        return label->text();
+    if (const auto* group = qobject_cast<const QGroupBox*>(&widget))
+        return group->title();
+    return {};
+}
+
+QString rectText(const QRectF& r)
+{
+    const QRect whole = r.toAlignedRect();
+    return QStringLiteral("(%1,%2 %3x%4)").arg(whole.x()).arg(whole.y()).arg(whole.width()).arg(whole.height());
+}
+
+struct CheckedWidget {
+    QWidget* widget;
+    std::vector<QRectF> boxes;  // the shown parts of its texts, window coordinates
+};
+
+void checkRuns(QWidget& widget, const QWidget& window, const std::vector<DrawnRun>& runs,
+               std::vector<TextFitFault>& faults, CheckedWidget& shown)
+{
+    const QPointF offset = widget.mapTo(&window, QPoint());
+    const QRectF area = visibleArea(widget, window);
+    // A widget that its ancestors hide whole is not shown (a window sized to show part of its
+    // controls); one that they hide in part is.
+    if (area.isEmpty())
+        return;
+    const QString source = ownText(widget);
+    for (const DrawnRun& run : runs) {
+        const QRectF box = run.box.translated(offset);
+        QRectF space = area;
+        if (!run.clip.isNull())
+            space &= run.clip.translated(offset);
+        const auto fault = [&](const QString& problem) { faults.push_back({widgetPath(widget), run.text, problem}); };
+        if (!inside(box, space))
+            fault(QStringLiteral("cut: drawn at %1 in %2").arg(rectText(box), rectText(space)));
+        if (run.text.contains(kEllipsis) && !source.contains(kEllipsis))
+            fault(QStringLiteral("elided"));
+        if (run.text.contains(QStringLiteral("&&")))
+            fault(QStringLiteral("shows &&"));
+        if (const QRectF seen = box & space; !seen.isEmpty())
+            shown.boxes.push_back(seen);
+    }
+}
+
+}  // namespace
+
+QString widgetPath(const QWidget& widget)
+{
+    QStringList parts;
+    for (const QWidget* w = &widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        parts.prepend(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    return parts.join(QLatin1Char('/'));
+}
+
+std::vector<TextFitFault> textFitFaults(QWidget& window, const TextFitExempt& exempt)
+{
+    std::vector<TextFitFault> faults;
+    std::vector<CheckedWidget> shown;
+    QList<QWidget*> widgets = window.findChildren<QWidget*>();
+    widgets.prepend(&window);
+    for (QWidget* widget : widgets) {
+        if ((widget != &window && widget->isWindow()) || !checked(*widget, window, exempt))
+            continue;
+        CheckedWidget entry{widget, {}};
+        auto* combo = qobject_cast<QComboBox*>(widget);
+        if (combo && combo->count() > 0) {
+            const QSignalBlocker quiet(combo);
+            const int current = combo->currentIndex();
+            for (int i = 0; i < combo->count(); ++i) {
+                combo->setCurrentIndex(i);
+                checkRuns(*widget, window, drawnRuns(*widget), faults, entry);
+            }
+            combo->setCurrentIndex(current);
+        } else {
+            checkRuns(*widget, window, drawnRuns(*widget), faults, entry);
+        }
+        if (!entry.boxes.empty())
+            shown.push_back(std::move(entry));
+    }
+    for (const CheckedWidget& a : shown) {
+        for (const CheckedWidget& b : shown) {
+            if (a.widget == b.widget || a.widget->parentWidget() != b.widget->parentWidget() ||
+                qobject_cast<const QGroupBox*>(b.widget))
+                continue;
+            const QRectF other(b.widget->mapTo(&window, QPoint()), b.widget->size());
+            const auto hit = std::find_if(a.boxes.begin(), a.boxes.end(),
+                                          [&](const QRectF& box) { return box.intersects(other.adjusted(kSlack, kSlack, -kSlack, -kSlack)); });
+            if (hit != a.boxes.end())
+                faults.push_back({widgetPath(*a.widget), ownText(*a.widget),
+                                  QStringLiteral("overlaps ") + widgetPath(*b.widget)});
+        }
+    }
+    return faults;
+}
+
+std::string describe(const std::vector<TextFitFault>& faults)
+{
+    std::string out;
+    for (const TextFitFault& f : faults)
+        out += (f.widget + QStringLiteral(": \"") + f.text + QStringLiteral("\" ") + f.problem).toStdString() + "\n";
+    return out;
+}
+
+}  // namespace zt::test

@@ -1,0 +1,44 @@
+// Checks that a window's texts show whole as drawn: inside the space they are given, not elided,
+// no literal "&&", and not covered by a sibling.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+namespace zt::test {
+
+struct TextFitFault {
+    QString widget;   // the widget's path in its window: object names, else class names
+    QString text;     // the text as it was drawn
+    QString problem;  // "cut", "elided", "shows &&", "overlaps <sibling path>"
+};
+
+// Widgets whose drawn texts are left out (with their children), e.g. a log the user scrolls.
+using TextFitExempt = std::function<bool(const QWidget&)>;
+
+// Paints every visible widget of the window on its own through a recording paint device and
+// checks each text it draws:
+// - cut: part of the text lies outside the clip the painter was given, the widget's rectangle or
+//   one of its ancestors' (a scroll area's viewport may overflow in a direction it scrolls); a
+//   widget that lies wholly outside its ancestors is not shown and not checked;
+// - elided: the drawn text has an ellipsis that its source does not have;
+// - shows &&: the drawn text still has a doubled ampersand, so its mnemonics were not processed;
+// - overlaps: the text lies on a sibling widget that draws text itself (group frames excepted:
+//   they surround their siblings).
+// A combo box is checked with each of its entries shown in turn (signals blocked). Edit fields
+// (line edits, spin boxes, text and code editors) are left out: they show what the user types.
+std::vector<TextFitFault> textFitFaults(QWidget& window, const TextFitExempt& exempt = {});
+
+// One line per fault, for a test's failure message.
+std::string describe(const std::vector<TextFitFault>& faults);
+
+// The path used in faults, e.g. "CRegCtrlDlg/1001/QWidget".
+QString widgetPath(const QWidget& widget);
+
+}  // namespace zt::test
