@@ -134,9 +134,16 @@ void CaptureEngine::setImageExchange(std::unique_ptr<platform::SharedBlock> bloc
 void CaptureEngine::notifyHost(unsigned code, platform::LParam lParam) const
 {
     // Sent: the host may rely on what it was told (old buffers stay valid until it has handled 112).
-    // A UI thread stopping the driver cuts the wait short (UiHandOver).
-    if (const platform::WindowHandle host = host_.load())
+    // A UI thread stopping the driver cuts the wait short (UiHandOver). What the notice reports has
+    // happened, so a stop never loses it (the host counts frames by notice 64) - except 112, which
+    // announces a re-allocation that a stop then calls off.
+    const platform::WindowHandle host = host_.load();
+    if (!host)
+        return;
+    if (code == kHostBeforeRealloc)
         handOver_->send(host, platform::WM_USER, code, lParam);
+    else
+        handOver_->report(host, platform::WM_USER, code, lParam);
 }
 
 void CaptureEngine::postBoxOnUiThread(std::string text)

@@ -153,8 +153,11 @@ private:
     void exchangeRegion(std::uint8_t* m, int width, int height);
     // True when the conversion itself may write the image upside down in place of the chain's flip.
     bool flipsInConversion(int format) const;
+    // Converted: M holds the new frame. Kept: nothing could be converted, M keeps the previous
+    // (already adjusted) image and the frame goes on without it. Dropped: the plug-in ends the frame.
     // `bottomUp`: write the rows bottom-up (only where flipsInConversion allows it).
-    bool convert(std::uint8_t*& frame, std::size_t& available, int format, bool bottomUp);
+    enum class Conversion { Converted, Kept, Dropped };
+    Conversion convert(std::uint8_t*& frame, std::size_t& available, int format, bool bottomUp);
     // `flipped`: the conversion already turned the image upside down.
     void adjust(std::uint8_t* m, int width, int height, bool flipped);
     void measureFrameRate();

@@ -172,11 +172,16 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
     }
     const int format = s.get(vs::kPixelFormat);
     const bool bottomUp = flipsInConversion(format);
-    if (!convert(frame, available, format, bottomUp)) {
+    const Conversion conversion = convert(frame, available, format, bottomUp);
+    if (conversion == Conversion::Dropped) {
         s.set(vs::kPipelineBusy, 0);
         return;
     }
-    adjust(m, width, height, bottomUp);
+    // A kept image was adjusted with its own frame: flipping or toning it again would change what
+    // is shown. The frame still counts, is measured and is reported like any other.
+    const bool converted = conversion == Conversion::Converted;
+    if (converted)
+        adjust(m, width, height, bottomUp);
 
     if (s.get(vs::kHistogramSource) == 1) {
         const auto lock = buffers_.lockForWriting();
@@ -190,7 +195,7 @@ void CaptureEngine::processFrame(std::uint8_t* frame, std::size_t available)
         for (int i = 0; i < 4; ++i)
             s.set(vs::kSharpness + i, out[i]);
     }
-    if (s.get(vs::kMagnifierAllowed) != 0 && s.get(vs::kPointFollowsMouse) != 0) {
+    if (converted && s.get(vs::kMagnifierAllowed) != 0 && s.get(vs::kPointFollowsMouse) != 0) {
         const int factor = std::clamp(s.get(vs::kMagnifierFactor), 0, 3);
         imgproc::MagnifyAroundPoint(m, w, width, height, width << factor, height << factor,
             std::clamp(s.get(vs::kPointX), 0, width - 1), std::clamp(s.get(vs::kPointY), 0, height - 1),
@@ -277,7 +282,7 @@ bool CaptureEngine::flipsInConversion(int format) const
 {
     // The steps of the chain before its flip read the image in its upright row order, so the flip
     // moves into the conversion only when none of them is on. A frame the converter refuses (odd
-    // width, unknown order) leaves the previous image, which the chain flips once more.
+    // width, unknown order) leaves the previous image as it is.
     const ViewerState& s = state_;
     const int width = width_.load();
     const int order = s.get(vs::kComponentOrder);
@@ -287,18 +292,21 @@ bool CaptureEngine::flipsInConversion(int format) const
         && s.get(vs::kContrast) == 0;
 }
 
-bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int format, bool bottomUp)
+CaptureEngine::Conversion CaptureEngine::convert(
+    std::uint8_t*& frame, std::size_t& available, int format, bool bottomUp)
 {
+    constexpr Conversion kConverted = Conversion::Converted, kKept = Conversion::Kept;
+    const auto decoded = [](bool ok) { return ok ? Conversion::Converted : Conversion::Kept; };
     const ViewerState& s = state_;
     std::uint8_t* m = buffers_.processed();
     std::uint8_t* w = buffers_.work();
     const int width = width_.load();
     const int height = height_.load();
     const int order = s.get(vs::kComponentOrder);
-    // A frame shorter than its format needs is refused, never read past its end. The driver did
-    // give a buffer, so this is no notice 160.
+    // A frame shorter than its format needs is never read past its end: it is not converted. The
+    // driver did give a buffer, so this is no notice 160.
     if (static_cast<std::int64_t>(available) < bytesReadByConversion(format))
-        return false;
+        return kKept;
     const std::size_t copyLimit = std::min<std::size_t>(
         { static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)), available, buffers_.capacity() });
     switch (format) {
@@ -308,7 +316,7 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
             (bottomUp ? imgproc::Yuv422ToRgb24AdjustedBottomUp : imgproc::Yuv422ToRgb24Adjusted)(frame, m,
                 width, height, order, s.get(vs::kYuvBrightness), s.get(vs::kYuvGain), s.get(vs::kYuvUWeight),
                 s.get(vs::kYuvVWeight));
-            return true;
+            return kConverted;
         }
         using Converter = void (*)(const std::uint8_t*, std::uint8_t*, int, int, int);
         Converter topDown = imgproc::Yuv422ToRgb24C, upsideDown = imgproc::Yuv422ToRgb24CBottomUp;
@@ -333,40 +341,39 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
             break;
         }
         (bottomUp ? upsideDown : topDown)(frame, m, width, height, order);
-        return true;
+        return kConverted;
     }
     case 1:
         convertBayer(frame, m, w, width, height, order, copyLimit);
-        return true;
+        return kConverted;
     case 2:
         imgproc::Rgb565ToRgb24(frame, m, width, height, order);
-        return true;
+        return kConverted;
     case 3:
         imgproc::Rgb422ToRgb24(frame, m, width, height, order);
-        return true;
+        return kConverted;
     case 4:
         imgproc::Rgb555ToRgb24(frame, m, width, height, order);
-        return true;
+        return kConverted;
     case 5:
         imgproc::Rgb444ToRgb24(frame, m, width, height, order);
-        return true;
+        return kConverted;
     case 6:
-        return decodeJpeg(frame, JpegStreamLength(frame, available, width, height));
+        return decoded(decodeJpeg(frame, JpegStreamLength(frame, available, width, height)));
     case 7: {
         const std::size_t length
             = std::min<std::size_t>(static_cast<std::size_t>(std::max(s.get(vs::kDataLength), 0)), available);
-        // A frame that does not unpack is not decoded, and the previous image stays as it is shown
-        // (the chain would flip and adjust it once more).
+        // A frame that does not unpack is not decoded: the previous image stays.
         if (UnpackJpegWithSideData(frame, length, w, buffers_.capacity(), width, height, MasterInitCode)
             <= 0)
-            return false;
+            return kKept;
         std::uint32_t offset, bytes;
         std::memcpy(&offset, w + 4, 4);
         std::memcpy(&bytes, w + 32, 4);
         // The unpacked header locates the JPEG part; it must lie inside the work buffer.
         if (offset > buffers_.capacity() || bytes > buffers_.capacity() - offset || bytes > INT32_MAX)
-            return false;
-        return decodeJpeg(w + offset, static_cast<int>(bytes));
+            return kKept;
+        return decoded(decodeJpeg(w + offset, static_cast<int>(bytes)));
     }
     case 8: {
         const int stride = s.get(vs::kJpegLineStride);
@@ -385,28 +392,28 @@ bool CaptureEngine::convert(std::uint8_t*& frame, std::size_t& available, int fo
         default:
             break;
         }
-        return decodeJpeg(frame, JpegStreamLength(frame, available, width, height));
+        return decoded(decodeJpeg(frame, JpegStreamLength(frame, available, width, height)));
     }
     case 102:
     case 103:
         std::memcpy(m, frame, copyLimit);
-        return true;
+        return kConverted;
     default:
         if (format >= 16 && format <= 31) {
             if (postmill_.mid) {
                 postmill_.mid(s.data(), frame, m);
                 if (s.get(vs::kMidVerdict) == kPlugInDropVerdict)
-                    return false;
+                    return Conversion::Dropped;
             }
         }
-        return true;
+        return kConverted;
     }
 }
 
 bool CaptureEngine::decodeJpeg(const std::uint8_t* jpeg, int length)
 {
     // Decoded whatever size the stream declares, as long as it fits the buffer. A stream that does
-    // not decode ends the frame: the previous image stays as it is shown.
+    // not decode leaves the previous image.
     return length > 0 && imgproc::DecodeJpegBufferIjl(buffers_.processed(), buffers_.capacity(), jpeg, length) != 0;
 }
 

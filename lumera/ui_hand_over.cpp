@@ -2,6 +2,7 @@
 #include "lumera/ui_hand_over.h"
 
 #include <chrono>
+#include <vector>
 
 namespace lumera {
 
@@ -17,8 +18,10 @@ struct UiHandOver::Ticket {
     unsigned msg;
     platform::WParam wParam;
     platform::LParam lParam;
+    bool report;
     platform::LParam result = 0;
     State state = State::Waiting;
+    bool awaited = true; // the capture context still waits; otherwise delivery removes the ticket
 };
 
 UiHandOver::UiHandOver()
@@ -31,6 +34,18 @@ UiHandOver::~UiHandOver()
 {
     stop();
     platform::unregisterTarget(self_);
+    // Reports whose turn has not come are delivered now: nothing would deliver them later.
+    std::vector<std::shared_ptr<Ticket>> pending;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, ticket] : tickets_)
+            if (ticket->state == Ticket::State::Waiting)
+                pending.push_back(ticket);
+        tickets_.clear();
+    }
+    if (std::this_thread::get_id() == owner_)
+        for (const auto& ticket : pending)
+            platform::sendMessage(ticket->target, ticket->msg, ticket->wParam, ticket->lParam);
 }
 
 void UiHandOver::stop()
@@ -39,7 +54,7 @@ void UiHandOver::stop()
         std::lock_guard lock(mutex_);
         stopped_ = true;
         for (auto& [id, ticket] : tickets_)
-            if (ticket->state == Ticket::State::Waiting)
+            if (ticket->state == Ticket::State::Waiting && !ticket->report)
                 ticket->state = Ticket::State::Cancelled;
     }
     changed_.notify_all();
@@ -60,14 +75,26 @@ bool UiHandOver::stopped() const
 platform::LParam UiHandOver::send(
     platform::WindowHandle target, unsigned msg, platform::WParam wParam, platform::LParam lParam)
 {
-    if (std::this_thread::get_id() == owner_)
-        return stopped() ? 0 : platform::sendMessage(target, msg, wParam, lParam);
+    return handOver(target, msg, wParam, lParam, false);
+}
 
-    auto ticket = std::make_shared<Ticket>(Ticket { target, msg, wParam, lParam });
+platform::LParam UiHandOver::report(
+    platform::WindowHandle target, unsigned msg, platform::WParam wParam, platform::LParam lParam)
+{
+    return handOver(target, msg, wParam, lParam, true);
+}
+
+platform::LParam UiHandOver::handOver(
+    platform::WindowHandle target, unsigned msg, platform::WParam wParam, platform::LParam lParam, bool report)
+{
+    if (std::this_thread::get_id() == owner_)
+        return stopped() && !report ? 0 : platform::sendMessage(target, msg, wParam, lParam);
+
+    auto ticket = std::make_shared<Ticket>(Ticket { target, msg, wParam, lParam, report });
     std::uint64_t id;
     {
         std::lock_guard lock(mutex_);
-        if (stopped_)
+        if (stopped_ && !report)
             return 0;
         id = nextTicket_++;
         tickets_.emplace(id, ticket);
@@ -85,13 +112,17 @@ platform::LParam UiHandOver::send(
         return stopped_ || ticket->state == Ticket::State::Done || ticket->state == Ticket::State::Cancelled;
     };
     if (!changed_.wait_until(lock, deadline, settled) && ticket->state == Ticket::State::Waiting) {
-        ticket->state = Ticket::State::Cancelled; // never delivered late
+        if (!report)
+            ticket->state = Ticket::State::Cancelled; // never delivered late
     } else {
         // A message being handled is waited for to its end (or the stop): its handler may use what
         // the capture context hands over.
         changed_.wait(lock, settled);
     }
-    tickets_.erase(id);
+    if (ticket->state == Ticket::State::Done || ticket->state == Ticket::State::Cancelled)
+        tickets_.erase(id);
+    else
+        ticket->awaited = false; // a report on its way: delivered without a waiter
     return ticket->state == Ticket::State::Done ? ticket->result : 0;
 }
 
@@ -113,6 +144,8 @@ platform::LParam UiHandOver::handleMessage(unsigned msg, platform::WParam, platf
         std::lock_guard lock(mutex_);
         ticket->result = result;
         ticket->state = Ticket::State::Done;
+        if (!ticket->awaited)
+            tickets_.erase(static_cast<std::uint64_t>(lParam));
     }
     changed_.notify_all();
     return 0;

@@ -15,8 +15,9 @@ namespace lumera {
 // The capture context waits until a notice or request was handled on the UI thread, so that the
 // host's old buffer pointers stay valid until it has seen notice 112, and a sent frame notice or
 // capture request has been dealt with. A UI thread that stops the driver first calls stop(): every
-// waiting hand-over returns at once (its message is then never delivered), and no new one starts,
-// so the driver's stop never waits on the thread that called it.
+// waiting hand-over returns at once, so the driver's stop never waits on the thread that called it.
+// A request cut short that way is never delivered and no new one starts; a report of something
+// already done (report()) is still delivered, in order, once the UI thread gets to it.
 class UiHandOver : public platform::MessageTarget {
 public:
     // Registered on the calling thread, which is the UI thread of the hand-overs.
@@ -30,6 +31,10 @@ public:
     // has not taken the message within the send limit.
     platform::LParam send(platform::WindowHandle target, unsigned msg, platform::WParam wParam,
         platform::LParam lParam);
+    // As send(), but neither a stop nor the send limit loses the message: the capture context only
+    // stops waiting for it.
+    platform::LParam report(platform::WindowHandle target, unsigned msg, platform::WParam wParam,
+        platform::LParam lParam);
     void stop();
     void resume();
     bool stopped() const;
@@ -38,6 +43,9 @@ public:
 
 private:
     struct Ticket;
+
+    platform::LParam handOver(platform::WindowHandle target, unsigned msg, platform::WParam wParam,
+        platform::LParam lParam, bool report);
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;

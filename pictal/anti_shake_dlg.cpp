@@ -17,7 +17,6 @@
 
 #include "ImageProc/ImgProc/jpeg_ijl.h"
 #include "pictal/spin_scroll_bar.h"
-#include "platform/core/paths.h"
 #include "platform/core/settings.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
@@ -258,10 +257,6 @@ void CAntiShakeDlg::OnVScroll(int code)
 
 int CAntiShakeDlg::ShowFrame(int index)
 {
-    if (!platform::findReadableFile(frames_.frameFilePath())) {
-        platform::messageBox("file open error");
-        return -1;
-    }
     const auto record = frames_.loadRecord(index);
     if (!record)
         return -1;

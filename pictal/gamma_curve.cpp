@@ -34,16 +34,24 @@ void CGammaCurve::Attach(platform::WindowHandle dialog, const std::array<std::ui
     sixteenBit_ = false;
     frame_ = rect().adjusted(2, 2, -2, -2);
     box_ = pictal::CurvePlotBox(width(), height());
+    PlaceTrackers();
+}
+
+void CGammaCurve::PlaceTrackers() const
+{
+    if (!points_)
+        return;
+    const auto points = pictal::CurvePoints(box_, *points_, *levels_, sixteenBit_);
+    for (int k = 0; k < 15; ++k)
+        trackers_[std::size_t(k)].Place(points[std::size_t(k)], selected_ && *selected_ == k ? 5 : 3);
 }
 
 QRect CGammaCurve::trackerRect(int k) const
 {
     if (!points_ || k < 0 || k >= 15)
         return {};
-    const auto points = pictal::CurvePoints(box_, *points_, *levels_, sixteenBit_);
-    const int half = selected_ && *selected_ == k ? 5 : 3;
-    const pictal::CurvePoint& c = points[std::size_t(k)];
-    return QRect(QPoint(c.x - half, c.y - half), QPoint(c.x + half, c.y + half));
+    const pictal::CCurveTracker& t = trackers_[std::size_t(k)];
+    return QRect(t.left, t.top, t.right - t.left, t.bottom - t.top);
 }
 
 void CGammaCurve::DrawCurve(QPainter& p) const
@@ -59,6 +67,7 @@ void CGammaCurve::DrawCurve(QPainter& p) const
     p.drawLine(b.left, b.bottom, b.right, b.bottom);
     p.drawLine(b.left, b.top, b.left, b.bottom);
     const auto points = pictal::CurvePoints(b, *points_, *levels_, sixteenBit_);
+    PlaceTrackers();
     QPoint previous(b.left, b.bottom);
     for (const pictal::CurvePoint& c : points) {
         p.drawLine(c.x, b.top, c.x, b.bottom);
@@ -74,8 +83,7 @@ void CGammaCurve::DrawCurve(QPainter& p) const
         p.setPen(selected ? kSelectedPen : kMarker);
         p.setBrush(selected ? kSelectedFill : kMarker);
         p.drawEllipse(trackerRect(k));
-        if (selected) {
-            // The picked point's tracker shows its hatched border.
+        if (trackers_[std::size_t(k)].style == pictal::CCurveTracker::Style::HatchedBorder) {
             p.setBrush(Qt::NoBrush);
             p.setPen(QPen(Qt::black, 0, Qt::DotLine));
             p.drawRect(trackerRect(k).adjusted(0, 0, -1, -1));
@@ -109,33 +117,63 @@ QImage CGammaCurve::Graph() const
 void CGammaCurve::Redraw(bool sixteenBit)
 {
     sixteenBit_ = sixteenBit;
+    PlaceTrackers();
     update();
 }
 
 void CGammaCurve::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (mode_ == 1)
+    if (mode_ == 1) {
         DrawToneStrip(p);
-    else
-        p.drawImage(frame_.topLeft(), Graph());
+        return;
+    }
+    p.drawImage(frame_.topLeft(), Graph());
+    if (tracking_ >= 0 && trackTo_ != trackFrom_) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::white, 0, Qt::DotLine));
+        p.drawRect(trackerRect(tracking_).translated(trackTo_ - trackFrom_).adjusted(0, 0, -1, -1));
+    }
 }
 
 void CGammaCurve::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
+    tracking_ = -1;
     if (mode_ == 0 && event->button() == Qt::LeftButton && selected_) {
-        for (int k = 0; k < 15; ++k) {
-            if (!trackerRect(k).contains(at))
-                continue;
+        tracking_ = pictal::PickTracker(trackers_, at.x(), at.y());
+        trackFrom_ = trackTo_ = at;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CGammaCurve::mouseMoveEvent(QMouseEvent* event)
+{
+    if (tracking_ >= 0) {
+        trackTo_ = event->position().toPoint();
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CGammaCurve::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int k = tracking_;
+    tracking_ = -1;
+    if (k >= 0 && event->button() == Qt::LeftButton) {
+        if (event->position().toPoint() == trackFrom_) {
+            for (pictal::CCurveTracker& t : trackers_)
+                t.style = pictal::CCurveTracker::Style::None;
+            trackers_[std::size_t(k)].style = pictal::CCurveTracker::Style::HatchedBorder;
             *selected_ = k;
             value_ = kNoValue;
             Redraw(sixteenBit_);
             platform::sendMessage(dialog_, kPointPicked, 0, 0);
-            break;
+        } else {
+            update(); // a drag changes no value: the markers stay at their points
         }
     }
-    QWidget::mousePressEvent(event);
+    QWidget::mouseReleaseEvent(event);
 }
 
 bool CGammaCurve::SaveGraph(const std::string& path) const

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "pictal/model/curve_tracker.h"
 #include "pictal/model/gamma_curve_geometry.h"
 #include "platform/core/messages.h"
 
@@ -28,15 +29,20 @@ public:
     // The graph as Redraw draws it, the frame's size.
     QImage Graph() const;
     pictal::PlotBox plotBox() const { return box_; }
-    // The marker square of point k as the last drawing placed it.
+    // Point k's tracker, as the last drawing placed it.
+    const pictal::CCurveTracker& tracker(int k) const { return trackers_[std::size_t(k)]; }
     QRect trackerRect(int k) const;
     int value() const { return value_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Every drawing places the trackers around the points it draws.
+    void PlaceTrackers() const;
     void DrawCurve(QPainter& p) const;
     void DrawToneStrip(QPainter& p) const;
 
@@ -49,4 +55,10 @@ private:
     int value_ = kNoValue;
     QRect frame_;
     pictal::PlotBox box_;
+    mutable std::array<pictal::CCurveTracker, 15> trackers_;
+    // A press on a tracker: a release where it started picks the point, a drag only moves the
+    // tracker's rubber rectangle.
+    int tracking_ = -1;
+    QPoint trackFrom_;
+    QPoint trackTo_;
 };

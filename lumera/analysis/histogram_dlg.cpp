@@ -212,9 +212,9 @@ void CHistogramDlg::onFullArea()
     s.set(vs::kSelectionOn, 0);
     s.set(vs::kSelection, 0);
     s.set(vs::kSelection + 1, 0);
-    // The last pixel of the frame: the area's corners are pixels inside it.
-    s.set(vs::kSelection + 2, std::max(s.get(vs::kWidth) - 1, 0));
-    s.set(vs::kSelection + 3, std::max(s.get(vs::kHeight) - 1, 0));
+    // The frame size itself: the pipeline's histogram area ends before its end corner.
+    s.set(vs::kSelection + 2, s.get(vs::kWidth));
+    s.set(vs::kSelection + 3, s.get(vs::kHeight));
 }
 
 void CHistogramDlg::onSelectedArea()

@@ -8,6 +8,7 @@
 
 #include "pictal/model/file_replace.h"
 #include "platform/core/paths.h"
+#include "platform/core/ui_hooks.h"
 #include "tessel/regcontrol/archive.h"
 
 namespace pictal {
@@ -19,19 +20,21 @@ std::uint32_t le32(const std::uint8_t* p)
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
-// The next record; false at the end of the file, on a short read or on a length beyond the buffer.
-bool readRecord(std::FILE* f, AntiShakeRecord& record)
+enum class RecordRead { Ok, NoHeader, ShortJpeg };
+
+// The next record. A JPEG longer than the frame buffer cannot be held and counts as cut short.
+RecordRead readRecord(std::FILE* f, AntiShakeRecord& record)
 {
     std::uint8_t head[24];
     if (std::fread(head, 1, sizeof head, f) != sizeof head)
-        return false;
+        return RecordRead::NoHeader;
     for (int i = 0; i < 6; ++i)
         record.header[std::size_t(i)] = le32(head + 4 * i);
     const std::uint32_t length = record.header[5];
     if (length > AntiShakeFrames::kFrameBufferSize)
-        return false;
+        return RecordRead::ShortJpeg;
     record.jpeg.resize(length);
-    return std::fread(record.jpeg.data(), 1, length, f) == length;
+    return std::fread(record.jpeg.data(), 1, length, f) == length ? RecordRead::Ok : RecordRead::ShortJpeg;
 }
 
 std::string withSeparator(const std::string& folder)
@@ -54,14 +57,16 @@ std::string AntiShakeFrames::handoverFilePath() const
 
 std::optional<AntiShakeRecord> AntiShakeFrames::loadRecord(int index) const
 {
-    if (index < 0)
-        return std::nullopt;
     const platform::FilePtr f = platform::openReadableFile(frameFile_);
-    if (!f)
+    if (!f) {
+        platform::messageBox("file open error");
+        return std::nullopt;
+    }
+    if (index < 0)
         return std::nullopt;
     AntiShakeRecord record;
     for (int i = 0; i <= index; ++i)
-        if (!readRecord(f.get(), record))
+        if (readRecord(f.get(), record) != RecordRead::Ok)
             return std::nullopt;
     return record;
 }
@@ -75,7 +80,7 @@ int AntiShakeFrames::chooseLargestTrailer() const
     std::uint32_t best = 0;
     int bestIndex = 0;
     std::uint32_t limit = kMaxRecords;
-    for (std::uint32_t i = 0; i < limit && readRecord(f.get(), record); ++i) {
+    for (std::uint32_t i = 0; i < limit && readRecord(f.get(), record) == RecordRead::Ok; ++i) {
         if (i == 0)
             limit = std::min<std::uint32_t>(record.header[1], kMaxRecords);
         const std::uint32_t a = TrailerValues(record.jpeg)[0];
@@ -90,13 +95,20 @@ int AntiShakeFrames::chooseLargestTrailer() const
 int AntiShakeFrames::chooseLargestJpeg() const
 {
     const platform::FilePtr f = platform::openReadableFile(frameFile_);
-    if (!f)
+    if (!f) {
+        platform::messageBox("WrongFILE");
         return -1;
+    }
     AntiShakeRecord record;
     long long best = -1;
     int bestIndex = 0;
     std::uint32_t limit = kMaxRecords;
-    for (std::uint32_t i = 0; i < limit && readRecord(f.get(), record); ++i) {
+    for (std::uint32_t i = 0; i < limit; ++i) {
+        const RecordRead read = readRecord(f.get(), record);
+        if (read == RecordRead::ShortJpeg)
+            platform::messageBox("bb");
+        if (read != RecordRead::Ok)
+            break;
         limit = std::min<std::uint32_t>(record.header[1], kMaxRecords);
         if (record.header[5] > best) {
             best = record.header[5];

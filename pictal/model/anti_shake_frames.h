@@ -29,12 +29,14 @@ public:
     const std::string& frameFilePath() const { return frameFile_; }
     std::string handoverFilePath() const;
 
-    // Record `index` (0-based); nullopt when the file cannot be opened, the index is below 0 or beyond
-    // the file, a record is cut short or says it is longer than the frame buffer.
+    // Record `index` (0-based); nullopt when the file cannot be opened ("file open error"), the index
+    // is below 0 or beyond the file, a record is cut short or says it is longer than the frame buffer.
     std::optional<AntiShakeRecord> loadRecord(int index) const;
-    // "Antishake": the first record with the largest trailer value A; -1 when the file cannot be opened.
+    // "Antishake": the first record with the largest trailer value A; -1, silently, when the file
+    // cannot be opened.
     int chooseLargestTrailer() const;
-    // "Antishake2": the first record with the longest JPEG; -1 when the file cannot be opened.
+    // "Antishake2": the first record with the longest JPEG; -1 when the file cannot be opened
+    // ("WrongFILE"). A JPEG cut short ("bb") ends the search with the best record before it.
     int chooseLargestJpeg() const;
 
     // The hand-over file: the frame file path twice as archive strings; false when it cannot be written.

@@ -62,8 +62,8 @@ int RegisterCheck::checkFile(const std::string& path, int chapter, int flags)
         if (n < 3)
             continue;
         const int id = int(f[0]), reg = int(f[1]), value = int(f[2]);
-        // The mask the line gives, whatever its width; a missing one is 0xFF.
-        const int mask = n == 4 ? int(f[3]) : 0xFF;
+        // Registers here are bytes: a missing, negative or wider mask is 0xFF.
+        const int mask = n == 4 && f[3] <= 0xFF ? int(f[3]) : 0xFF;
         if (id == SizeCommandId || id == FormatCommandId)
             continue;
         if (id == DriverDeviceId) {

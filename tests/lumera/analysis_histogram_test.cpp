@@ -179,10 +179,11 @@ TEST_F(HistogramViewer, FullAreaSelectsTheWholeFrameUpToItsLastPixel)
     EXPECT_EQ(word(vs::kSelectionOn), 0);
     EXPECT_EQ(word(vs::kSelection), 0);
     EXPECT_EQ(word(vs::kSelection + 1), 0);
-    EXPECT_EQ(word(vs::kSelection + 2), 639);
-    EXPECT_EQ(word(vs::kSelection + 3), 479);
+    // The frame size: the pipeline's histogram area ends before its end corner.
+    EXPECT_EQ(word(vs::kSelection + 2), 640);
+    EXPECT_EQ(word(vs::kSelection + 3), 480);
     // The timer shows the words.
-    ASSERT_TRUE(pumpUntil([&] { return control<QLabel>(dlg, 1206)->text() == "to (x:639) (y:479)"; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return control<QLabel>(dlg, 1206)->text() == "to (x:640) (y:480)"; }, 3000));
     EXPECT_EQ(control<QLabel>(dlg, 1205)->text(), "Area from (x:0) (y:0)");
     EXPECT_TRUE(control<QRadioButton>(dlg, 1203)->isChecked());
 
@@ -191,6 +192,28 @@ TEST_F(HistogramViewer, FullAreaSelectsTheWholeFrameUpToItsLastPixel)
     EXPECT_EQ(word(vs::kSelectionOn), 1);
     state().set(vs::kSelectionOn, 0);
     ASSERT_TRUE(pumpUntil([&] { return control<QRadioButton>(dlg, 1203)->isChecked(); }, 3000));
+}
+
+TEST_F(HistogramViewer, FullAreaCountsTheLastColumnOfAGreyRamp)
+{
+    writeSensor(outside::simreg::kPattern, 2);
+    CHistogramDlg* dlg = openHistogram();
+    ASSERT_NE(dlg, nullptr);
+    state().set(vs::kSelectionOn, 1);
+    QTest::mouseClick(control<QRadioButton>(dlg, 1203), Qt::LeftButton);
+    waitFrames(3);
+
+    // The ramp rises left to right: its brightest value lies in the last column only.
+    const std::uint8_t* display = GetZTDBuf();
+    ASSERT_NE(display, nullptr);
+    const int w = word(vs::kWidth);
+    ASSERT_EQ(w, 640);
+    const int last = display[3 * (w - 1) + 1];
+    ASSERT_GT(last, display[3 * (w - 2) + 1]);
+    ASSERT_TRUE(pumpUntil([&] {
+        const HistogramTables t = ReadHistogramTables(*viewer()->engine(), false);
+        return t.bins == 256 && t.tables[1][last] != 0;
+    })) << "bin " << last << " of the green table stays empty";
 }
 
 TEST_F(HistogramViewer, RawModeWarnsOnANonRawSensorAndSwitchesTheTables)

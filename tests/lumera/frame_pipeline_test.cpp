@@ -296,19 +296,43 @@ TEST_F(PipelineTest, UnconvertedFramesAreCopiedByTheirDataLength)
     }
 }
 
-TEST_F(PipelineTest, FramesShorterThanTheirFormatAreRefused)
+// A frame that cannot be converted leaves the previous picture as it is shown (it is not flipped
+// or adjusted a second time), and still counts and reaches the host like any processed frame.
+TEST_F(PipelineTest, FramesThatDoNotConvertKeepThePreviousImageAndCount)
 {
-    const int formats[] = { 0, 1, 2, 3, 4, 5 };
+    const struct {
+        const char* what;
+        int format;
+        std::size_t length;
+    } cases[] = {
+        { "YUV shorter than its format", 0, 1000 },
+        { "Bayer shorter than its format", 1, 1000 },
+        { "RGB565 shorter than its format", 2, 1000 },
+        { "RGB422 shorter than its format", 3, 1000 },
+        { "RGB555 shorter than its format", 4, 1000 },
+        { "RGB444 shorter than its format", 5, 1000 },
+        { "JPEG that does not decode", 6, 640 * 480 },
+        { "JPEG with side data that does not unpack", 7, 640 * 480 },
+        { "JPEG in lines that does not decode", 8, 640 * 480 },
+    };
     setWord(vs::kLengthCheck, 0);
-    for (int format : formats) {
-        configure(format, 640, 480);
-        auto frame = bytes(1000);
+    setWord(vs::kOrientation, 0); // the display flips every converted frame
+    const std::size_t imageBytes = rgb24Stride(640) * 480;
+    const std::vector<std::uint8_t> previous = bytes(imageBytes, 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        configure(c.format, 640, 480);
+        std::memcpy(buffers().processed(), previous.data(), imageBytes);
+        std::memcpy(buffers().display(), previous.data(), imageBytes);
+        const std::int32_t before = word(vs::kProcessedFrames);
+        auto frame = bytes(c.length, 0x21);
         deliver(frame);
-        // The driver did give a buffer: no "delivery without a buffer" notice.
-        EXPECT_EQ(host.count(WM_USER, kHostBadDelivery), 0) << format;
-        EXPECT_EQ(word(vs::kProcessedFrames), 0) << format;
+        EXPECT_EQ(word(vs::kProcessedFrames), before + 1);
+        const auto notices = host.take();
+        EXPECT_EQ(notices, (std::vector<Message>{ { WM_USER, kHostFrameProcessed, before + 1 } }))
+            << "a buffer was given: one notice 64 and no notice 160";
         EXPECT_EQ(word(vs::kPipelineBusy), 0);
-        host.take();
+        EXPECT_TRUE(std::equal(previous.begin(), previous.end(), buffers().display()));
     }
 }
 

@@ -1,5 +1,6 @@
 // The capture context's hand-overs to the UI thread: the host's old buffers stay valid until it has
 // handled notice 112, and a UI thread that stops the driver never waits on the capture context.
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -110,19 +111,58 @@ TEST_F(HandOverTest, StopReleasesACaptureContextWaitingForTheUiThread)
         engine->stopHandOvers();
         driver.join();
         EXPECT_LT(Clock::now() - start, kWellBelowTheSendLimit);
-        // What was cut short is never delivered late, and a stopped engine takes no frame.
+        // A request cut short is never delivered late; the report of a processed frame is, and a
+        // stopped engine takes no frame.
         dialog.take();
         host.take();
         platform::dispatchPendingMessages();
         EXPECT_EQ(dialog.count(kFrameNotice, 0), 0);
         EXPECT_EQ(dialog.count(kMsgCaptureRequest, kRequestCapture), 0);
-        EXPECT_EQ(host.count(platform::WM_USER, kHostFrameProcessed), 0);
         const std::int32_t processed = word(vs::kProcessedFrames);
+        if (engine->hostWindow() != 0)
+            EXPECT_EQ(host.take(), (std::vector<Message>{ { platform::WM_USER, kHostFrameProcessed, processed } }));
+        else
+            EXPECT_EQ(host.count(platform::WM_USER, kHostFrameProcessed), 0);
         engine->onFrameCaptured(frame.data(), static_cast<std::uint32_t>(frame.size()),
             static_cast<std::uint32_t>(frame.size()));
         EXPECT_EQ(word(vs::kProcessedFrames), processed);
         setWord(vs::kRequestPending, 0);
     }
+}
+
+// The host counts frames by notice 64: every processed frame reaches it once, in order, with the
+// count of word 184, also the frame whose notice was waiting for this thread when it stopped.
+TEST_F(HandOverTest, EveryProcessedFrameReachesTheHostAcrossStops)
+{
+    configure(103, 64, 8);
+    setWord(vs::kLengthCheck, 0);
+    setWord(vs::kHandOverMode, 0);
+    std::vector<std::uint8_t> frame(64 * 8 * 3, 9);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        engine->resumeHandOvers();
+        std::atomic<bool> running{ true };
+        std::thread driver([&] {
+            while (running)
+                engine->onFrameCaptured(frame.data(), static_cast<std::uint32_t>(frame.size()),
+                    static_cast<std::uint32_t>(frame.size()));
+        });
+        const auto until = Clock::now() + std::chrono::milliseconds(60);
+        while (Clock::now() < until)
+            platform::waitForMessages(5), platform::dispatchPendingMessages();
+        // Not pumping now: the driver's frame waits for this thread when the stop comes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        engine->stopHandOvers();
+        running = false;
+        driver.join();
+        platform::dispatchPendingMessages();
+    }
+    const std::int32_t processed = word(vs::kProcessedFrames);
+    ASSERT_GT(processed, 4);
+    std::vector<Message> expected;
+    for (std::int32_t n = 1; n <= processed; ++n)
+        expected.push_back({ platform::WM_USER, kHostFrameProcessed, n });
+    EXPECT_EQ(host.take(), expected);
 }
 
 TEST_F(HandOverTest, DriverStopsAtOnceWhileFramesWaitForTheUiThread)

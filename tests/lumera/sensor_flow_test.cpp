@@ -277,15 +277,18 @@ TEST_F(SensorFlowTest, BrokenJpegFramesKeepThePreviousImage)
             [](std::vector<std::uint8_t>& f) { std::fill(f.begin() + 2, f.begin() + 40, 0xFF); } },
         { "cut short", [](std::vector<std::uint8_t>& f) { f.erase(f.begin() + 200, f.end() - 2); } },
     };
+    // Each still counts as a processed frame and is reported to the host.
+    host.take();
+    std::int32_t processed = 1;
     for (const auto& c : cases) {
         auto frame = good.bytes;
         c.damage(frame);
         deliver(frame);
-        EXPECT_EQ(word(vs::kProcessedFrames), 1) << c.what;
-        EXPECT_EQ(host.count(platform::WM_USER, kHostBadDelivery), 0) << c.what;
+        EXPECT_EQ(word(vs::kProcessedFrames), ++processed) << c.what;
+        EXPECT_EQ(host.take(), (std::vector<Message>{ { platform::WM_USER, kHostFrameProcessed, processed } }))
+            << c.what;
         EXPECT_EQ(word(vs::kPipelineBusy), 0);
         EXPECT_EQ(display(), shown) << c.what;
-        host.take();
     }
 }
 
@@ -344,12 +347,13 @@ TEST_F(SensorFlowTest, JpegWithSideDataIsReassembledAndDecoded)
     setWord(vs::kStreamOutOn, 0);
 
     // The table offset now points into the middle of the stream: nothing unpacks, the previous
-    // image goes on.
+    // image goes on, and the frame counts and is reported.
     const auto before = display();
     frame[frame.size() - 1] ^= 0x40;
+    host.take();
     deliver(frame);
-    EXPECT_EQ(word(vs::kProcessedFrames), 2);
-    EXPECT_EQ(host.count(platform::WM_USER, kHostBadDelivery), 0);
+    EXPECT_EQ(word(vs::kProcessedFrames), 3);
+    EXPECT_EQ(host.take(), (std::vector<Message>{ { platform::WM_USER, kHostFrameProcessed, 3 } }));
     EXPECT_EQ(display(), before);
 }
 

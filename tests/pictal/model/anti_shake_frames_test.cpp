@@ -1,10 +1,13 @@
 // The anti-shake frame file: records, trailer values, the two rules, bounds and the hand-over file.
 #include "pictal/model/anti_shake_frames.h"
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/message_box_recorder.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -39,6 +42,7 @@ protected:
         std::ofstream(frames.frameFilePath(), std::ios::binary) << bytes;
     }
     zt::test::TestEnv env;
+    zt::test::MessageBoxRecorder boxes;
     AntiShakeFrames frames{env.root().string()};
 };
 
@@ -78,10 +82,6 @@ TEST_F(AntiShakeTest, TrailerWithoutAnEndMarkerIsReadFromTheStart)
 
 TEST_F(AntiShakeTest, BadFilesAreRefusedWithBounds)
 {
-    EXPECT_FALSE(frames.loadRecord(0)) << "no file";
-    EXPECT_EQ(frames.chooseLargestTrailer(), -1);
-    EXPECT_EQ(frames.chooseLargestJpeg(), -1);
-
     std::string cut = record(1, 5);
     cut.pop_back();
     writeFrames(cut);
@@ -93,9 +93,46 @@ TEST_F(AntiShakeTest, BadFilesAreRefusedWithBounds)
         put32(huge, h);
     writeFrames(record(2, 5) + huge);
     EXPECT_FALSE(frames.loadRecord(1)) << "a length beyond the frame buffer";
-    EXPECT_EQ(frames.chooseLargestJpeg(), 0);
     EXPECT_TRUE(frames.loadRecord(0));
     EXPECT_FALSE(frames.loadRecord(5));
+    EXPECT_TRUE(boxes.texts().empty()) << "a readable file is read without a word";
+}
+
+// Each reader reports a missing file and a JPEG cut short in its own way.
+TEST_F(AntiShakeTest, EachReaderReportsBadFilesItsOwnWay)
+{
+    std::string huge;
+    for (std::uint32_t h : {0u, 3u, 0u, 0u, 0u, 0xFFFFFFF0u})
+        put32(huge, h);
+    std::string cut = record(3, 0, 0, 4000);
+    cut.resize(cut.size() - 10);
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;  // nullopt: no frame file
+        int largestJpeg, largestTrailer;
+        std::vector<std::string> jpegBoxes, trailerBoxes, loadBoxes;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, -1, -1, {"WrongFILE"}, {}, {"file open error"}},
+        {"short JPEG", record(3, 7, 0, 1000) + record(3, 9, 0, 2000) + cut, 1, 1, {"bb"}, {}, {}},
+        {"longer than the buffer", record(3, 9, 0, 1000) + huge, 0, 0, {"bb"}, {}, {}},
+        {"short header", record(3, 0, 0, 1000) + record(3, 0, 0, 2000) + "\x01\x02", 1, 0, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(frames.frameFilePath());
+        if (c.file)
+            writeFrames(*c.file);
+        boxes.clear();
+        EXPECT_EQ(frames.chooseLargestJpeg(), c.largestJpeg);
+        EXPECT_EQ(boxes.texts(), c.jpegBoxes);
+        boxes.clear();
+        EXPECT_EQ(frames.chooseLargestTrailer(), c.largestTrailer);
+        EXPECT_EQ(boxes.texts(), c.trailerBoxes);
+        boxes.clear();
+        frames.loadRecord(0);
+        EXPECT_EQ(boxes.texts(), c.loadBoxes);
+    }
 }
 
 TEST_F(AntiShakeTest, HandoverFileHoldsTheFramePathTwice)

@@ -37,16 +37,28 @@ TEST_F(RegisterCheckTest, ADifferenceIsListedWithTheTextAfterIt)
     EXPECT_EQ(check.differences, 1);
 }
 
-TEST_F(RegisterCheckTest, TheLinesMaskDecidesWhatIsCompared)
+TEST_F(RegisterCheckTest, TheLinesMaskDecidesWhatIsComparedWithinTheLowByte)
 {
+    // The register holds 0x180: only masks of at most 0xFF are taken as written; a missing, negative
+    // or wider mask compares the low 8 bits.
+    struct Case {
+        const char* line;
+        int differences;
+    };
+    const Case cases[] = {
+        {"61 5702 80\n", 0},       {"61 5702 80 1ff\n", 0}, {"61 5702 80 100\n", 0},
+        {"61 5702 80 -1\n", 0},    {"61 5702 80 ffff\n", 0}, {"61 5702 0 80\n", 1},
+        {"61 5702 0 7f\n", 0},     {"61 5702 81 ff\n", 1},  {"61 5702 181 1ff\n", 1},
+    };
     setReg(0x5702, 0x180);
-    RegisterCheck check(kSensor);
-    // A missing mask compares the low 8 bits; a 0x1FF mask compares the ninth bit too.
-    EXPECT_EQ(check.checkFile(writeFile("m1.txt", "61 5702 80\n"), 0, 0), 1);
-    EXPECT_EQ(check.lines, kPerfect);
-    RegisterCheck wide(kSensor);
-    wide.checkFile(writeFile("m2.txt", "61 5702 80 1ff\n"), 0, 0);
-    EXPECT_EQ(wide.differences, 1) << "never reported as perfect";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        RegisterCheck check(kSensor);
+        EXPECT_EQ(check.checkFile(writeFile("m.txt", c.line), 0, 0), 1);
+        EXPECT_EQ(check.differences, c.differences);
+        if (c.differences == 0)
+            EXPECT_EQ(check.lines, kPerfect);
+    }
 }
 
 TEST_F(RegisterCheckTest, CommentsSkipAllButDriverLinesAndWritesUseTheBusId)

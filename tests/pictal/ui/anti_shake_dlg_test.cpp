@@ -40,8 +40,8 @@ void put32(std::string& out, std::uint32_t v)
         out.push_back(char((v >> (8 * i)) & 0xFF));
 }
 
-// A record holding a small JPEG of one colour and trailer value a.
-std::string record(std::uint32_t frames, std::uint32_t a, std::uint8_t grey)
+// A record holding a small JPEG of one colour, trailer value a and `pad` more bytes.
+std::string record(std::uint32_t frames, std::uint32_t a, std::uint8_t grey, std::size_t pad = 0)
 {
     std::vector<std::uint8_t> rgb(16 * 8 * 3, grey);
     std::vector<std::uint8_t> jpeg(64 * 1024);
@@ -50,6 +50,7 @@ std::string record(std::uint32_t frames, std::uint32_t a, std::uint8_t grey)
     body.push_back('\0');
     put32(body, a);
     put32(body, 0);
+    body.append(pad, '\0');
     std::string out;
     for (std::uint32_t h : {0u, frames, 0u, 0u, 0u, std::uint32_t(body.size())})
         put32(out, h);
@@ -127,6 +128,31 @@ TEST_F(AntiShakeDlgTest, BadFramesAreRefusedCleanly)
     std::ofstream(folder / "Anti.bin", std::ios::binary) << junk + "not a jpeg!!";
     EXPECT_EQ(dlg->ShowFrame(0), 12);
     EXPECT_TRUE(dlg->preview().image().isNull()) << "nothing decoded";
+}
+
+TEST_F(AntiShakeDlgTest, TheAntishake2RuleReportsAMissingFileAndAShortJpeg)
+{
+    auto dlg = CAntiShakeDlg::CreateModeless2("", folder.string());
+    dlg->findChild<QRadioButton*>("2095")->setChecked(true);
+    const unsigned ztDisplay = platform::registerWindowMessage("ZT Display");
+
+    boxes.clear();
+    platform::broadcastMessage(ztDisplay, 19, 64);
+    settle();
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"WrongFILE", "file open error"}));
+    EXPECT_TRUE(dlg->preview().image().isNull());
+
+    // The third record says it is longer than the file holds: the longer of the first two is shown.
+    std::string cut = record(3, 0, 60);
+    cut.resize(cut.size() - 5);
+    std::ofstream(folder / "Anti.bin", std::ios::binary) << record(3, 0, 40) + record(3, 0, 210, 100) + cut;
+    boxes.clear();
+    platform::broadcastMessage(ztDisplay, 19, 64);
+    settle();
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"bb"}));
+    const QImage& shown = dlg->preview().image();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_NEAR(qGray(shown.pixel(8, 4)), 210, 6);
 }
 
 TEST_F(AntiShakeDlgTest, AHiddenDialogStopsPolling)

@@ -218,6 +218,30 @@ TEST_F(GammaDlgTest, ClickingAPointSelectsItAsReference)
     EXPECT_EQ(graph.pixel(box.left + 4 - 2, box.bottom - 4 - 2) & 0xFFFFFF, 0xE8E840u);
 }
 
+TEST_F(GammaDlgTest, ADragMovesOnlyTheRubberRectangleAndPicksNothing)
+{
+    setLinear();
+    auto dlg = open();
+    dlg->show();
+    CGammaCurve& curve = dlg->curve();
+    const int before = dlg->model().selected;
+    const QPoint from = curve.trackerRect(10).center();
+    ASSERT_NE(before, 10);
+    QTest::mousePress(&curve, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&curve, from + QPoint(12, -9));
+    QTest::mouseRelease(&curve, Qt::LeftButton, {}, from + QPoint(12, -9));
+    EXPECT_EQ(dlg->model().selected, before);
+    EXPECT_EQ(curve.tracker(10).style, pictal::CCurveTracker::Style::None);
+    EXPECT_EQ(curve.trackerRect(10).center(), from) << "the marker stays at its point";
+
+    // A plain click hatches the picked point's tracker alone.
+    QTest::mouseClick(&curve, Qt::LeftButton, {}, curve.trackerRect(2).center());
+    QTest::mouseClick(&curve, Qt::LeftButton, {}, curve.trackerRect(10).center());
+    EXPECT_EQ(dlg->model().selected, 10);
+    for (int k = 0; k < 15; ++k)
+        EXPECT_EQ(curve.tracker(k).style == pictal::CCurveTracker::Style::HatchedBorder, k == 10) << k;
+}
+
 TEST_F(GammaDlgTest, RegisterSetsStepToTheNextDefinedOne)
 {
     setLinear();
