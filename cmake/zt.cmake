@@ -13,17 +13,24 @@ function(zt_add_subdirs)
   endforeach()
 endfunction()
 
-# zt_add_gtest(NAME name SOURCES ... LIBS ...): one GoogleTest program whose
-# cases are registered one by one with CTest (each case runs in its own process, labelled with the
-# program's name for `ctest -L`). Fixtures are found
-# through zt::test::dataFile(), which knows the source folder.
+# zt_add_gtest(NAME name SOURCES ... LIBS ... [ONE_PROCESS]): one GoogleTest program, labelled with its
+# name for `ctest -L`. Each case runs in a process of its own, registered one by one, unless the program
+# says ONE_PROCESS: its cases leave nothing behind for the next one, so the whole program runs as one
+# test and pays the start-up of a sanitized Qt process once. Fixtures are found through
+# zt::test::dataFile(), which knows the source folder.
 function(zt_add_gtest)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_PROCESS" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} zt_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${ARG_NAME}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120 LABELS ${ARG_NAME})
+  if(ARG_ONE_PROCESS)
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} --gtest_brief=1)
+    set_tests_properties(${ARG_NAME} PROPERTIES
+      ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 1200 LABELS ${ARG_NAME})
+  else()
+    gtest_discover_tests(${ARG_NAME}
+      DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120 LABELS ${ARG_NAME})
+  endif()
 endfunction()
 
 # zt_add_image_resources(TARGET lib NAME tessel SOURCES generator.cpp ...): the bitmaps and icons a

@@ -49,15 +49,20 @@ HostWindow::HostWindow(const LibrarySet& libraries) : MessageWindow(this), libra
             connect(action, &QAction::triggered, this, [this, name] { callExport(name); });
             any = true;
         }
+        // A library that did not load keeps its menu open to the user: a greyed title cannot be opened,
+        // and the reason would stay hidden.
         if (!libraries_.loaded(library)) {
             QAction* why = menu->addAction(QString::fromStdString(libraries_.problem(library)));
             why->setEnabled(false);
         } else if (!any) {
             menu->addAction("(no known exports)")->setEnabled(false);
         }
-        menu->setEnabled(libraries_.loaded(library));
     }
     addStatus("libraries from " + libraries_.folder().string());
+    for (const std::string& library : knownLibraries()) {
+        if (!libraries_.loaded(library))
+            addStatus(library + " not loaded: " + libraries_.problem(library));
+    }
 }
 
 QAction* HostWindow::exportAction(const std::string& name) const

@@ -9,6 +9,7 @@
 
 #include "host/host_font.h"
 #include "host/host_window.h"
+#include "host/last_window.h"
 #include "host/library_set.h"
 #include "platform/core/instance.h"
 #include "platform/qt/file_dialog.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     static const auto* libraries = new host::LibrarySet(platform::programDir());
     host::HostWindow window(*libraries);
     window.show();
+    const host::LastWindowWatch lastWindow;
     if (parser.isSet(open)) {
         const std::string name = parser.value(open).toStdString();
         QTimer::singleShot(0, &window, [&window, name] { window.callExport(name); });

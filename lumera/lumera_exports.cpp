@@ -80,8 +80,13 @@ platform::WindowHandle ZTAllFormatView(platform::WindowHandle host, int mode, st
     if (!onUiThread())
         return 0;
     EngineGlobals& g = engineGlobals();
-    if (AllFormatViewerDlg* existing = viewer())
-        return existing->messageHandle();
+    if (AllFormatViewerDlg* existing = viewer()) {
+        if (!existing->closed())
+            return existing->messageHandle();
+        // Closed by the user (close box, Esc) or by a command: what is left of it is no viewer, and
+        // the host asks for one.
+        g.viewer.release()->deleteLater();
+    }
     g.hostCaptureBuffer = nullptr;
     g.rawCallback = nullptr;
     g.processedCallback = nullptr;

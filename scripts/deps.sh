@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
+  ccache  # used by the build scripts when present: a warm machine rebuilds only what changed
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   qt6-multimedia-dev  # sound output of the UI controls

@@ -103,6 +103,12 @@ void CNumEdit::keyPressEvent(QKeyEvent* event)
             value_ = typed;
         }
         NotifyChange();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The owner hears of the value and nothing else: passed on, Enter would reach the
+            // dialog and click a button.
+            event->accept();
+            return;
+        }
         QLineEdit::keyPressEvent(event);
         return;
     }

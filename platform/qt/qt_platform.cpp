@@ -10,6 +10,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/messages.h"
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/dialog_keys.h"
 
 namespace platform {
 
@@ -108,6 +109,7 @@ void installQtPlatform()
     setMessageBoxHook(qtMessageBox);
     setPumpHook(qtPump);
     setQueueWaker(wakeUiThread);
+    installDialogKeys();
     const int socket = broadcastSocket();
     if (socket >= 0) {
         auto* notifier = new QSocketNotifier(socket, QSocketNotifier::Read, app);

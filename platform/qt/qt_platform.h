@@ -8,7 +8,8 @@ namespace platform {
 // Called once on the UI thread after the QApplication exists (later calls do nothing): message
 // boxes become Qt message boxes shown on the UI thread, a pump processes pending Qt events,
 // messages queued for the UI thread are delivered by its event loop, and broadcasts from other
-// processes are read as they arrive. Everything is undone when the QApplication ends.
+// processes are read as they arrive, and Enter and Esc act alike in every dialog (dialog_keys.h).
+// Everything is undone when the QApplication ends.
 PLATFORM_API void installQtPlatform();
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
 #include <Qsci/qsciscintilla.h>
 
 class QMenu;
@@ -61,7 +62,8 @@ private:
     QString findText_;
     bool matchCase_ = false;
     bool wholeWord_ = false;
-    QWidget* findDialog_ = nullptr;
+    // The dialog deletes itself when closed.
+    QPointer<QWidget> findDialog_;
 };
 
 }  // namespace quillet

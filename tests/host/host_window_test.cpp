@@ -66,10 +66,18 @@ TEST(HostWindow, MenusOfferWhatIsPresent)
     }
     ASSERT_TRUE(window.libraryMenu("libplinth.so"));
     EXPECT_TRUE(window.libraryMenu("libplinth.so")->isEnabled());
+    // An absent library's menu still opens, so the user can read why its exports are greyed.
     for (const char* absent : {"libtessel.so", "liblumera.so", "libvetrine.so", "libvispera.so"}) {
-        ASSERT_TRUE(window.libraryMenu(absent)) << absent;
-        EXPECT_FALSE(window.libraryMenu(absent)->isEnabled()) << absent;
+        QMenu* menu = window.libraryMenu(absent);
+        ASSERT_TRUE(menu) << absent;
+        EXPECT_TRUE(menu->isEnabled()) << absent;
+        ASSERT_FALSE(menu->actions().isEmpty()) << absent;
+        QAction* why = menu->actions().back();
+        EXPECT_EQ(why->text(), "not found") << absent;
+        EXPECT_FALSE(why->isEnabled()) << absent;
+        EXPECT_TRUE(listHas(window, QString(absent) + " not loaded: not found"));
     }
+    EXPECT_FALSE(listHas(window, "libplinth.so not loaded: "));
 }
 
 TEST(HostWindow, CallsExportsTheWayTheTableSays)
@@ -113,6 +121,7 @@ TEST(HostWindow, ListsPostedUserCodesAndBroadcasts)
     const host::LibrarySet libraries(env.root());
     host::HostWindow window(libraries);
     const platform::WindowHandle handle = window.messageHandle();
+    const int startLines = window.statusList()->count();
     std::thread([handle] {
         platform::postMessage(handle, platform::WM_USER + 15, 153, 153);
         platform::postMessage(handle, 0x8001, 1, 1);  // not a notification: not listed
@@ -122,11 +131,11 @@ TEST(HostWindow, ListsPostedUserCodesAndBroadcasts)
         {zt::test::helperProgram("zt_platform_core_helper"), "broadcast-send", "ZT RBUS", "5", "4390920"});
     ASSERT_EQ(helper.wait(20000), 0);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.statusList()->count() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.statusList()->count() == startLines + 2; }, 10000));
     EXPECT_TRUE(listHas(window, "WM_USER+15 wParam=153 (0x99) lParam=153 (0x99) (x2)"));
     EXPECT_TRUE(listHas(window, "ZT RBUS wParam=5 (0x5) lParam=4390920 (0x430008)"));
     QTest::qWait(20);
-    EXPECT_EQ(window.statusList()->count(), 3);
+    EXPECT_EQ(window.statusList()->count(), startLines + 2);
 }
 
 TEST(Zthost, StartsAndOpensAnExportFromTheCommandLine)
@@ -139,7 +148,9 @@ TEST(Zthost, StartsAndOpensAnExportFromTheCommandLine)
     const auto first = host.readLine(30000);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->rfind("libraries from ", 0), 0u) << *first;
-    const auto second = host.readLine(30000);
+    auto second = host.readLine(30000);
+    while (second && second->find(" not loaded: ") != std::string::npos)
+        second = host.readLine(30000);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->rfind("GetRBUSID", 0), 0u) << *second;
     EXPECT_EQ(host.wait(0), std::nullopt) << "the host ended by itself";

@@ -20,6 +20,7 @@
 #include "tessel/ui/shaded_button.h"
 #include "tessel/ui/splitter_panel.h"
 #include "tessel/ui/tip_list_box.h"
+#include "tests/support/enter_probe.h"
 #include "tool_window_fixture.h"
 
 namespace quillet::test {
@@ -147,6 +148,76 @@ TEST_F(Tool, NoOutputChosenRunsNothing)
     dlg->Run(0);
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"No output option is selected\nPlease check output option"});
     EXPECT_EQ(dlg->listFilePane()->list()->count(), 0);
+}
+
+// Whether a check button is drawn ticked: the tick is the only yellow on its blue shading.
+bool drawnTicked(QWidget* button)
+{
+    const QImage image = button->grab().toImage();
+    int yellow = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            yellow += c.red() > 200 && c.green() > 180 && c.blue() < 140;
+        }
+    return yellow > 4;
+}
+
+TEST_F(Tool, OutputButtonsAreDrawnInTheStateTheRunUses)
+{
+    CScriptToolDlg* dlg = open(sample());
+    ASSERT_NE(dlg, nullptr);
+    CListFilePane* pane = dlg->listFilePane();
+    const int ids[3] = {CListFilePane::ListId, CListFilePane::HardwareId, CListFilePane::FileId};
+    const std::filesystem::path out = dlg->workingFolder() / "tmpout.txt";
+    struct Step {
+        int click;
+        int bits;
+    };
+    // From the default List and H/W, each click toggles one button.
+    for (const Step step : {Step{CListFilePane::ListId, 2}, Step{CListFilePane::HardwareId, 0},
+                            Step{CListFilePane::FileId, 4}, Step{CListFilePane::HardwareId, 6},
+                            Step{CListFilePane::ListId, 7}}) {
+        SCOPED_TRACE(step.bits);
+        QTest::mouseClick(pane->findChild<QPushButton*>(QString::number(step.click)), Qt::LeftButton);
+        ASSERT_EQ(pane->GetRunOutputOptions(), step.bits);
+        for (int i = 0; i < 3; ++i) {
+            auto* button = pane->findChild<tessel::CShadedButton*>(QString::number(ids[i]));
+            EXPECT_EQ(button->GetCheck(), (step.bits >> i) & 1) << ids[i];
+            EXPECT_EQ(drawnTicked(button), ((step.bits >> i) & 1) != 0) << ids[i];
+        }
+
+        ASSERT_EQ(WriteRBUSMP(0x42, 0x5000, 9, 0xFF), 1);
+        const auto fileSize = std::filesystem::exists(out) ? std::filesystem::file_size(out) : 0;
+        boxes.clear();
+        QTest::mouseClick(barButton(dlg, CMainButtonBar::RunId), Qt::LeftButton);
+        const bool refused = !boxes.texts().empty()
+            && boxes.texts().front() == "No output option is selected\nPlease check output option";
+        EXPECT_EQ(refused, step.bits == 0);
+        EXPECT_EQ(sensor(0x5000), (step.bits & RunOutputHardware) ? 1 : 9) << "BARS reaches the sensor only with H/W";
+        EXPECT_EQ(listTexts(pane->list()).contains("42 5000 1 ff"), (step.bits & RunOutputList) != 0);
+        const auto grown = std::filesystem::exists(out) ? std::filesystem::file_size(out) : 0;
+        EXPECT_EQ(grown > fileSize, (step.bits & RunOutputFile) != 0);
+        pane->Clear();
+    }
+}
+
+TEST_F(Tool, EnterInAnEditOfAnyPageClicksNoButton)
+{
+    CScriptToolDlg* dlg = open(sample());
+    ASSERT_NE(dlg, nullptr);
+    CScriptTabPane* tab = dlg->tabPane();
+    for (const int page : {1056, 1059, 1058}) {
+        SCOPED_TRACE(page);
+        QTest::mouseClick(tab->findChild<QPushButton*>(QString::number(page)), Qt::LeftButton);
+        QWidget* current = tab->currentPage();
+        for (const zt::test::EnterPress& press : zt::test::pressEnterInEveryEdit(dlg, "1"))
+            EXPECT_EQ(press.clicked, QStringList()) << press.name.toStdString();
+        EXPECT_EQ(tab->currentPage(), current);
+        EXPECT_TRUE(current->isVisible());
+        EXPECT_TRUE(dlg->isVisible());
+    }
+    EXPECT_TRUE(dialogs.requests().empty());
 }
 
 TEST_F(Tool, AChangedScriptAsksBeforeRunning)

@@ -42,13 +42,14 @@ QImage treeStrip()
 
 }  // namespace
 
+// A check button shows the first icon of its pair while checked, so each pair starts with the tick.
 int main(int argc, char** argv)
 {
     return platform::writeImageResources(argc, argv, {
-        {160, [] { return checkIcon(false, QColor(200, 220, 255)); }},
-        {161, [] { return checkIcon(true, QColor(200, 220, 255)); }},
+        {160, [] { return checkIcon(true, QColor(200, 220, 255)); }},
+        {161, [] { return checkIcon(false, QColor(200, 220, 255)); }},
         {12001, treeStrip},
-        {12004, [] { return checkIcon(false, QColor(160, 255, 160)); }},
-        {12005, [] { return checkIcon(true, QColor(160, 255, 160)); }},
+        {12004, [] { return checkIcon(true, QColor(160, 255, 160)); }},
+        {12005, [] { return checkIcon(false, QColor(160, 255, 160)); }},
     });
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -90,6 +92,29 @@ TEST_F(NumEdit, EnterReportsTheNumberAsTyped)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].value, 0x1FF);
     EXPECT_EQ(edit.text(), "1ff");
+}
+
+TEST_F(NumEdit, EnterGoesNoFurtherThanTheOwnersNotice)
+{
+    // Even a default button of the dialog stays unclicked: Enter in the edit only reports the value.
+    QDialog dialog;
+    auto* button = new QPushButton("Reset", &dialog);
+    button->setDefault(true);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    auto* edit = new CNumEdit(&dialog);
+    edit->move(0, 40);
+    edit->Init(0, 0xFF, 0);
+    edit->SetChangeCallback(record);
+    dialog.show();
+    edit->setFocus();
+    edit->setText("2a");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_EQ(edit->text(), "2a");
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(NumEdit, OneWheelMessageIsOneStep)

@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -196,6 +198,43 @@ TEST_F(AllFormatView, OpenCloseCyclesAndCloseTogether)
         EXPECT_EQ(OpenAnalyTool(1), 0u);
         pumpUntil([] { return false; }, 50);
     }
+}
+
+TEST_F(AllFormatView, EscapeRunsTheCloseSequenceAndTheNextCallStartsANewViewer)
+{
+    const platform::WindowHandle first = open();
+    ASSERT_NE(first, 0u);
+    AllFormatViewerDlg* closing = viewer();
+    ASSERT_TRUE(pumpUntil([&] { return host.count(64) >= 1 && closing->previewFrame()->isVisible(); }));
+    QPointer<CDisplayWnd> preview = closing->previewFrame();
+
+    // Esc in an edit of the dialog, which leaves the key to the dialog.
+    auto* edit = closing->findChild<QLineEdit*>("1078");
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(closing->closed());
+    EXPECT_FALSE(closing->isVisible());
+    EXPECT_TRUE(preview.isNull() || !preview->isVisible()) << "the preview goes with it";
+    EXPECT_EQ(GetZTDBuf(), nullptr) << "buffers freed";
+    pumpUntil([] { return false; }, 100);
+    const int frames = host.count(64);
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(host.count(64), frames) << "the capture stopped";
+
+    const platform::WindowHandle second = open();
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(platform::isWindow(first)) << "the closed viewer is gone";
+    ASSERT_NE(viewer(), nullptr);
+    EXPECT_FALSE(viewer()->closed());
+    ASSERT_TRUE(pumpUntil([&] { return host.count(64) > frames && viewer()->previewFrame()->isVisible(); }));
+
+    // "Show Control Dlg" in the new preview brings the new viewer back on screen.
+    viewer()->PlaceControlDialog(0);
+    viewer()->previewFrame()->buildContextMenu()->findChild<QAction*>(QString::number(cmd::kShowControlDlg))->trigger();
+    EXPECT_EQ(viewer()->pos(), QPoint(100, 100));
+    EXPECT_TRUE(viewer()->isVisible());
 }
 
 TEST_F(AllFormatView, AnalysisToolsNotYetBuiltOpenNothing)

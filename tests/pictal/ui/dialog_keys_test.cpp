@@ -1,0 +1,157 @@
+// Enter and Esc in the image-control dialogs on the sample files: Enter in an edit tells the edit's
+// owner and clicks no button; Esc does what the close box does.
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "lumera/shared/num_edit.h"
+#include "pictal/anti_shake_dlg.h"
+#include "pictal/awb_ctl_dlg.h"
+#include "pictal/cmat_dlg.h"
+#include "pictal/gamma_dlg.h"
+#include "pictal/lens_ctl_dlg.h"
+#include "pictal/reg_check_dlg.h"
+#include "pictal/window_ctl_dlg.h"
+#include "plinth/plinth.h"
+#include "tests/pictal/model/sensor_fixture.h"
+#include "tests/support/enter_probe.h"
+#include "tests/support/file_dialog_recorder.h"
+#include "tests/support/qt_app.h"
+
+namespace {
+
+std::string sample(const std::string& name)
+{
+    return std::string(ZT_SOURCE_DIR) + "/data/pictal/" + name;
+}
+
+struct DialogCase {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>(const std::string& folder)> open;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const DialogCase kDialogs[] = {
+    {"awb", [](const std::string&) { return CAwbCtlDlg::CreateModeless(sample("SimAWB.cfg")); }},
+    {"gamma", [](const std::string& f) { return CGammaDlg::CreateModeless2(sample("SimGamma.cfg"), f); }},
+    {"cmat", [](const std::string& f) { return CColorMatrixDlg::CreateModeless2(sample("SimCMat.cfg"), f); }},
+    {"lens", [](const std::string& f) { return CLensCtlDlg::CreateModeless2(sample("SimLens.cfg"), f); }},
+    {"window", [](const std::string&) { return CWindowCtlDlg::CreateModeless2(sample("SimWindow.cfg"), ""); }},
+    {"antishake", [](const std::string& f) { return CAntiShakeDlg::CreateModeless2("", f); }},
+    {"regcheck", [](const std::string&) { return CRegCheckDlg::CreateModeless2(sample("SimRegCheck.txt"), ""); }},
+};
+
+class PictalDialogs : public zt::test::SensorTest {
+protected:
+    PictalDialogs() : SensorTest([] { zt::test::qtApp(); }), previous_(std::filesystem::current_path())
+    {
+        // Work files go into the current folder; the text editor does nothing.
+        std::filesystem::current_path(folder);
+        setenv("VISUAL", "true", 1);
+    }
+    ~PictalDialogs() override { std::filesystem::current_path(previous_); }
+
+    std::unique_ptr<QDialog> open(const DialogCase& c)
+    {
+        auto dlg = c.open(folder.string() + "/");
+        dlg->show();
+        QApplication::processEvents();
+        return dlg;
+    }
+
+    zt::test::FileDialogRecorder dialogs;
+
+private:
+    std::filesystem::path previous_;
+};
+
+class DialogKeys : public PictalDialogs, public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(DialogKeys, EnterInAnEditClicksNothing)
+{
+    auto dlg = open(GetParam());
+    boxes.clear();
+    const std::vector<zt::test::EnterPress> presses = zt::test::pressEnterInEveryEdit(dlg.get(), "1");
+    for (const zt::test::EnterPress& press : presses) {
+        SCOPED_TRACE(press.name.toStdString());
+        EXPECT_EQ(press.clicked, QStringList());
+    }
+    EXPECT_TRUE(dialogs.requests().empty()) << "no file dialog";
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>());
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+// Sees whether a window's close handling ran.
+struct CloseSpy : QObject {
+    bool seen = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        seen |= e->type() == QEvent::Close;
+        return false;
+    }
+};
+
+TEST_P(DialogKeys, EscapeClosesTheWayTheCloseBoxDoes)
+{
+    auto dlg = open(GetParam());
+    CloseSpy spy;
+    dlg->installEventFilter(&spy);
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    EXPECT_TRUE(spy.seen) << "the dialog's own close handling ran";
+    EXPECT_FALSE(dlg->isVisible());
+    dlg->removeEventFilter(&spy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictal, DialogKeys, ::testing::ValuesIn(kDialogs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using EnterFaults = PictalDialogs;
+
+TEST_F(EnterFaults, GammaPointTakesTheValueAndLeavesTheOtherPoints)
+{
+    for (int k = 0; k <= 15; ++k)
+        setReg(0x5400 + k, 0x10 * k);
+    auto dlg = open(kDialogs[1]);
+    auto* singlePoint = dlg->findChild<QCheckBox*>("2069");
+    ASSERT_NE(singlePoint, nullptr);
+    QTest::mouseClick(singlePoint, Qt::LeftButton, {}, QPoint(6, singlePoint->height() / 2));
+    // Changed behind the dialog's back: its "Reset" would write the opening value again.
+    setReg(0x5408, 0x77);
+    auto* first = dlg->findChild<lumera::CNumEdit*>("2037");
+    ASSERT_NE(first, nullptr);
+    first->setText("3");
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(reg(0x5401), 3) << "the owner wrote the point";
+    EXPECT_EQ(first->text(), "3");
+    EXPECT_EQ(reg(0x5408), 0x77);
+}
+
+TEST_F(EnterFaults, WhiteBalanceKeepsTheTypedValueForTheNextWrite)
+{
+    auto dlg = open(kDialogs[0]);
+    auto* awb = static_cast<CAwbCtlDlg*>(dlg.get());
+    auto* xct = dlg->findChild<lumera::CNumEdit*>("XCT");
+    ASSERT_NE(xct, nullptr);
+    xct->setText("33");
+    QTest::keyClick(xct, Qt::Key_Return);
+    EXPECT_EQ(xct->text(), "33");
+    EXPECT_EQ(awb->model().params().xct, 0x33) << "the owner took the value";
+    QTest::mouseClick(dlg->findChild<QPushButton*>("1117"), Qt::LeftButton);  // Write to Sensor
+    QTest::mouseClick(dlg->findChild<QPushButton*>("1116"), Qt::LeftButton);  // Read from Sensor
+    EXPECT_EQ(xct->text(), "33") << "written and read back";
+}
+
+}  // namespace
