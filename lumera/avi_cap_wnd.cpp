@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "platform/core/clock.h"
+#include "platform/qt/window_frame.h"
 
 namespace lumera {
 
@@ -154,7 +155,7 @@ bool CAviCapWnd::Create(std::uint32_t style, const QRect& rect, QWidget* parent,
     setParent(parent);
     setObjectName(QString::number(kChildId));
     setWindowTitle("AviCap_Basic");
-    setGeometry(rect);
+    platform::setFrameGeometry(*this, rect);
     fitToFormat_ = fitToFormat;
     created_ = true;
     fillDriverList();
@@ -419,8 +420,8 @@ void CAviCapWnd::refit(bool resize)
         client = screen->availableGeometry();
     const int x = std::max((client.width() - size.width()) / 2, 0);
     const int y = std::max((client.height() - size.height()) / 2, 0);
-    if (geometry() != QRect(x, y, size.width(), size.height()))
-        setGeometry(x, y, size.width(), size.height());
+    if (const QRect place(x, y, size.width(), size.height()); frameGeometry() != place)
+        platform::setFrameGeometry(*this, place);
 }
 
 const BITMAPINFOHEADER* CAviCapWnd::VideoFormat() const

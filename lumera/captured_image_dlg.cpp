@@ -9,6 +9,7 @@
 
 #include "lumera/shared/file_functions.h"
 #include "platform/core/messages.h"
+#include "platform/core/paths.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/file_dialog.h"
 
@@ -22,7 +23,8 @@ CImageStatic::CImageStatic(QWidget* parent)
 
 int CImageStatic::LoadImage(const std::string& path)
 {
-    image_ = QImage(QString::fromStdString(path));
+    const auto found = platform::findReadableFile(path);
+    image_ = found ? QImage(QString::fromStdString(found->string())) : QImage();
     update();
     return 1;
 }

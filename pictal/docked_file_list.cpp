@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "platform/qt/message_window.h"
+#include "platform/qt/window_frame.h"
 #include "tessel/lib/tessel_exports.h"
 
 namespace pictal {
@@ -25,7 +26,7 @@ void DockedFileList::open(QWidget* dialog, const std::string& listName)
     const auto* owner = dynamic_cast<const platform::MessageWindow*>(dialog);
     panel_ = NWFileList2(0, owner ? owner->messageHandle() : 0, listName, &rect, kHeight, 0);
     if (QWidget* panel = panelWidget())
-        panel->setGeometry(frame.left(), frame.bottom() + 1, frame.width(), kHeight);
+        platform::setFrameGeometry(*panel, QRect(frame.left(), frame.bottom() + 1, frame.width(), kHeight));
     dialog->installEventFilter(this);
 }
 
@@ -59,7 +60,7 @@ void DockedFileList::follow()
     if (!panel || !dialog_)
         return;
     const QRect frame = dialog_->frameGeometry();
-    panel->setGeometry(frame.left(), frame.bottom() + 1, frame.width(), panel->height());
+    platform::setFrameGeometry(*panel, QRect(frame.left(), frame.bottom() + 1, frame.width(), panel->frameGeometry().height()));
 }
 
 void DockedFileList::raise()

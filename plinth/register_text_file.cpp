@@ -37,9 +37,8 @@ std::optional<LineReader> LineReader::open(const std::string& path, std::size_t 
 {
     if (path.empty())
         return std::nullopt;
-    const auto found = platform::findFileCaseInsensitive(path);
-    std::error_code ec;
-    if (!found || std::filesystem::is_directory(*found, ec))
+    const auto found = platform::findReadableFile(path);
+    if (!found)
         return std::nullopt;
     auto in = std::make_unique<std::ifstream>(*found, std::ios::binary);
     if (!*in)

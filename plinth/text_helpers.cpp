@@ -4,22 +4,20 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/paths.h"
+#include "platform/core/unique_fd.h"
 
 namespace {
 
+// Whether a regular file opens so; never blocks (a FIFO waits for its other end).
 bool opens(const std::filesystem::path& path, int flags)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        return false;
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    const platform::UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    return fd.valid() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -38,7 +36,7 @@ ZT_EXPORT int NWFileCheck(std::string path, int forRead)
     if (path.empty())
         return 0;
     if (forRead) {
-        const auto found = platform::findFileCaseInsensitive(path);
+        const auto found = platform::findReadableFile(path);
         return found && opens(*found, O_RDONLY) ? 1 : 0;
     }
     // Writable without touching the content: an existing file opens for appending; a new one may

@@ -1,14 +1,10 @@
 // An owned C stdio file, closed when dropped.
 #pragma once
 
-#include <cstdio>
-#include <memory>
+#include "platform/core/paths.h"
 
 namespace quillet {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+using FileHandle = platform::FilePtr;
 
 }  // namespace quillet

@@ -70,7 +70,7 @@ int ScriptScrambler::Write(const std::string& sourcePath, const std::string& des
     // the source itself is not emptied before it is read.
     std::string script;
     {
-        FileHandle source(std::fopen(sourcePath.c_str(), "rb"));
+        FileHandle source = platform::openReadableFile(sourcePath);
         if (!source) {
             message("Read File problem");
             return 0;
@@ -109,7 +109,7 @@ int ScriptScrambler::Write(const std::string& sourcePath, const std::string& des
 
 int ScriptScrambler::IsScrambled(const std::string& path) const
 {
-    FileHandle file(std::fopen(path.c_str(), "rb"));
+    FileHandle file = platform::openReadableFile(path);
     if (!file) {
         message("Read File problem");
         return -1;

@@ -12,7 +12,7 @@ bool IsReadableFile(const std::string& path)
 {
     if (path.size() < 2)
         return false;
-    return FileHandle(std::fopen(path.c_str(), "r")) != nullptr;
+    return platform::openReadableFile(path) != nullptr;
 }
 
 ScriptToolCommands::ScriptToolCommands(RegisterBus* bus, ScriptToolHost* host, std::filesystem::path workingFolder,

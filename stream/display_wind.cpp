@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "platform/qt/window_frame.h"
+
 namespace stream {
 
 CDisplayWind::CDisplayWind()
@@ -24,7 +26,7 @@ void CDisplayWind::MoveWindowTo(int x, int y, int width, int height)
 {
     drawWidth_ = width;
     drawHeight_ = height;
-    setGeometry(x, y, width, height);
+    platform::setFrameGeometry(*this, QRect(x, y, width, height));
     update();
 }
 

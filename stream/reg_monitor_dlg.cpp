@@ -4,6 +4,8 @@
 #include <QListWidget>
 #include <QResizeEvent>
 
+#include "platform/qt/window_frame.h"
+
 namespace stream {
 
 RegMonitorDlg::RegMonitorDlg(QWidget* parent)
@@ -16,9 +18,8 @@ RegMonitorDlg::RegMonitorDlg(QWidget* parent)
 
 void RegMonitorDlg::PlaceBeside(int left, int top, int right, int bottom)
 {
-    resize(right - left, bottom - top);
     list_->setGeometry(5, 5, list_->width(), (bottom - top) - 15);
-    move(right, top);
+    platform::setFrameGeometry(*this, QRect(right, top, right - left, bottom - top));
 }
 
 void RegMonitorDlg::AddTextLine(const QString& text)

@@ -124,7 +124,8 @@ bool IsSafeEntryName(const std::string& name)
 int SfxPackageEntry::SetFile(const std::string& path)
 {
     struct stat st {};
-    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking: the type is checked on the open descriptor, and a FIFO must not stall the open.
+    const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0xFFFFFFFFll)
         return 0;
     const std::size_t slash = path.find_last_of("/\\");
@@ -274,9 +275,9 @@ int SfxPackage::BuildFromFile(const std::string& program, const std::string& out
 int SfxPackage::ReadTable(const std::string& package)
 {
     Reset();
-    const Fd fd(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
+    const Fd fd(::open(package.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return kSfxOpenFailed;
     const auto end = static_cast<std::uint64_t>(st.st_size);
     char marker[kSfxMarkerSize];

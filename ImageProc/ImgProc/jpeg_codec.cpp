@@ -2,6 +2,7 @@
 #include "ImageProc/ImgProc/jpeg_codec.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "ImageProc/ImgProc/frame_layout.h"
 #include "ImageProc/ImgProc/jpeg_memory.h"
@@ -174,6 +175,11 @@ int GetJpegFileSize(const char* path, int& width, int& height)
 {
     width = height = 0;
     if (!path)
+        return 0;
+    // A folder opens for reading here and a FIFO blocks: only a regular file is read. (The image
+    // library stays free of the platform layer, so the check is its own.)
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
         return 0;
     std::FILE* file = std::fopen(path, "rb");
     if (!file)

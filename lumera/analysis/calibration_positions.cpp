@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "lumera/capture_engine.h"
+#include "platform/core/paths.h"
 
 namespace lumera {
 
@@ -42,7 +43,7 @@ bool SaveCalibrationPositions(const std::string& path, const CalibrationPosition
 
 bool LoadCalibrationPositions(const std::string& path, CalibrationPositions& positions)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file = platform::openReadableStream(path);
     if (!file)
         return false;
     std::string text(static_cast<std::size_t>(kMaxFileBytes) + 1, '\0');

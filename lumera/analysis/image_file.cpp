@@ -7,6 +7,7 @@
 #include "ImageProc/ImgProc/jpeg_ijl.h"
 #include "lumera/capture_engine.h"
 #include "lumera/pipeline_routines.h"
+#include "platform/core/paths.h"
 
 namespace lumera {
 
@@ -60,7 +61,7 @@ std::string ImageFileMessage(ImageFileResult result)
 
 ImageFileResult LoadImageFile(const std::string& path, std::size_t capacity, ImportedImage& image)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file = platform::openReadableStream(path);
     if (!file)
         return ImageFileResult::CannotOpen;
     char magic[2] = {};
@@ -75,7 +76,8 @@ ImageFileResult LoadImageFile(const std::string& path, std::size_t capacity, Imp
 
 ImageFileResult LoadBmpImageFile(const std::string& path, std::size_t capacity, ImportedImage& image)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::ifstream file = platform::openReadableStream(path);
+    file.seekg(0, std::ios::end);
     if (!file)
         return ImageFileResult::CannotOpen;
     const std::streamoff fileSize = file.tellg();
@@ -122,7 +124,8 @@ ImageFileResult LoadBmpImageFile(const std::string& path, std::size_t capacity, 
 
 ImageFileResult LoadJpegImageFile(const std::string& path, std::size_t capacity, ImportedImage& image)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::ifstream file = platform::openReadableStream(path);
+    file.seekg(0, std::ios::end);
     if (!file)
         return ImageFileResult::CannotOpen;
     const std::streamoff fileSize = file.tellg();

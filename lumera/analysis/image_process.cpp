@@ -10,19 +10,17 @@
 
 #include "ImageProc/ImgProc/colour_adjust.h"
 #include "lumera/analysis/plot_geometry.h"
+#include "platform/core/paths.h"
 
 namespace lumera {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = platform::FilePtr;
 
 File open(const std::string& path, const char* mode)
 {
-    return File(std::fopen(path.c_str(), mode));
+    return mode[0] == 'r' ? platform::openReadableFile(path) : File(std::fopen(path.c_str(), mode));
 }
 
 // Reads `n` numbers with `read`; after the first failure every value repeats the last one read.

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "platform/core/paths.h"
+
 inline void initHandsetImages()
 {
     Q_INIT_RESOURCE(lumera_handset);
@@ -24,7 +26,8 @@ int ShapedWindowSkin::Apply(int mode)
         initHandsetImages();
         loaded = QImage(QString(":/lumera_handset/%1.png").arg(resourceId_));
     } else if (mode == 2) {
-        loaded = QImage(QString::fromStdString(bitmapFile_));
+        if (const auto found = platform::findReadableFile(bitmapFile_))
+            loaded = QImage(QString::fromStdString(found->string()));
     } else {
         return 0;
     }

@@ -3,30 +3,28 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <memory>
+#include <string>
+
+#include "tessel/regcontrol/text_file.h"
 
 namespace lumera {
 
 bool ReadAdvanceCapSettings(const std::string& path, AdvanceCapSettings& settings)
 {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "r"));
+    const tessel::FilePtr file = tessel::openFile(path, "r");
     if (!file)
         return false;
     settings = {};
     int* fields[] = { &settings.interval, &settings.count, &settings.type };
+    std::string line;
     for (int* field : fields) {
-        char line[256];
-        if (!std::fgets(line, sizeof line, file.get()))
+        if (!tessel::readLine(file.get(), line))
             break;
         int value = 0;
-        if (std::sscanf(line, "%d", &value) == 1)
+        if (std::sscanf(line.c_str(), "%d", &value) == 1)
             *field = value;
         // The rest of an overlong line is not the next value.
-        while (!std::strchr(line, '\n') && std::fgets(line, sizeof line, file.get()))
+        while (line.back() != '\n' && tessel::readLine(file.get(), line))
             ;
     }
     settings.interval = std::max(settings.interval, 1);

@@ -236,9 +236,8 @@ void CaptureController::OnAdvanceCap()
         return;
     }
     const std::string path = (std::filesystem::path(engineGlobals().toolFolder) / "advcap.cfg").string();
-    const std::string found = platform::findFileCaseInsensitive(path).value_or(path).string();
     AdvanceCapSettings settings;
-    if (!ReadAdvanceCapSettings(found, settings)) {
+    if (!ReadAdvanceCapSettings(path, settings)) {
         platform::messageBox("Can not find file(" + path + ")");
         return;
     }

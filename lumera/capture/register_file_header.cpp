@@ -3,31 +3,24 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 
 #include "platform/core/ui_hooks.h"
 #include "plinth/plinth.h"
+#include "tessel/regcontrol/text_file.h"
 
 namespace lumera {
 
 namespace {
 
-struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, Closer>;
-
-// One line of at most 255 characters; the rest of a longer line is passed over.
-bool readLine(std::FILE* file, char (&line)[256])
+// One line of at most 255 characters; the rest of a longer line is passed over. The line ends at its
+// newline whatever bytes come before it, a NUL byte included.
+bool readLine(std::FILE* file, std::string& line)
 {
-    if (!std::fgets(line, sizeof line, file))
+    if (!tessel::readLine(file, line))
         return false;
-    if (!std::strchr(line, '\n')) {
-        char rest[256];
-        while (std::fgets(rest, sizeof rest, file) && !std::strchr(rest, '\n'))
-            ;
-    }
+    for (std::string rest; line.back() != '\n' && tessel::readLine(file, rest);)
+        if (rest.back() == '\n')
+            break;
     return true;
 }
 
@@ -82,14 +75,14 @@ int ReadRegisterFileInfo(const std::string& path)
 {
     if (path.size() < 3)
         return -1;
-    const File file(std::fopen(path.c_str(), "r"));
+    const tessel::FilePtr file = tessel::openFile(path, "r");
     if (!file)
         return -2;
     int lines = 0;
     int format = kHeaderNoFormat;
-    char line[256];
+    std::string line;
     while (readLine(file.get(), line))
-        scanLine(line, lines, format);
+        scanLine(line.c_str(), lines, format);
     return (lines << 8) | format;
 }
 
@@ -110,18 +103,18 @@ int CheckRegisterFileHeader(const std::string& path, const HeaderWizard& wizard)
     int lines = 0;
     int format = -1;
     {
-        const File file(std::fopen(path.c_str(), "r"));
+        const tessel::FilePtr file = tessel::openFile(path, "r");
         if (!file) {
             char text[600];
             std::snprintf(text, sizeof text, "Can't find '%s' file", path.c_str());
             platform::messageBox(text);
             return -1;
         }
-        char line[256];
+        std::string line;
         while (readLine(file.get(), line)) {
-            if (line[0] == '@' && line[1] == '@')
+            if (tessel::isChapterLine(line))
                 format = kHeaderFunctionFile;
-            scanLine(line, lines, format);
+            scanLine(line.c_str(), lines, format);
         }
     }
     if (format < 0) {
@@ -133,7 +126,7 @@ int CheckRegisterFileHeader(const std::string& path, const HeaderWizard& wizard)
         const std::optional<HeaderChoice> choice = wizard();
         if (!choice)
             return -1;
-        const File file(std::fopen(path.c_str(), "a"));
+        const tessel::FilePtr file = tessel::openFile(path, "a");
         const std::string header = AllFormatHeaderText(*choice);
         if (!file || std::fputs(header.c_str(), file.get()) < 0)
             return -1;
@@ -144,17 +137,17 @@ int CheckRegisterFileHeader(const std::string& path, const HeaderWizard& wizard)
 
 bool SendRegisterTriples(const std::string& path)
 {
-    const File file(std::fopen(path.c_str(), "r"));
+    const tessel::FilePtr file = tessel::openFile(path, "r");
     if (!file) {
         char text[600];
         std::snprintf(text, sizeof text, "Can't find %s file", path.c_str());
         platform::messageBox(text);
         return false;
     }
-    char line[256];
+    std::string line;
     while (readLine(file.get(), line)) {
         unsigned id = 0, reg = 0, value = 0;
-        if (std::isxdigit(static_cast<unsigned char>(line[0])) && std::sscanf(line, "%X %X %X", &id, &reg, &value) == 3)
+        if (std::isxdigit(static_cast<unsigned char>(line[0])) && std::sscanf(line.c_str(), "%X %X %X", &id, &reg, &value) == 3)
             WriteRBUSMP(static_cast<int>(id), static_cast<int>(reg), static_cast<int>(value), 0xFFFF);
     }
     return true;

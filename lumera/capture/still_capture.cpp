@@ -16,6 +16,7 @@
 #include "lumera/shared/file_functions.h"
 #include "lumera/shared/path_text.h"
 #include "platform/core/clock.h"
+#include "platform/core/paths.h"
 #include "platform/core/ui_hooks.h"
 #include "plinth/register_files.h"
 
@@ -37,7 +38,7 @@ bool isJpegFormat(int format)
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in = platform::openReadableStream(path);
     if (!in)
         return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

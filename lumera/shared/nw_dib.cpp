@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -47,7 +48,42 @@ void writePadded(std::ostream& out, const DibBlock& block, std::size_t from, std
         out.put('\0');
 }
 
+// The header describes the data that follows it: a known depth, a positive width, rows (or a
+// compressed image) and a colour table that the file really holds. Every size is computed without
+// overflow, since each value comes from the file.
+bool HeaderMatchesData(const DibBlock& header, std::size_t headerBytes, std::uint64_t bitsBytes)
+{
+    const std::uint32_t infoSize = get32(header, 0);
+    const auto width = static_cast<std::int32_t>(get32(header, 4));
+    const auto height = static_cast<std::int32_t>(get32(header, 8));
+    const int bitCount = get16(header.data() + 14);
+    const std::uint32_t compression = get32(header, 16);
+    if (infoSize < kInfoHeaderSize || infoSize > headerBytes)
+        return false;
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
+        return false;
+    std::uint64_t colours = get32(header, 32);
+    if (colours == 0 && bitCount <= 8)
+        colours = std::uint64_t{ 1 } << bitCount;
+    if (colours > (headerBytes - infoSize) / 4)
+        return false;
+    if (compression == 1 || compression == 2)
+        return width > 0 && height != 0 && get32(header, 20) <= bitsBytes;
+    const std::optional<std::uint64_t> rows = CNWDIB::RowsBytes(width, height, bitCount);
+    return width > 0 && height != 0 && rows && *rows <= bitsBytes;
+}
+
 } // namespace
+
+std::optional<std::uint64_t> CNWDIB::RowsBytes(std::int64_t width, std::int64_t height, int bitCount)
+{
+    width = width < 0 ? -width : width;
+    height = height < 0 ? -height : height;
+    const auto rowBytes = static_cast<std::uint64_t>(DibRowBytes(width, bitCount));
+    if (height != 0 && rowBytes > UINT64_MAX / static_cast<std::uint64_t>(height))
+        return std::nullopt;
+    return rowBytes * static_cast<std::uint64_t>(height);
+}
 
 void CNWDIB::Free()
 {
@@ -118,24 +154,30 @@ std::uint32_t CNWDIB::Write(std::ostream& file)
         return 0;
     const std::uint32_t infoSize = get32(header_, 0);
     const std::uint32_t compression = get32(header_, 16);
+    const std::uint64_t paletteBytes = static_cast<std::uint64_t>(PaletteSize());
     std::uint64_t imageBytes;
     if (compression == 1 || compression == 2) {
         imageBytes = get32(header_, 20);
     } else {
-        const std::int64_t height = std::abs(static_cast<std::int64_t>(Height()));
-        imageBytes = static_cast<std::uint64_t>(DibRowBytes(std::abs(static_cast<std::int64_t>(Width())), BitCount()) * height);
+        const std::optional<std::uint64_t> rows = RowsBytes(Width(), Height(), BitCount());
+        if (!rows || *rows > UINT32_MAX)
+            return 0;
+        imageBytes = *rows;
         put32(header_.data() + 20, static_cast<std::uint32_t>(imageBytes));
     }
-    const std::uint64_t dibSize = infoSize + static_cast<std::uint64_t>(PaletteSize()) + imageBytes;
+    // A BMP file states its sizes in 32 bits: a bitmap too large for them is not written at all.
+    const std::uint64_t total = kFileHeaderSize + std::uint64_t{ infoSize } + paletteBytes + imageBytes;
+    if (total > UINT32_MAX || kFileHeaderSize + kInfoHeaderSize + paletteBytes + imageBytes > UINT32_MAX)
+        return 0;
     std::uint8_t fileHeader[kFileHeaderSize] = { 'B', 'M' };
-    put32(fileHeader + 2, static_cast<std::uint32_t>(kFileHeaderSize + dibSize));
-    put32(fileHeader + 10, static_cast<std::uint32_t>(kFileHeaderSize + infoSize + PaletteSize()));
+    put32(fileHeader + 2, static_cast<std::uint32_t>(total));
+    put32(fileHeader + 10, static_cast<std::uint32_t>(kFileHeaderSize + infoSize + paletteBytes));
     file.write(reinterpret_cast<const char*>(fileHeader), kFileHeaderSize);
-    writePadded(file, header_, 0, kInfoHeaderSize + PaletteSize());
+    writePadded(file, header_, 0, kInfoHeaderSize + paletteBytes);
     writePadded(file, bits_, 0, imageBytes);
     if (!file)
         return 0;
-    return static_cast<std::uint32_t>(kFileHeaderSize + kInfoHeaderSize + PaletteSize() + imageBytes);
+    return static_cast<std::uint32_t>(kFileHeaderSize + kInfoHeaderSize + paletteBytes + imageBytes);
 }
 
 std::uint32_t CNWDIB::Read(std::istream& file)
@@ -168,6 +210,8 @@ std::uint32_t CNWDIB::Read(std::istream& file)
     DibBlock bits(bitsBytes);
     file.read(reinterpret_cast<char*>(bits.data()), static_cast<std::streamsize>(bitsBytes));
     if (file.gcount() != static_cast<std::streamsize>(bitsBytes))
+        return 0;
+    if (!HeaderMatchesData(header, headerBytes, bitsBytes))
         return 0;
     header_ = std::move(header);
     bits_ = std::move(bits);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     CNWDIB& operator=(const CNWDIB&) = delete;
 
     void Free();
+    // Bytes of |height| rows of |width| pixels at the depth; nullopt when that does not fit 64 bits.
+    static std::optional<std::uint64_t> RowsBytes(std::int64_t width, std::int64_t height, int bitCount);
     bool empty() const { return header_.empty(); }
 
     int Width() const;

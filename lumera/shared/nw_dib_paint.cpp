@@ -32,10 +32,11 @@ QImage CNWDIB::ToImage() const
         return {};
     const int width = Width();
     const int rawHeight = Height();
-    const int height = std::abs(rawHeight);
+    const std::int64_t wideHeight = std::abs(static_cast<std::int64_t>(rawHeight));
     const int bpp = BitCount();
-    if (width <= 0 || height == 0 || width > 65535 || height > 65535)
+    if (width <= 0 || wideHeight == 0 || width > 65535 || wideHeight > 65535)
         return {};
+    const int height = static_cast<int>(wideHeight);
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         return {};
     const std::int64_t stride = DibRowBytes(width, bpp);
@@ -86,7 +87,7 @@ int CNWDIB::Paint(QPainter& painter, const QRect& destination, const QRect& sour
         painter.drawImage(destination.topLeft(), image, source);
     else
         painter.drawImage(destination, image, source);
-    return std::abs(Height());
+    return image.height();
 }
 
 int CNWDIB::CreateFromDC(const QImage& device, int width, int height, DibBlock bits)

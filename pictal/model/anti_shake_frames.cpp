@@ -15,8 +15,6 @@ namespace pictal {
 
 namespace {
 
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
 std::uint32_t le32(const std::uint8_t* p)
 {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
@@ -59,7 +57,7 @@ std::string AntiShakeFrames::handoverFilePath() const
 
 std::optional<AntiShakeRecord> AntiShakeFrames::loadRecord(int index) const
 {
-    FilePtr f(std::fopen(frameFile_.c_str(), "rb"), &std::fclose);
+    const platform::FilePtr f = platform::openReadableFile(frameFile_);
     if (!f) {
         platform::messageBox("file open error");
         return std::nullopt;
@@ -75,7 +73,7 @@ std::optional<AntiShakeRecord> AntiShakeFrames::loadRecord(int index) const
 
 int AntiShakeFrames::chooseLargestTrailer() const
 {
-    FilePtr f(std::fopen(frameFile_.c_str(), "rb"), &std::fclose);
+    const platform::FilePtr f = platform::openReadableFile(frameFile_);
     if (!f)
         return -1;
     AntiShakeRecord record;
@@ -96,7 +94,7 @@ int AntiShakeFrames::chooseLargestTrailer() const
 
 int AntiShakeFrames::chooseLargestJpeg() const
 {
-    FilePtr f(std::fopen(frameFile_.c_str(), "rb"), &std::fclose);
+    const platform::FilePtr f = platform::openReadableFile(frameFile_);
     if (!f) {
         platform::messageBox("WrongFILE");
         return -1;

@@ -81,13 +81,13 @@ int ColourMatrixModel::readConfig()
 void ColourMatrixModel::applyConfigLine(const std::string& line)
 {
     std::uint32_t id = 0;
-    if (ScanHexNumbers(line.c_str(), &id, 1) != 1)
+    const char* afterId = nullptr;
+    if (ScanHexNumbers(line.c_str(), &id, 1, &afterId) != 1)
         return;
     if (id >= 0x20 && id <= 0x4E) {
-        // "%x %d %d": id, numerator, denominator.
-        const std::size_t afterId = line.find_first_of(" \t");
+        // "%x %d %d": id, numerator, denominator, the two read where the id's scan stopped.
         std::int32_t nd[2];
-        if (afterId == std::string::npos || ScanDecNumbers(line.c_str() + afterId, nd, 2) != 2)
+        if (ScanDecNumbers(afterId, nd, 2) != 2)
             return;
         const double value = double(nd[0]) / std::max(nd[1], 1);
         const std::size_t element = std::min<std::size_t>((id & 0xF), 8);

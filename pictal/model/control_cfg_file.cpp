@@ -14,17 +14,11 @@ namespace pictal {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-FilePtr openForReading(const std::string& path)
+platform::FilePtr openForReading(const std::string& path)
 {
     if (path.empty())
         return nullptr;
-    const auto found = platform::findFileCaseInsensitive(platform::toNativePath(path));
-    return FilePtr(found ? std::fopen(found->c_str(), "rb") : nullptr);
+    return platform::openReadableFile(platform::toNativePath(path));
 }
 
 // One line without its end (LF or CRLF); at most limit characters are kept, the rest is skipped.
@@ -87,9 +81,11 @@ bool IsHexDigit(char c)
     return digitValue(c) >= 0;
 }
 
-int ScanHexNumbers(const char* text, std::uint32_t* out, int count)
+int ScanHexNumbers(const char* text, std::uint32_t* out, int count, const char** end)
 {
     const char* p = text;
+    if (end)
+        *end = text;
     for (int i = 0; i < count; ++i) {
         bool negative = false;
         std::uint64_t m = 0;
@@ -97,6 +93,8 @@ int ScanHexNumbers(const char* text, std::uint32_t* out, int count)
         if (!p)
             return i;
         out[i] = negative ? std::uint32_t(0u - std::uint32_t(m)) : std::uint32_t(m);
+        if (end)
+            *end = p;
     }
     return count;
 }
@@ -125,7 +123,7 @@ std::optional<CfgLine> ParseCfgLine(const std::string& line, int minFields)
     return CfgLine{v[0], std::int32_t(v[1]), std::int32_t(v[2]), std::int32_t(v[3])};
 }
 
-std::string ScanLabel(const std::string& line, int numbers, std::size_t maxLength)
+std::string ScanLabel(const std::string& line, int numbers, std::size_t maxLength, std::size_t* end)
 {
     const char* p = line.c_str();
     for (int i = 0; i < numbers && p; ++i) {
@@ -140,6 +138,8 @@ std::string ScanLabel(const std::string& line, int numbers, std::size_t maxLengt
     std::string label;
     for (; *p && !isBlank(*p) && label.size() < maxLength; ++p)
         label.push_back(*p);
+    if (end)
+        *end = std::size_t(p - line.c_str());
     return label;
 }
 
@@ -158,7 +158,7 @@ int FieldMaximum(std::int32_t mask)
 
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path, std::size_t lineLimit)
 {
-    FilePtr f = openForReading(path);
+    const platform::FilePtr f = openForReading(path);
     if (!f)
         return std::nullopt;
     std::vector<std::string> lines;

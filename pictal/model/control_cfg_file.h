@@ -31,8 +31,9 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path, s
 std::optional<std::vector<std::string>> ReadCfgSection(const std::string& path, std::size_t lineLimit);
 
 // Reads up to `count` numbers at text the way "%x %x ..." does (blanks skipped, optional sign and "0x");
-// returns how many were read. Values beyond 32 bits saturate.
-int ScanHexNumbers(const char* text, std::uint32_t* out, int count);
+// returns how many were read. Values beyond 32 bits saturate. `end`, when given, is set just past the
+// last number read (text when none was).
+int ScanHexNumbers(const char* text, std::uint32_t* out, int count, const char** end = nullptr);
 // "%d" numbers likewise, saturated to int.
 int ScanDecNumbers(const char* text, std::int32_t* out, int count);
 
@@ -40,8 +41,8 @@ int ScanDecNumbers(const char* text, std::int32_t* out, int count);
 // line is skipped rather than bound with fields it does not give). Missing fields beyond minFields are 0.
 std::optional<CfgLine> ParseCfgLine(const std::string& line, int minFields = 4);
 // The word after the first `numbers` numbers of a line ("%x %x %x %s"), cut to maxLength characters;
-// empty when there is none.
-std::string ScanLabel(const std::string& line, int numbers, std::size_t maxLength = 255);
+// empty when there is none. `end`, when given, is set to the offset just past the characters taken.
+std::string ScanLabel(const std::string& line, int numbers, std::size_t maxLength = 255, std::size_t* end = nullptr);
 
 bool IsHexDigit(char c);
 

@@ -48,11 +48,13 @@ std::optional<ExampleRow> splitRow(const std::string& line)
     ExampleRow row;
     if (ScanHexNumbers(line.c_str(), &row.model, 1) != 1)
         return std::nullopt;
-    row.name = ScanLabel(line, 1);
+    // The numbers follow where the name's scan stopped: the name may touch the model code or be set
+    // off by any blank, so searching for it again could miss.
+    std::size_t end = 0;
+    row.name = ScanLabel(line, 1, 255, &end);
     if (row.name.empty())
         return std::nullopt;
-    const std::size_t at = line.find(row.name, line.find_first_of(" \t"));
-    row.numbers = line.c_str() + at + row.name.size();
+    row.numbers = line.c_str() + end;
     return row;
 }
 

@@ -127,9 +127,7 @@ void LensControl::loadPresets()
 {
     presetNames.clear();
     presets.clear();
-    const auto found = platform::findFileCaseInsensitive(platform::toNativePath(presetPath_));
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(found ? std::fopen(found->c_str(), "rb") : nullptr,
-                                                      &std::fclose);
+    const platform::FilePtr f = platform::openReadableFile(platform::toNativePath(presetPath_));
     if (!f)
         return;
     tessel::ArchiveReader in(f.get());

@@ -100,10 +100,7 @@ bool MatrixPresets::load(const std::string& path, const ColourMatrixModel* overr
     rgbToYuv.assign(kRgbToYuvMatrices, {});
     final.assign(1, {});
     bool accepted = true;
-    const auto found = platform::findFileCaseInsensitive(platform::toNativePath(path));
-    if (std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(found ? std::fopen(found->c_str(), "rb") : nullptr,
-                                                          &std::fclose);
-        f) {
+    if (const platform::FilePtr f = platform::openReadableFile(platform::toNativePath(path))) {
         auto lists = std::make_unique<Lists>();
         accepted = readArchive(f.get(), *lists);
         if (accepted) {

@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/core/unique_fd.h"
+
 namespace platform {
 namespace fs = std::filesystem;
 
@@ -69,6 +74,50 @@ std::optional<fs::path> findFileCaseInsensitive(const fs::path& path)
         found /= *std::min_element(matches.begin(), matches.end());
     }
     return found;
+}
+
+std::optional<fs::path> findReadableFile(const fs::path& path)
+{
+    std::optional<fs::path> found = findFileCaseInsensitive(path);
+    std::error_code ec;
+    if (!found || !fs::is_regular_file(*found, ec))
+        return std::nullopt;
+    return found;
+}
+
+int openReadableFd(const fs::path& path)
+{
+    const std::optional<fs::path> found = findReadableFile(path);
+    if (!found)
+        return -1;
+    // Non-blocking, so that a FIFO swapped in after the check cannot stall the open.
+    UniqueFd fd(::open(found->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return -1;
+    return fd.release();
+}
+
+FilePtr openReadableFile(const fs::path& path)
+{
+    UniqueFd fd(openReadableFd(path));
+    if (!fd.valid())
+        return nullptr;
+    FilePtr file(::fdopen(fd.get(), "r"));
+    if (file)
+        fd.release();
+    return file;
+}
+
+std::ifstream openReadableStream(const fs::path& path)
+{
+    std::ifstream in;
+    if (const std::optional<fs::path> found = findReadableFile(path))
+        in.open(*found, std::ios::binary);
+    return in;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "platform/core/paths.h"
 #include "quillet/hex_text.h"
 
 namespace quillet {
@@ -74,7 +75,7 @@ void CLineColorizer::LoadFromFile(const char* path)
 {
     if (!path || !*path)
         return;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in = platform::openReadableStream(path);
     if (!in)
         return;
     std::string word;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/paths.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
 #include "quillet/editui/nw_edit_view.h"
@@ -22,7 +23,7 @@ void CNWEditDoc::OnNewDocument()
 
 bool CNWEditDoc::OnOpenDocument(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in = platform::openReadableStream(path);
     if (!in) {
         platform::messageBox("Cannot open the file " + path + ".", {}, platform::MB_ICONWARNING);
         return false;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/paths.h"
 #include "plinth/plinth.h"
 
 namespace quillet {
@@ -118,7 +119,7 @@ std::vector<std::string> LookupRegisterHelp(const std::string& helpPath, int dev
     std::vector<std::string> lines;
     if (helpPath == "NULL")
         return lines;
-    std::ifstream in(helpPath, std::ios::binary);
+    std::ifstream in = platform::openReadableStream(helpPath);
     if (!in)
         return lines;
     const int device = deviceId & 0xFF;

@@ -12,6 +12,7 @@
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/window_frame.h"
 #include "plinth/plinth.h"
 #include "quillet/tool/define_tree_pane.h"
 #include "quillet/tool/output_panes.h"
@@ -97,8 +98,8 @@ void CScriptToolDlg::initialise()
                     pane->hide();
             }
             root_ = defineTreePane_;
-            const QRect frame = geometry();
-            setGeometry(frame.left(), frame.top(), 240, frame.height());
+            const QRect frame = frameGeometry();
+            platform::setFrameGeometry(*this, QRect(frame.left(), frame.top(), 240, frame.height()));
         }
         // Settings are not read: the run starts from the defaults (List and H/W, default options).
         if (listFilePane_ != nullptr)
@@ -191,7 +192,7 @@ void CScriptToolDlg::LoadSettings()
     settings.Load();
     recent_ = settings.recent;
     if (const auto placement = ParseWindowRect(settings.windowRect)) {
-        setGeometry(placement->x, placement->y, placement->width, placement->height);
+        platform::setFrameGeometry(*this, QRect(placement->x, placement->y, placement->width, placement->height));
         if (root_ != nullptr)
             root_->setGeometry(rect());
         for (int which : {ScriptToolSettings::Final, ScriptToolSettings::DefineList, ScriptToolSettings::Define,
@@ -213,7 +214,7 @@ void CScriptToolDlg::SaveSettings()
         tabPane_->GetRunOptions(record);
     ScriptToolSettings settings;
     settings.recent = recent_;
-    const QRect frame = geometry();
+    const QRect frame = frameGeometry();
     settings.windowRect = FormatWindowRect({frame.left(), frame.top(), frame.width(), frame.height()});
     for (std::size_t i = 0; i < splitters_.size(); ++i)
         settings.splitPositions[i] = splitters_[i] != nullptr ? splitters_[i]->GetSplitPos() : 0;

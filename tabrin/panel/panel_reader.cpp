@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/paths.h"
 #include "platform/core/settings.h"
 #include "tabrin/panel/panel_model.h"
 #include "tabrin/panel/panel_text.h"
@@ -14,7 +15,7 @@ namespace {
 
 std::optional<std::string> readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in = platform::openReadableStream(path);
     if (!in)
         return std::nullopt;
     in.seekg(0, std::ios::end);

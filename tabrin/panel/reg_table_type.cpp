@@ -5,15 +5,12 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/core/paths.h"
 #include "plinth/register_files.h"
 
 namespace tabrin {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 constexpr int HeadLimit = 16777215;  // 2 to the 24th, less one
 
@@ -57,7 +54,7 @@ char* ReadTableLine(char* buffer, int size, std::FILE* file)
 
 int GetRegTableType(const std::string& path)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+    const platform::FilePtr file = platform::openReadableFile(path);
     if (!file)
         return TableUnreadable;
     char buffer[1000];

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "platform/qt/message_window.h"
+#include "platform/qt/window_frame.h"
 #include "tessel/funcdlg/func_ctrl_dlg.h"
 #include "tessel/funcdlg/func_ctrl_bars_dlg.h"
 #include "tessel/funcdlg/func_ctrl_slider_dlg.h"
@@ -117,8 +118,8 @@ WindowHandle openFuncCtl5(WindowHandle parent, WindowHandle owner, const std::st
         dialog->show();
         if (rect) {
             dialog->setHomePosition(rect->left, rect->top);
-            dialog->move(rect->left, rect->top);
-            dialog->resize(std::max(rect->right - rect->left, 1), std::max(rect->bottom - rect->top, 1));
+            platform::setFrameGeometry(*dialog, QRect(rect->left, rect->top, std::max(rect->right - rect->left, 1),
+                                                      std::max(rect->bottom - rect->top, 1)));
         }
         dialog->setNotifyId(notifyId);
         return dialog->messageHandle();
@@ -225,7 +226,7 @@ WindowHandle openFileList(WindowHandle parent, WindowHandle owner, const std::st
         panel->show();
         if (rect) {
             panel->setStoredRect(rect->left, rect->top, rect->right, rect->bottom);
-            panel->setGeometry(rect->left, rect->bottom, std::max(rect->right, 1), std::max(height, 1));
+            platform::setFrameGeometry(*panel, QRect(rect->left, rect->bottom, std::max(rect->right, 1), std::max(height, 1)));
         }
         return panel->messageHandle();
     });
@@ -238,7 +239,7 @@ WindowHandle openFileList1(WindowHandle parent, WindowHandle owner, const std::s
         CRegFileListDlg* panel = createFileList(parent, owner, listName, notifyId);
         panel->show();
         panel->setStoredRect(x, y, w, h);
-        panel->setGeometry(x, y, std::max(w, 1), std::max(h + extra, 1));
+        platform::setFrameGeometry(*panel, QRect(x, y, std::max(w, 1), std::max(h + extra, 1)));
         return panel->messageHandle();
     });
 }

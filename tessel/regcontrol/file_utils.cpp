@@ -149,7 +149,7 @@ int AppendFileTo(std::FILE* target, const std::string& path)
         return -1;
     std::string line;
     while (readLine(in.get(), line))
-        std::fputs(line.c_str(), target);
+        writeLine(target, line);
     return 1;
 }
 

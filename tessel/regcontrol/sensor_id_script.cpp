@@ -93,7 +93,7 @@ int WriteSensorIdScriptFromText(const fs::path& dbPath, const fs::path& scriptPa
     while (!line.empty() && line.back() != '\n' && readLine(in.get(), line)) {
     }
     while (readLine(in.get(), line) && !isChapterLine(line))
-        std::fputs(line.c_str(), out.get());
+        writeLine(out.get(), line);
     return 1;
 }
 
@@ -138,7 +138,7 @@ int WriteNavroFromText(const fs::path& dbPath, const fs::path& navroPath)
     while (readLine(in.get(), line)) {
         copying = copying || isChapterLine(line);
         if (copying)
-            std::fputs(line.c_str(), out.get());
+            writeLine(out.get(), line);
     }
     return 1;
 }

@@ -1,40 +1,43 @@
 // Opening files and reading text lines.
 #include "tessel/regcontrol/text_file.h"
 
-#include "platform/core/paths.h"
+#include <cstring>
 
 namespace tessel {
 
 FilePtr openFile(const std::filesystem::path& path, const char* mode)
 {
-    if (mode[0] == 'r') {
-        if (FilePtr f{std::fopen(path.c_str(), mode)})
-            return f;
-        if (const auto found = platform::findFileCaseInsensitive(path))
-            return FilePtr{std::fopen(found->c_str(), mode)};
-        return nullptr;
+    if (mode[0] == 'r' && std::strchr(mode, '+')) {
+        const auto found = platform::findReadableFile(path);
+        return FilePtr{found ? std::fopen(found->c_str(), mode) : nullptr};
     }
+    if (mode[0] == 'r')
+        return platform::openReadableFile(path);
     return FilePtr{std::fopen(path.c_str(), mode)};
 }
 
 bool readLine(std::FILE* file, std::string& line)
 {
-    char buffer[256];
-    if (!std::fgets(buffer, sizeof buffer, file))
-        return false;
-    line = buffer;
-    // Files from Windows users end their lines in CR LF; they read as the native line end, also when
-    // the pair straddles two pieces.
-    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) {
-        line.erase(line.size() - 2, 1);
-    } else if (!line.empty() && line.back() == '\r') {
-        const int next = std::fgetc(file);
-        if (next == '\n')
-            line.back() = '\n';
-        else if (next != EOF)
-            std::ungetc(next, file);
+    // Read byte by byte rather than with fgets: the piece ends at its newline whatever it holds, and
+    // a NUL byte in it must not hide where it ends.
+    line.clear();
+    while (line.size() < kLinePiece) {
+        int c = std::getc(file);
+        if (c == EOF)
+            break;
+        // Files from Windows users end their lines in CR LF; they read as the native line end.
+        if (c == '\r') {
+            const int next = std::getc(file);
+            if (next == '\n')
+                c = '\n';
+            else if (next != EOF)
+                std::ungetc(next, file);
+        }
+        line.push_back(static_cast<char>(c));
+        if (c == '\n')
+            break;
     }
-    return true;
+    return !line.empty();
 }
 
 }  // namespace tessel

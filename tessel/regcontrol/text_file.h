@@ -6,19 +6,26 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/paths.h"
+
 namespace tessel {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using FilePtr = platform::FilePtr;
 
-// Opens a file; a file opened for reading is found by its exact name first, then ignoring case.
+// Opens a file; a file opened for reading is found by its exact name first, then ignoring case, and
+// must be a regular file (a folder or FIFO of that name is refused like a missing file).
 FilePtr openFile(const std::filesystem::path& path, const char* mode);
 
-// Reads the next piece of a line, at most 255 characters with its line end (a longer line comes
-// as several pieces); a CR LF line end reads as "\n". false at the end of the file.
+// Reads the next piece of a line, at most kLinePiece characters with its line end (a longer line
+// comes as several pieces); a CR LF line end reads as "\n". false at the end of the file.
+inline constexpr std::size_t kLinePiece = 255;
 bool readLine(std::FILE* file, std::string& line);
+
+// Writes a piece as read, every byte of it (fputs would stop at a NUL byte and lose the line end).
+inline void writeLine(std::FILE* file, const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), file);
+}
 
 // Whether the line begins with "@@".
 inline bool isChapterLine(const std::string& line)

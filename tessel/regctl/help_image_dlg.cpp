@@ -7,6 +7,7 @@
 
 #include "ImageProc/ImgProc/jpeg_codec.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/window_frame.h"
 #include "tessel/regcontrol/reg_db_format.h"
 
 namespace tessel {
@@ -30,8 +31,7 @@ int CHelpImageDlg::ShowJpegImage(const std::uint8_t* jpeg, int length)
         height <= 0)
         return 0;
     image_ = QImage(pixels.data(), width, height, width * 3, QImage::Format_RGB888).copy();
-    move(10, 10);
-    resize(width + 14, height + 56);
+    platform::setFrameGeometry(*this, QRect(10, 10, width + 14, height + 56));
     update();
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/window_frame.h"
 
 namespace tessel {
 
@@ -39,7 +40,7 @@ void CRegMonitorDlg::ShowBeside(int left, int top, int right, int bottom)
     (void)left;
     show();
     if (!shownBeside_) {
-        resize(width(), bottom - top);
+        platform::setFrameGeometry(*this, QRect(frameGeometry().topLeft(), QSize(frameGeometry().width(), bottom - top)));
         for (int k = 0; k <= 50; k += 5) {
             move(right + 50 - k, top);
             platform::pumpWaitingMessages();

@@ -248,7 +248,7 @@ TEST_F(AviCapTest, FitsToTheFormatAndPaintsStretched)
     EXPECT_EQ(w.objectName(), "65535");
     EXPECT_EQ(w.windowTitle(), "AviCap_Basic");
     ASSERT_EQ(w.ConnectDriver(0), 1);
-    EXPECT_EQ(w.geometry(), QRect(80, 60, 640, 480));
+    EXPECT_EQ(w.frameGeometry(), QRect(80, 60, 640, 480));
 
     std::vector<bool> paints;
     w.setStretchPaint(true);

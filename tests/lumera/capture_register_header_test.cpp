@@ -72,11 +72,14 @@ TEST_F(RegisterHeader, ReadingTheFormat)
         { "chapters are no format here", "@@ 0 first\n42 12 80\n", (1 << 8) | 120 },
         { "bare 98 line counts", "98 77 77\n", (1 << 8) | 0x77 },
         { "lines of other kinds skipped", "  42 1 1\nzz 1 1\n\n", 120 },
+        { "a NUL byte ends no line", std::string("42 12 80 \0junk\n# 98 3 3\n", 24), (1 << 8) | 3 },
+        { "an overlong line's rest is passed over", "42 1 1 " + std::string(300, 'x') + "\n98 5 5\n", (2 << 8) | 5 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadRegisterFileInfo(file("r.txt", c.text)), c.result) << c.what;
     EXPECT_EQ(ReadRegisterFileInfo("ab"), -1);
     EXPECT_EQ(ReadRegisterFileInfo((env.root() / "none.txt").string()), -2);
+    EXPECT_EQ(ReadRegisterFileInfo(env.root().string()), -2) << "a folder is no register file";
     EXPECT_TRUE(boxes->texts().empty());
 }
 

@@ -127,7 +127,7 @@ TEST(AdvanceCapSettingsFile, NumbersDefaultsAndClamp)
 {
     zt::test::TestEnv env;
     struct Case {
-        const char* text;
+        std::string text;
         int interval, count, type;
     };
     const Case cases[] = {
@@ -137,11 +137,12 @@ TEST(AdvanceCapSettingsFile, NumbersDefaultsAndClamp)
         { "0\n3\n", 1, 3, 0 },
         { "-40 ms\n2 stills\n1 jpeg\n", 1, 2, 1 },
         { "", 1000, 1, 0 },
+        { std::string("500\0 ms\n10\n1\n", 14), 500, 10, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const fs::path path = env.root() / "advcap.cfg";
-        std::ofstream(path) << c.text;
+        std::ofstream(path, std::ios::binary) << c.text;
         AdvanceCapSettings s;
         s.interval = s.count = s.type = 99;
         ASSERT_TRUE(ReadAdvanceCapSettings(path.string(), s));

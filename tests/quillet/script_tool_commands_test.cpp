@@ -113,6 +113,7 @@ TEST(ScriptToolCommands, IsReadableFileNeedsTwoCharactersAndAnOpenableFile)
     EXPECT_FALSE(IsReadableFile(""));
     EXPECT_FALSE(IsReadableFile("x"));
     EXPECT_FALSE(IsReadableFile((folder.path() / "missing").string()));
+    EXPECT_FALSE(IsReadableFile(folder.path().string())) << "a folder opens for reading, yet is no file";
 }
 
 }  // namespace

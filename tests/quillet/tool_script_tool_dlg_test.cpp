@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "platform/core/settings.h"
+#include "platform/qt/window_frame.h"
 #include "quillet/script_scrambler.h"
 #include "quillet/tool/output_panes.h"
 #include "lumera/shared/num_edit.h"
@@ -269,7 +270,7 @@ TEST_F(Tool, AScrambledScriptOpensTheRestrictedTool)
     CScriptToolDlg* dlg = open(scrambled);
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->mode(), RestrictedTool);
-    EXPECT_EQ(dlg->width(), 240);
+    EXPECT_EQ(dlg->frameGeometry().width(), 240);
     EXPECT_EQ(dlg->rootWindow(), static_cast<QWidget*>(dlg->defineTreePane()));
     EXPECT_FALSE(dlg->tabPane()->isVisible());
     EXPECT_FALSE(dlg->defineTreePane()->buttonBar()->isVisible());
@@ -336,14 +337,14 @@ TEST_F(Tool, SettingsAreSavedOnCloseAndRestoredByTheNextWindow)
 {
     CScriptToolDlg* first = open(sample());
     ASSERT_NE(first, nullptr);
-    first->setGeometry(100, 50, 900, 700);
+    platform::setFrameGeometry(*first, QRect(100, 50, 900, 700));
     first->listFilePane()->SetRunOutputOptions(RunOutputFile);
     first->close();
 
     CScriptToolDlg* second = open("NULL");
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second, first);
-    EXPECT_EQ(second->geometry(), QRect(100, 50, 900, 700));
+    EXPECT_EQ(second->frameGeometry(), QRect(100, 50, 900, 700)) << "the outer frame is kept";
     EXPECT_EQ(second->recentFiles().slots[0], sample());
     EXPECT_EQ(second->recentFiles().slots[1], "NULL");
     EXPECT_EQ(second->listFilePane()->GetRunOutputOptions(), RunOutputFile);

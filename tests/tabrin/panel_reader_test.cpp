@@ -169,7 +169,9 @@ TEST(PanelReader, PlainAndScrambledGiveTheSamePanel)
     EXPECT_EQ(GetPanelFileKind(plainPath, &kindView), PlainPanelKind);
     EXPECT_EQ(GetPanelFileKind(scrambledPath, &kindView), ScrambledPanelKind);
     EXPECT_EQ(GetPanelFileKind("/nonexistent/panel.zts", &kindView), -1);
-    EXPECT_EQ(kindView.messages, std::vector<std::string>{"Read File problem"});
+    EXPECT_EQ(GetPanelFileKind(std::filesystem::temp_directory_path().string(), &kindView), -1)
+        << "a folder is no panel file";
+    EXPECT_EQ(kindView.messages, (std::vector<std::string>{"Read File problem", "Read File problem"}));
 
     RecordingView a, b;
     RecordingBus bus;

@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Values, RegTableKinds,
 TEST(RegTableKinds, UnreadableFile)
 {
     EXPECT_EQ(GetRegTableType("/nonexistent/table.txt"), TableUnreadable);
+    EXPECT_EQ(GetRegTableType(std::filesystem::temp_directory_path().string()), TableUnreadable)
+        << "a folder is no table";
 }
 
 TEST(MatchPrefix, IsCaseSensitiveAndStopsAtZero)

@@ -136,7 +136,7 @@ protected:
 TEST_F(FileListPanelTest, PlacedUnderItsRectangleAndShowsTheAddedFiles)
 {
     ASSERT_NE(openPanel("list"), nullptr);
-    EXPECT_EQ(panel->geometry(), QRect(100, 300, 400, 160));
+    EXPECT_EQ(panel->frameGeometry(), QRect(100, 300, 400, 160));
     add(functions("gamma.set"));
     add(path("missing.txt"));
     ASSERT_EQ(list()->topLevelItemCount(), 1);
@@ -187,8 +187,8 @@ TEST_F(FileListPanelTest, ClickOpensTheFunctionDialogBesideThePanelAndItFollows)
     EXPECT_EQ(first->file(), path("one.txt"));
     const QPoint panelTopLeft = panel->mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(first->pos(), QPoint(panelTopLeft.x() + panel->width(), panelTopLeft.y() - 200));
-    EXPECT_EQ(first->width(), 320);
-    EXPECT_EQ(first->height(), panel->height() + 200) << "the docking window's height and the panel's";
+    EXPECT_EQ(first->frameGeometry().width(), 320);
+    EXPECT_EQ(first->frameGeometry().height(), panel->height() + 200) << "the docking window's height and the panel's";
 
     select(0);
     panel->OnFuncExe();

@@ -83,6 +83,7 @@ TEST(FileUtils, LinesFromWindowsFilesEndInANewline)
         {"the pair split by the 255-character piece", longLine + "\r\nb\r\n", longLine + "\nb\n"},
         {"a carriage return alone stays", "a\rb\n", "a\rb\n"},
         {"no line end at the end", "a\r\nb", "a\nb"},
+        {"a NUL byte inside a line", std::string("a\0b\r\nc\n", 7), std::string("a\0b\nc\n", 6)},
     };
     for (const auto& c : cases) {
         writeText(env.root() / "lines.txt", c.in);

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
@@ -121,6 +123,21 @@ TEST_F(FuncListDlgTest, ClickedLinesAreWrittenThroughThePseudoAwareGate)
     EXPECT_EQ(ReadRBUS(0x98, 0x5), 0) << "a format line never becomes bus traffic";
     list->setCurrentRow(0);
     EXPECT_EQ(reg(kGain), 0x44);
+}
+
+// A folder opens and reads as an empty file here, a FIFO waits for a writer: neither is a function
+// file, and the dialog says so as for a missing one.
+TEST_F(FuncListDlgTest, AFolderOrAFifoIsNoFunctionFile)
+{
+    std::filesystem::create_directories(path("folder.txt"));
+    ASSERT_EQ(::mkfifo(path("fifo.txt").c_str(), 0600), 0);
+    for (const char* name : {"folder.txt", "fifo.txt"}) {
+        SCOPED_TRACE(name);
+        boxes.clear();
+        CFuncCtrlDlg* dlg = open(path(name));
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't find '" + path(name) + "' file"});
+        EXPECT_EQ(functions(dlg)->topLevelItemCount(), 0);
+    }
 }
 
 TEST_F(FuncListDlgTest, MissingFileAtStartAndAtRefresh)

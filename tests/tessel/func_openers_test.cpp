@@ -102,13 +102,13 @@ TEST_F(FuncOpenersTest, FileListRectangles)
     const WinRect rect{0, 0, 300, 200};
     auto* panel = dynamic_cast<CRegFileListDlg*>(platform::widgetFromHandle(openFileList(hostHandle, hostHandle, "a", &rect, 160, 5)));
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->geometry(), QRect(0, 200, 300, 160));
+    EXPECT_EQ(panel->frameGeometry(), QRect(0, 200, 300, 160));
     EXPECT_EQ(panel->parentWidget(), host.get());
     EXPECT_EQ(panel->notifyId(), 5);
 
     auto* one = dynamic_cast<CRegFileListDlg*>(platform::widgetFromHandle(openFileList1(hostHandle, 0, "b", 5, 6, 250, 100, 20, 0)));
     ASSERT_NE(one, nullptr);
-    EXPECT_EQ(one->geometry(), QRect(5, 6, 250, 120));
+    EXPECT_EQ(one->frameGeometry(), QRect(5, 6, 250, 120));
 
     const WinRect away{400, 300, 700, 500};
     auto* two = dynamic_cast<CRegFileListDlg*>(platform::widgetFromHandle(openFileList2(hostHandle, 0, "c", &away, 160, 0)));

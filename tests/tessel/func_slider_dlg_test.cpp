@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -107,6 +109,19 @@ TEST_F(FuncSliderDlgTest, FileWithoutTitlesAndRefresh)
     EXPECT_EQ(dlg->count(), 3);
     EXPECT_EQ(nameBox(dlg), "b");
     EXPECT_EQ(reg(kGain), 0x22) << "Refresh sends the default position";
+}
+
+TEST_F(FuncSliderDlgTest, AFolderOrAFifoIsNoFunctionFile)
+{
+    std::filesystem::create_directories(path("folder.txt"));
+    ASSERT_EQ(::mkfifo(path("fifo.txt").c_str(), 0600), 0);
+    for (const char* name : {"folder.txt", "fifo.txt"}) {
+        SCOPED_TRACE(name);
+        boxes.clear();
+        CFuncCtrlSliderDlg* dlg = open(path(name));
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't find '" + path(name) + "' file"});
+        EXPECT_EQ(slider(dlg)->maximum(), 0);
+    }
 }
 
 TEST_F(FuncSliderDlgTest, MissingFileAndCommentedLines)

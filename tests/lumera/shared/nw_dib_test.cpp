@@ -1,4 +1,6 @@
 // CNWDIB: the BMP file layout written and read back, and files that lie about their sizes.
+#include <climits>
+#include <cstdint>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -69,14 +71,14 @@ TEST(NWDib, EightBitFileBuildsItsPalette)
         for (int i = 0; i < n; ++i)
             file.push_back(static_cast<char>(v >> (8 * i)));
     };
-    put(14 + 40 + 1024 + 8, 4);
+    put(14 + 40 + 1024 + 16, 4);
     put(0, 4);
     put(14 + 40 + 1024, 4);
     put(40, 4), put(5, 4), put(2, 4), put(1, 2), put(8, 2), put(0, 4), put(0, 4), put(0, 4), put(0, 4);
     put(0, 4), put(0, 4);
     for (int i = 0; i < 256; ++i)
         put(static_cast<std::uint32_t>(i << 16 | (255 - i) << 8 | 7), 4); // B = 7, G = 255 - i, R = i
-    file += std::string(8, '\x03');
+    file += std::string(16, '\x03'); // two rows of five pixels, padded to eight bytes
     std::istringstream in(file, std::ios::binary);
     CNWDIB dib;
     EXPECT_EQ(dib.Read(in), file.size());
@@ -119,6 +121,84 @@ TEST(NWDib, BadFilesLeaveTheObjectEmpty)
         EXPECT_EQ(dib.Width(), 0);
         EXPECT_EQ(dib.NumColors(), 0);
     }
+}
+
+// A BMP file of 54 header bytes and `bitsBytes` of pixels whose info header says the rest.
+DibBlock bmpFile(std::int32_t width, std::int32_t height, int bitCount, std::uint32_t colours, std::size_t bitsBytes,
+                 std::uint32_t infoSize = 40, std::uint32_t compression = 0, std::uint32_t imageSize = 0)
+{
+    DibBlock file;
+    auto put = [&](std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            file.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    put('B' | 'M' << 8, 2);
+    put(static_cast<std::uint32_t>(54 + bitsBytes), 4);
+    put(0, 4);
+    put(54, 4);
+    put(infoSize, 4), put(static_cast<std::uint32_t>(width), 4), put(static_cast<std::uint32_t>(height), 4);
+    put(1, 2), put(static_cast<std::uint32_t>(bitCount), 2), put(compression, 4), put(imageSize, 4);
+    put(0, 4), put(0, 4), put(colours, 4), put(0, 4);
+    file.resize(file.size() + bitsBytes, 0x5A);
+    return file;
+}
+
+// Every value of the header comes from the file: one that promises more than the file holds is
+// refused when read, so writing it back never computes sizes past 32 bits or pads with zeros.
+TEST(NWDib, HeadersThatDoNotMatchTheirDataAreRefused)
+{
+    struct Case {
+        const char* what;
+        DibBlock bytes;
+    };
+    const Case cases[] = {
+        { "100000 x 100000 x 32 bits in 70 bytes", bmpFile(100000, 100000, 32, 0, 16) },
+        { "largest width and height", bmpFile(INT32_MAX, INT32_MIN, 32, 0, 16) },
+        { "negative width", bmpFile(-4, 1, 32, 0, 16) },
+        { "zero height", bmpFile(4, 0, 32, 0, 16) },
+        { "one row short", bmpFile(4, 2, 24, 0, 12 + 11) },
+        { "unknown bit count", bmpFile(1, 1, 65535, 0, 16) },
+        { "zero bit count", bmpFile(1, 1, 0, 0, 16) },
+        { "colour table past the header", bmpFile(1, 1, 24, 1, 16) },
+        { "most colours a word can count", bmpFile(1, 1, 8, UINT32_MAX, 16) },
+        { "eight bits without their table", bmpFile(1, 1, 8, 0, 16) },
+        { "info header larger than the header bytes", bmpFile(1, 1, 24, 0, 16, 41) },
+        { "info header too small", bmpFile(1, 1, 24, 0, 16, 12) },
+        { "compressed image past the end", bmpFile(4, 4, 8, 0, 16, 40, 1, 17) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CNWDIB dib;
+        EXPECT_EQ(dib.ReadFromHandle(c.bytes), 0u);
+        EXPECT_TRUE(dib.empty());
+        std::ostringstream out(std::ios::binary);
+        EXPECT_EQ(dib.Write(out), 0u);
+        EXPECT_TRUE(out.str().empty());
+    }
+
+    CNWDIB exact;
+    const DibBlock fits = bmpFile(4, -2, 24, 0, 24, 40, 0, 24);
+    ASSERT_EQ(exact.ReadFromHandle(fits), fits.size()) << "a top-down bitmap of exactly its rows";
+    EXPECT_EQ(exact.CopyToHandle(), fits);
+}
+
+TEST(NWDib, RowBytesOfTheLargestSizesDoNotWrap)
+{
+    EXPECT_EQ(CNWDIB::RowsBytes(100000, 100000, 32), 40000000000u);
+    EXPECT_EQ(CNWDIB::RowsBytes(INT32_MAX, INT32_MIN, 32), std::uint64_t{ 8589934588 } * 2147483648u);
+    EXPECT_EQ(CNWDIB::RowsBytes(INT32_MAX, INT32_MIN, 65535), std::nullopt);
+}
+
+// A bitmap built in memory whose rows would need more than a BMP file can state is not written.
+TEST(NWDib, ABitmapTooLargeForTheFileLayoutIsNotWritten)
+{
+    CNWDIB dib;
+    dib.Create(100000, 100000, DibBlock(16));
+    std::ostringstream out(std::ios::binary);
+    EXPECT_EQ(dib.Write(out), 0u);
+    EXPECT_TRUE(out.str().empty());
+    dib.Create(1, INT32_MIN, DibBlock(16));
+    EXPECT_EQ(dib.Write(out), 0u);
 }
 
 TEST(NWDib, WritingAHeaderThatPromisesMoreRowsPadsInsteadOfOverreading)

@@ -162,6 +162,19 @@ TEST_F(AllFormatView, LivePreviewOfTheSimulatedSensor)
     EXPECT_NE(grabPreview(), shown);
 }
 
+// The host's rectangle is the preview's outer frame, as a rectangle that places a window always is.
+TEST_F(AllFormatView, MoveZTPreviewPlacesTheOuterFrame)
+{
+    ASSERT_NE(open(), 0u);
+    CDisplayWnd* frame = viewer()->previewFrame();
+    ASSERT_TRUE(pumpUntil([&] { return host.count(64) >= 1 && frame->isVisible(); }));
+    MoveZTPreview(ZTRect{ 120, 80, 520, 380 });
+    EXPECT_EQ(frame->frameGeometry(), QRect(120, 80, 400, 300));
+    EXPECT_LT(frame->width(), 400) << "the border lies inside the rectangle";
+    pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(frame->frameGeometry(), QRect(120, 80, 400, 300)) << "the next frames keep the place";
+}
+
 TEST_F(AllFormatView, OpenCloseCyclesAndCloseTogether)
 {
     for (int cycle = 0; cycle < 3; ++cycle) {

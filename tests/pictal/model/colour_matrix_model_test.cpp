@@ -186,6 +186,16 @@ TEST_F(MatrixTest, ConfigurationResetsAndFillsTheTable)
     EXPECT_FALSE(m.indirect);
 }
 
+// "%x %d %d": the numerator is read where the id ends, whatever blank or sign follows it.
+TEST_F(MatrixTest, PresetOverridesReadTheFractionRightAfterTheId)
+{
+    ColourMatrixModel m = open("20\v3 2\n21+5 4\n32\f-1 2\n40\t\t1 8\n");
+    EXPECT_DOUBLE_EQ(*m.ccPresetOverride[0], 1.5);
+    EXPECT_DOUBLE_EQ(*m.ccPresetOverride[1], 1.25);
+    EXPECT_DOUBLE_EQ(*m.yuvPresetOverride[2], -0.5);
+    EXPECT_DOUBLE_EQ(m.b[0], 0.125);
+}
+
 TEST_F(MatrixTest, AMissingConfigurationLeavesAnEmptyTable)
 {
     ColourMatrixModel m(kSensor, path("none.cfg"));

@@ -249,6 +249,30 @@ TEST_F(GammaTest, ExampleTableRowsForTheModelCode)
     EXPECT_EQ(old.y[3], 0x38u * 64);
 }
 
+// The numbers follow the name wherever its scan stops: a name touching the model code or set off by
+// any blank the scan skips.
+TEST_F(GammaTest, ExampleRowNamesSetOffByAnyBlank)
+{
+    const std::string numbers = " 24 4 07 10 28 36 44 52 60 6c 78 8c 9e bb d2 e5\n";
+    const struct {
+        const char* row;
+        const char* name;
+    } cases[] = {
+        {"4120Touching", "Touching"}, {"4120\vVertical", "Vertical"}, {"4120\fFeed", "Feed"},
+        {"4120\rReturn", "Return"},  {"4120 \v Mixed\f", "Mixed"},   {"4120\tTab", "Tab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.row)));
+        GammaModel g = open(gammaCfg());
+        writeFile("GamEx.ogg", c.row + numbers);
+        EXPECT_EQ(*g.exampleNames(folder.string() + "/"), std::vector<std::string>{c.name});
+        ASSERT_TRUE(g.applyExampleRow(folder.string() + "/", 0));
+        EXPECT_EQ(g.y[15], 0x24u * 64);
+        EXPECT_EQ(g.y[0], 0x4u * 64);
+        EXPECT_EQ(g.y[14], 0xE5u * 64);
+    }
+}
+
 TEST_F(GammaTest, AShortExampleRowIsReported)
 {
     GammaModel g = open(gammaCfg());

@@ -294,9 +294,9 @@ TEST_F(GammaDlgTest, TheFileListPanelIsDockedUnderTheDialogAndListsSavedFiles)
     EXPECT_TRUE(panel->isVisible());
     dlg->move(dlg->x() + 30, dlg->y() + 20);
     QApplication::processEvents();
-    EXPECT_EQ(panel->geometry().top(), dlg->frameGeometry().bottom() + 1);
-    EXPECT_EQ(panel->geometry().left(), dlg->frameGeometry().left());
-    EXPECT_EQ(panel->width(), dlg->frameGeometry().width());
+    EXPECT_EQ(panel->frameGeometry().top(), dlg->frameGeometry().bottom() + 1);
+    EXPECT_EQ(panel->frameGeometry().left(), dlg->frameGeometry().left());
+    EXPECT_EQ(panel->frameGeometry().width(), dlg->frameGeometry().width());
 
     QTest::mouseClick(child<QPushButton>(*dlg, 2072), Qt::LeftButton);
     EXPECT_EQ(zt::test::panelTopName(handle), "saved");

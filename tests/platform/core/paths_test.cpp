@@ -2,6 +2,10 @@
 #include "platform/core/paths.h"
 
 #include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,53 @@ TEST(Paths, FindFileCaseInsensitiveRelativeToCurrentFolder)
     const auto found = platform::findFileCaseInsensitive("ztworking/data.txt");
     fs::current_path(previous);
     EXPECT_EQ(found, fs::path("ZTWorking/Data.TXT"));
+}
+
+// A folder opens for reading and reads as an empty file here, a FIFO blocks its reader: a file the
+// user named is read only when it is a regular file, else it is missing.
+TEST(Paths, OnlyRegularFilesAreReadable)
+{
+    zt::test::TestEnv env;
+    const fs::path base = env.root();
+    std::ofstream(base / "Regular.txt") << "text";
+    fs::create_directories(base / "folder.txt");
+    ASSERT_EQ(::mkfifo((base / "fifo.txt").c_str(), 0600), 0);
+    fs::create_symlink(base / "Regular.txt", base / "link.txt");
+    fs::create_directory_symlink(base / "folder.txt", base / "folderlink.txt");
+    fs::create_symlink(base / "gone.txt", base / "dangling.txt");
+
+    const struct {
+        const char* name;
+        const char* found;  // nullptr: refused
+    } cases[] = {
+        {"Regular.txt", "Regular.txt"}, {"REGULAR.TXT", "Regular.txt"}, {"link.txt", "link.txt"},
+        {"folder.txt", nullptr},        {"FOLDER.TXT", nullptr},        {"fifo.txt", nullptr},
+        {"folderlink.txt", nullptr},    {"dangling.txt", nullptr},      {"missing.txt", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = *c.name ? base / c.name : fs::path();
+        const auto found = platform::findReadableFile(path);
+        const platform::FilePtr file = platform::openReadableFile(path);
+        std::ifstream stream = platform::openReadableStream(path);
+        if (!c.found) {
+            EXPECT_EQ(found, std::nullopt);
+            EXPECT_EQ(file, nullptr);
+            EXPECT_FALSE(stream.is_open());
+            EXPECT_EQ(platform::openReadableFd(path), -1);
+            continue;
+        }
+        EXPECT_EQ(found, base / c.found);
+        ASSERT_NE(file, nullptr);
+        char text[8] = {};
+        EXPECT_EQ(std::fread(text, 1, sizeof text, file.get()), 4u);
+        EXPECT_STREQ(text, "text");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}), "text");
+        const int fd = platform::openReadableFd(path);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
 }
 
 }  // namespace

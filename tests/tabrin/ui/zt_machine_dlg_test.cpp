@@ -118,9 +118,9 @@ protected:
 TEST_F(PanelWindow, LaysOutTheSectionsBelowTheTitleBand)
 {
     EXPECT_EQ(panel.titleBand()->text(), "Bench");
-    EXPECT_EQ(panel.titleBand()->geometry(), QRect(0, 0, 400, TitleBandHeight));
-    EXPECT_EQ(panel.pos(), QPoint(100, 50));
-    EXPECT_EQ(panel.size(), QSize(400, 300));
+    EXPECT_EQ(panel.titleBand()->geometry(), QRect(0, 0, panel.width(), TitleBandHeight));
+    EXPECT_EQ(panel.frameGeometry(), QRect(100, 50, 400, 300)) << "\"Win\" places the outer frame";
+    EXPECT_LT(panel.width(), 400);
     EXPECT_EQ(panel.findChild<QCheckBox*>("1104")->geometry(), QRect(10, 42, 80, 20));
     // A field's rectangle is split between its label (left) and the field.
     EXPECT_EQ(panel.findChild<QLabel*>("1106")->geometry(), QRect(QPoint(10, 72), QPoint(88, 91)));
@@ -319,7 +319,9 @@ TEST_F(PanelWindow, MinimisedPanelDrawsItsIconCentred)
     ASSERT_EQ(icon.size(), QSize(32, 32));
     QImage expected(panel.size(), QImage::Format_ARGB32);
     expected.fill(panel.palette().window().color());
-    QPainter(&expected).drawImage(QPoint(184, 134), icon);  // (400 - 32 + 1) / 2, (300 - 32 + 1) / 2
+    // Centred in the client area, which is the panel's frame less its decoration.
+    const QPoint origin((panel.width() - 32 + 1) / 2, (panel.height() - 32 + 1) / 2);
+    QPainter(&expected).drawImage(origin, icon);
 
     sendMessage(handle, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     ASSERT_TRUE(panel.isMinimized());
@@ -327,7 +329,7 @@ TEST_F(PanelWindow, MinimisedPanelDrawsItsIconCentred)
 
     sendMessage(handle, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_FALSE(panel.isMinimized());
-    EXPECT_NE(shot().copy(184, 134, 32, 32), icon);
+    EXPECT_NE(shot().copy(QRect(origin, QSize(32, 32))), icon);
     EXPECT_EQ(panel.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32), icon);
 }
 

@@ -160,7 +160,7 @@ TEST_F(RegCtrlDlgTest, MonitorShowsTheValuesItReadsAndFollowsTheDialog)
     CRegMonitorDlg* monitor = dialog->monitor();
     ASSERT_TRUE(monitor->isVisible());
     EXPECT_EQ(monitor->x(), dialog->frameGeometry().left() + dialog->frameGeometry().width());
-    EXPECT_EQ(monitor->height(), dialog->frameGeometry().height());
+    EXPECT_EQ(monitor->frameGeometry().height(), dialog->frameGeometry().height());
     ASSERT_EQ(monitor->list()->count(), 4);
     EXPECT_EQ(monitor->list()->item(1)->text(), "0x3809 : 0x80");
 
@@ -234,7 +234,7 @@ TEST_F(RegCtrlDlgHelpTest, HelpImagesShowInTheirOwnWindowAndKeepTheirCopy)
     CHelpImageDlg* help = dialog->helpImage();
     ASSERT_TRUE(help->isVisible());
     EXPECT_EQ(help->pos(), QPoint(10, 10));
-    EXPECT_EQ(help->size(), QSize(96 + 14, 56 + 72));
+    EXPECT_EQ(help->frameGeometry().size(), QSize(96 + 14, 56 + 72)) << "the outer frame";
     // The first bar is white, the last black.
     EXPECT_GT(qGray(help->image().pixel(2, 36)), 200);
     EXPECT_LT(qGray(help->image().pixel(93, 36)), 50);
@@ -261,7 +261,7 @@ TEST_F(RegCtrlDlgHelpTest, RegisterHelpFollowsTheSelectedRow)
     ASSERT_TRUE(action(*menu, "Help Viewer")->isEnabled());
     action(*menu, "Help Viewer")->trigger();
     EXPECT_TRUE(dialog->helpImage()->isVisible());
-    EXPECT_EQ(dialog->helpImage()->size(), QSize(96 + 14, 72 + 56));
+    EXPECT_EQ(dialog->helpImage()->frameGeometry().size(), QSize(96 + 14, 72 + 56));
 
     selectFunction("Output Size");
     clickRow(0);
