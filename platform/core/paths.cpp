@@ -117,6 +117,8 @@ std::ifstream openReadableStream(const fs::path& path)
     std::ifstream in;
     if (const std::optional<fs::path> found = findReadableFile(path))
         in.open(*found, std::ios::binary);
+    else
+        in.setstate(std::ios::failbit);  // a refused file tests false, as a failed open does
     return in;
 }
 

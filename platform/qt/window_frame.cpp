@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QEvent>
+#include <QPoint>
 #include <QRect>
 #include <QWidget>
 
@@ -20,6 +21,7 @@ public:
     {
         setObjectName(kName);
         placed_ = window.geometry();
+        placedAt_ = window.pos();
         window.installEventFilter(this);
     }
     static constexpr const char* kName = "platform.framePlacement";
@@ -35,7 +37,8 @@ protected:
         if (window_.frameGeometry().size() == window_.geometry().size())
             return false;
         // The decoration is known now: place again only what is still where the caller put it.
-        const bool untouched = window_.geometry().size() == placed_.size();
+        // pos() is the frame's corner, which framing does not move; a caller's move() does.
+        const bool untouched = window_.geometry().size() == placed_.size() && window_.pos() == placedAt_;
         deleteLater();
         window_.removeEventFilter(this);
         if (untouched)
@@ -55,6 +58,7 @@ private:
     QWidget& window_;
     QRect frame_;
     QRect placed_;
+    QPoint placedAt_;
 };
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(FuncExportsTest, ListDialogSendsItsChapterAndNotifiesItsOwner)
     QWidget* dialog = window(handle);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->pos(), QPoint(10, 10));
-    EXPECT_EQ(dialog->size(), QSize(320, 200));
+    EXPECT_EQ(dialog->frameGeometry().size(), QSize(320, 200));
     auto* functions = dialog->findChild<QTreeWidget*>("1005");
     ASSERT_EQ(functions->topLevelItemCount(), 2);
     emit functions->itemDoubleClicked(functions->topLevelItem(1), 0);
