@@ -1,6 +1,7 @@
 // Enter and Esc in the viewer and its analysis windows: Enter in an edit clicks no button, Esc does
 // what the close box does.
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -50,6 +51,10 @@ TEST_F(DialogKeys, EnterInAnEditClicksNoButton)
         ASSERT_NE(window, nullptr) << number;
         windows.push_back(window);
     }
+    // With "Auto Threshold" on, the optical window's timer rewrites its threshold edit by design.
+    for (QWidget* window : windows)
+        if (auto* autoThreshold = window->findChild<QCheckBox*>("1081"))
+            autoThreshold->setChecked(false);
     boxes->clear();
     for (QWidget* window : windows) {
         SCOPED_TRACE(window->objectName().toStdString());
