@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 
 #include "ImageProc/ImgProc/cpu_features.h"
 #include "ImageProc/ImgProc/frame_layout.h"
@@ -52,17 +53,23 @@ ZT_AVX2 inline __m256i perChroma(int uFactor, int vFactor)
     return _mm256_set1_epi32(static_cast<int>((static_cast<unsigned>(second) << 16) | (first & 0xFFFF)));
 }
 
-// G = (6Y - 3R' - B') / 6 truncated, from R' = Y + rv and B' = Y + bu unclamped, as Y + floor(k / 6)
-// with k = -(3rv + bu): both agree wherever G >= 0 and both are negative (saturate to 0) elsewhere.
-// Offset = 6m with m >= |k| / 6 keeps k + Offset in 0 .. 30000, where (n * 10923) >> 16 = n / 6.
-template <int Offset>
-ZT_AVX2 inline __m256i lumaPlusFloorSixth(__m256i y, __m256i rv, __m256i bu)
+// x * k kept as one multiply: the compiler would turn a constant factor into shifts and adds, and the
+// shift units are the ones the output interleave is short of.
+ZT_AVX2 inline __m256i mulByConstant(__m256i x, short k)
 {
-    static_assert(Offset % 6 == 0 && Offset < 15000);
+    __m256i factor = _mm256_set1_epi16(k);
+    asm("" : "+x"(factor));
+    return _mm256_mullo_epi16(x, factor);
+}
+
+// G = (6Y - 3rv - bu) / 6 truncated, from R = Y + rv and B = Y + bu unclamped: where the sum is
+// negative G saturates to 0 whatever the rounding, and for 0 <= n < 32768 the high half of n * 10923
+// is n / 6; so one signed multiply-high of n gives G before saturation.
+ZT_AVX2 inline __m256i greenOfTerms(__m256i y, __m256i rv, __m256i bu)
+{
     const __m256i k3 = _mm256_add_epi16(_mm256_add_epi16(rv, rv), _mm256_add_epi16(rv, bu));
-    const __m256i n = _mm256_sub_epi16(_mm256_set1_epi16(Offset), k3);
-    return _mm256_add_epi16(_mm256_sub_epi16(y, _mm256_set1_epi16(Offset / 6)),
-                            _mm256_mulhi_epu16(n, _mm256_set1_epi16(10923)));
+    const __m256i n = _mm256_sub_epi16(mulByConstant(y, 6), k3);
+    return _mm256_mulhi_epi16(n, _mm256_set1_epi16(10923));
 }
 
 // Truncating division of a small signed lane by d as floor(x * m / 2^(16 + shift)) plus one for negative
@@ -113,7 +120,7 @@ struct ReferenceArith {
     {
         r = _mm256_add_epi16(y, vt);
         b = _mm256_add_epi16(y, ut);
-        g = lumaPlusFloorSixth<762>(y, vt, ut);
+        g = greenOfTerms(y, vt, ut);
     }
 };
 
@@ -127,17 +134,20 @@ struct TightArith {
         const int b = (10 * y + 18 * u) / 10;
         storeBgr(d, b, (10 * y - 3 * r - b) / 6, r);
     }
-    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c)
+    static constexpr bool kChroma256 = true;
+    // 18c and 14c as the high halves of 256c * 18 * 256 and 256c * 14 * 256.
+    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c256)
     {
-        return _mm256_mullo_epi16(c, perChroma<FirstIsU>(18, 14));
+        return _mm256_mulhi_epi16(c256, perChroma<FirstIsU>(18 * 256, 14 * 256));
     }
     ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
     {
-        const __m256i y10 = _mm256_mullo_epi16(y, _mm256_set1_epi16(10));
-        // |10Y + 14V| <= 4342, |10Y - 3R - B| <= 3317.
+        const __m256i y10 = mulByConstant(y, 10);
+        // |10Y + 14V| <= 4342, |10Y - 3R - B| <= 3317; a negative G saturates to 0 however it rounds.
         r = truncDiv10(_mm256_add_epi16(y10, vt));
         b = truncDiv10(_mm256_add_epi16(y10, ut));
-        g = truncDiv6(_mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(r, b))));
+        g = _mm256_mulhi_epi16(_mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(r, b))),
+                               _mm256_set1_epi16(10923));
     }
 };
 
@@ -156,7 +166,7 @@ struct UnscaledArith {
     {
         r = _mm256_add_epi16(y, vt);
         b = _mm256_add_epi16(y, ut);
-        g = lumaPlusFloorSixth<510>(y, vt, ut);
+        g = greenOfTerms(y, vt, ut);
     }
 };
 
@@ -200,9 +210,11 @@ struct MmxArithOf {
         storeBgr(d, b, (110 * y - 33 * r - 11 * b) >> 6, r);
     }
     // (14U) >> 3 = (112U) >> 6: one shift for both chroma.
-    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c)
+    static constexpr bool kChroma256 = true;
+    // (cF) >> 6 as the high half of 256c * 4F.
+    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c256)
     {
-        return _mm256_srai_epi16(_mm256_mullo_epi16(c, perChroma<FirstIsU>(FineBlue ? 115 : 112, 89)), 6);
+        return _mm256_mulhi_epi16(c256, perChroma<FirstIsU>(4 * (FineBlue ? 115 : 112), 4 * 89));
     }
     ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
     {
@@ -210,7 +222,7 @@ struct MmxArithOf {
         b = simd::clampByte16(_mm256_add_epi16(y, ut));
         // (110Y - 33R - 11B) >> 6 = floor(11x / 64) with x = 10Y - 3R - B, the high half of x * 11 * 1024.
         const __m256i rb = _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(r, b));
-        g = _mm256_mulhi_epi16(_mm256_sub_epi16(_mm256_mullo_epi16(y, _mm256_set1_epi16(10)), rb),
+        g = _mm256_mulhi_epi16(_mm256_sub_epi16(mulByConstant(y, 10), rb),
                                _mm256_set1_epi16(11 * 1024));
     }
 };
@@ -229,9 +241,11 @@ struct MmxAltArith {
         storeBgr(d, b, ((53 * y) >> 5) - (r >> 1) - ((5 * b) >> 5), r);
     }
     // (115U) >> 6 = (230U) >> 7: one shift for both chroma.
-    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c)
+    static constexpr bool kChroma256 = true;
+    // (cF) >> 7 as the high half of 256c * 2F.
+    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c256)
     {
-        return _mm256_srai_epi16(_mm256_mullo_epi16(c, perChroma<FirstIsU>(230, 179)), 7);
+        return _mm256_mulhi_epi16(c256, perChroma<FirstIsU>(2 * 230, 2 * 179));
     }
     ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
     {
@@ -246,6 +260,26 @@ struct MmxAltArith {
 
 // Brightness, contrast and chroma gains: any int, so the plain form takes the products in 64 bits;
 // the wide form runs when the parameters keep its 16- and 32-bit lanes exact.
+// (c * gain) / 100 truncated for every |c| <= 128 as floor(8c * m / 2^16), one more for negative c,
+// with m = ceil(gain * 8192 / 100): the product overshoots c * gain / 100 by |c| * e / 819200 with
+// e = 100m - 8192 gain. Where 0 < e, the overshoot stays below the spacing gcd(gain, 100) / 100 of the
+// quotient's fractions when e < 64 gcd(gain, 100), and the floor is then exact; for negative c the
+// strictly positive overshoot puts a whole quotient one below, which the correction restores.
+// Returns m, or 0 where this does not hold (gains outside 1..255 included).
+int shortcutMultiplier(int gain)
+{
+    if (gain < 1 || gain > 255)
+        return 0;
+    const int m = (gain * 8192 + 99) / 100;
+    const int e = 100 * m - 8192 * gain;
+    return e > 0 && e < 64 * std::gcd(gain, 100) ? m : 0;
+}
+
+// What the adjusted form does to the luma: nothing (brightness 256, contrast 100), an offset (contrast
+// 100) or a scaling; chosen once per frame so that the wide loop has no branch for it.
+enum class LumaAdjust { None, Offset, Scale };
+
+template <LumaAdjust L>
 struct AdjustedArith {
     int brightness, contrast, uGain, vGain;
 
@@ -273,8 +307,11 @@ struct AdjustedArith {
 
 // The wide form's parameters, copied into the conversion loop so that they stay in registers there
 // (the stores into the image could otherwise alias them).
-struct AdjustedArith::Wide {
+template <LumaAdjust L>
+struct AdjustedArith<L>::Wide {
     int brightness, contrast, uGain, vGain;
+    // Multipliers of the shortcut for (c * gain) / 100, 0 where it is not exact for that gain.
+    int uShort, vShort;
 
     // ((Y + brightness - 256) * contrast) / 100 for 8 lumas in 32-bit lanes.
     ZT_AVX2 __m256i scaleLuma(__m128i y8) const
@@ -285,17 +322,20 @@ struct AdjustedArith::Wide {
     ZT_AVX2 __m256i adjustLuma(__m256i y) const
     {
         // At the neutral contrast the product and the division cancel exactly.
-        if (contrast == 100) {
-            if (brightness == 256)
-                return y;
+        if constexpr (L == LumaAdjust::None)
+            return y;
+        if constexpr (L == LumaAdjust::Offset)
             return simd::clampByte16(_mm256_add_epi16(y, _mm256_set1_epi16(static_cast<short>(brightness - 256))));
-        }
         const __m256i lo = scaleLuma(_mm256_castsi256_si128(y));
         const __m256i hi = scaleLuma(_mm256_extracti128_si256(y, 1));
         return simd::clampByte16(_mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8));
     }
     template <bool FirstIsU> ZT_AVX2 __m256i terms(__m256i c) const
     {
+        if (uShort && vShort) {
+            const __m256i q = _mm256_mulhi_epi16(_mm256_slli_epi16(c, 3), perChroma<FirstIsU>(uShort, vShort));
+            return _mm256_sub_epi16(q, _mm256_cmpgt_epi16(_mm256_setzero_si256(), c));
+        }
         return truncDiv100(_mm256_mullo_epi16(c, perChroma<FirstIsU>(uGain, vGain)));
     }
     // Gains within 255 keep |k| <= 1304.
@@ -304,13 +344,14 @@ struct AdjustedArith::Wide {
         const __m256i ya = adjustLuma(y);
         r = _mm256_add_epi16(ya, vt);
         b = _mm256_add_epi16(ya, ut);
-        g = lumaPlusFloorSixth<1308>(ya, vt, ut);
+        g = greenOfTerms(ya, vt, ut);
     }
 };
 
-inline AdjustedArith::Wide AdjustedArith::wide() const
+template <LumaAdjust L>
+inline typename AdjustedArith<L>::Wide AdjustedArith<L>::wide() const
 {
-    return {brightness, contrast, uGain, vGain};
+    return {brightness, contrast, uGain, vGain, shortcutMultiplier(uGain), shortcutMultiplier(vGain)};
 }
 
 // --- The walk over the frame. ---------------------------------------------------------------------
@@ -410,6 +451,16 @@ __attribute__((always_inline)) ZT_AVX2 inline void splitWords(__m256i raw, __m25
 template <Siting S>
 constexpr bool kSliding = S == Siting::SlideRow || S == Siting::SlideRun || S == Siting::SlideZero;
 
+// Whether the arithmetic takes its chroma as 256 (C - 128) rather than C - 128.
+template <class Wide>
+constexpr bool takesChroma256()
+{
+    if constexpr (requires { Wide::kChroma256; })
+        return Wide::kChroma256;
+    else
+        return false;
+}
+
 // The per-word chroma terms of 32 pixels in split order (see simd::loadSplit).
 template <bool LumaOdd, bool FirstIsU, class Wide>
 __attribute__((always_inline)) ZT_AVX2 inline void wordTerms(const Wide& a, const uint8_t* p, __m256i y[2], __m256i t[2])
@@ -418,8 +469,18 @@ __attribute__((always_inline)) ZT_AVX2 inline void wordTerms(const Wide& a, cons
     simd::loadSplit(p, raw);
     for (int i = 0; i < 2; ++i) {
         __m256i c;
-        splitWords<LumaOdd>(raw[i], y[i], c);
-        t[i] = a.template terms<FirstIsU>(_mm256_sub_epi16(c, _mm256_set1_epi16(128)));
+        if constexpr (takesChroma256<Wide>()) {
+            // The chroma byte as the high byte with its top bit flipped: 256 (C - 128).
+            const __m256i high = LumaOdd ? _mm256_slli_epi16(raw[i], 8)
+                                         : _mm256_and_si256(raw[i], _mm256_set1_epi16(static_cast<short>(0xFF00)));
+            c = _mm256_xor_si256(high, _mm256_set1_epi16(static_cast<short>(0x8000)));
+            y[i] = LumaOdd ? _mm256_mulhi_epu16(raw[i], _mm256_set1_epi16(0x0100))
+                           : _mm256_and_si256(raw[i], _mm256_set1_epi16(0x00FF));
+        } else {
+            splitWords<LumaOdd>(raw[i], y[i], c);
+            c = _mm256_sub_epi16(c, _mm256_set1_epi16(128));
+        }
+        t[i] = a.template terms<FirstIsU>(c);
     }
 }
 
@@ -611,8 +672,14 @@ void convertAdjusted(const uint8_t* src, uint8_t* dst, int w, int h, int order, 
                      int uGain, int vGain, RowOrder rows)
 {
     Frame f;
-    if (filledFrame(src, dst, w, h, order, rows, f))
-        convert<AdjustedArith, Siting::SlideRow>(f, AdjustedArith{brightness, contrast, uGain, vGain});
+    if (!filledFrame(src, dst, w, h, order, rows, f))
+        return;
+    if (contrast != 100)
+        convert<AdjustedArith<LumaAdjust::Scale>, Siting::SlideRow>(f, {brightness, contrast, uGain, vGain});
+    else if (brightness != 256)
+        convert<AdjustedArith<LumaAdjust::Offset>, Siting::SlideRow>(f, {brightness, contrast, uGain, vGain});
+    else
+        convert<AdjustedArith<LumaAdjust::None>, Siting::SlideRow>(f, {brightness, contrast, uGain, vGain});
 }
 
 void convertUnscaled(const uint8_t* src, uint8_t* dst, int w, int h, int order, RowOrder rows)
