@@ -111,9 +111,65 @@ ZT_AVX2 inline void storeBgr32(std::uint8_t* d, const __m256i b[2], const __m256
     storeBgr32(d, packBytes(b[0], b[1]), packBytes(g[0], g[1]), packBytes(r[0], r[1]));
 }
 
+// Thirty-two pixels as 16-bit lanes in "split" order: the first register holds pixels 0-7 and
+// 16-23, the second 8-15 and 24-31, so that packing the two gives the pixels in order without a
+// lane-crossing fix-up. loadSplit reads 64 bytes into that order (two 16-bit values a pixel).
+ZT_AVX2 inline void loadSplit(const std::uint8_t* p, __m256i raw[2])
+{
+    for (int i = 0; i < 2; ++i)
+        raw[i] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 32 + 16 * i),
+                                     reinterpret_cast<const __m128i*>(p + 16 * i));
+}
+
+namespace detail {
+
+// pshufb masks for storeBgr32Split: per 16-byte output block, one mask per packed source
+// (B|G of pixels 0-7, B|G of pixels 8-15, R of pixels 0-15).
+constexpr BgrMasks makeSplitMasks()
+{
+    BgrMasks t{};
+    for (int block = 0; block < 3; ++block)
+        for (int src = 0; src < 3; ++src)
+            for (int i = 0; i < 32; ++i) {
+                const int out = block * 16 + (i & 15), px = out / 3, ch = out % 3;
+                const int from = ch == 2 ? 2 : px / 8;
+                const int index = ch == 2 ? px : (px % 8) + 8 * ch;
+                t.m[block][src][i] = from == src ? static_cast<std::uint8_t>(index) : 0x80;
+            }
+    return t;
+}
+
+inline constexpr BgrMasks kSplitMasks = makeSplitMasks();
+
+ZT_AVX2 inline __m256i splitMask(int block, int src)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(kSplitMasks.m[block][src]));
+}
+
+} // namespace detail
+
+// Stores 32 pixels given as 16-bit B, G, R lanes in split order, saturated to 0..255, as 96
+// bytes B, G, R.
+__attribute__((always_inline)) ZT_AVX2 inline void storeBgr32Split(std::uint8_t* d, const __m256i b[2], const __m256i g[2], const __m256i r[2])
+{
+    using detail::splitMask;
+    const __m256i q[3] = {_mm256_packus_epi16(b[0], g[0]), _mm256_packus_epi16(b[1], g[1]),
+                          _mm256_packus_epi16(r[0], r[1])};
+    // Block 0 holds pixels 0-5 of each lane and block 2 pixels 10-15: two sources each.
+    const __m256i o0 = _mm256_or_si256(_mm256_shuffle_epi8(q[0], splitMask(0, 0)), _mm256_shuffle_epi8(q[2], splitMask(0, 2)));
+    const __m256i o1 = _mm256_or_si256(
+        _mm256_or_si256(_mm256_shuffle_epi8(q[0], splitMask(1, 0)), _mm256_shuffle_epi8(q[1], splitMask(1, 1))),
+        _mm256_shuffle_epi8(q[2], splitMask(1, 2)));
+    const __m256i o2 = _mm256_or_si256(_mm256_shuffle_epi8(q[1], splitMask(2, 1)), _mm256_shuffle_epi8(q[2], splitMask(2, 2)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(o0, o1, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(o2, o0, 0x30));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 64), _mm256_permute2x128_si256(o1, o2, 0x31));
+}
+
 // Stores 32 pixels given as 16-bit B, G, R lanes of their even columns ([0]) and odd columns ([1]),
 // saturated to 0..255.
-ZT_AVX2 inline void storeBgr32EvenOdd(std::uint8_t* d, const __m256i b[2], const __m256i g[2], const __m256i r[2])
+ZT_AVX2 inline void storeBgr32EvenOdd(std::uint8_t* d, const __m256i b[2], const __m256i g[2],
+                                      const __m256i r[2])
 {
     __m256i o[3];
     interleaveBgr32(_mm256_packus_epi16(b[0], b[1]), _mm256_packus_epi16(g[0], g[1]),
