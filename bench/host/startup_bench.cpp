@@ -75,8 +75,8 @@ void endAdopted()
 }
 
 // Starts the program in `cwd` and waits for the notice on its standard output: the seconds from its
-// start to the notice, or -1 when none came in time. The program and its process group are ended
-// either way, outside the measured time.
+// start to the notice, or -1 when none came in time (what it wrote is shown then). The program and its
+// process group are ended either way, outside the measured time.
 double secondsToNotice(std::vector<std::string> argv, std::vector<std::string> env, const fs::path& cwd)
 {
     int out[2];
@@ -85,7 +85,7 @@ double secondsToNotice(std::vector<std::string> argv, std::vector<std::string> e
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -117,6 +117,8 @@ double secondsToNotice(std::vector<std::string> argv, std::vector<std::string> e
             if (seen.find(kNotice) != std::string::npos)
                 seconds = std::chrono::duration<double>(Clock::now() - start).count();
         }
+        if (seconds < 0)
+            std::fprintf(stderr, "%s wrote:\n%s\n", argv[0].c_str(), seen.c_str());
         ::kill(-pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
         endAdopted();
@@ -163,27 +165,31 @@ public:
             if (entry.path().filename().string().starts_with("zt-" + instance + "-"))
                 fs::remove(entry.path(), ignored);
         fs::remove_all(home, ignored);
-        return noted(seconds);
+        return noted(seconds, "zthost");
     }
 
     double bare()
     {
         return noted(secondsToNotice({(platform::programDir() / "bench_bare_window").string()},
-                                     environmentWith({}), root_));
+                                     environmentWith({}), root_),
+                     "bench_bare_window");
     }
 
-    bool failed() const { return failed_; }
+    int failures() const { return failures_; }
 
 private:
-    double noted(double seconds)
+    double noted(double seconds, const char* program)
     {
-        failed_ = failed_ || seconds < 0;
+        if (seconds < 0) {
+            ++failures_;
+            std::fprintf(stderr, "%s: no first frame within %d ms\n", program, kNoticeTimeoutMs);
+        }
         return seconds;
     }
 
     fs::path root_;
     int round_ = 0;
-    bool failed_ = false;
+    int failures_ = 0;
 };
 
 }  // namespace
@@ -199,9 +205,5 @@ int main(int argc, char** argv)
             [&] { return startup.host() >= 0 && startup.bare() >= 0; })
         ->Iterations(kRounds);
     const int result = zt::bench::runBenchmarks(argc, argv);
-    if (startup.failed()) {
-        std::fprintf(stderr, "a round saw no first frame within %d ms\n", kNoticeTimeoutMs);
-        return 1;
-    }
-    return result;
+    return startup.failures() != 0 ? 1 : result;
 }
