@@ -17,19 +17,24 @@ struct BgrMasks {
     alignas(32) std::uint8_t m[3][3][32];
 };
 
-constexpr BgrMasks makeBgrMasks()
+// evenOdd: each 128-bit lane of a plane holds its eight even pixels, then its eight odd ones (what
+// packing a lane of even columns with a lane of odd columns gives).
+constexpr BgrMasks makeBgrMasks(bool evenOdd)
 {
     BgrMasks t{};
     for (int block = 0; block < 3; ++block)
         for (int ch = 0; ch < 3; ++ch)
             for (int i = 0; i < 32; ++i) {
                 const int out = block * 16 + (i & 15);
-                t.m[block][ch][i] = (out % 3 == ch) ? static_cast<std::uint8_t>(out / 3) : 0x80;
+                const int pixel = out / 3;
+                const int at = evenOdd ? (pixel & 1) * 8 + pixel / 2 : pixel;
+                t.m[block][ch][i] = (out % 3 == ch) ? static_cast<std::uint8_t>(at) : 0x80;
             }
     return t;
 }
 
-inline constexpr BgrMasks kBgrMasks = makeBgrMasks();
+inline constexpr BgrMasks kBgrMasks = makeBgrMasks(false);
+inline constexpr BgrMasks kBgrMasksEvenOdd = makeBgrMasks(true);
 
 // The inverse: pshufb masks that gather channel ch of 16 pixels out of block b of their 48 bytes.
 constexpr BgrMasks makeChannelMasks()
@@ -46,9 +51,9 @@ constexpr BgrMasks makeChannelMasks()
 
 inline constexpr BgrMasks kChannelMasks = makeChannelMasks();
 
-ZT_AVX2 inline __m256i mask(int block, int ch)
+ZT_AVX2 inline __m256i mask(const BgrMasks& masks, int block, int ch)
 {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(kBgrMasks.m[block][ch]));
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.m[block][ch]));
 }
 
 } // namespace detail
@@ -75,14 +80,16 @@ ZT_AVX2 inline __m256i packBytes(__m256i lo, __m256i hi)
 }
 
 // Interleaves 32 pixels, given as B, G and R byte planes, into 96 bytes B, G, R (three registers).
-ZT_AVX2 inline void interleaveBgr32(__m256i b, __m256i g, __m256i r, __m256i out[3])
+// The planes are in pixel order, or in the even-odd order of detail::makeBgrMasks with its masks.
+ZT_AVX2 inline void interleaveBgr32(__m256i b, __m256i g, __m256i r, __m256i out[3],
+                                    const detail::BgrMasks& masks = detail::kBgrMasks)
 {
     using detail::mask;
     __m256i o[3];
     for (int block = 0; block < 3; ++block)
-        o[block] = _mm256_or_si256(
-            _mm256_or_si256(_mm256_shuffle_epi8(b, mask(block, 0)), _mm256_shuffle_epi8(g, mask(block, 1))),
-            _mm256_shuffle_epi8(r, mask(block, 2)));
+        o[block] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, mask(masks, block, 0)),
+                                                   _mm256_shuffle_epi8(g, mask(masks, block, 1))),
+                                   _mm256_shuffle_epi8(r, mask(masks, block, 2)));
     // Lane 0 of each block holds pixels 0-15, lane 1 pixels 16-31.
     out[0] = _mm256_permute2x128_si256(o[0], o[1], 0x20);
     out[1] = _mm256_permute2x128_si256(o[2], o[0], 0x30);
@@ -102,6 +109,73 @@ ZT_AVX2 inline void storeBgr32(std::uint8_t* d, __m256i b, __m256i g, __m256i r)
 ZT_AVX2 inline void storeBgr32(std::uint8_t* d, const __m256i b[2], const __m256i g[2], const __m256i r[2])
 {
     storeBgr32(d, packBytes(b[0], b[1]), packBytes(g[0], g[1]), packBytes(r[0], r[1]));
+}
+
+// Thirty-two pixels as 16-bit lanes in "split" order: the first register holds pixels 0-7 and
+// 16-23, the second 8-15 and 24-31, so that packing the two gives the pixels in order without a
+// lane-crossing fix-up. loadSplit reads 64 bytes into that order (two 16-bit values a pixel).
+ZT_AVX2 inline void loadSplit(const std::uint8_t* p, __m256i raw[2])
+{
+    for (int i = 0; i < 2; ++i)
+        raw[i] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 32 + 16 * i),
+                                     reinterpret_cast<const __m128i*>(p + 16 * i));
+}
+
+namespace detail {
+
+// pshufb masks for storeBgr32Split: per 16-byte output block, one mask per packed source
+// (B|G of pixels 0-7, B|G of pixels 8-15, R of pixels 0-15).
+constexpr BgrMasks makeSplitMasks()
+{
+    BgrMasks t{};
+    for (int block = 0; block < 3; ++block)
+        for (int src = 0; src < 3; ++src)
+            for (int i = 0; i < 32; ++i) {
+                const int out = block * 16 + (i & 15), px = out / 3, ch = out % 3;
+                const int from = ch == 2 ? 2 : px / 8;
+                const int index = ch == 2 ? px : (px % 8) + 8 * ch;
+                t.m[block][src][i] = from == src ? static_cast<std::uint8_t>(index) : 0x80;
+            }
+    return t;
+}
+
+inline constexpr BgrMasks kSplitMasks = makeSplitMasks();
+
+ZT_AVX2 inline __m256i splitMask(int block, int src)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(kSplitMasks.m[block][src]));
+}
+
+} // namespace detail
+
+// Stores 32 pixels given as 16-bit B, G, R lanes in split order, saturated to 0..255, as 96
+// bytes B, G, R.
+__attribute__((always_inline)) ZT_AVX2 inline void storeBgr32Split(std::uint8_t* d, const __m256i b[2], const __m256i g[2], const __m256i r[2])
+{
+    using detail::splitMask;
+    const __m256i q[3] = {_mm256_packus_epi16(b[0], g[0]), _mm256_packus_epi16(b[1], g[1]),
+                          _mm256_packus_epi16(r[0], r[1])};
+    // Block 0 holds pixels 0-5 of each lane and block 2 pixels 10-15: two sources each.
+    const __m256i o0 = _mm256_or_si256(_mm256_shuffle_epi8(q[0], splitMask(0, 0)), _mm256_shuffle_epi8(q[2], splitMask(0, 2)));
+    const __m256i o1 = _mm256_or_si256(
+        _mm256_or_si256(_mm256_shuffle_epi8(q[0], splitMask(1, 0)), _mm256_shuffle_epi8(q[1], splitMask(1, 1))),
+        _mm256_shuffle_epi8(q[2], splitMask(1, 2)));
+    const __m256i o2 = _mm256_or_si256(_mm256_shuffle_epi8(q[1], splitMask(2, 1)), _mm256_shuffle_epi8(q[2], splitMask(2, 2)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(o0, o1, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(o2, o0, 0x30));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 64), _mm256_permute2x128_si256(o1, o2, 0x31));
+}
+
+// Stores 32 pixels given as 16-bit B, G, R lanes of their even columns ([0]) and odd columns ([1]),
+// saturated to 0..255.
+ZT_AVX2 inline void storeBgr32EvenOdd(std::uint8_t* d, const __m256i b[2], const __m256i g[2],
+                                      const __m256i r[2])
+{
+    __m256i o[3];
+    interleaveBgr32(_mm256_packus_epi16(b[0], b[1]), _mm256_packus_epi16(g[0], g[1]),
+                    _mm256_packus_epi16(r[0], r[1]), o, detail::kBgrMasksEvenOdd);
+    for (int i = 0; i < 3; ++i)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32 * i), o[i]);
 }
 
 ZT_AVX2 inline __m256i clampByte16(__m256i v)

@@ -1,6 +1,7 @@
 // The chroma denoise filter: one process-wide demosaic that smooths chroma and keeps luma sharp.
 #include "ImageProc/ImgProc/uv_denoise_filter.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -8,19 +9,13 @@
 
 #include "ImageProc/ImgProc/cpu_features.h"
 #include "ImageProc/ImgProc/uv_denoise_kernels.h"
+#include "ImageProc/ImgProc/uv_denoise_wide.h"
 
 namespace imgproc {
 
 namespace {
 
 constexpr int kRowQuantities = 9;
-
-// The wide forms run the frame in strips of columns, each with a margin of columns on both sides,
-// so that the rings of a strip stay in the first-level cache. A strip's outputs depend on input
-// columns at most 8 away (4 from a stage-1 row, 4 more through the horizontal profile and its
-// group of four), so the margin columns are computed and dropped.
-constexpr int kStripColumns = 512;
-constexpr int kStripMargin = 16;
 
 // Rings for the last five input rows, rotated by slot numbers so that no data moves. The rows of a
 // pass are `stride` values apart: the pass width and a little more, so that rows of different
@@ -33,6 +28,8 @@ struct UVDenoiseState {
     std::vector<UVDenoiseLineEntry> line;
     std::vector<std::int16_t> work; // row ring, vertical and raw differences, scratch
     std::vector<std::int16_t> rawRing;
+    // The wide pass keeps rings of its own, in strips of columns; 64-byte aligned within.
+    std::vector<std::int16_t> wideWork;
 
     static std::size_t workSize(int w)
     {
@@ -72,25 +69,24 @@ struct UVDenoiseState {
         coredDifference(quantity(olderSlot, 8), quantity(newerSlot, 8), vertLr(diffSlot), w);
     }
 
+    std::int16_t* alignedWideWork()
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(wideWork.data());
+        return wideWork.data() + ((64 - address % 64) % 64) / sizeof(std::int16_t);
+    }
+
     void runFrame(const std::uint8_t* frame, std::uint8_t* output, int w, int h);
-    // Columns from .. to - 1 of every input row, as a frame of their own; the lines' columns x0 .. x1 - 1
-    // go to the output.
-    void runColumns(const std::uint8_t* frame, std::uint8_t* output, int w, int h, int from, int to, int x0, int x1);
+    void runPlain(const std::uint8_t* frame, std::uint8_t* output, int w, int h);
 };
 
 std::unique_ptr<UVDenoiseState> g_filter;
 
 void UVDenoiseState::runFrame(const std::uint8_t* frame, std::uint8_t* output, int w, int h)
 {
-    if (!haveAvx2() || w <= kStripColumns + 2 * kStripMargin) {
-        runColumns(frame, output, w, h, 0, w, 0, w);
-    } else {
-        for (int x0 = 0, x1 = 0; x0 < w; x0 = x1) {
-            x1 = w - x0 <= kStripColumns + kStripMargin ? w : x0 + kStripColumns;
-            runColumns(frame, output, w, h, x0 == 0 ? 0 : x0 - kStripMargin, x1 == w ? w : x1 + kStripMargin, x0,
-                       x1);
-        }
-    }
+    if (haveAvx2())
+        UVDenoiseWideFrame(frame, output, w, h, params, alignedWideWork());
+    else
+        runPlain(frame, output, w, h);
     auto outRow = [&](int r) { return output + static_cast<std::size_t>(r) * w * 3; };
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
     std::memcpy(outRow(0), outRow(2), rowBytes);
@@ -99,28 +95,27 @@ void UVDenoiseState::runFrame(const std::uint8_t* frame, std::uint8_t* output, i
     std::memcpy(outRow(h - 1), outRow(h - 3), rowBytes);
 }
 
-void UVDenoiseState::runColumns(const std::uint8_t* frame, std::uint8_t* output, int w, int h, int from, int to,
-                                int x0, int x1)
+// The plain stages over the whole width: the reference the wide pass is held to.
+void UVDenoiseState::runPlain(const std::uint8_t* frame, std::uint8_t* output, int w, int h)
 {
-    const int cw = to - from;
-    stride = cw + 8;
-    auto input = [&](int r) { return frame + static_cast<std::size_t>(r) * w + from; };
-    auto outRow = [&](int r) { return output + static_cast<std::size_t>(r) * w * 3 + 3 * static_cast<std::size_t>(x0); };
+    stride = w + 8;
+    auto input = [&](int r) { return frame + static_cast<std::size_t>(r) * w; };
+    auto outRow = [&](int r) { return output + static_cast<std::size_t>(r) * w * 3; };
 
     for (int r = 0; r < 4; ++r) {
-        filterRow(input(r), r, r & 1, cw);
+        filterRow(input(r), r, r & 1, w);
         if (r >= 1)
-            verticalDifferences(r - 1, r, r - 1, cw);
+            verticalDifferences(r - 1, r, r - 1, w);
         if (r >= 2)
-            coredDifference(raw(r - 2), raw(r), rawDiff(r - 2), cw);
+            coredDifference(raw(r - 2), raw(r), rawDiff(r - 2), w);
     }
     int k = 0, j = 0, m = 2;
     for (int c = 2; c <= h - 3; ++c) {
         const int parity = c & 1;
         const int newest = (k + 4) % 5;
-        filterRow(input(c + 2), newest, parity, cw);
-        coredDifference(raw((k + 2) % 5), raw(newest), rawDiff(m), cw);
-        verticalDifferences((k + 3) % 5, newest, (j + 3) % 4, cw);
+        filterRow(input(c + 2), newest, parity, w);
+        coredDifference(raw((k + 2) % 5), raw(newest), rawDiff(m), w);
+        verticalDifferences((k + 3) % 5, newest, (j + 3) % 4, w);
 
         UVDenoiseCentreInput in;
         for (int i = 0; i < 5; ++i) {
@@ -134,9 +129,8 @@ void UVDenoiseState::runColumns(const std::uint8_t* frame, std::uint8_t* output,
         in.rawDiffNew = rawDiff(m);
         in.rawDiffOld = rawDiff((m + 1) % 3);
         in.parity = parity;
-        in.rowEndsHere = to == w;
-        UVDenoiseCentreLine(in, cw, params, centreScratch(), line.data());
-        UVDenoiseWriteRow(line.data() + (x0 - from), x1 - x0, outRow(c));
+        UVDenoiseCentreLine(in, w, params, centreScratch(), line.data());
+        UVDenoiseWriteRow(line.data(), w, outRow(c));
 
         k = (k + 1) % 5;
         j = (j + 1) % 4;
@@ -160,6 +154,7 @@ void UVDenoiseInit(int width, int height)
         state->line.resize(width);
         state->work.resize(UVDenoiseState::workSize(width));
         state->rawRing.resize(static_cast<std::size_t>(5) * (width + 8));
+        state->wideWork.resize(UVDenoiseWideWorkSize() + 64 / sizeof(std::int16_t));
     } catch (const std::bad_alloc&) {
         return;
     }

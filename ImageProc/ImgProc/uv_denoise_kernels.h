@@ -65,9 +65,6 @@ struct UVDenoiseCentreInput {
     const std::int16_t* vertGr[4];
     const std::int16_t* vertLr[4];
     int parity;
-    // The row's last four columns are the frame's (the last group of the horizontal profile decides
-    // column by column); false for a strip of columns that ends inside the frame.
-    bool rowEndsHere = true;
 };
 
 // Number of 16-bit scratch values UVDenoiseCentreLine needs for width w.

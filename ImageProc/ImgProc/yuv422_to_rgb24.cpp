@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 
 #include "ImageProc/ImgProc/cpu_features.h"
 #include "ImageProc/ImgProc/frame_layout.h"
@@ -52,82 +53,107 @@ ZT_AVX2 inline __m256i perChroma(int uFactor, int vFactor)
     return _mm256_set1_epi32(static_cast<int>((static_cast<unsigned>(second) << 16) | (first & 0xFFFF)));
 }
 
-// G = (6Y - 3R' - B') / 6 truncated, from R' = Y + rv and B' = Y + bu unclamped, as Y + floor(k / 6)
-// with k = -(3rv + bu): both agree wherever G >= 0 and both are negative (saturate to 0) elsewhere.
-// Offset = 6m with m >= |k| / 6 keeps k + Offset in 0 .. 30000, where (n * 10923) >> 16 = n / 6.
-template <int Offset>
-ZT_AVX2 inline __m256i lumaPlusFloorSixth(__m256i y, __m256i rv, __m256i bu)
+// x * k kept as one multiply: the compiler would turn a constant factor into shifts and adds, and the
+// shift units are the ones the output interleave is short of.
+ZT_AVX2 inline __m256i mulByConstant(__m256i x, short k)
 {
-    static_assert(Offset % 6 == 0 && Offset < 15000);
-    const __m256i k3 = _mm256_add_epi16(_mm256_add_epi16(rv, rv), _mm256_add_epi16(rv, bu));
-    const __m256i n = _mm256_sub_epi16(_mm256_set1_epi16(Offset), k3);
-    return _mm256_add_epi16(_mm256_sub_epi16(y, _mm256_set1_epi16(Offset / 6)),
-                            _mm256_mulhi_epu16(n, _mm256_set1_epi16(10923)));
+    __m256i factor = _mm256_set1_epi16(k);
+    asm("" : "+x"(factor));
+    return _mm256_mullo_epi16(x, factor);
 }
 
-// Truncating divisions of small signed lanes as |x| times a reciprocal with the sign put back, which
-// keeps them off the shift units the interleaving needs: (a * 6554) >> 16 = a / 10 for 0 <= a < 16384,
-// (a * 10923) >> 16 = a / 6 for 0 <= a < 32768, ((a * 5243) >> 16) >> 3 = a / 100 for 0 <= a < 32768.
+// G = (6Y - 3rv - bu) / 6 truncated, from R = Y + rv and B = Y + bu unclamped: where the sum is
+// negative G saturates to 0 whatever the rounding, and for 0 <= n < 32768 the high half of n * 10923
+// is n / 6; so one signed multiply-high of n gives G before saturation.
+ZT_AVX2 inline __m256i greenOfTerms(__m256i y, __m256i rv, __m256i bu)
+{
+    const __m256i k3 = _mm256_add_epi16(_mm256_add_epi16(rv, rv), _mm256_add_epi16(rv, bu));
+    const __m256i n = _mm256_sub_epi16(mulByConstant(y, 6), k3);
+    return _mm256_mulhi_epi16(n, _mm256_set1_epi16(10923));
+}
+
+// Truncating division of a small signed lane by d as floor(x * m / 2^(16 + shift)) plus one for negative
+// x: m slightly above 2^(16 + shift) / d makes the floor exact for 0 <= x < limit and one below the
+// quotient (rounded toward minus infinity, or at an exact multiple) for -limit < x < 0. One multiply
+// and two cheap lane operations, none on the shuffle units. Exact for |x| < 16384 (d = 10, m = 6554),
+// |x| < 32768 (d = 6, m = 10923) and |x| < 32768 (d = 100, m = 5243, shift 3).
+template <int M, int Shift = 0>
+ZT_AVX2 inline __m256i truncDiv(__m256i x)
+{
+    __m256i q = _mm256_mulhi_epi16(x, _mm256_set1_epi16(M));
+    if constexpr (Shift > 0)
+        q = _mm256_srai_epi16(q, Shift);
+    return _mm256_sub_epi16(q, _mm256_cmpgt_epi16(_mm256_setzero_si256(), x));
+}
 ZT_AVX2 inline __m256i truncDiv10(__m256i x)
 {
-    return _mm256_sign_epi16(_mm256_mulhi_epu16(_mm256_abs_epi16(x), _mm256_set1_epi16(6554)), x);
+    return truncDiv<6554>(x);
 }
 ZT_AVX2 inline __m256i truncDiv6(__m256i x)
 {
-    return _mm256_sign_epi16(_mm256_mulhi_epu16(_mm256_abs_epi16(x), _mm256_set1_epi16(10923)), x);
+    return truncDiv<10923>(x);
 }
 ZT_AVX2 inline __m256i truncDiv100(__m256i x)
 {
-    return _mm256_sign_epi16(
-        _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_abs_epi16(x), _mm256_set1_epi16(5243)), 3), x);
+    return truncDiv<5243, 3>(x);
 }
 
 struct ReferenceArith {
     bool vectorOk() const { return true; }
+    const ReferenceArith& wide() const { return *this; }
     void px(int y, int u, int v, uint8_t* d) const
     {
         const int r = y + (14 * v) / 10;
         const int b = y + (18 * u) / 10;
         storeBgr(d, b, (10 * y - 3 * r - b) / 6, r);
     }
+    // (14c) / 10 and (18c) / 10 for |c| <= 128 without the multiply: floor(4c * m / 2^16) with
+    // m / 2^16 = 1.40039 (22944) and 1.80078 (29504) overshoots 1.4c and 1.8c by less than 0.1, below
+    // the 0.2 steps of their fractions, so it is their floor; one more for negative c truncates.
     // |k| <= 759.
     template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c)
     {
-        return truncDiv10(_mm256_mullo_epi16(c, perChroma<FirstIsU>(18, 14)));
+        const __m256i q = _mm256_mulhi_epi16(_mm256_slli_epi16(c, 2), perChroma<FirstIsU>(29504, 22944));
+        return _mm256_sub_epi16(q, _mm256_cmpgt_epi16(_mm256_setzero_si256(), c));
     }
     ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
     {
         r = _mm256_add_epi16(y, vt);
         b = _mm256_add_epi16(y, ut);
-        g = lumaPlusFloorSixth<762>(y, vt, ut);
+        g = greenOfTerms(y, vt, ut);
     }
 };
 
 // Whole sums truncated: R = (10Y + 14v)/10, B = (10Y + 18u)/10.
 struct TightArith {
     bool vectorOk() const { return true; }
+    const TightArith& wide() const { return *this; }
     void px(int y, int u, int v, uint8_t* d) const
     {
         const int r = (10 * y + 14 * v) / 10;
         const int b = (10 * y + 18 * u) / 10;
         storeBgr(d, b, (10 * y - 3 * r - b) / 6, r);
     }
-    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c)
+    static constexpr bool kChroma256 = true;
+    // 18c and 14c as the high halves of 256c * 18 * 256 and 256c * 14 * 256.
+    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c256)
     {
-        return _mm256_mullo_epi16(c, perChroma<FirstIsU>(18, 14));
+        return _mm256_mulhi_epi16(c256, perChroma<FirstIsU>(18 * 256, 14 * 256));
     }
     ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
     {
-        const __m256i y10 = _mm256_mullo_epi16(y, _mm256_set1_epi16(10));
-        // |10Y + 14V| <= 4342, |10Y - 3R - B| <= 3317.
+        const __m256i y10 = mulByConstant(y, 10);
+        // |10Y + 14V| <= 4342, |10Y - 3R - B| <= 3317; a negative G saturates to 0 however it rounds.
         r = truncDiv10(_mm256_add_epi16(y10, vt));
         b = truncDiv10(_mm256_add_epi16(y10, ut));
-        g = truncDiv6(_mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(r, b))));
+        g = _mm256_mulhi_epi16(_mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(r, b))),
+                               _mm256_set1_epi16(10923));
     }
 };
 
 struct UnscaledArith {
     bool vectorOk() const { return true; }
+    const UnscaledArith& wide() const { return *this; }
     void px(int y, int u, int v, uint8_t* d) const
     {
         const int r = y + v;
@@ -140,13 +166,14 @@ struct UnscaledArith {
     {
         r = _mm256_add_epi16(y, vt);
         b = _mm256_add_epi16(y, ut);
-        g = lumaPlusFloorSixth<510>(y, vt, ut);
+        g = greenOfTerms(y, vt, ut);
     }
 };
 
 // 16.16 tables: factors 1.4, 1.8, 10/6 and 1/6 with floor (arithmetic) shifts.
 struct TableArith {
     bool vectorOk() const { return true; }
+    const TableArith& wide() const { return *this; }
     void px(int y, int u, int v, uint8_t* d) const
     {
         const int r = y + ((v * 0x16666) >> 16);
@@ -174,6 +201,7 @@ struct TableArith {
 template <bool FineBlue>
 struct MmxArithOf {
     bool vectorOk() const { return true; }
+    const MmxArithOf& wide() const { return *this; }
     static int blueTerm(int u) { return FineBlue ? (u * 115) >> 6 : (u * 14) >> 3; }
     void px(int y, int u, int v, uint8_t* d) const
     {
@@ -182,19 +210,20 @@ struct MmxArithOf {
         storeBgr(d, b, (110 * y - 33 * r - 11 * b) >> 6, r);
     }
     // (14U) >> 3 = (112U) >> 6: one shift for both chroma.
-    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c)
+    static constexpr bool kChroma256 = true;
+    // (cF) >> 6 as the high half of 256c * 4F.
+    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c256)
     {
-        return _mm256_srai_epi16(_mm256_mullo_epi16(c, perChroma<FirstIsU>(FineBlue ? 115 : 112, 89)), 6);
+        return _mm256_mulhi_epi16(c256, perChroma<FirstIsU>(4 * (FineBlue ? 115 : 112), 4 * 89));
     }
     ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
     {
         r = simd::clampByte16(_mm256_add_epi16(y, vt));
         b = simd::clampByte16(_mm256_add_epi16(y, ut));
-        // 110Y - 33R - 11B = 110Y - 11(3R + B)
+        // (110Y - 33R - 11B) >> 6 = floor(11x / 64) with x = 10Y - 3R - B, the high half of x * 11 * 1024.
         const __m256i rb = _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(r, b));
-        g = _mm256_srai_epi16(_mm256_sub_epi16(_mm256_mullo_epi16(y, _mm256_set1_epi16(110)),
-                                               _mm256_mullo_epi16(rb, _mm256_set1_epi16(11))),
-                              6);
+        g = _mm256_mulhi_epi16(_mm256_sub_epi16(mulByConstant(y, 10), rb),
+                               _mm256_set1_epi16(11 * 1024));
     }
 };
 
@@ -204,6 +233,7 @@ using MmxFineBlueArith = MmxArithOf<true>;
 // 1/128 and 1/32 arithmetic; G from the clamped R and B.
 struct MmxAltArith {
     bool vectorOk() const { return true; }
+    const MmxAltArith& wide() const { return *this; }
     void px(int y, int u, int v, uint8_t* d) const
     {
         const int r = clampByte(y + ((v * 179) >> 7));
@@ -211,38 +241,48 @@ struct MmxAltArith {
         storeBgr(d, b, ((53 * y) >> 5) - (r >> 1) - ((5 * b) >> 5), r);
     }
     // (115U) >> 6 = (230U) >> 7: one shift for both chroma.
-    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c)
+    static constexpr bool kChroma256 = true;
+    // (cF) >> 7 as the high half of 256c * 2F.
+    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c256)
     {
-        return _mm256_srai_epi16(_mm256_mullo_epi16(c, perChroma<FirstIsU>(230, 179)), 7);
+        return _mm256_mulhi_epi16(c256, perChroma<FirstIsU>(2 * 230, 2 * 179));
     }
     ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
     {
         r = simd::clampByte16(_mm256_add_epi16(y, vt));
         b = simd::clampByte16(_mm256_add_epi16(y, ut));
-        g = _mm256_sub_epi16(
-            _mm256_sub_epi16(_mm256_srai_epi16(_mm256_mullo_epi16(y, _mm256_set1_epi16(53)), 5), _mm256_srai_epi16(r, 1)),
-            _mm256_srai_epi16(_mm256_mullo_epi16(b, _mm256_set1_epi16(5)), 5));
+        // (53Y) >> 5 and (5B) >> 5 as the high halves of 2Y * 53 * 1024 and B * 5 * 2048 (Y, B >= 0).
+        const __m256i y53 = _mm256_mulhi_epu16(_mm256_add_epi16(y, y), _mm256_set1_epi16(static_cast<short>(53 * 1024)));
+        g = _mm256_sub_epi16(_mm256_sub_epi16(y53, _mm256_srai_epi16(r, 1)),
+                             _mm256_mulhi_epu16(b, _mm256_set1_epi16(5 * 2048)));
     }
 };
 
 // Brightness, contrast and chroma gains: any int, so the plain form takes the products in 64 bits;
 // the wide form runs when the parameters keep its 16- and 32-bit lanes exact.
+// (c * gain) / 100 truncated for every |c| <= 128 as floor(8c * m / 2^16), one more for negative c,
+// with m = ceil(gain * 8192 / 100): the product overshoots c * gain / 100 by |c| * e / 819200 with
+// e = 100m - 8192 gain. Where 0 < e, the overshoot stays below the spacing gcd(gain, 100) / 100 of the
+// quotient's fractions when e < 64 gcd(gain, 100), and the floor is then exact; for negative c the
+// strictly positive overshoot puts a whole quotient one below, which the correction restores.
+// Returns m, or 0 where this does not hold (gains outside 1..255 included).
+int shortcutMultiplier(int gain)
+{
+    if (gain < 1 || gain > 255)
+        return 0;
+    const int m = (gain * 8192 + 99) / 100;
+    const int e = 100 * m - 8192 * gain;
+    return e > 0 && e < 64 * std::gcd(gain, 100) ? m : 0;
+}
+
+// What the adjusted form does to the luma: nothing (brightness 256, contrast 100), an offset (contrast
+// 100) or a scaling; chosen once per frame so that the wide loop has no branch for it.
+enum class LumaAdjust { None, Offset, Scale };
+
+template <LumaAdjust L>
 struct AdjustedArith {
-    int64_t yAdj[256];
-    int64_t uTerm[256];
-    int64_t vTerm[256];
     int brightness, contrast, uGain, vGain;
 
-    AdjustedArith(int brightness_, int contrast_, int uGain_, int vGain_)
-        : brightness(brightness_), contrast(contrast_), uGain(uGain_), vGain(vGain_)
-    {
-        for (int i = 0; i < 256; ++i) {
-            const int64_t y = (static_cast<int64_t>(i) + brightness - 256) * contrast / 100;
-            yAdj[i] = std::clamp<int64_t>(y, 0, 255);
-            uTerm[i] = static_cast<int64_t>(i - 128) * uGain / 100;
-            vTerm[i] = static_cast<int64_t>(i - 128) * vGain / 100;
-        }
-    }
     // Gains up to 255 keep v * gain and the G sum in 16 bits; |Y + brightness - 256| <= 4351 times
     // the contrast stays in 32 bits.
     bool vectorOk() const
@@ -253,14 +293,26 @@ struct AdjustedArith {
     }
     void px(int y, int u, int v, uint8_t* d) const
     {
-        const int64_t ya = yAdj[y];
-        const int64_t r = ya + vTerm[v + 128];
-        const int64_t b = ya + uTerm[u + 128];
+        const int64_t ya = std::clamp<int64_t>((static_cast<int64_t>(y) + brightness - 256) * contrast / 100, 0, 255);
+        const int64_t r = ya + static_cast<int64_t>(v) * vGain / 100;
+        const int64_t b = ya + static_cast<int64_t>(u) * uGain / 100;
         const int64_t g = (10 * ya - 3 * r - b) / 6;
         d[0] = static_cast<uint8_t>(std::clamp<int64_t>(b, 0, 255));
         d[1] = static_cast<uint8_t>(std::clamp<int64_t>(g, 0, 255));
         d[2] = static_cast<uint8_t>(std::clamp<int64_t>(r, 0, 255));
     }
+    struct Wide;
+    Wide wide() const;
+};
+
+// The wide form's parameters, copied into the conversion loop so that they stay in registers there
+// (the stores into the image could otherwise alias them).
+template <LumaAdjust L>
+struct AdjustedArith<L>::Wide {
+    int brightness, contrast, uGain, vGain;
+    // Multipliers of the shortcut for (c * gain) / 100, 0 where it is not exact for that gain.
+    int uShort, vShort;
+
     // ((Y + brightness - 256) * contrast) / 100 for 8 lumas in 32-bit lanes.
     ZT_AVX2 __m256i scaleLuma(__m128i y8) const
     {
@@ -270,7 +322,9 @@ struct AdjustedArith {
     ZT_AVX2 __m256i adjustLuma(__m256i y) const
     {
         // At the neutral contrast the product and the division cancel exactly.
-        if (contrast == 100)
+        if constexpr (L == LumaAdjust::None)
+            return y;
+        if constexpr (L == LumaAdjust::Offset)
             return simd::clampByte16(_mm256_add_epi16(y, _mm256_set1_epi16(static_cast<short>(brightness - 256))));
         const __m256i lo = scaleLuma(_mm256_castsi256_si128(y));
         const __m256i hi = scaleLuma(_mm256_extracti128_si256(y, 1));
@@ -278,6 +332,10 @@ struct AdjustedArith {
     }
     template <bool FirstIsU> ZT_AVX2 __m256i terms(__m256i c) const
     {
+        if (uShort && vShort) {
+            const __m256i q = _mm256_mulhi_epi16(_mm256_slli_epi16(c, 3), perChroma<FirstIsU>(uShort, vShort));
+            return _mm256_sub_epi16(q, _mm256_cmpgt_epi16(_mm256_setzero_si256(), c));
+        }
         return truncDiv100(_mm256_mullo_epi16(c, perChroma<FirstIsU>(uGain, vGain)));
     }
     // Gains within 255 keep |k| <= 1304.
@@ -286,9 +344,15 @@ struct AdjustedArith {
         const __m256i ya = adjustLuma(y);
         r = _mm256_add_epi16(ya, vt);
         b = _mm256_add_epi16(ya, ut);
-        g = lumaPlusFloorSixth<1308>(ya, vt, ut);
+        g = greenOfTerms(ya, vt, ut);
     }
 };
+
+template <LumaAdjust L>
+inline typename AdjustedArith<L>::Wide AdjustedArith<L>::wide() const
+{
+    return {brightness, contrast, uGain, vGain, shortcutMultiplier(uGain), shortcutMultiplier(vGain)};
+}
 
 // --- The walk over the frame. ---------------------------------------------------------------------
 
@@ -369,11 +433,10 @@ inline void scalarPair(const Frame& f, const PairOrder& po, Siting siting, int64
     }
 }
 
-// Luma and chroma of 16 pixels as 16-bit lanes.
+// Luma and chroma of 16-bit source words (luma in the low or the high byte) as 16-bit lanes.
 template <bool LumaOdd>
-ZT_AVX2 inline void splitPairs(const uint8_t* at, __m256i& y, __m256i& c)
+__attribute__((always_inline)) ZT_AVX2 inline void splitWords(__m256i raw, __m256i& y, __m256i& c)
 {
-    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i lo8 = _mm256_set1_epi16(0x00FF);
     // The high byte by a multiply: the shift units are busy interleaving the output.
     const __m256i high = _mm256_mulhi_epu16(raw, _mm256_set1_epi16(0x0100));
@@ -381,67 +444,72 @@ ZT_AVX2 inline void splitPairs(const uint8_t* at, __m256i& y, __m256i& c)
     c = LumaOdd ? _mm256_and_si256(raw, lo8) : high;
 }
 
-template <bool LumaOdd>
-ZT_AVX2 inline __m256i chromaOf(const uint8_t* at)
+// Each pixel is one source word: its luma and one chroma sample, the first chroma of its pair in
+// even words and the second in odd ones. A pixel takes the other chroma from a neighbouring word:
+// the word before (sliding sitings), the one after (look-ahead), the other word of its pair (pair)
+// or, in groups of four words, words 1, 0, 1, 2 (group).
+template <Siting S>
+constexpr bool kSliding = S == Siting::SlideRow || S == Siting::SlideRun || S == Siting::SlideZero;
+
+// Whether the arithmetic takes its chroma as 256 (C - 128) rather than C - 128.
+template <class Wide>
+constexpr bool takesChroma256()
 {
-    __m256i y, c;
-    splitPairs<LumaOdd>(at, y, c);
-    return c;
+    if constexpr (requires { Wide::kChroma256; })
+        return Wide::kChroma256;
+    else
+        return false;
 }
 
-// 16 pairs (32 pixels) from src (pair g) to d. `carry` passes the chroma terms of the last 8 pairs
-// on to the next block of the row, so the sliding sitings take the pair before from it.
-template <class Arith, Siting S, bool LumaOdd, bool FirstIsU>
-ZT_AVX2 inline void avx2Block(const uint8_t* p, uint8_t* d, const Arith& a, __m256i& carry, bool haveCarry)
+// The per-word chroma terms of 32 pixels in split order (see simd::loadSplit).
+template <bool LumaOdd, bool FirstIsU, class Wide>
+__attribute__((always_inline)) ZT_AVX2 inline void wordTerms(const Wide& a, const uint8_t* p, __m256i y[2], __m256i t[2])
 {
-    // pshufb masks: the low word of each 32-bit lane into both words, and the high word into both.
-    const __m256i dupLow = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5, 4, 5,
-                                            8, 9, 8, 9, 12, 13, 12, 13);
-    const __m256i dupHigh = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6,
-                                             7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
-    const __m256i bias = _mm256_set1_epi16(128);
-    auto termsAt = [&](const uint8_t* at) ZT_AVX2 {
-        return a.template terms<FirstIsU>(_mm256_sub_epi16(chromaOf<LumaOdd>(at), bias));
-    };
-    // t holds the terms of (f, s) in the low and high 16 bits of each 32-bit lane, one lane per pair.
-    __m256i y[2], t[2];
-    for (int half = 0; half < 2; ++half) {
+    __m256i raw[2];
+    simd::loadSplit(p, raw);
+    for (int i = 0; i < 2; ++i) {
         __m256i c;
-        splitPairs<LumaOdd>(p + 32 * half, y[half], c);
-        t[half] = a.template terms<FirstIsU>(_mm256_sub_epi16(c, bias));
+        if constexpr (takesChroma256<Wide>()) {
+            // The chroma byte as the high byte with its top bit flipped: 256 (C - 128).
+            const __m256i high = LumaOdd ? _mm256_slli_epi16(raw[i], 8)
+                                         : _mm256_and_si256(raw[i], _mm256_set1_epi16(static_cast<short>(0xFF00)));
+            c = _mm256_xor_si256(high, _mm256_set1_epi16(static_cast<short>(0x8000)));
+            y[i] = LumaOdd ? _mm256_mulhi_epu16(raw[i], _mm256_set1_epi16(0x0100))
+                           : _mm256_and_si256(raw[i], _mm256_set1_epi16(0x00FF));
+        } else {
+            splitWords<LumaOdd>(raw[i], y[i], c);
+            c = _mm256_sub_epi16(c, _mm256_set1_epi16(128));
+        }
+        t[i] = a.template terms<FirstIsU>(c);
+    }
+}
+
+// 16 pairs (32 pixels) from p to d. `edge` carries the terms the siting needs from outside the
+// block: for the sliding sitings the previous block's second register (its last word is the word
+// before this block), for the look-ahead the next block's first register.
+template <Siting S, bool FirstIsU, class Wide>
+__attribute__((always_inline)) ZT_AVX2 inline void avx2Block(const __m256i y[2], const __m256i t[2], __m256i edge, uint8_t* d, const Wide& a)
+{
+    __m256i partner[2];
+    if constexpr (kSliding<S>) {
+        partner[1] = _mm256_alignr_epi8(t[1], t[0], 14);
+        partner[0] = _mm256_alignr_epi8(t[0], _mm256_permute2x128_si256(edge, t[1], 0x21), 14);
+    } else if constexpr (S == Siting::LookAhead) {
+        partner[0] = _mm256_alignr_epi8(t[1], t[0], 2);
+        partner[1] = _mm256_alignr_epi8(_mm256_permute2x128_si256(t[0], edge, 0x21), t[1], 2);
+    } else {
+        constexpr int kSwap = S == Siting::Pair ? 0xB1 : 0x91; // words 1 0 3 2, or 1 0 1 2
+        for (int i = 0; i < 2; ++i)
+            partner[i] = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t[i], kSwap), kSwap);
     }
     __m256i b[2], g[2], r[2];
-    for (int half = 0; half < 2; ++half) {
-        const __m256i tc = t[half];
-        __m256i first, second;
-        if constexpr (S == Siting::SlideRow || S == Siting::SlideRun || S == Siting::SlideZero) {
-            // Lane j: the terms of the pair before pair j.
-            __m256i before;
-            if (half == 0 && !haveCarry) {
-                before = termsAt(p - 4);
-            } else {
-                const __m256i last = half ? t[0] : carry;
-                before = _mm256_alignr_epi8(tc, _mm256_permute2x128_si256(last, tc, 0x21), 12);
-            }
-            first = _mm256_shuffle_epi8(tc, dupLow);
-            second = _mm256_blend_epi16(_mm256_srli_epi32(before, 16), tc, 0xAA);
-        } else if constexpr (S == Siting::Pair) {
-            first = _mm256_shuffle_epi8(tc, dupLow);
-            second = _mm256_shuffle_epi8(tc, dupHigh);
-        } else if constexpr (S == Siting::LookAhead) {
-            // Lane j: the terms of the pair after pair j.
-            const __m256i after = half ? termsAt(p + 36)
-                                       : _mm256_alignr_epi8(_mm256_permute2x128_si256(t[0], t[1], 0x21), t[0], 4);
-            first = _mm256_blend_epi16(tc, _mm256_slli_epi32(after, 16), 0xAA);
-            second = _mm256_shuffle_epi8(tc, dupHigh);
-        } else {
-            first = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(tc, 0xA0), 0xA0);  // lanes 0 0 2 2
-            second = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(tc, 0xD5), 0xD5); // lanes 1 1 1 3
-        }
-        a.pixels(y[half], FirstIsU ? first : second, FirstIsU ? second : first, b[half], g[half], r[half]);
+    for (int i = 0; i < 2; ++i) {
+        // Even words carry the first chroma.
+        const __m256i firstTerm = _mm256_blend_epi16(t[i], partner[i], 0xAA);
+        const __m256i secondTerm = _mm256_blend_epi16(partner[i], t[i], 0xAA);
+        a.pixels(y[i], FirstIsU ? firstTerm : secondTerm, FirstIsU ? secondTerm : firstTerm, b[i], g[i], r[i]);
     }
-    carry = t[1];
-    simd::storeBgr32(d, b, g, r);
+    simd::storeBgr32Split(d, b, g, r);
 }
 
 template <class Arith, Siting S, bool LumaOdd, bool FirstIsU>
@@ -449,6 +517,7 @@ ZT_AVX2 void convertAvx2(const Frame& f, const Arith& a)
 {
     const PairOrder po = pairOrder(f.order);
     const int64_t total = f.totalPairs();
+    const auto w = a.wide();
     for (int64_t i = 0; i < f.rows; ++i) {
         const int64_t row = ascendingRow(f, i);
         const int64_t gRow = row * f.pairsPerRow;
@@ -458,21 +527,40 @@ ZT_AVX2 void convertAvx2(const Frame& f, const Arith& a)
         int64_t k = 0;
         for (; k < head; ++k)
             scalarPair(f, po, S, gRow + k, k, dRow + 6 * k, a);
-        // Where the first pair has no pair before it, the carry stands for it: the first pair's own
-        // second chroma, or no offset.
-        __m256i carry = _mm256_setzero_si256();
-        bool haveCarry = false;
-        const bool slide = S == Siting::SlideRow || S == Siting::SlideRun || S == Siting::SlideZero;
-        if (slide && k + 16 <= f.pairsPerRow && (S == Siting::SlideRow || gRow == 0)) {
-            if (S != Siting::SlideZero)
-                carry = _mm256_permutevar8x32_epi32(
-                    a.template terms<FirstIsU>(_mm256_sub_epi16(chromaOf<LumaOdd>(f.src + 4 * gRow),
-                                                                _mm256_set1_epi16(128))),
-                    _mm256_setzero_si256());
-            haveCarry = true;
+        // The look-ahead reads the 16 pairs after the block.
+        const int64_t blockEnd = S == Siting::LookAhead ? std::min(f.pairsPerRow, total - gRow - 16) : f.pairsPerRow;
+        if (k + 16 <= blockEnd) {
+            const uint8_t* p = f.src + 4 * (gRow + k);
+            __m256i y[2], t[2], edge = _mm256_setzero_si256();
+            wordTerms<LumaOdd, FirstIsU>(w, p, y, t);
+            if constexpr (kSliding<S>) {
+                // The word before the row: the first pair's own second chroma, no offset at the
+                // frame's start, or the last word of the row before.
+                if (S == Siting::SlideRow || (S == Siting::SlideRun && gRow == 0))
+                    edge = _mm256_set1_epi16(static_cast<short>(_mm256_extract_epi16(t[0], 1)));
+                else if (gRow > 0) {
+                    __m256i py[2], pt[2];
+                    wordTerms<LumaOdd, FirstIsU>(w, p - 64, py, pt);
+                    edge = pt[1];
+                }
+            }
+            for (; k + 16 <= blockEnd; k += 16, p += 64) {
+                _mm_prefetch(reinterpret_cast<const char*>(p + 1024), _MM_HINT_T0);
+                __builtin_prefetch(dRow + 6 * k + 1536, 1, 3);
+                __m256i next[2], ny[2];
+                if constexpr (S == Siting::LookAhead) {
+                    wordTerms<LumaOdd, FirstIsU>(w, p + 64, ny, next);
+                    edge = next[0];
+                }
+                avx2Block<S, FirstIsU>(y, t, edge, dRow + 6 * k, w);
+                if constexpr (S == Siting::LookAhead) {
+                    y[0] = ny[0], y[1] = ny[1], t[0] = next[0], t[1] = next[1];
+                } else if (k + 32 <= blockEnd) {
+                    edge = t[1];
+                    wordTerms<LumaOdd, FirstIsU>(w, p + 64, y, t);
+                }
+            }
         }
-        for (; k + 16 <= f.pairsPerRow && (S != Siting::LookAhead || gRow + k + 16 < total); k += 16, haveCarry = true)
-            avx2Block<Arith, S, LumaOdd, FirstIsU>(f.src + 4 * (gRow + k), dRow + 6 * k, a, carry, haveCarry);
         for (; k < f.pairsPerRow; ++k)
             scalarPair(f, po, S, gRow + k, k, dRow + 6 * k, a);
     }
@@ -584,8 +672,14 @@ void convertAdjusted(const uint8_t* src, uint8_t* dst, int w, int h, int order, 
                      int uGain, int vGain, RowOrder rows)
 {
     Frame f;
-    if (filledFrame(src, dst, w, h, order, rows, f))
-        convert<AdjustedArith, Siting::SlideRow>(f, AdjustedArith(brightness, contrast, uGain, vGain));
+    if (!filledFrame(src, dst, w, h, order, rows, f))
+        return;
+    if (contrast != 100)
+        convert<AdjustedArith<LumaAdjust::Scale>, Siting::SlideRow>(f, {brightness, contrast, uGain, vGain});
+    else if (brightness != 256)
+        convert<AdjustedArith<LumaAdjust::Offset>, Siting::SlideRow>(f, {brightness, contrast, uGain, vGain});
+    else
+        convert<AdjustedArith<LumaAdjust::None>, Siting::SlideRow>(f, {brightness, contrast, uGain, vGain});
 }
 
 void convertUnscaled(const uint8_t* src, uint8_t* dst, int w, int h, int order, RowOrder rows)

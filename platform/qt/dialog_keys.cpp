@@ -56,7 +56,18 @@ protected:
                     noAutoDefault(button);
             return false;
         }
-        if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Key presses reach a button only while it has the focus; Qt clicks only defaults.
+            auto* button = qobject_cast<QPushButton*>(watched);
+            if (button == nullptr || inStandardDialog(button) || !button->isEnabled())
+                return false;
+            button->click();
+            return true;
+        }
+        if (!key->matches(QKeySequence::Cancel))
             return false;
         // Key presses reach a dialog only when none of its children took them.
         auto* dialog = qobject_cast<QDialog*>(watched);

@@ -147,43 +147,87 @@ TEST(BayerDemosaicSharpen, SettingsAreTakenIntoTheirRanges)
     EXPECT_EQ(convert(soft, w, h, 7, 8), convert(soft, w, h, 0, 0));
 }
 
-// Random frames of many sizes (a block of 32 columns and more or less), every gain and coring regime.
+// Frames that reach every byte value and the saturating ends: random samples, samples of only 0 and 255
+// (the largest colour differences and Laplacians, clamped on both sides) and a ramp of all 256 values.
+Bytes testFrame(int kind, int w, int h, unsigned seed)
+{
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    Bytes frame = test::randomBytes(n, seed);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (kind == 1)
+            frame[i] = (frame[i] & 1) ? 255 : 0;
+        else if (kind == 2)
+            frame[i] = static_cast<std::uint8_t>(i * 7 + i / w);
+    }
+    return frame;
+}
+
+Bytes convertPlain(const Bytes& raster, int w, int h, int gain, int threshold, int yuyv = 0)
+{
+    test::SimdScope scope(SimdLevel::None);
+    return convert(raster, w, h, gain, threshold, yuyv);
+}
+
+// Many sizes (one block of 16 cells, whole blocks, and blocks with a few cells over or under), every gain
+// and coring regime.
 TEST(BayerDemosaicSharpen, WideAndPlainFormsGiveTheSameBytes)
 {
     if (!test::cpuHasAvx2())
         GTEST_SKIP() << "no AVX2 on this CPU";
     const struct {
         int w, h;
-    } sizes[] = {{4, 4}, {6, 6}, {34, 4}, {36, 6}, {38, 10}, {48, 10}, {66, 8}, {70, 6}, {100, 12}, {130, 4}};
+    } sizes[] = {{4, 4},   {6, 6},   {30, 8},  {32, 4},  {32, 6},   {34, 4},   {36, 6},  {38, 10},
+                 {48, 10}, {62, 8},  {64, 6},  {66, 8},  {70, 6},   {96, 12},  {100, 12}, {130, 4},
+                 {254, 6}, {640, 8}, {1922, 4}};
     const struct {
         int gain, threshold;
-    } settings[] = {{0, 0}, {6, 2}, {7, 8}, {3, 0}};
+    } settings[] = {{0, 0}, {6, 2}, {7, 8}, {3, 0}, {7, 0}, {1, 5}};
     for (const auto& sz : sizes)
-        for (const auto& st : settings)
-            for (int yuyv : {0, 1}) {
-                const Bytes frame = test::randomBytes(static_cast<std::size_t>(sz.w) * sz.h, sz.w * 7u + sz.h);
-                const Bytes wide = convert(frame, sz.w, sz.h, st.gain, st.threshold, yuyv);
-                Bytes plain;
-                {
-                    test::SimdScope scope(SimdLevel::None);
-                    plain = convert(frame, sz.w, sz.h, st.gain, st.threshold, yuyv);
+        for (int kind = 0; kind < 3; ++kind)
+            for (const auto& st : settings)
+                for (int yuyv : {0, 1}) {
+                    const Bytes frame = testFrame(kind, sz.w, sz.h, sz.w * 7u + sz.h + kind);
+                    ASSERT_EQ(convert(frame, sz.w, sz.h, st.gain, st.threshold, yuyv),
+                              convertPlain(frame, sz.w, sz.h, st.gain, st.threshold, yuyv))
+                        << sz.w << "x" << sz.h << " frame kind " << kind << " gain " << st.gain
+                        << " threshold " << st.threshold << " yuyv " << yuyv;
                 }
-                ASSERT_EQ(wide, plain) << sz.w << "x" << sz.h << " gain " << st.gain << " threshold " << st.threshold
-                                       << " yuyv " << yuyv;
-            }
+}
+
+// Every byte value as a uniform frame, and as the one sample that differs in a uniform frame of its
+// opposite, at every position of a cell and both edges.
+TEST(BayerDemosaicSharpen, WideAndPlainFormsAgreeOnEveryByteValue)
+{
+    if (!test::cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    const int w = 48, h = 6;
+    for (int v = 0; v < 256; ++v) {
+        Bytes frame(w * h, static_cast<std::uint8_t>(v));
+        ASSERT_EQ(convert(frame, w, h, 7, 0), convertPlain(frame, w, h, 7, 0)) << "uniform " << v;
+        const int spots[] = {0, 1, w, w + 1, 2 * w + 17, 3 * w + 30, w - 2, w - 1, 2 * w - 1, h * w - 1};
+        for (int at : spots) {
+            Bytes spot(w * h, static_cast<std::uint8_t>(255 - v));
+            spot[at] = static_cast<std::uint8_t>(v);
+            ASSERT_EQ(convert(spot, w, h, 7, 0), convertPlain(spot, w, h, 7, 0)) << v << " at " << at;
+        }
+    }
 }
 
 TEST(BayerDemosaicSharpen, RefusesWhatItCannotConvertSafely)
 {
-    const Bytes frame(32 * 6, 50);
+    const Bytes frame(64 * 8, 50);
     const struct {
         int w, h, sourceLength, destinationLength;
-    } cases[] = {{31, 6, 31 * 6, 31 * 6 * 3}, {32, 5, 32 * 5, 32 * 5 * 3}, {2, 6, 12, 36},
-                 {32, 6, 32 * 6 - 1, 32 * 6 * 3}, {32, 6, 32 * 6, 32 * 6 * 3 - 1}};
-    for (const auto& c : cases) {
-        Bytes out(32 * 6 * 3, 0xEE);
-        BayerDemosaicSharpen(c.w, c.h, frame.data(), c.sourceLength, out.data(), c.destinationLength, 0);
-        EXPECT_EQ(out, Bytes(32 * 6 * 3, 0xEE)) << c.w << "x" << c.h;
+    } cases[] = {{31, 6, 31 * 6, 31 * 6 * 3}, {32, 5, 32 * 5, 32 * 5 * 3}, {63, 8, 63 * 8, 63 * 8 * 3},
+                 {64, 7, 64 * 7, 64 * 7 * 3}, {2, 6, 12, 36},           {32, 6, 32 * 6 - 1, 32 * 6 * 3},
+                 {32, 6, 32 * 6, 32 * 6 * 3 - 1}};
+    for (SimdLevel level : {SimdLevel::Avx2, SimdLevel::None}) {
+        test::SimdScope scope(level);
+        for (const auto& c : cases) {
+            Bytes out(64 * 8 * 3, 0xEE);
+            BayerDemosaicSharpen(c.w, c.h, frame.data(), c.sourceLength, out.data(), c.destinationLength, 0);
+            EXPECT_EQ(out, Bytes(64 * 8 * 3, 0xEE)) << c.w << "x" << c.h;
+        }
     }
 }
 

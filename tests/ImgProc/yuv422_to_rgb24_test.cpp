@@ -426,6 +426,37 @@ TEST(Yuv422ToRgb24, AdjustedWideFormMatchesPlainForAnyParameters)
             }
 }
 
+// The wide form takes (c * gain) / 100 by a multiply-high where that is exact for the gain: every gain,
+// either sign and out of range, against the plain form on every chroma value at several lumas.
+TEST(Yuv422ToRgb24, AdjustedWideFormMatchesPlainForEveryGain)
+{
+    if (!cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    const int w = 512, h = 5;
+    Bytes src(static_cast<std::size_t>(2 * w * h));
+    const int lumas[h] = {0, 64, 128, 200, 255};
+    for (int row = 0; row < h; ++row)
+        for (int i = 0; i < 256; ++i) {
+            std::uint8_t* p = src.data() + 2 * w * row + 4 * i; // Y0 U Y1 V
+            p[0] = std::uint8_t(lumas[row]), p[1] = std::uint8_t(i), p[2] = std::uint8_t(255 - lumas[row]);
+            p[3] = std::uint8_t(255 - i);
+        }
+    const std::size_t n = filledImageBytes(w, h);
+    for (int gain = -260; gain <= 260; ++gain) {
+        // The other gain runs through the range the other way, so both lanes meet every gain.
+        const int other = gain >= 0 ? 260 - gain : -260 - gain;
+        for (const auto& [uGain, vGain] : {std::pair{gain, other}, std::pair{other, gain}}) {
+            Bytes plain = guarded(n), wide = guarded(n);
+            {
+                SimdScope scope(SimdLevel::None);
+                Yuv422ToRgb24Adjusted(src.data(), plain.data(), w, h, 0, 256, 100, uGain, vGain);
+            }
+            Yuv422ToRgb24Adjusted(src.data(), wide.data(), w, h, 0, 256, 100, uGain, vGain);
+            ASSERT_EQ(plain, wide) << "U gain " << uGain << ", V gain " << vGain;
+        }
+    }
+}
+
 TEST(Yuv422ToRgb24, BottomUpFormsEqualTheConversionFlipped)
 {
     const auto adjustedUp = [](const std::uint8_t* s, std::uint8_t* d, int w, int h, int o) {

@@ -1,15 +1,19 @@
-// Enter and Esc in the viewer and its analysis windows: Enter in an edit clicks no button, Esc does
-// what the close box does.
+// Enter and Esc in the viewer and its analysis windows: Enter in an edit clicks no button, Enter on
+// a button clicks it, Esc does what the close box does.
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "lumera/lumera_exports.h"
+#include "lumera/viewer_state.h"
 #include "platform/qt/message_window.h"
 #include "tests/lumera/analysis_fixture.h"
 #include "tests/support/enter_probe.h"
@@ -17,6 +21,7 @@
 namespace lumera {
 namespace {
 
+using test::pumpFor;
 using test::pumpUntil;
 
 // Sees whether a window's close handling ran.
@@ -67,6 +72,76 @@ TEST_F(DialogKeys, EnterInAnEditClicksNoButton)
     EXPECT_TRUE(dialogs->requests().empty());
     EXPECT_EQ(boxes->texts(), std::vector<std::string>());
 }
+
+// A push button given the focus and Enter: what its click does to the preview or the hooks.
+class EnterOnAButton;
+using ButtonStep = std::function<void(EnterOnAButton&)>;
+
+struct ButtonCase {
+    const char* name;
+    int tool;  // the OpenAnalyTool number of the window, -1 for the viewer itself
+    const char* button;
+    Qt::Key key;
+    ButtonStep before;
+    ButtonStep expect;
+};
+
+void PrintTo(const ButtonCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EnterOnAButton : public DialogKeys, public ::testing::WithParamInterface<ButtonCase> {
+public:
+    using DialogKeys::viewer;
+    using DialogKeys::waitFrames;
+    using DialogKeys::word;
+    const zt::test::FileDialogRecorder& files() const { return *dialogs; }
+    QPushButton* streaming() const { return viewer()->findChild<QPushButton*>("1156"); }
+    // Whether frames still arrive within a while.
+    bool framesFlow()
+    {
+        pumpFor(300);  // a frame under way when the driver stopped may still land
+        const int before = word(vs::kProcessedFrames);
+        pumpFor(500);
+        return word(vs::kProcessedFrames) != before;
+    }
+};
+
+const ButtonCase kButtonCases[] = {
+    {"ViewerStreamingOff", -1, "1156", Qt::Key_Return, [](EnterOnAButton&) {},
+     [](EnterOnAButton& t) {
+         EXPECT_FALSE(t.streaming()->isChecked());
+         EXPECT_FALSE(t.framesFlow()) << "the capture stopped";
+     }},
+    {"ViewerStreamingOn", -1, "1156", Qt::Key_Enter,
+     [](EnterOnAButton& t) {
+         QTest::mouseClick(t.streaming(), Qt::LeftButton);
+         ASSERT_FALSE(t.framesFlow());
+     },
+     [](EnterOnAButton& t) {
+         EXPECT_TRUE(t.streaming()->isChecked());
+         t.waitFrames(2);
+     }},
+    {"HistogramGraphSave", 2, "1079", Qt::Key_Return, [](EnterOnAButton&) {},
+     [](EnterOnAButton& t) { EXPECT_EQ(t.files().requests().size(), 1u) << "asked where to save"; }},
+};
+
+TEST_P(EnterOnAButton, ClicksTheFocusedButton)
+{
+    ASSERT_NE(openViewer(), nullptr);
+    QWidget* window = GetParam().tool < 0 ? viewer() : openTool(GetParam().tool);
+    ASSERT_NE(window, nullptr);
+    auto* button = window->findChild<QPushButton*>(GetParam().button);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GetParam().before(*this));
+    EXPECT_EQ(zt::test::pressEnterOnButton(button, GetParam().key), QStringList{GetParam().button});
+    GetParam().expect(*this);
+    EXPECT_TRUE(window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewer, EnterOnAButton, ::testing::ValuesIn(kButtonCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DialogKeys, EscapeInAnAnalysisWindowRunsItsCloseHandling)
 {

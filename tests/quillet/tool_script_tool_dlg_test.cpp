@@ -2,6 +2,7 @@
 // ticks and runs that reach the sensor, the restricted mode of scrambled scripts, the close notice,
 // settings, recent files, pages and the jump to a compile error.
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <QListWidget>
@@ -219,6 +220,69 @@ TEST_F(Tool, EnterInAnEditOfAnyPageClicksNoButton)
     }
     EXPECT_TRUE(dialogs.requests().empty());
 }
+
+// A push button given the focus and Enter: what its click does to the sensor, the pages or the hooks.
+class EnterOnAButton;
+using ButtonStep = std::function<void(EnterOnAButton&, CScriptToolDlg*)>;
+
+struct ButtonCase {
+    const char* name;
+    std::function<QPushButton*(CScriptToolDlg*)> button;
+    Qt::Key key;
+    ButtonStep before;
+    ButtonStep expect;
+};
+
+void PrintTo(const ButtonCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EnterOnAButton : public Tool, public ::testing::WithParamInterface<ButtonCase> {
+public:
+    using Tool::barButton;
+    using Tool::boxes;
+    using Tool::clickTreeItem;
+    using Tool::dialogs;
+    using Tool::sensor;
+};
+
+const ButtonCase kButtonCases[] = {
+    {"RunWritesTheSensor", [](CScriptToolDlg* dlg) { return EnterOnAButton::barButton(dlg, CMainButtonBar::RunId); }, Qt::Key_Return,
+     [](EnterOnAButton& t, CScriptToolDlg* dlg) {
+         t.clickTreeItem(dlg->defineTreePane()->tree(), "RAMP");
+         EXPECT_NE(t.sensor(0x5000), 2);
+     },
+     [](EnterOnAButton& t, CScriptToolDlg*) { EXPECT_EQ(t.sensor(0x5000), 2); }},
+    {"RunWithoutOutputSaysSo", [](CScriptToolDlg* dlg) { return EnterOnAButton::barButton(dlg, CMainButtonBar::RunId); },
+     Qt::Key_Enter, [](EnterOnAButton&, CScriptToolDlg* dlg) { dlg->listFilePane()->SetRunOutputOptions(0); },
+     [](EnterOnAButton& t, CScriptToolDlg*) {
+         EXPECT_EQ(t.boxes.texts(), std::vector<std::string>{"No output option is selected\nPlease check output option"});
+     }},
+    {"OpenAsksForAScript", [](CScriptToolDlg* dlg) { return EnterOnAButton::barButton(dlg, CMainButtonBar::OpenId); },
+     Qt::Key_Return, [](EnterOnAButton& t, CScriptToolDlg*) { t.dialogs.cancel(); },
+     [](EnterOnAButton& t, CScriptToolDlg*) { EXPECT_EQ(t.dialogs.requests().size(), 1u); }},
+    {"PageButtonShowsItsPage", [](CScriptToolDlg* dlg) { return dlg->tabPane()->findChild<QPushButton*>("1056"); },
+     Qt::Key_Return, [](EnterOnAButton&, CScriptToolDlg*) {},
+     [](EnterOnAButton&, CScriptToolDlg* dlg) {
+         EXPECT_EQ(dlg->tabPane()->currentPage(), static_cast<QWidget*>(dlg->tabPane()->registerPage()));
+     }},
+};
+
+TEST_P(EnterOnAButton, ClicksTheFocusedButton)
+{
+    CScriptToolDlg* dlg = open(sample());
+    ASSERT_NE(dlg, nullptr);
+    QPushButton* button = GetParam().button(dlg);
+    ASSERT_NE(button, nullptr);
+    GetParam().before(*this, dlg);
+    EXPECT_EQ(zt::test::pressEnterOnButton(button, GetParam().key), QStringList{button->objectName()});
+    GetParam().expect(*this, dlg);
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(ScriptTool, EnterOnAButton, ::testing::ValuesIn(kButtonCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Tool, AChangedScriptAsksBeforeRunning)
 {

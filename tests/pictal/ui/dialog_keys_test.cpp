@@ -118,40 +118,69 @@ TEST_P(DialogKeys, EscapeClosesTheWayTheCloseBoxDoes)
 INSTANTIATE_TEST_SUITE_P(Pictal, DialogKeys, ::testing::ValuesIn(kDialogs),
                          [](const auto& info) { return std::string(info.param.name); });
 
-using EnterFaults = PictalDialogs;
+// A push button given the focus and Enter: what its click does, seen on the sensor or the hooks.
+class EnterOnAButton;
+using ButtonStep = std::function<void(EnterOnAButton&, QDialog&)>;
 
-TEST_F(EnterFaults, GammaPointTakesTheValueAndLeavesTheOtherPoints)
+struct ButtonCase {
+    const char* name;
+    int dialog;  // in kDialogs
+    const char* button;
+    Qt::Key key;
+    ButtonStep before;
+    ButtonStep expect;
+};
+
+void PrintTo(const ButtonCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EnterOnAButton : public PictalDialogs, public ::testing::WithParamInterface<ButtonCase> {
+public:
+    int sensor(int r) const { return reg(r); }
+    void setSensor(int r, int value) const { setReg(r, value); }
+    const zt::test::FileDialogRecorder& files() const { return dialogs; }
+};
+
+lumera::CNumEdit* numEdit(QDialog& dlg, const char* name)
+{
+    return dlg.findChild<lumera::CNumEdit*>(name);
+}
+
+const ButtonCase kButtonCases[] = {
+    {"WhiteBalanceWriteToSensor", 0, "1117", Qt::Key_Return,
+     [](EnterOnAButton& t, QDialog& dlg) {
+         t.setSensor(0x5100, 0x11);
+         numEdit(dlg, "XCT")->setText("33");
+         QTest::keyClick(numEdit(dlg, "XCT"), Qt::Key_Return);
+     },
+     [](EnterOnAButton& t, QDialog&) { EXPECT_EQ(t.sensor(0x5100), 0x33); }},
+    {"WhiteBalanceReadFromSensor", 0, "1116", Qt::Key_Enter,
+     [](EnterOnAButton& t, QDialog&) { t.setSensor(0x5100, 0x44); },
+     [](EnterOnAButton&, QDialog& dlg) { EXPECT_EQ(numEdit(dlg, "XCT")->text(), "44"); }},
+    // Changed behind the dialog's back: "Reset" writes the point it opened with.
+    {"GammaReset", 1, "2096", Qt::Key_Return,
+     [](EnterOnAButton& t, QDialog&) { t.setSensor(0x5408, 0x77); },
+     [](EnterOnAButton& t, QDialog&) { EXPECT_EQ(t.sensor(0x5408), 0x80); }},
+    {"ColourMatrixLoad", 2, "1272", Qt::Key_Return, [](EnterOnAButton&, QDialog&) {},
+     [](EnterOnAButton& t, QDialog&) { EXPECT_EQ(t.files().requests().size(), 1u) << "asked for the file"; }},
+};
+
+TEST_P(EnterOnAButton, ClicksTheFocusedButton)
 {
     for (int k = 0; k <= 15; ++k)
         setReg(0x5400 + k, 0x10 * k);
-    auto dlg = open(kDialogs[1]);
-    auto* singlePoint = dlg->findChild<QCheckBox*>("2069");
-    ASSERT_NE(singlePoint, nullptr);
-    QTest::mouseClick(singlePoint, Qt::LeftButton, {}, QPoint(6, singlePoint->height() / 2));
-    // Changed behind the dialog's back: its "Reset" would write the opening value again.
-    setReg(0x5408, 0x77);
-    auto* first = dlg->findChild<lumera::CNumEdit*>("2037");
-    ASSERT_NE(first, nullptr);
-    first->setText("3");
-    QTest::keyClick(first, Qt::Key_Return);
-    EXPECT_EQ(reg(0x5401), 3) << "the owner wrote the point";
-    EXPECT_EQ(first->text(), "3");
-    EXPECT_EQ(reg(0x5408), 0x77);
+    auto dlg = open(kDialogs[GetParam().dialog]);
+    auto* button = dlg->findChild<QPushButton*>(GetParam().button);
+    ASSERT_NE(button, nullptr);
+    GetParam().before(*this, *dlg);
+    EXPECT_EQ(zt::test::pressEnterOnButton(button, GetParam().key), QStringList{GetParam().button});
+    GetParam().expect(*this, *dlg);
+    EXPECT_TRUE(dlg->isVisible());
 }
 
-TEST_F(EnterFaults, WhiteBalanceKeepsTheTypedValueForTheNextWrite)
-{
-    auto dlg = open(kDialogs[0]);
-    auto* awb = static_cast<CAwbCtlDlg*>(dlg.get());
-    auto* xct = dlg->findChild<lumera::CNumEdit*>("XCT");
-    ASSERT_NE(xct, nullptr);
-    xct->setText("33");
-    QTest::keyClick(xct, Qt::Key_Return);
-    EXPECT_EQ(xct->text(), "33");
-    EXPECT_EQ(awb->model().params().xct, 0x33) << "the owner took the value";
-    QTest::mouseClick(dlg->findChild<QPushButton*>("1117"), Qt::LeftButton);  // Write to Sensor
-    QTest::mouseClick(dlg->findChild<QPushButton*>("1116"), Qt::LeftButton);  // Read from Sensor
-    EXPECT_EQ(xct->text(), "33") << "written and read back";
-}
+INSTANTIATE_TEST_SUITE_P(Pictal, EnterOnAButton, ::testing::ValuesIn(kButtonCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
