@@ -349,34 +349,54 @@ struct WindowSources {
     bool topRow;
 };
 
+// Each estimate serves two window rows: the red at the blues of an even raster row is made by the odd
+// window row above it and read by the even one below; the blue at the reds of an odd raster row is made
+// by the even window row and read by the odd one.
+struct Estimates {
+    std::int16_t *redEven, *redOdd, *blue;
+};
+
+enum class EstimateUse { TopRow, EvenRow, OddRow };
+
 struct WindowPlanes {
     std::int16_t *ye, *yo, *ue, *uo, *ve, *vo;
 };
 
-// (k x v) >> 14 is the high half of v times 4k.
-ZT_AVX2 inline V term(V x, int k)
+// The colour transform weights: (k x v) >> 14 is the high half of v times 4k. U and V share the green
+// term.
+struct YuvWeights {
+    V yb, yg, yr, ub, g, ur, vb, vr;
+};
+
+ZT_AVX2 inline YuvWeights yuvWeights()
 {
-    return _mm256_mulhi_epi16(x, set(4 * k));
+    return { set(4 * 934), set(4 * 4808), set(4 * 2449), set(4 * 7258), set(4 * -4808), set(4 * -2449),
+        set(4 * -934), set(4 * 5742) };
 }
 
-// Each term floored on its own; U and V share the green term.
-ZT_AVX2 inline void yuv16(V b, V g, V r, V& y, V& u, V& v)
+// Each term floored on its own.
+ZT_AVX2 inline void yuv16(const YuvWeights& k, V b, V g, V r, V& y, V& u, V& v)
 {
-    const V greenDiff = term(g, -4808);
-    y = add(add(term(b, 934), term(g, 4808)), term(r, 2449));
-    u = add(add(term(b, 7258), greenDiff), term(r, -2449));
-    v = add(add(term(b, -934), greenDiff), term(r, 5742));
+    const V greenDiff = _mm256_mulhi_epi16(g, k.g);
+    y = add(add(_mm256_mulhi_epi16(b, k.yb), _mm256_mulhi_epi16(g, k.yg)), _mm256_mulhi_epi16(r, k.yr));
+    u = add(add(_mm256_mulhi_epi16(b, k.ub), greenDiff), _mm256_mulhi_epi16(r, k.ur));
+    v = add(add(_mm256_mulhi_epi16(b, k.vb), greenDiff), _mm256_mulhi_epi16(r, k.vr));
 }
 
 // Sixteen cells from cell i: their even windows (blue at the left) and odd windows (red at the left).
-ZT_AVX2 inline void windowBlock(const WindowSources& s, int i, const WindowPlanes& out)
+template <EstimateUse use>
+ZT_AVX2 inline void windowBlock(
+    const WindowSources& s, const Estimates& est, const YuvWeights& k, int i, const WindowPlanes& out)
 {
     const V be = load(s.blue.even + i), be1 = load(s.blue.even + i + 1), bo = load(s.blue.odd + i);
     const V re = load(s.red.even + i), re1 = load(s.red.even + i + 1), ro = load(s.red.odd + i);
-    V rabEven, rabOdd;
-    if (s.topRow) {
+    V rabEven, rabOdd, bar;
+    if constexpr (use == EstimateUse::TopRow) {
         rabEven = load(s.belowBlue.odd + i);
         rabOdd = load(s.belowBlue.odd + i + 1);
+    } else if constexpr (use == EstimateUse::EvenRow) {
+        rabEven = load(est.redEven + i);
+        rabOdd = load(est.redOdd + i);
     } else {
         // The reds above and below each blue, summed in pairs of columns.
         const V left = add(load(s.aboveBlue.odd + i - 1), load(s.belowBlue.odd + i - 1));
@@ -384,19 +404,42 @@ ZT_AVX2 inline void windowBlock(const WindowSources& s, int i, const WindowPlane
         const V right = add(load(s.aboveBlue.odd + i + 1), load(s.belowBlue.odd + i + 1));
         rabEven = _mm256_srai_epi16(add(left, mid), 2);
         rabOdd = _mm256_srai_epi16(add(mid, right), 2);
+        store(est.redEven + i, rabEven);
+        store(est.redOdd + i, rabOdd);
     }
-    const V bar = _mm256_srai_epi16(add(add(load(s.aboveRed.even + i), load(s.aboveRed.even + i + 1)),
-                                        add(load(s.belowRed.even + i), load(s.belowRed.even + i + 1))),
-        2);
+    if constexpr (use == EstimateUse::OddRow) {
+        bar = load(est.blue + i);
+    } else {
+        bar = _mm256_srai_epi16(add(add(load(s.aboveRed.even + i), load(s.aboveRed.even + i + 1)),
+                                    add(load(s.belowRed.even + i), load(s.belowRed.even + i + 1))),
+            2);
+        store(est.blue + i, bar);
+    }
     V y, u, v;
-    yuv16(add(be, bar), add(bo, re), add(ro, rabEven), y, u, v);
+    yuv16(k, add(be, bar), add(bo, re), add(ro, rabEven), y, u, v);
     store(out.ye + i, y);
     store(out.ue + i, u);
     store(out.ve + i, v);
-    yuv16(add(be1, bar), add(bo, re1), add(ro, rabOdd), y, u, v);
+    yuv16(k, add(be1, bar), add(bo, re1), add(ro, rabOdd), y, u, v);
     store(out.yo + i, y);
     store(out.uo + i, u);
     store(out.vo + i, v);
+}
+
+template <EstimateUse use>
+ZT_AVX2 void windowBlocks(
+    const WindowSources& sources, const Estimates& estimates, int half, const WindowPlanes& planes)
+{
+    // Local copies: the lane stores may alias anything reached through a reference.
+    const WindowSources s = sources;
+    const Estimates est = estimates;
+    const WindowPlanes out = planes;
+    const YuvWeights k = yuvWeights();
+    int i = 0;
+    for (; i + 16 <= half; i += 16)
+        windowBlock<use>(s, est, k, i, out);
+    if (i < half)
+        windowBlock<use>(s, est, k, half - 16, out);
 }
 
 // Window x by the plain formulas, edge rules included.
@@ -449,8 +492,9 @@ ZT_AVX2 void windowColumn(
 }
 
 // Window row wy into planes; the luminance planes also get the columns -1 and w that the sharpening
-// repeats from columns 0 and w - 1.
-ZT_AVX2 void windowRow(CellPlanes& frame, int w, int wy, const WindowPlanes& out)
+// repeats from columns 0 and w - 1. Window rows go in order from 0: each reads the estimates its
+// predecessor made.
+ZT_AVX2 void windowRow(CellPlanes& frame, int w, int wy, const Estimates& est, const WindowPlanes& out)
 {
     const int half = w / 2;
     const int yb = (wy & 1) ? wy + 1 : wy;
@@ -463,11 +507,12 @@ ZT_AVX2 void windowRow(CellPlanes& frame, int w, int wy, const WindowPlanes& out
     s.belowBlue = frame.row(yb + 1);
     s.aboveRed = frame.row(yr - 1);
     s.belowRed = frame.row(yr + 1);
-    int i = 0;
-    for (; i + 16 <= half; i += 16)
-        windowBlock(s, i, out);
-    if (i < half)
-        windowBlock(s, half - 16, out);
+    if (s.topRow)
+        windowBlocks<EstimateUse::TopRow>(s, est, half, out);
+    else if (wy & 1)
+        windowBlocks<EstimateUse::OddRow>(s, est, half, out);
+    else
+        windowBlocks<EstimateUse::EvenRow>(s, est, half, out);
     // The blocks read past both ends of the sample planes for these three.
     for (int x : { 0, w - 2, w - 1 })
         windowColumn(frame, s, w, wy, x, out);
@@ -517,8 +562,10 @@ ZT_AVX2 inline void outputBlock(
 
 // Output row of the window row l.even/l.odd with its colour differences; gain 0 leaves Y unsharpened.
 ZT_AVX2 void outputRow(
-    const LumaRows& l, const WindowPlanes& centre, int half, int gain, int threshold, std::uint8_t* out)
+    const LumaRows& luma, const WindowPlanes& planes, int half, int gain, int threshold, std::uint8_t* out)
 {
+    const LumaRows l = luma; // local copies, as in windowBlocks
+    const WindowPlanes centre = planes;
     const V gainV = set(gain), thr = set(threshold), negThr = set(-threshold);
     int i = 0;
     for (; i + 16 <= half; i += 16)
@@ -531,7 +578,8 @@ ZT_AVX2 void frame(int w, int h, const std::uint8_t* source, std::uint8_t* desti
 {
     const int half = w / 2;
     CellPlanes frame(source, w, h);
-    PlaneRows luma(3, half), u(2, half), v(2, half);
+    PlaneRows luma(3, half), u(2, half), v(2, half), estimates(2, half);
+    const Estimates est{estimates.even(0), estimates.odd(0), estimates.even(1)};
     const std::size_t stride = static_cast<std::size_t>(w) * 3;
     auto planes = [&](int wy) {
         const int k = wy % 3, j = wy & 1;
@@ -542,11 +590,11 @@ ZT_AVX2 void frame(int w, int h, const std::uint8_t* source, std::uint8_t* desti
             luma.odd(centre % 3), luma.even(below % 3), luma.odd(below % 3) };
     };
 
-    windowRow(frame, w, 0, planes(0));
-    windowRow(frame, w, 1, planes(1));
+    windowRow(frame, w, 0, est, planes(0));
+    windowRow(frame, w, 1, est, planes(1));
     outputRow(lumaRows(0, 0, 0), planes(0), half, 0, 0, destination); // row 0 is not sharpened
     for (int y = 1; y <= h - 2; ++y) {
-        windowRow(frame, w, y + 1, planes(y + 1));
+        windowRow(frame, w, y + 1, est, planes(y + 1));
         outputRow(lumaRows(y - 1, y, y + 1), planes(y), half, g_gain, g_threshold, destination + y * stride);
     }
     std::memcpy(destination + (h - 1) * stride, destination + (h - 2) * stride, stride);

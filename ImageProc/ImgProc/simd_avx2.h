@@ -181,7 +181,8 @@ __attribute__((always_inline)) ZT_AVX2 inline void storeBgr32Split(std::uint8_t*
 
 // Stores 32 pixels given as 16-bit B, G, R lanes of their even columns ([0]) and odd columns ([1]),
 // saturated to 0..255.
-ZT_AVX2 inline void storeBgr32EvenOdd(std::uint8_t* d, const __m256i b[2], const __m256i g[2], const __m256i r[2])
+ZT_AVX2 inline void storeBgr32EvenOdd(std::uint8_t* d, const __m256i b[2], const __m256i g[2],
+                                      const __m256i r[2])
 {
     __m256i o[3];
     interleaveBgr32(_mm256_packus_epi16(b[0], b[1]), _mm256_packus_epi16(g[0], g[1]),

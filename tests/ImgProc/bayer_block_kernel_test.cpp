@@ -189,8 +189,8 @@ TEST(BayerDemosaicSharpen, WideAndPlainFormsGiveTheSameBytes)
                     const Bytes frame = testFrame(kind, sz.w, sz.h, sz.w * 7u + sz.h + kind);
                     ASSERT_EQ(convert(frame, sz.w, sz.h, st.gain, st.threshold, yuyv),
                               convertPlain(frame, sz.w, sz.h, st.gain, st.threshold, yuyv))
-                        << sz.w << "x" << sz.h << " frame kind " << kind << " gain " << st.gain << " threshold "
-                        << st.threshold << " yuyv " << yuyv;
+                        << sz.w << "x" << sz.h << " frame kind " << kind << " gain " << st.gain
+                        << " threshold " << st.threshold << " yuyv " << yuyv;
                 }
 }
 
@@ -204,7 +204,8 @@ TEST(BayerDemosaicSharpen, WideAndPlainFormsAgreeOnEveryByteValue)
     for (int v = 0; v < 256; ++v) {
         Bytes frame(w * h, static_cast<std::uint8_t>(v));
         ASSERT_EQ(convert(frame, w, h, 7, 0), convertPlain(frame, w, h, 7, 0)) << "uniform " << v;
-        for (int at : {0, 1, w, w + 1, 2 * w + 17, 3 * w + 30, w - 2, w - 1, 2 * w - 1, (h - 1) * w + w - 1}) {
+        const int spots[] = {0, 1, w, w + 1, 2 * w + 17, 3 * w + 30, w - 2, w - 1, 2 * w - 1, h * w - 1};
+        for (int at : spots) {
             Bytes spot(w * h, static_cast<std::uint8_t>(255 - v));
             spot[at] = static_cast<std::uint8_t>(v);
             ASSERT_EQ(convert(spot, w, h, 7, 0), convertPlain(spot, w, h, 7, 0)) << v << " at " << at;

@@ -10,7 +10,6 @@
 #include <QInputDialog>
 #include <QScopedValueRollback>
 #include <QMenu>
-#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -18,14 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "host/export_table.h"
-#include "host/host_font.h"
-#include "host/host_window.h"
-#include "host/library_set.h"
-#include "platform/core/instance.h"
-#include "tests/support/file_dialog_recorder.h"
-#include "tests/support/message_box_recorder.h"
-#include "tests/support/qt_app.h"
-#include "tests/support/test_env.h"
+#include "tests/host/host_menu_fixture.h"
 #include "tests/support/text_fit.h"
 
 namespace {
@@ -107,30 +99,10 @@ bool exempt(const QWidget& widget)
     return widget.objectName() == "notifications";
 }
 
-class TextFit : public testing::TestWithParam<std::string> {};
+class TextFit : public zt::test::HostMenuTest, public testing::WithParamInterface<std::string> {};
 
 TEST_P(TextFit, EveryTextShowsWhole)
 {
-    zt::test::TestEnv env;
-    // The dialogs write beside the files they are given: they get a copy of the samples.
-    const fs::path samples = env.root() / "samples";
-    fs::copy(kSamples, samples, fs::copy_options::recursive);
-    // The register control finds its databases in the current folder, as when the host runs there.
-    fs::copy(samples / "ZTDB", env.root() / "ZTDB", fs::copy_options::recursive);
-    const fs::path folder = fs::current_path();
-    fs::current_path(env.root());
-    zt::test::MessageBoxRecorder boxes;
-    zt::test::FileDialogRecorder files;
-    zt::test::qtApp();
-    host::applyHostFont();
-
-    // As in the host, the libraries stay loaded until the process ends: their windows outlive the test.
-    static const auto* libraries = new host::LibrarySet(platform::programDir());
-    host::HostWindow window(*libraries);
-    window.show();
-    const QWidgetList before = QApplication::topLevelWidgets();
-    const QSet<QWidget*> already(before.begin(), before.end());
-
     std::vector<zt::test::TextFitFault> faults;
     std::set<QWidget*> seen;
     const auto check = [&](QWidget& top) {
@@ -171,7 +143,7 @@ TEST_P(TextFit, EveryTextShowsWhole)
         for (const QString& answer : call.answers)
             files.answer(answer);
         number = call.number;
-        ASSERT_TRUE(window.callExport(call.exportName)) << call.exportName;
+        ASSERT_TRUE(open(call.exportName)) << call.exportName;
         // Windows fill from timers and posted messages.
         QTest::qWait(400);
     }
@@ -181,28 +153,11 @@ TEST_P(TextFit, EveryTextShowsWhole)
         QTest::qWait(100);
     }
 
-    check(window);
+    check(*window);
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && !already.contains(top) && !qobject_cast<QMenu*>(top))
+        if (top->isVisible() && !existedBefore(top) && !qobject_cast<QMenu*>(top))
             check(*top);
     EXPECT_TRUE(faults.empty()) << zt::test::describe(faults);
-
-    // The user closes what was opened before the host ends: the viewer through its export.
-    std::vector<QPointer<QWidget>> opened;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && !already.contains(top) && top != &window)
-            opened.emplace_back(top);
-    // Closing one window may take others with it.
-    for (const QPointer<QWidget>& top : opened)
-        if (top)
-            top->close();
-    for (const Call& call : table.at(GetParam()))
-        if (call.exportName == "ZTAllFormatView") {
-            window.callExport("CloseAllFormat");
-            break;
-        }
-    QTest::qWait(100);
-    fs::current_path(folder);
 }
 
 std::vector<std::string> windowNames()

@@ -1,7 +1,5 @@
 // The analysis windows opened from the preview's menu one after another, the way a user opens them:
 // each one, and each one opened before it, draws its whole face.
-#include <map>
-
 #include <QImage>
 #include <QWidget>
 
@@ -12,32 +10,14 @@
 #include "lumera/viewer_tools.h"
 #include "platform/qt/message_window.h"
 #include "tests/lumera/analysis_fixture.h"
+#include "tests/support/window_face.h"
 
 namespace lumera {
 namespace {
 
 using test::AnalysisViewerTest;
 using test::pumpFor;
-
-// What a window that painted nothing shows: mostly black (nothing reached the screen), or one colour
-// (the bare background) over all but a few stray pixels.
-bool looksBlank(const QImage& face)
-{
-    const QImage image = face.convertToFormat(QImage::Format_RGB32);
-    std::map<QRgb, int> counts;
-    int black = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            ++counts[pixel];
-            black += qRed(pixel) < 16 && qGreen(pixel) < 16 && qBlue(pixel) < 16;
-        }
-    const int total = image.width() * image.height();
-    int most = 0;
-    for (const auto& [colour, count] : counts)
-        most = std::max(most, count);
-    return total == 0 || black * 2 > total || most * 1000 > total * 999;
-}
+using zt::test::looksBlank;
 
 TEST(AnalysisWindowFace, BlankAndBlackPicturesAreTold)
 {

@@ -200,6 +200,7 @@ QString rectText(const QRectF& r)
 struct CheckedWidget {
     QWidget* widget;
     std::vector<QRectF> boxes;  // the shown parts of its texts, window coordinates
+    QStringList texts;          // the texts of the boxes
 };
 
 void checkRuns(QWidget& widget, const QWidget& window, const std::vector<DrawnRun>& runs,
@@ -224,8 +225,10 @@ void checkRuns(QWidget& widget, const QWidget& window, const std::vector<DrawnRu
             fault(QStringLiteral("elided"));
         if (run.text.contains(QStringLiteral("&&")))
             fault(QStringLiteral("shows &&"));
-        if (const QRectF seen = box & space; !seen.isEmpty())
+        if (const QRectF seen = box & space; !seen.isEmpty()) {
             shown.boxes.push_back(seen);
+            shown.texts.push_back(run.text);
+        }
     }
 }
 
@@ -239,16 +242,19 @@ QString widgetPath(const QWidget& widget)
     return parts.join(QLatin1Char('/'));
 }
 
-std::vector<TextFitFault> textFitFaults(QWidget& window, const TextFitExempt& exempt)
+namespace {
+
+// Each checked widget of the window drawn through the recording device: its faults, and its texts
+// where they show.
+std::vector<CheckedWidget> checkWidgets(QWidget& window, const TextFitExempt& exempt, std::vector<TextFitFault>& faults)
 {
-    std::vector<TextFitFault> faults;
     std::vector<CheckedWidget> shown;
     QList<QWidget*> widgets = window.findChildren<QWidget*>();
     widgets.prepend(&window);
     for (QWidget* widget : widgets) {
         if ((widget != &window && widget->isWindow()) || !checked(*widget, window, exempt))
             continue;
-        CheckedWidget entry{widget, {}};
+        CheckedWidget entry{widget, {}, {}};
         auto* combo = qobject_cast<QComboBox*>(widget);
         if (combo && combo->count() > 0) {
             const QSignalBlocker quiet(combo);
@@ -264,6 +270,15 @@ std::vector<TextFitFault> textFitFaults(QWidget& window, const TextFitExempt& ex
         if (!entry.boxes.empty())
             shown.push_back(std::move(entry));
     }
+    return shown;
+}
+
+}  // namespace
+
+std::vector<TextFitFault> textFitFaults(QWidget& window, const TextFitExempt& exempt)
+{
+    std::vector<TextFitFault> faults;
+    const std::vector<CheckedWidget> shown = checkWidgets(window, exempt, faults);
     for (const CheckedWidget& a : shown) {
         for (const CheckedWidget& b : shown) {
             if (a.widget == b.widget || a.widget->parentWidget() != b.widget->parentWidget() ||
@@ -278,6 +293,16 @@ std::vector<TextFitFault> textFitFaults(QWidget& window, const TextFitExempt& ex
         }
     }
     return faults;
+}
+
+std::vector<ShownText> shownTexts(QWidget& window, const TextFitExempt& exempt)
+{
+    std::vector<TextFitFault> faults;
+    std::vector<ShownText> texts;
+    for (const CheckedWidget& entry : checkWidgets(window, exempt, faults))
+        for (std::size_t i = 0; i < entry.boxes.size(); ++i)
+            texts.push_back({widgetPath(*entry.widget), entry.texts[qsizetype(i)], entry.boxes[i].toAlignedRect()});
+    return texts;
 }
 
 std::string describe(const std::vector<TextFitFault>& faults)

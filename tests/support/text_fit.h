@@ -1,5 +1,5 @@
 // Checks that a window's texts show whole as drawn: inside the space they are given, not elided,
-// no literal "&&", and not covered by a sibling.
+// no literal "&&", and not covered by a sibling; and tells where each text shows.
 #pragma once
 
 #include <functional>
@@ -34,6 +34,15 @@ using TextFitExempt = std::function<bool(const QWidget&)>;
 // A combo box is checked with each of its entries shown in turn (signals blocked). Edit fields
 // (line edits, spin boxes, text and code editors) are left out: they show what the user types.
 std::vector<TextFitFault> textFitFaults(QWidget& window, const TextFitExempt& exempt = {});
+
+struct ShownText {
+    QString widget;  // as in TextFitFault
+    QString text;
+    QRect box;       // the part of the text that shows, window coordinates
+};
+
+// The texts that the widgets checked by textFitFaults draw, each where it shows.
+std::vector<ShownText> shownTexts(QWidget& window, const TextFitExempt& exempt = {});
 
 // One line per fault, for a test's failure message.
 std::string describe(const std::vector<TextFitFault>& faults);
