@@ -216,11 +216,11 @@ struct TableArith {
         const int g = ((y * 0x1AAAE) >> 16) - (r >> 1) - ((b * 0x2AAB) >> 16);
         storeBgr(d, b, g, r);
     }
-    // 0x16666 = 0x10000 + 26214, 0x1CCCD = 0x20000 - 13107, 0x1AAAE = 0x10000 + 43694.
+    // (c * 0x16666) >> 16 and (c * 0x1CCCD) >> 16 for -128 <= c < 128 are the high halves of 4c * 22925
+    // and 4c * 29504 (the test of every input holds them to it); 0x1AAAE = 0x10000 + 43694.
     template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c)
     {
-        return _mm256_add_epi16(_mm256_mullo_epi16(c, perChroma<FirstIsU>(2, 1)),
-                                _mm256_mulhi_epi16(c, perChroma<FirstIsU>(-13107, 26214)));
+        return _mm256_mulhi_epi16(_mm256_slli_epi16(c, 2), perChroma<FirstIsU>(29504, 22925));
     }
     template <bool FirstIsU>
     ZT_AVX2 static void pixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& z)
@@ -523,12 +523,16 @@ __attribute__((always_inline)) ZT_AVX2 inline void wordTerms(const Wide& a, cons
     for (int i = 0; i < 2; ++i) {
         __m256i c;
         if constexpr (takesChroma256<Wide>()) {
-            // The chroma byte as the high byte with its top bit flipped: 256 (C - 128).
-            const __m256i high = LumaOdd ? _mm256_slli_epi16(raw[i], 8)
-                                         : _mm256_and_si256(raw[i], _mm256_set1_epi16(static_cast<short>(0xFF00)));
-            c = _mm256_xor_si256(high, _mm256_set1_epi16(static_cast<short>(0x8000)));
-            y[i] = LumaOdd ? _mm256_mulhi_epu16(raw[i], _mm256_set1_epi16(0x0100))
-                           : _mm256_and_si256(raw[i], _mm256_set1_epi16(0x00FF));
+            // The chroma byte as the high byte with its top bit flipped: 256 (C - 128); with the
+            // luma in the low byte, the word less its luma.
+            const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+            if constexpr (LumaOdd) {
+                y[i] = _mm256_mulhi_epu16(raw[i], _mm256_set1_epi16(0x0100));
+                c = _mm256_xor_si256(_mm256_slli_epi16(raw[i], 8), flip);
+            } else {
+                y[i] = _mm256_and_si256(raw[i], _mm256_set1_epi16(0x00FF));
+                c = _mm256_sub_epi16(_mm256_xor_si256(raw[i], flip), y[i]);
+            }
         } else {
             splitWords<LumaOdd>(raw[i], y[i], c);
             c = _mm256_sub_epi16(c, _mm256_set1_epi16(128));
