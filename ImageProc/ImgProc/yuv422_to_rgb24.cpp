@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
+#include <type_traits>
 
 #include "ImageProc/ImgProc/cpu_features.h"
 #include "ImageProc/ImgProc/frame_layout.h"
@@ -157,6 +158,12 @@ struct ReferenceArith {
 };
 
 // Whole sums truncated: R = (10Y + 14v)/10, B = (10Y + 18u)/10.
+// Factors of a byte multiply-add for the bytes of an even and an odd word, as one 32-bit pattern.
+ZT_AVX2 inline __m256i byteFactors(int b0, int b1, int b2, int b3)
+{
+    return _mm256_set1_epi32(b0 | (b1 << 8) | (b2 << 16) | (b3 << 24));
+}
+
 struct TightArith {
     bool vectorOk() const { return true; }
     const TightArith& wide() const { return *this; }
@@ -184,6 +191,44 @@ struct TightArith {
             _mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(co, z))),
             _mm256_set1_epi16(10923));
         xy = _mm256_packus_epi16(co, g);
+    }
+    // The whole sums straight from the source bytes: (10Y + 14v) / 10 = (5Y + 7v) / 5, and a source
+    // word's luma and chroma bytes times 5 and 7 (or 9) is one multiply-add of bytes. A pixel's own
+    // sum comes from its word, its partner's (the previous word's chroma) from the bytes one earlier
+    // (luma in the low byte) or from the previous word's chroma plus its own luma.
+    static constexpr bool kFromSource = true;
+    template <bool LumaOdd, bool FirstIsU>
+    ZT_AVX2 static void block(const uint8_t* p, uint8_t* d)
+    {
+        const int first = FirstIsU ? 9 : 7, second = FirstIsU ? 7 : 9;
+        __m256i raw[2], before[2];
+        simd::loadSplit(p, raw);
+        simd::loadSplit(p - (LumaOdd ? 2 : 1), before);
+        const __m256i bias = perChroma<FirstIsU>(128 * 9, 128 * 7);
+        const __m256i partnerBias = perChroma<FirstIsU>(128 * 7, 128 * 9);
+        __m256i xy[2], z[2];
+        for (int i = 0; i < 2; ++i) {
+            __m256i own, partner, y10;
+            if constexpr (LumaOdd) {
+                const __m256i y5 = _mm256_maddubs_epi16(raw[i], byteFactors(0, 5, 0, 5));
+                own = _mm256_maddubs_epi16(raw[i], byteFactors(first, 5, second, 5));
+                partner = _mm256_add_epi16(y5, _mm256_maddubs_epi16(before[i], byteFactors(second, 0, first, 0)));
+                y10 = _mm256_add_epi16(y5, y5);
+            } else {
+                own = _mm256_maddubs_epi16(raw[i], byteFactors(5, first, 5, second));
+                partner = _mm256_maddubs_epi16(before[i], byteFactors(second, 5, first, 5));
+                y10 = _mm256_maddubs_epi16(raw[i], byteFactors(10, 0, 10, 0));
+            }
+            // |5Y + 7v| <= 2171: exact for truncDiv<13108>.
+            const __m256i co = truncDiv<13108>(_mm256_sub_epi16(own, bias));
+            z[i] = truncDiv<13108>(_mm256_sub_epi16(partner, partnerBias));
+            const __m256i r = vOf<FirstIsU>(co, z[i]);
+            const __m256i g = _mm256_mulhi_epi16(
+                _mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(co, z[i]))),
+                _mm256_set1_epi16(10923));
+            xy[i] = _mm256_packus_epi16(co, g);
+        }
+        simd::storeBgr32Split<kPlanes<FirstIsU, false>>(d, xy, _mm256_packus_epi16(z[0], z[1]));
     }
 };
 
@@ -504,6 +549,17 @@ constexpr bool takesChroma256()
         return false;
 }
 
+// Whether the arithmetic converts whole blocks straight from the source bytes (a sliding siting carried
+// over the frame, whose word before is the one before in memory).
+template <class Wide>
+constexpr bool fromSource()
+{
+    if constexpr (requires { Wide::kFromSource; })
+        return Wide::kFromSource;
+    else
+        return false;
+}
+
 // Whether the arithmetic's pixels() give G in the last plane.
 template <class Wide>
 constexpr bool greenLast()
@@ -571,6 +627,7 @@ ZT_AVX2 void convertAvx2(const Frame& f, const Arith& a)
     const PairOrder po = pairOrder(f.order);
     const int64_t total = f.totalPairs();
     const auto w = a.wide();
+    using Wide = std::decay_t<decltype(w)>;
     for (int64_t i = 0; i < f.rows; ++i) {
         const int64_t row = ascendingRow(f, i);
         const int64_t gRow = row * f.pairsPerRow;
@@ -585,7 +642,7 @@ ZT_AVX2 void convertAvx2(const Frame& f, const Arith& a)
         if (k + 16 <= blockEnd) {
             const uint8_t* p = f.src + 4 * (gRow + k);
             __m256i y[2], t[2], edge = _mm256_setzero_si256();
-            if constexpr (kSliding<S>) {
+            if constexpr (kSliding<S> && !fromSource<Wide>()) {
                 // The word before the row: the first pair's own second chroma, no offset at the
                 // frame's start, or the last word of the row before.
                 if (S == Siting::SlideRow || (S == Siting::SlideRun && gRow == 0)) {
@@ -607,6 +664,13 @@ ZT_AVX2 void convertAvx2(const Frame& f, const Arith& a)
                     wordTerms<LumaOdd, FirstIsU>(w, p + 64, ny, next);
                     avx2Block<S, FirstIsU>(y, t, next[0], dRow + 6 * k, w);
                     y[0] = ny[0], y[1] = ny[1], t[0] = next[0], t[1] = next[1];
+                } else if constexpr (fromSource<Wide>()) {
+                    // The frame's first word has no word before it.
+                    if (p == f.src)
+                        for (int64_t j = k; j < k + 16; ++j)
+                            scalarPair(f, po, S, gRow + j, j, dRow + 6 * j, a);
+                    else
+                        Wide::template block<LumaOdd, FirstIsU>(p, dRow + 6 * k);
                 } else {
                     wordTerms<LumaOdd, FirstIsU>(w, p, y, t);
                     avx2Block<S, FirstIsU>(y, t, edge, dRow + 6 * k, w);
