@@ -61,7 +61,8 @@ struct Slots {
 
 // The horizontal profile of the row's last group, column by column in 32-bit arithmetic, by the plain
 // step; green[i] and corr[i] for columns cw - 4 + i.
-void lastGroup(std::int16_t* line, int cw, const UVDenoiseParams& p, std::int16_t green[4], std::int16_t corr[4])
+void lastGroup(std::int16_t* line, int cw, const UVDenoiseParams& p, std::int16_t green[4],
+               std::int16_t corr[4])
 {
     const std::int16_t* pc = at(line, kPc);
     std::int16_t base[4];
@@ -218,8 +219,8 @@ std::size_t UVDenoiseWideWorkSize()
     return kWorkValues;
 }
 
-void UVDenoiseWideFrame(const std::uint8_t* frame, std::uint8_t* output, int w, int h, const UVDenoiseParams& p,
-                        std::int16_t* work)
+void UVDenoiseWideFrame(const std::uint8_t* frame, std::uint8_t* output, int w, int h,
+                        const UVDenoiseParams& p, std::int16_t* work)
 {
     if (haveAvx512())
         avx512::runFrame(frame, output, w, h, p, work);
