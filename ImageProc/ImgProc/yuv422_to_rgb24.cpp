@@ -41,9 +41,10 @@ enum class Siting {
 
 // --- Arithmetic of each member of the family, per pixel and on 16-bit lanes. --------------------
 //
-// The wide forms work per chroma sample first: terms() turns 16 biased chroma lanes (the first chroma
-// of each pair in the low half of a 32-bit lane, the second in the high half) into each sample's R or
-// B offset, once per sample; pixels() then combines the distributed terms with the luma.
+// The wide forms take each source word (a luma and one chroma sample) as one pixel and work per chroma
+// sample first: terms() turns 16 biased chroma lanes (the first chroma of each pair in the low half of
+// a 32-bit lane, the second in the high half) into each sample's R or B offset, once per sample;
+// pixels() then combines a pixel's own term and its partner's (the other chroma) with its luma.
 
 // Lanes alternating between the first chroma's factor (low 16 bits) and the second's.
 template <bool FirstIsU>
@@ -62,14 +63,46 @@ ZT_AVX2 inline __m256i mulByConstant(__m256i x, short k)
     return _mm256_mullo_epi16(x, factor);
 }
 
-// G = (6Y - 3rv - bu) / 6 truncated, from R = Y + rv and B = Y + bu unclamped: where the sum is
-// negative G saturates to 0 whatever the rounding, and for 0 <= n < 32768 the high half of n * 10923
-// is n / 6; so one signed multiply-high of n gives G before saturation.
-ZT_AVX2 inline __m256i greenOfTerms(__m256i y, __m256i rv, __m256i bu)
+// G = (6Y - 3rv - bu) / 6 truncated, from R = Y + rv and B = Y + bu unclamped and sum = rv + bu: where
+// the numerator is negative G saturates to 0 whatever the rounding, and for 0 <= n < 32768 the high
+// half of n * 10923 is n / 6; so one signed multiply-high of n gives G before saturation.
+ZT_AVX2 inline __m256i greenOfSum(__m256i y, __m256i rv, __m256i sum)
 {
-    const __m256i k3 = _mm256_add_epi16(_mm256_add_epi16(rv, rv), _mm256_add_epi16(rv, bu));
-    const __m256i n = _mm256_sub_epi16(mulByConstant(y, 6), k3);
-    return _mm256_mulhi_epi16(n, _mm256_set1_epi16(10923));
+    const __m256i k3 = _mm256_add_epi16(_mm256_add_epi16(rv, rv), sum);
+    return _mm256_mulhi_epi16(_mm256_sub_epi16(mulByConstant(y, 6), k3), _mm256_set1_epi16(10923));
+}
+
+// A pixel's own word carries one chroma sample and its partner word the other (see avx2Block). These
+// give each pixel's value for its V sample and for its U sample; even words carry the first chroma.
+template <bool FirstIsU>
+ZT_AVX2 inline __m256i vOf(__m256i own, __m256i partner)
+{
+    return FirstIsU ? _mm256_blend_epi16(partner, own, 0xAA) : _mm256_blend_epi16(own, partner, 0xAA);
+}
+template <bool FirstIsU>
+ZT_AVX2 inline __m256i uOf(__m256i own, __m256i partner)
+{
+    return vOf<!FirstIsU>(own, partner);
+}
+
+// The output planes: the pixels() of each arithmetic give xy = packus(x, y) and z, where x is the
+// channel of the pixel's own chroma sample (B where it carries U, R where it carries V), and y and z
+// are G and the partner's channel, or the partner's channel and G.
+template <bool FirstIsU, bool GreenLast>
+constexpr simd::PlaneChannels kPlanes = [] {
+    const int ownEven = FirstIsU ? 0 : 2, ownOdd = 2 - ownEven;
+    if (GreenLast)
+        return simd::PlaneChannels{{ownEven, ownOdd}, {ownOdd, ownEven}, {1, 1}};
+    return simd::PlaneChannels{{ownEven, ownOdd}, {1, 1}, {ownOdd, ownEven}};
+}();
+
+// The reference family from the luma and each pixel's own and partner terms.
+template <bool FirstIsU>
+ZT_AVX2 inline void referencePixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& z)
+{
+    const __m256i g = greenOfSum(y, vOf<FirstIsU>(own, partner), _mm256_add_epi16(own, partner));
+    xy = _mm256_packus_epi16(_mm256_add_epi16(y, own), g);
+    z = _mm256_add_epi16(y, partner);
 }
 
 // Truncating division of a small signed lane by d as floor(x * m / 2^(16 + shift)) plus one for negative
@@ -116,11 +149,10 @@ struct ReferenceArith {
         const __m256i q = _mm256_mulhi_epi16(_mm256_slli_epi16(c, 2), perChroma<FirstIsU>(29504, 22944));
         return _mm256_sub_epi16(q, _mm256_cmpgt_epi16(_mm256_setzero_si256(), c));
     }
-    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
+    template <bool FirstIsU>
+    ZT_AVX2 static void pixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& z)
     {
-        r = _mm256_add_epi16(y, vt);
-        b = _mm256_add_epi16(y, ut);
-        g = greenOfTerms(y, vt, ut);
+        referencePixels<FirstIsU>(y, own, partner, xy, z);
     }
 };
 
@@ -140,14 +172,18 @@ struct TightArith {
     {
         return _mm256_mulhi_epi16(c256, perChroma<FirstIsU>(18 * 256, 14 * 256));
     }
-    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
+    template <bool FirstIsU>
+    ZT_AVX2 static void pixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& z)
     {
         const __m256i y10 = mulByConstant(y, 10);
         // |10Y + 14V| <= 4342, |10Y - 3R - B| <= 3317; a negative G saturates to 0 however it rounds.
-        r = truncDiv10(_mm256_add_epi16(y10, vt));
-        b = truncDiv10(_mm256_add_epi16(y10, ut));
-        g = _mm256_mulhi_epi16(_mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(r, b))),
-                               _mm256_set1_epi16(10923));
+        const __m256i co = truncDiv10(_mm256_add_epi16(y10, own));
+        z = truncDiv10(_mm256_add_epi16(y10, partner));
+        const __m256i r = vOf<FirstIsU>(co, z);
+        const __m256i g = _mm256_mulhi_epi16(
+            _mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(co, z))),
+            _mm256_set1_epi16(10923));
+        xy = _mm256_packus_epi16(co, g);
     }
 };
 
@@ -162,11 +198,10 @@ struct UnscaledArith {
     }
     template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c) { return c; }
     // |k| <= 512.
-    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
+    template <bool FirstIsU>
+    ZT_AVX2 static void pixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& z)
     {
-        r = _mm256_add_epi16(y, vt);
-        b = _mm256_add_epi16(y, ut);
-        g = greenOfTerms(y, vt, ut);
+        referencePixels<FirstIsU>(y, own, partner, xy, z);
     }
 };
 
@@ -187,13 +222,15 @@ struct TableArith {
         return _mm256_add_epi16(_mm256_mullo_epi16(c, perChroma<FirstIsU>(2, 1)),
                                 _mm256_mulhi_epi16(c, perChroma<FirstIsU>(-13107, 26214)));
     }
-    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
+    template <bool FirstIsU>
+    ZT_AVX2 static void pixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& z)
     {
-        r = _mm256_add_epi16(y, vt);
-        b = _mm256_add_epi16(y, ut);
+        const __m256i co = _mm256_add_epi16(y, own);
+        z = _mm256_add_epi16(y, partner);
         const __m256i ty = _mm256_add_epi16(y, _mm256_mulhi_epu16(y, _mm256_set1_epi16(-21842)));
-        g = _mm256_sub_epi16(_mm256_sub_epi16(ty, _mm256_srai_epi16(r, 1)),
-                             _mm256_mulhi_epi16(b, _mm256_set1_epi16(10923)));
+        const __m256i g = _mm256_sub_epi16(_mm256_sub_epi16(ty, _mm256_srai_epi16(vOf<FirstIsU>(co, z), 1)),
+                                           _mm256_mulhi_epi16(uOf<FirstIsU>(co, z), _mm256_set1_epi16(10923)));
+        xy = _mm256_packus_epi16(co, g);
     }
 };
 
@@ -216,14 +253,18 @@ struct MmxArithOf {
     {
         return _mm256_mulhi_epi16(c256, perChroma<FirstIsU>(4 * (FineBlue ? 115 : 112), 4 * 89));
     }
-    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
+    static constexpr bool kGreenLast = true;
+    template <bool FirstIsU>
+    ZT_AVX2 static void pixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& g)
     {
-        r = simd::clampByte16(_mm256_add_epi16(y, vt));
-        b = simd::clampByte16(_mm256_add_epi16(y, ut));
+        // R and B saturated by the pack the output needs anyway.
+        xy = _mm256_packus_epi16(_mm256_add_epi16(y, own), _mm256_add_epi16(y, partner));
+        const __m256i co = _mm256_unpacklo_epi8(xy, _mm256_setzero_si256());
+        const __m256i cp = _mm256_unpackhi_epi8(xy, _mm256_setzero_si256());
+        const __m256i r = vOf<FirstIsU>(co, cp);
         // (110Y - 33R - 11B) >> 6 = floor(11x / 64) with x = 10Y - 3R - B, the high half of x * 11 * 1024.
-        const __m256i rb = _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(r, b));
-        g = _mm256_mulhi_epi16(_mm256_sub_epi16(mulByConstant(y, 10), rb),
-                               _mm256_set1_epi16(11 * 1024));
+        const __m256i rb = _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(co, cp));
+        g = _mm256_mulhi_epi16(_mm256_sub_epi16(mulByConstant(y, 10), rb), _mm256_set1_epi16(11 * 1024));
     }
 };
 
@@ -247,14 +288,18 @@ struct MmxAltArith {
     {
         return _mm256_mulhi_epi16(c256, perChroma<FirstIsU>(2 * 230, 2 * 179));
     }
-    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
+    static constexpr bool kGreenLast = true;
+    template <bool FirstIsU>
+    ZT_AVX2 static void pixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& g)
     {
-        r = simd::clampByte16(_mm256_add_epi16(y, vt));
-        b = simd::clampByte16(_mm256_add_epi16(y, ut));
+        // R and B saturated by the pack the output needs anyway.
+        xy = _mm256_packus_epi16(_mm256_add_epi16(y, own), _mm256_add_epi16(y, partner));
+        const __m256i co = _mm256_unpacklo_epi8(xy, _mm256_setzero_si256());
+        const __m256i cp = _mm256_unpackhi_epi8(xy, _mm256_setzero_si256());
         // (53Y) >> 5 and (5B) >> 5 as the high halves of 2Y * 53 * 1024 and B * 5 * 2048 (Y, B >= 0).
         const __m256i y53 = _mm256_mulhi_epu16(_mm256_add_epi16(y, y), _mm256_set1_epi16(static_cast<short>(53 * 1024)));
-        g = _mm256_sub_epi16(_mm256_sub_epi16(y53, _mm256_srai_epi16(r, 1)),
-                             _mm256_mulhi_epu16(b, _mm256_set1_epi16(5 * 2048)));
+        g = _mm256_sub_epi16(_mm256_sub_epi16(y53, _mm256_srai_epi16(vOf<FirstIsU>(co, cp), 1)),
+                             _mm256_mulhi_epu16(uOf<FirstIsU>(co, cp), _mm256_set1_epi16(5 * 2048)));
     }
 };
 
@@ -339,12 +384,10 @@ struct AdjustedArith<L>::Wide {
         return truncDiv100(_mm256_mullo_epi16(c, perChroma<FirstIsU>(uGain, vGain)));
     }
     // Gains within 255 keep |k| <= 1304.
-    ZT_AVX2 void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r) const
+    template <bool FirstIsU>
+    ZT_AVX2 void pixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& z) const
     {
-        const __m256i ya = adjustLuma(y);
-        r = _mm256_add_epi16(ya, vt);
-        b = _mm256_add_epi16(ya, ut);
-        g = greenOfTerms(ya, vt, ut);
+        referencePixels<FirstIsU>(adjustLuma(y), own, partner, xy, z);
     }
 };
 
@@ -461,6 +504,16 @@ constexpr bool takesChroma256()
         return false;
 }
 
+// Whether the arithmetic's pixels() give G in the last plane.
+template <class Wide>
+constexpr bool greenLast()
+{
+    if constexpr (requires { Wide::kGreenLast; })
+        return Wide::kGreenLast;
+    else
+        return false;
+}
+
 // The per-word chroma terms of 32 pixels in split order (see simd::loadSplit).
 template <bool LumaOdd, bool FirstIsU, class Wide>
 __attribute__((always_inline)) ZT_AVX2 inline void wordTerms(const Wide& a, const uint8_t* p, __m256i y[2], __m256i t[2])
@@ -502,14 +555,10 @@ __attribute__((always_inline)) ZT_AVX2 inline void avx2Block(const __m256i y[2],
         for (int i = 0; i < 2; ++i)
             partner[i] = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t[i], kSwap), kSwap);
     }
-    __m256i b[2], g[2], r[2];
-    for (int i = 0; i < 2; ++i) {
-        // Even words carry the first chroma.
-        const __m256i firstTerm = _mm256_blend_epi16(t[i], partner[i], 0xAA);
-        const __m256i secondTerm = _mm256_blend_epi16(partner[i], t[i], 0xAA);
-        a.pixels(y[i], FirstIsU ? firstTerm : secondTerm, FirstIsU ? secondTerm : firstTerm, b[i], g[i], r[i]);
-    }
-    simd::storeBgr32Split(d, b, g, r);
+    __m256i xy[2], z[2];
+    for (int i = 0; i < 2; ++i)
+        a.template pixels<FirstIsU>(y[i], t[i], partner[i], xy[i], z[i]);
+    simd::storeBgr32Split<kPlanes<FirstIsU, greenLast<Wide>()>>(d, xy, _mm256_packus_epi16(z[0], z[1]));
 }
 
 template <class Arith, Siting S, bool LumaOdd, bool FirstIsU>
@@ -532,32 +581,32 @@ ZT_AVX2 void convertAvx2(const Frame& f, const Arith& a)
         if (k + 16 <= blockEnd) {
             const uint8_t* p = f.src + 4 * (gRow + k);
             __m256i y[2], t[2], edge = _mm256_setzero_si256();
-            wordTerms<LumaOdd, FirstIsU>(w, p, y, t);
             if constexpr (kSliding<S>) {
                 // The word before the row: the first pair's own second chroma, no offset at the
                 // frame's start, or the last word of the row before.
-                if (S == Siting::SlideRow || (S == Siting::SlideRun && gRow == 0))
+                if (S == Siting::SlideRow || (S == Siting::SlideRun && gRow == 0)) {
+                    wordTerms<LumaOdd, FirstIsU>(w, p, y, t);
                     edge = _mm256_set1_epi16(static_cast<short>(_mm256_extract_epi16(t[0], 1)));
-                else if (gRow > 0) {
-                    __m256i py[2], pt[2];
-                    wordTerms<LumaOdd, FirstIsU>(w, p - 64, py, pt);
-                    edge = pt[1];
+                } else if (gRow > 0) {
+                    wordTerms<LumaOdd, FirstIsU>(w, p - 64, y, t);
+                    edge = t[1];
                 }
             }
+            // The look-ahead carries the next block's terms on; the others compute each block's
+            // own, which keeps fewer registers live across the loop.
+            if constexpr (S == Siting::LookAhead)
+                wordTerms<LumaOdd, FirstIsU>(w, p, y, t);
             for (; k + 16 <= blockEnd; k += 16, p += 64) {
                 _mm_prefetch(reinterpret_cast<const char*>(p + 1024), _MM_HINT_T0);
-                __builtin_prefetch(dRow + 6 * k + 1536, 1, 3);
-                __m256i next[2], ny[2];
                 if constexpr (S == Siting::LookAhead) {
+                    __m256i ny[2], next[2];
                     wordTerms<LumaOdd, FirstIsU>(w, p + 64, ny, next);
-                    edge = next[0];
-                }
-                avx2Block<S, FirstIsU>(y, t, edge, dRow + 6 * k, w);
-                if constexpr (S == Siting::LookAhead) {
+                    avx2Block<S, FirstIsU>(y, t, next[0], dRow + 6 * k, w);
                     y[0] = ny[0], y[1] = ny[1], t[0] = next[0], t[1] = next[1];
-                } else if (k + 32 <= blockEnd) {
+                } else {
+                    wordTerms<LumaOdd, FirstIsU>(w, p, y, t);
+                    avx2Block<S, FirstIsU>(y, t, edge, dRow + 6 * k, w);
                     edge = t[1];
-                    wordTerms<LumaOdd, FirstIsU>(w, p + 64, y, t);
                 }
             }
         }
