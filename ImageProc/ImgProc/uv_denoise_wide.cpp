@@ -1,10 +1,11 @@
 // The chroma denoise pass in wide lanes, its five stages fused per block of columns.
 //
-// The frame runs in strips of at most kStripMax columns so that the five-row rings of a strip stay in
-// the first-level cache. Per centre row there are four sweeps over the strip: stage 1 of the newest row
-// together with everything else that needs only that row and the rings (its cored differences, the
-// centre row's greens); the cored horizontal differences of those greens; stages 2 to 4 with both
-// profiles per block, down to 16-bit B, G, R; and the interleaving into output bytes.
+// The frame runs in strips of at most kStripMax columns so that the ring rows one centre row touches
+// (about 40 KB) stay in the first-level cache. Per centre row there are four sweeps over the strip:
+// stage 1 of the newest row together with everything else that needs only that row and the rings
+// (its cored differences, the centre row's greens); the cored horizontal differences of those greens;
+// stages 2 to 4 with both profiles per block, down to 16-bit B, G, R; and the interleaving into
+// output bytes.
 //
 // Every value here is bounded by the 8-bit input whatever the parameters: stage-1 quantities lie
 // within -1020 .. 1020, cored differences within -382 .. 382, profile sums within 0 .. 1528,
