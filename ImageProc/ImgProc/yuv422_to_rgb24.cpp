@@ -109,8 +109,8 @@ ZT_AVX2 inline void referencePixels(__m256i y, __m256i own, __m256i partner, __m
 // Truncating division of a small signed lane by d as floor(x * m / 2^(16 + shift)) plus one for negative
 // x: m slightly above 2^(16 + shift) / d makes the floor exact for 0 <= x < limit and one below the
 // quotient (rounded toward minus infinity, or at an exact multiple) for -limit < x < 0. One multiply
-// and two cheap lane operations, none on the shuffle units. Exact for |x| < 16384 (d = 10, m = 6554),
-// |x| < 32768 (d = 6, m = 10923) and |x| < 32768 (d = 100, m = 5243, shift 3).
+// and two cheap lane operations, none on the shuffle units. Exact for |x| < 16384 (d = 5, m = 13108)
+// and |x| < 32768 (d = 100, m = 5243, shift 3).
 template <int M, int Shift = 0>
 ZT_AVX2 inline __m256i truncDiv(__m256i x)
 {
@@ -118,18 +118,6 @@ ZT_AVX2 inline __m256i truncDiv(__m256i x)
     if constexpr (Shift > 0)
         q = _mm256_srai_epi16(q, Shift);
     return _mm256_sub_epi16(q, _mm256_cmpgt_epi16(_mm256_setzero_si256(), x));
-}
-ZT_AVX2 inline __m256i truncDiv10(__m256i x)
-{
-    return truncDiv<6554>(x);
-}
-ZT_AVX2 inline __m256i truncDiv6(__m256i x)
-{
-    return truncDiv<10923>(x);
-}
-ZT_AVX2 inline __m256i truncDiv100(__m256i x)
-{
-    return truncDiv<5243, 3>(x);
 }
 
 struct ReferenceArith {
@@ -173,25 +161,6 @@ struct TightArith {
         const int b = (10 * y + 18 * u) / 10;
         storeBgr(d, b, (10 * y - 3 * r - b) / 6, r);
     }
-    static constexpr bool kChroma256 = true;
-    // 18c and 14c as the high halves of 256c * 18 * 256 and 256c * 14 * 256.
-    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c256)
-    {
-        return _mm256_mulhi_epi16(c256, perChroma<FirstIsU>(18 * 256, 14 * 256));
-    }
-    template <bool FirstIsU>
-    ZT_AVX2 static void pixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& z)
-    {
-        const __m256i y10 = mulByConstant(y, 10);
-        // |10Y + 14V| <= 4342, |10Y - 3R - B| <= 3317; a negative G saturates to 0 however it rounds.
-        const __m256i co = truncDiv10(_mm256_add_epi16(y10, own));
-        z = truncDiv10(_mm256_add_epi16(y10, partner));
-        const __m256i r = vOf<FirstIsU>(co, z);
-        const __m256i g = _mm256_mulhi_epi16(
-            _mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(co, z))),
-            _mm256_set1_epi16(10923));
-        xy = _mm256_packus_epi16(co, g);
-    }
     // The whole sums straight from the source bytes: (10Y + 14v) / 10 = (5Y + 7v) / 5, and a source
     // word's luma and chroma bytes times 5 and 7 (or 9) is one multiply-add of bytes. A pixel's own
     // sum comes from its word, its partner's (the previous word's chroma) from the bytes one earlier
@@ -219,7 +188,8 @@ struct TightArith {
                 partner = _mm256_maddubs_epi16(before[i], byteFactors(second, 5, first, 5));
                 y10 = _mm256_maddubs_epi16(raw[i], byteFactors(10, 0, 10, 0));
             }
-            // |5Y + 7v| <= 2171: exact for truncDiv<13108>.
+            // |5Y + 9u| <= 2427: in the exact range of truncDiv<13108>; a negative G saturates to 0
+            // however it rounds.
             const __m256i co = truncDiv<13108>(_mm256_sub_epi16(own, bias));
             z[i] = truncDiv<13108>(_mm256_sub_epi16(partner, partnerBias));
             const __m256i r = vOf<FirstIsU>(co, z[i]);
@@ -426,7 +396,7 @@ struct AdjustedArith<L>::Wide {
             const __m256i q = _mm256_mulhi_epi16(_mm256_slli_epi16(c, 3), perChroma<FirstIsU>(uShort, vShort));
             return _mm256_sub_epi16(q, _mm256_cmpgt_epi16(_mm256_setzero_si256(), c));
         }
-        return truncDiv100(_mm256_mullo_epi16(c, perChroma<FirstIsU>(uGain, vGain)));
+        return truncDiv<5243, 3>(_mm256_mullo_epi16(c, perChroma<FirstIsU>(uGain, vGain)));
     }
     // Gains within 255 keep |k| <= 1304.
     template <bool FirstIsU>
