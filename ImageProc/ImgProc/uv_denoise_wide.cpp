@@ -1,10 +1,11 @@
 // The chroma denoise pass in wide lanes, its five stages fused per block of columns.
 //
-// The frame runs in strips of at most kStripMax columns so that the five-row rings of a strip stay in
-// the first-level cache. Per centre row there are four sweeps over the strip: stage 1 of the newest row
-// together with everything else that needs only that row and the rings (its cored differences, the
-// centre row's greens); the cored horizontal differences of those greens; stages 2 to 4 with both
-// profiles per block, down to 16-bit B, G, R; and the interleaving into output bytes.
+// The frame runs in strips of at most kStripMax columns so that the ring rows one centre row touches
+// (about 40 KB) stay in the first-level cache. Per centre row there are four sweeps over the strip:
+// stage 1 of the newest row together with everything else that needs only that row and the rings
+// (its cored differences, the centre row's greens); the cored horizontal differences of those greens;
+// stages 2 to 4 with both profiles per block, down to 16-bit B, G, R; and the interleaving into
+// output bytes.
 //
 // Every value here is bounded by the 8-bit input whatever the parameters: stage-1 quantities lie
 // within -1020 .. 1020, cored differences within -382 .. 382, profile sums within 0 .. 1528,
@@ -61,7 +62,8 @@ struct Slots {
 
 // The horizontal profile of the row's last group, column by column in 32-bit arithmetic, by the plain
 // step; green[i] and corr[i] for columns cw - 4 + i.
-void lastGroup(std::int16_t* line, int cw, const UVDenoiseParams& p, std::int16_t green[4], std::int16_t corr[4])
+void lastGroup(std::int16_t* line, int cw, const UVDenoiseParams& p, std::int16_t green[4],
+               std::int16_t corr[4])
 {
     const std::int16_t* pc = at(line, kPc);
     std::int16_t base[4];
@@ -218,8 +220,8 @@ std::size_t UVDenoiseWideWorkSize()
     return kWorkValues;
 }
 
-void UVDenoiseWideFrame(const std::uint8_t* frame, std::uint8_t* output, int w, int h, const UVDenoiseParams& p,
-                        std::int16_t* work)
+void UVDenoiseWideFrame(const std::uint8_t* frame, std::uint8_t* output, int w, int h,
+                        const UVDenoiseParams& p, std::int16_t* work)
 {
     if (haveAvx512())
         avx512::runFrame(frame, output, w, h, p, work);

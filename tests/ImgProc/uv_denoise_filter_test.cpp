@@ -136,9 +136,10 @@ TEST(UVDenoiseFilter, WideAndPlainFormsGiveTheSameBytes)
                                 {1, -32768, 32767, -32768, 32767, -32768}};
     const struct {
         int w, h;
-    } sizes[] = {{8, 5},   {12, 6},  {16, 9},  {20, 5},  {28, 6},  {48, 7},  {96, 5},  {36, 7},  {40, 12}, {44, 6},   {64, 5},   {100, 8},
-                 {132, 6}, {236, 7}, {240, 5}, {244, 6}, {248, 9}, {252, 5}, {256, 6},  {260, 7},  {484, 6},
-                 {492, 5}, {560, 6}, {724, 5}, {1100, 5}};
+    } sizes[] = {{8, 5},   {12, 6},  {16, 9},  {20, 5},  {28, 6},  {36, 7},  {40, 12}, {44, 6},
+                 {48, 7},  {64, 5},  {96, 5},  {100, 8}, {132, 6}, {236, 7}, {240, 5}, {244, 6},
+                 {248, 9}, {252, 5}, {256, 6}, {260, 7}, {484, 6}, {492, 5}, {560, 6}, {724, 5},
+                 {1100, 5}};
     for (const auto& sz : sizes) {
         FilterSession session(sz.w);
         const std::size_t bytes = static_cast<std::size_t>(sz.w) * sz.h * 3;
@@ -157,8 +158,8 @@ TEST(UVDenoiseFilter, WideAndPlainFormsGiveTheSameBytes)
                     UVDenoiseProcess(frame.data(), wide.data(), sz.w, sz.h);
                     ASSERT_TRUE(test::guardIntact(wide, bytes)) << sz.w << "x" << sz.h;
                     wide.resize(bytes);
-                    ASSERT_EQ(wide, plain) << sz.w << "x" << sz.h << " lanes " << static_cast<int>(level) << " coring "
-                                           << p.coring << " frame kind " << kind;
+                    ASSERT_EQ(wide, plain) << sz.w << "x" << sz.h << " lanes " << static_cast<int>(level)
+                                           << " coring " << p.coring << " frame kind " << kind;
                 }
             }
     }
