@@ -19,6 +19,9 @@ namespace zt::bench {
 class PairedRounds {
 public:
     using Body = std::function<void()>;
+    // A body that times itself (a program from its start to a line it prints, without its teardown):
+    // the seconds that count.
+    using TimedBody = std::function<double()>;
     // Called before the rounds of each run; false skips the run with an error.
     using Prepare = std::function<bool()>;
 
@@ -28,9 +31,18 @@ public:
         return rounds;
     }
 
-    // Registers "<group>/<ours>~<peer>/<size>". The summary line keeps the registration order.
-    void add(const std::string& group, const std::string& ours, const std::string& peer, const std::string& size,
-             Body oursBody, Body peerBody, Prepare prepare = {})
+    // Registers "<group>/<ours>~<peer>/<size>". The summary line keeps the registration order. The
+    // benchmark is returned for settings such as a fixed number of rounds.
+    benchmark::internal::Benchmark* add(const std::string& group, const std::string& ours, const std::string& peer,
+                                        const std::string& size, Body oursBody, Body peerBody, Prepare prepare = {})
+    {
+        return addTimed(group, ours, peer, size, timed(std::move(oursBody)), timed(std::move(peerBody)),
+                        std::move(prepare));
+    }
+
+    benchmark::internal::Benchmark* addTimed(const std::string& group, const std::string& ours,
+                                             const std::string& peer, const std::string& size, TimedBody oursBody,
+                                             TimedBody peerBody, Prepare prepare = {})
     {
         const std::string name = group + "/" + ours + "~" + peer + "/" + size;
         order_.push_back(name);
@@ -38,9 +50,9 @@ public:
         rec.group = group + " " + size;
         rec.ours = ours;
         rec.peer = peer;
-        benchmark::RegisterBenchmark(name.c_str(), [&rec, oursBody, peerBody, prepare](benchmark::State& st) {
+        return benchmark::RegisterBenchmark(name.c_str(), [&rec, oursBody, peerBody, prepare](benchmark::State& st) {
             if (prepare && !prepare()) {
-                st.SkipWithError("could not prepare the frames");
+                st.SkipWithError("could not prepare the run");
                 return;
             }
             for (auto _ : st) {
@@ -48,10 +60,7 @@ public:
                 double t[2];
                 for (int i = 0; i < 2; ++i) {
                     const bool runOurs = (i == 0) == oursFirst;
-                    const auto t0 = Clock::now();
-                    (runOurs ? oursBody : peerBody)();
-                    benchmark::ClobberMemory();
-                    t[runOurs ? 0 : 1] = std::chrono::duration<double>(Clock::now() - t0).count();
+                    t[runOurs ? 0 : 1] = (runOurs ? oursBody : peerBody)();
                 }
                 rec.ours_s.push_back(t[0]);
                 rec.peer_s.push_back(t[1]);
@@ -60,6 +69,7 @@ public:
             st.counters["ours_ms"] = s.ours * 1e3;
             st.counters["peer_ms"] = s.peer * 1e3;
             st.counters["ratio"] = s.ratio;
+            st.counters["diff_ms"] = s.difference * 1e3;
         })->Unit(benchmark::kMillisecond);
     }
 
@@ -73,12 +83,14 @@ public:
                 continue;
             if (!any)
                 std::printf("\nPaired rounds: our time / peer time, median of the per-round ratios (below 1.0 = "
-                            "faster than the peer)\n%-22s %-28s %-22s %8s %10s %10s %7s\n",
-                            "group", "ours", "peer", "ratio", "ours ms", "peer ms", "rounds");
+                            "faster than the peer) and of the differences\n%-22s %-28s %-22s %8s %10s %10s %10s "
+                            "%7s\n",
+                            "group", "ours", "peer", "ratio", "ours ms", "peer ms", "diff ms", "rounds");
             any = true;
             const Summary s = rec.summary();
-            std::printf("%-22s %-28s %-22s %7.2fx %10.3f %10.3f %7zu\n", rec.group.c_str(), rec.ours.c_str(),
-                        rec.peer.c_str(), s.ratio, s.ours * 1e3, s.peer * 1e3, rec.ours_s.size());
+            std::printf("%-22s %-28s %-22s %7.2fx %10.3f %10.3f %10.3f %7zu\n", rec.group.c_str(),
+                        rec.ours.c_str(), rec.peer.c_str(), s.ratio, s.ours * 1e3, s.peer * 1e3, s.difference * 1e3,
+                        rec.ours_s.size());
         }
         std::fflush(stdout);
     }
@@ -86,8 +98,18 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    static TimedBody timed(Body body)
+    {
+        return [body = std::move(body)] {
+            const auto t0 = Clock::now();
+            body();
+            benchmark::ClobberMemory();
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        };
+    }
+
     struct Summary {
-        double ours, peer, ratio;
+        double ours, peer, ratio, difference;
     };
 
     static double median(std::vector<double> v)
@@ -106,9 +128,12 @@ private:
         Summary summary() const
         {
             std::vector<double> ratios(ours_s.size());
-            for (std::size_t i = 0; i < ratios.size(); ++i)
+            std::vector<double> differences(ours_s.size());
+            for (std::size_t i = 0; i < ratios.size(); ++i) {
                 ratios[i] = peer_s[i] > 0 ? ours_s[i] / peer_s[i] : 0.0;
-            return {median(ours_s), median(peer_s), median(std::move(ratios))};
+                differences[i] = ours_s[i] - peer_s[i];
+            }
+            return {median(ours_s), median(peer_s), median(std::move(ratios)), median(std::move(differences))};
         }
     };
 

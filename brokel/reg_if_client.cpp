@@ -75,7 +75,9 @@ std::unique_ptr<RegIfClient> RegIfClient::connect(const std::filesystem::path& p
         platform::startProgram({program.string(), EmbeddingSwitch})) {
         const std::uint32_t start = platform::tickCount();
         while (attempt == Attempt::NobodyListens && int(platform::tickCount() - start) < startWaitMs) {
-            platform::sleepMs(10);
+            // A started broker listens within tens of milliseconds while the viewer's start waits
+            // for it: short pauses end that wait as soon as it is up.
+            platform::sleepMs(1);
             attempt = tryConnect(path, fd);
         }
     }

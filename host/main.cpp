@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include "host/deferred_sound_player.h"
 #include "host/host_font.h"
 #include "host/host_window.h"
 #include "host/last_window.h"
@@ -14,7 +15,6 @@
 #include "platform/core/instance.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/qt_platform.h"
-#include "platform/qt/qt_sound_player.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("zthost");
     platform::installQtPlatform();
-    platform::installQtSoundPlayer();
+    host::installDeferredSoundPlayer(platform::programDir() / "libztplatform_sound.so");
     host::applyHostFont();
 
     QCommandLineParser parser;

@@ -2,6 +2,8 @@
 #include "lumera/nd_view.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -92,6 +94,9 @@ void CNDView::setEngine(CaptureEngine* engine)
 {
     engine_ = engine;
     geometry_.setState(engine ? engine->state() : ViewerState());
+    static const bool noticeWanted = std::getenv("ZT_FIRST_FRAME_NOTICE") != nullptr;
+    firstFrameNotice_ = engine && noticeWanted;
+    framesAtStart_ = engine ? engine->state().get(vs::kProcessedFrames) : 0;
 }
 
 void CNDView::SetScrollExtent(int width, int height)
@@ -134,6 +139,11 @@ void CNDView::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     render(painter, viewport()->size(), horizontalScrollBar()->value(), verticalScrollBar()->value());
+    if (firstFrameNotice_ && engine_->state().get(vs::kProcessedFrames) != framesAtStart_) {
+        firstFrameNotice_ = false;
+        std::fputs("first frame drawn\n", stdout);
+        std::fflush(stdout);
+    }
 }
 
 void CNDView::render(QPainter& painter, const QSize& size, int sx, int sy)

@@ -50,6 +50,10 @@ private:
     void pickColour();
 
     CaptureEngine* engine_ = nullptr;
+    // Start-up measurements ask (ZT_FIRST_FRAME_NOTICE) for a line on standard output once a frame
+    // processed after the engine was attached has been drawn; set while that line is due.
+    bool firstFrameNotice_ = false;
+    std::int32_t framesAtStart_ = 0;
     CDisplayWnd* frame_ = nullptr;
     PreviewGeometry geometry_;
     int extentW_ = 32, extentH_ = 32;

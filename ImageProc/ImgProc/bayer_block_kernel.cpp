@@ -259,17 +259,22 @@ ZT_AVX2 inline V sub(V a, V b)
 }
 
 // Each plane has kPad spare entries on both sides: a block of sixteen cells loads one cell to its left
-// and one to its right.
-constexpr int kPad = 16;
+// and one to its right. Planes start on cache lines, so that the blocks' own loads and stores never
+// straddle two.
+constexpr int kPad = 32;
 
 class PlaneRows {
 public:
     PlaneRows(int rows, int half)
-        : stride_(static_cast<std::size_t>(half) + 2 * kPad)
-        , data_(static_cast<std::size_t>(rows) * 2 * stride_)
+        : stride_((static_cast<std::size_t>(half) + 2 * kPad + 31) & ~std::size_t { 31 })
+        , data_(static_cast<std::size_t>(rows) * 2 * stride_ + 32)
     {
     }
-    std::int16_t* even(int k) { return data_.data() + static_cast<std::size_t>(k) * 2 * stride_ + kPad; }
+    std::int16_t* even(int k)
+    {
+        const auto base = (reinterpret_cast<std::uintptr_t>(data_.data()) + 63) & ~std::uintptr_t { 63 };
+        return reinterpret_cast<std::int16_t*>(base) + static_cast<std::size_t>(k) * 2 * stride_ + kPad;
+    }
     std::int16_t* odd(int k) { return even(k) + stride_; }
 
 private:

@@ -11,13 +11,15 @@ SimdLevel detect()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2"))
+        return SimdLevel::Avx512;
     if (__builtin_cpu_supports("avx2"))
         return SimdLevel::Avx2;
 #endif
     return SimdLevel::None;
 }
 
-std::atomic<int> g_limit{static_cast<int>(SimdLevel::Avx2)};
+std::atomic<int> g_limit{static_cast<int>(SimdLevel::Avx512)};
 
 } // namespace
 

@@ -6,6 +6,8 @@
 #include <immintrin.h>
 
 #define ZT_AVX2 __attribute__((target("avx2")))
+// For the helpers of a loop body that must not become calls (a call there spills every register).
+#define ZT_AVX2_INLINE __attribute__((always_inline)) ZT_AVX2 inline
 
 namespace imgproc::simd {
 
@@ -121,46 +123,59 @@ ZT_AVX2 inline void loadSplit(const std::uint8_t* p, __m256i raw[2])
                                      reinterpret_cast<const __m128i*>(p + 16 * i));
 }
 
+// Which channel (0 B, 1 G, 2 R) each of three planes holds at even and at odd pixels; see
+// storeBgr32Split.
+struct PlaneChannels {
+    int x[2], y[2], z[2];
+};
+
 namespace detail {
 
-// pshufb masks for storeBgr32Split: per 16-byte output block, one mask per packed source
-// (B|G of pixels 0-7, B|G of pixels 8-15, R of pixels 0-15).
+// pshufb masks for storeBgr32Split: per 16-byte output block, one mask per packed source.
+template <PlaneChannels P>
 constexpr BgrMasks makeSplitMasks()
 {
     BgrMasks t{};
     for (int block = 0; block < 3; ++block)
         for (int src = 0; src < 3; ++src)
             for (int i = 0; i < 32; ++i) {
-                const int out = block * 16 + (i & 15), px = out / 3, ch = out % 3;
-                const int from = ch == 2 ? 2 : px / 8;
-                const int index = ch == 2 ? px : (px % 8) + 8 * ch;
+                const int out = block * 16 + (i & 15), px = out / 3, ch = out % 3, odd = px & 1;
+                int from = 2, index = px;
+                if (P.x[odd] == ch)
+                    from = px / 8, index = px % 8;
+                else if (P.y[odd] == ch)
+                    from = px / 8, index = 8 + px % 8;
                 t.m[block][src][i] = from == src ? static_cast<std::uint8_t>(index) : 0x80;
             }
     return t;
 }
 
-inline constexpr BgrMasks kSplitMasks = makeSplitMasks();
+template <PlaneChannels P>
+inline constexpr BgrMasks kSplitMasks = makeSplitMasks<P>();
 
+template <PlaneChannels P>
 ZT_AVX2 inline __m256i splitMask(int block, int src)
 {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(kSplitMasks.m[block][src]));
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(kSplitMasks<P>.m[block][src]));
 }
 
 } // namespace detail
 
-// Stores 32 pixels given as 16-bit B, G, R lanes in split order, saturated to 0..255, as 96
-// bytes B, G, R.
-__attribute__((always_inline)) ZT_AVX2 inline void storeBgr32Split(std::uint8_t* d, const __m256i b[2], const __m256i g[2], const __m256i r[2])
+// Stores 32 pixels as 96 bytes B, G, R from three planes of 16-bit lanes in split order, given
+// packed: xy[i] = packus(x[i], y[i]) for the two registers and z = packus(z[0], z[1]); P says which
+// channel each plane holds at even and at odd pixels.
+template <PlaneChannels P>
+ZT_AVX2_INLINE void storeBgr32Split(std::uint8_t* d, const __m256i xy[2], __m256i z)
 {
     using detail::splitMask;
-    const __m256i q[3] = {_mm256_packus_epi16(b[0], g[0]), _mm256_packus_epi16(b[1], g[1]),
-                          _mm256_packus_epi16(r[0], r[1])};
     // Block 0 holds pixels 0-5 of each lane and block 2 pixels 10-15: two sources each.
-    const __m256i o0 = _mm256_or_si256(_mm256_shuffle_epi8(q[0], splitMask(0, 0)), _mm256_shuffle_epi8(q[2], splitMask(0, 2)));
-    const __m256i o1 = _mm256_or_si256(
-        _mm256_or_si256(_mm256_shuffle_epi8(q[0], splitMask(1, 0)), _mm256_shuffle_epi8(q[1], splitMask(1, 1))),
-        _mm256_shuffle_epi8(q[2], splitMask(1, 2)));
-    const __m256i o2 = _mm256_or_si256(_mm256_shuffle_epi8(q[1], splitMask(2, 1)), _mm256_shuffle_epi8(q[2], splitMask(2, 2)));
+    const __m256i o0 = _mm256_or_si256(_mm256_shuffle_epi8(xy[0], splitMask<P>(0, 0)),
+                                       _mm256_shuffle_epi8(z, splitMask<P>(0, 2)));
+    const __m256i o1 = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(xy[0], splitMask<P>(1, 0)),
+                                                       _mm256_shuffle_epi8(xy[1], splitMask<P>(1, 1))),
+                                       _mm256_shuffle_epi8(z, splitMask<P>(1, 2)));
+    const __m256i o2 = _mm256_or_si256(_mm256_shuffle_epi8(xy[1], splitMask<P>(2, 1)),
+                                       _mm256_shuffle_epi8(z, splitMask<P>(2, 2)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(o0, o1, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(o2, o0, 0x30));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 64), _mm256_permute2x128_si256(o1, o2, 0x31));

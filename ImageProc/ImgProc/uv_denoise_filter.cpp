@@ -28,7 +28,7 @@ struct UVDenoiseState {
     std::vector<UVDenoiseLineEntry> line;
     std::vector<std::int16_t> work; // row ring, vertical and raw differences, scratch
     std::vector<std::int16_t> rawRing;
-    // The wide pass keeps rings of its own, in strips of columns; 32-byte aligned within.
+    // The wide pass keeps rings of its own, in strips of columns; 64-byte aligned within.
     std::vector<std::int16_t> wideWork;
 
     static std::size_t workSize(int w)
@@ -72,7 +72,7 @@ struct UVDenoiseState {
     std::int16_t* alignedWideWork()
     {
         const auto address = reinterpret_cast<std::uintptr_t>(wideWork.data());
-        return wideWork.data() + ((32 - address % 32) % 32) / sizeof(std::int16_t);
+        return wideWork.data() + ((64 - address % 64) % 64) / sizeof(std::int16_t);
     }
 
     void runFrame(const std::uint8_t* frame, std::uint8_t* output, int w, int h);
@@ -154,7 +154,7 @@ void UVDenoiseInit(int width, int height)
         state->line.resize(width);
         state->work.resize(UVDenoiseState::workSize(width));
         state->rawRing.resize(static_cast<std::size_t>(5) * (width + 8));
-        state->wideWork.resize(UVDenoiseWideWorkSize() + 32 / sizeof(std::int16_t));
+        state->wideWork.resize(UVDenoiseWideWorkSize() + 64 / sizeof(std::int16_t));
     } catch (const std::bad_alloc&) {
         return;
     }

@@ -1,4 +1,4 @@
-// The chroma denoise pass in AVX2 lanes, its five stages fused per block of sixteen columns.
+// The chroma denoise pass in wide lanes, its five stages fused per block of columns.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,8 @@ std::size_t UVDenoiseWideWorkSize();
 
 // The pass over a w x h frame (w a multiple of 4, at least 8; h at least 5): output row c receives the
 // line of centre row c for c = 2 .. h - 3, the same bytes as the plain stages. `work` holds
-// UVDenoiseWideWorkSize() values. Needs AVX2.
-void UVDenoiseWideFrame(const std::uint8_t* frame, std::uint8_t* output, int w, int h, const UVDenoiseParams& p,
-                        std::int16_t* work);
+// UVDenoiseWideWorkSize() values. Needs AVX2; runs in AVX-512 lanes where the CPU has them.
+void UVDenoiseWideFrame(const std::uint8_t* frame, std::uint8_t* output, int w, int h,
+                        const UVDenoiseParams& p, std::int16_t* work);
 
 } // namespace imgproc

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
+#include <type_traits>
 
 #include "ImageProc/ImgProc/cpu_features.h"
 #include "ImageProc/ImgProc/frame_layout.h"
@@ -41,9 +42,10 @@ enum class Siting {
 
 // --- Arithmetic of each member of the family, per pixel and on 16-bit lanes. --------------------
 //
-// The wide forms work per chroma sample first: terms() turns 16 biased chroma lanes (the first chroma
-// of each pair in the low half of a 32-bit lane, the second in the high half) into each sample's R or
-// B offset, once per sample; pixels() then combines the distributed terms with the luma.
+// The wide forms take each source word (a luma and one chroma sample) as one pixel and work per chroma
+// sample first: terms() turns 16 biased chroma lanes (the first chroma of each pair in the low half of
+// a 32-bit lane, the second in the high half) into each sample's R or B offset, once per sample;
+// pixels() then combines a pixel's own term and its partner's (the other chroma) with its luma.
 
 // Lanes alternating between the first chroma's factor (low 16 bits) and the second's.
 template <bool FirstIsU>
@@ -62,21 +64,53 @@ ZT_AVX2 inline __m256i mulByConstant(__m256i x, short k)
     return _mm256_mullo_epi16(x, factor);
 }
 
-// G = (6Y - 3rv - bu) / 6 truncated, from R = Y + rv and B = Y + bu unclamped: where the sum is
-// negative G saturates to 0 whatever the rounding, and for 0 <= n < 32768 the high half of n * 10923
-// is n / 6; so one signed multiply-high of n gives G before saturation.
-ZT_AVX2 inline __m256i greenOfTerms(__m256i y, __m256i rv, __m256i bu)
+// G = (6Y - 3rv - bu) / 6 truncated, from R = Y + rv and B = Y + bu unclamped and sum = rv + bu: where
+// the numerator is negative G saturates to 0 whatever the rounding, and for 0 <= n < 32768 the high
+// half of n * 10923 is n / 6; so one signed multiply-high of n gives G before saturation.
+ZT_AVX2 inline __m256i greenOfSum(__m256i y, __m256i rv, __m256i sum)
 {
-    const __m256i k3 = _mm256_add_epi16(_mm256_add_epi16(rv, rv), _mm256_add_epi16(rv, bu));
-    const __m256i n = _mm256_sub_epi16(mulByConstant(y, 6), k3);
-    return _mm256_mulhi_epi16(n, _mm256_set1_epi16(10923));
+    const __m256i k3 = _mm256_add_epi16(_mm256_add_epi16(rv, rv), sum);
+    return _mm256_mulhi_epi16(_mm256_sub_epi16(mulByConstant(y, 6), k3), _mm256_set1_epi16(10923));
+}
+
+// A pixel's own word carries one chroma sample and its partner word the other (see avx2Block). These
+// give each pixel's value for its V sample and for its U sample; even words carry the first chroma.
+template <bool FirstIsU>
+ZT_AVX2 inline __m256i vOf(__m256i own, __m256i partner)
+{
+    return FirstIsU ? _mm256_blend_epi16(partner, own, 0xAA) : _mm256_blend_epi16(own, partner, 0xAA);
+}
+template <bool FirstIsU>
+ZT_AVX2 inline __m256i uOf(__m256i own, __m256i partner)
+{
+    return vOf<!FirstIsU>(own, partner);
+}
+
+// The output planes: the pixels() of each arithmetic give xy = packus(x, y) and z, where x is the
+// channel of the pixel's own chroma sample (B where it carries U, R where it carries V), and y and z
+// are G and the partner's channel, or the partner's channel and G.
+template <bool FirstIsU, bool GreenLast>
+constexpr simd::PlaneChannels kPlanes = [] {
+    const int ownEven = FirstIsU ? 0 : 2, ownOdd = 2 - ownEven;
+    if (GreenLast)
+        return simd::PlaneChannels{{ownEven, ownOdd}, {ownOdd, ownEven}, {1, 1}};
+    return simd::PlaneChannels{{ownEven, ownOdd}, {1, 1}, {ownOdd, ownEven}};
+}();
+
+// The reference family from the luma and each pixel's own and partner terms.
+template <bool FirstIsU>
+ZT_AVX2 inline void referencePixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& z)
+{
+    const __m256i g = greenOfSum(y, vOf<FirstIsU>(own, partner), _mm256_add_epi16(own, partner));
+    xy = _mm256_packus_epi16(_mm256_add_epi16(y, own), g);
+    z = _mm256_add_epi16(y, partner);
 }
 
 // Truncating division of a small signed lane by d as floor(x * m / 2^(16 + shift)) plus one for negative
 // x: m slightly above 2^(16 + shift) / d makes the floor exact for 0 <= x < limit and one below the
 // quotient (rounded toward minus infinity, or at an exact multiple) for -limit < x < 0. One multiply
-// and two cheap lane operations, none on the shuffle units. Exact for |x| < 16384 (d = 10, m = 6554),
-// |x| < 32768 (d = 6, m = 10923) and |x| < 32768 (d = 100, m = 5243, shift 3).
+// and two cheap lane operations, none on the shuffle units. Exact for |x| < 16384 (d = 5, m = 13108)
+// and |x| < 32768 (d = 100, m = 5243, shift 3).
 template <int M, int Shift = 0>
 ZT_AVX2 inline __m256i truncDiv(__m256i x)
 {
@@ -84,18 +118,6 @@ ZT_AVX2 inline __m256i truncDiv(__m256i x)
     if constexpr (Shift > 0)
         q = _mm256_srai_epi16(q, Shift);
     return _mm256_sub_epi16(q, _mm256_cmpgt_epi16(_mm256_setzero_si256(), x));
-}
-ZT_AVX2 inline __m256i truncDiv10(__m256i x)
-{
-    return truncDiv<6554>(x);
-}
-ZT_AVX2 inline __m256i truncDiv6(__m256i x)
-{
-    return truncDiv<10923>(x);
-}
-ZT_AVX2 inline __m256i truncDiv100(__m256i x)
-{
-    return truncDiv<5243, 3>(x);
 }
 
 struct ReferenceArith {
@@ -116,15 +138,20 @@ struct ReferenceArith {
         const __m256i q = _mm256_mulhi_epi16(_mm256_slli_epi16(c, 2), perChroma<FirstIsU>(29504, 22944));
         return _mm256_sub_epi16(q, _mm256_cmpgt_epi16(_mm256_setzero_si256(), c));
     }
-    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
+    template <bool FirstIsU>
+    ZT_AVX2 static void pixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& z)
     {
-        r = _mm256_add_epi16(y, vt);
-        b = _mm256_add_epi16(y, ut);
-        g = greenOfTerms(y, vt, ut);
+        referencePixels<FirstIsU>(y, own, partner, xy, z);
     }
 };
 
 // Whole sums truncated: R = (10Y + 14v)/10, B = (10Y + 18u)/10.
+// Factors of a byte multiply-add for the bytes of an even and an odd word, as one 32-bit pattern.
+ZT_AVX2 inline __m256i byteFactors(int b0, int b1, int b2, int b3)
+{
+    return _mm256_set1_epi32(b0 | (b1 << 8) | (b2 << 16) | (b3 << 24));
+}
+
 struct TightArith {
     bool vectorOk() const { return true; }
     const TightArith& wide() const { return *this; }
@@ -134,20 +161,46 @@ struct TightArith {
         const int b = (10 * y + 18 * u) / 10;
         storeBgr(d, b, (10 * y - 3 * r - b) / 6, r);
     }
-    static constexpr bool kChroma256 = true;
-    // 18c and 14c as the high halves of 256c * 18 * 256 and 256c * 14 * 256.
-    template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c256)
+    // The whole sums straight from the source bytes: (10Y + 14v) / 10 = (5Y + 7v) / 5, and a source
+    // word's luma and chroma bytes times 5 and 7 (or 9) is one multiply-add of bytes. A pixel's own
+    // sum comes from its word; its partner's (the previous word's chroma) from the bytes one earlier
+    // where the luma is the low byte, else from the previous word's chroma byte put beside its luma.
+    static constexpr bool kFromSource = true;
+    template <bool LumaOdd, bool FirstIsU>
+    ZT_AVX2 static void block(const uint8_t* p, uint8_t* d)
     {
-        return _mm256_mulhi_epi16(c256, perChroma<FirstIsU>(18 * 256, 14 * 256));
-    }
-    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
-    {
-        const __m256i y10 = mulByConstant(y, 10);
-        // |10Y + 14V| <= 4342, |10Y - 3R - B| <= 3317; a negative G saturates to 0 however it rounds.
-        r = truncDiv10(_mm256_add_epi16(y10, vt));
-        b = truncDiv10(_mm256_add_epi16(y10, ut));
-        g = _mm256_mulhi_epi16(_mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(r, b))),
-                               _mm256_set1_epi16(10923));
+        const int first = FirstIsU ? 9 : 7, second = FirstIsU ? 7 : 9;
+        __m256i raw[2], before[2];
+        simd::loadSplit(p, raw);
+        simd::loadSplit(p - (LumaOdd ? 2 : 1), before);
+        const __m256i bias = perChroma<FirstIsU>(128 * 9, 128 * 7);
+        const __m256i partnerBias = perChroma<FirstIsU>(128 * 7, 128 * 9);
+        __m256i xy[2], z[2];
+        for (int i = 0; i < 2; ++i) {
+            __m256i own, partner, y10;
+            if constexpr (LumaOdd) {
+                // The previous word's chroma byte beside this word's luma byte.
+                const __m256i mixed
+                    = _mm256_blendv_epi8(before[i], raw[i], _mm256_set1_epi16(static_cast<short>(0xFF00)));
+                own = _mm256_maddubs_epi16(raw[i], byteFactors(first, 5, second, 5));
+                partner = _mm256_maddubs_epi16(mixed, byteFactors(second, 5, first, 5));
+                y10 = _mm256_maddubs_epi16(raw[i], byteFactors(0, 10, 0, 10));
+            } else {
+                own = _mm256_maddubs_epi16(raw[i], byteFactors(5, first, 5, second));
+                partner = _mm256_maddubs_epi16(before[i], byteFactors(second, 5, first, 5));
+                y10 = _mm256_maddubs_epi16(raw[i], byteFactors(10, 0, 10, 0));
+            }
+            // |5Y + 9u| <= 2427: in the exact range of truncDiv<13108>; a negative G saturates to 0
+            // however it rounds.
+            const __m256i co = truncDiv<13108>(_mm256_sub_epi16(own, bias));
+            z[i] = truncDiv<13108>(_mm256_sub_epi16(partner, partnerBias));
+            const __m256i r = vOf<FirstIsU>(co, z[i]);
+            const __m256i g = _mm256_mulhi_epi16(
+                _mm256_sub_epi16(y10, _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(co, z[i]))),
+                _mm256_set1_epi16(10923));
+            xy[i] = _mm256_packus_epi16(co, g);
+        }
+        simd::storeBgr32Split<kPlanes<FirstIsU, false>>(d, xy, _mm256_packus_epi16(z[0], z[1]));
     }
 };
 
@@ -162,11 +215,10 @@ struct UnscaledArith {
     }
     template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c) { return c; }
     // |k| <= 512.
-    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
+    template <bool FirstIsU>
+    ZT_AVX2 static void pixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& z)
     {
-        r = _mm256_add_epi16(y, vt);
-        b = _mm256_add_epi16(y, ut);
-        g = greenOfTerms(y, vt, ut);
+        referencePixels<FirstIsU>(y, own, partner, xy, z);
     }
 };
 
@@ -181,19 +233,22 @@ struct TableArith {
         const int g = ((y * 0x1AAAE) >> 16) - (r >> 1) - ((b * 0x2AAB) >> 16);
         storeBgr(d, b, g, r);
     }
-    // 0x16666 = 0x10000 + 26214, 0x1CCCD = 0x20000 - 13107, 0x1AAAE = 0x10000 + 43694.
+    // (c * 0x16666) >> 16 and (c * 0x1CCCD) >> 16 for -128 <= c < 128 are the high halves of 4c * 22925
+    // and 4c * 29504 (the test of every input holds them to it); 0x1AAAE = 0x10000 + 43694.
     template <bool FirstIsU> ZT_AVX2 static __m256i terms(__m256i c)
     {
-        return _mm256_add_epi16(_mm256_mullo_epi16(c, perChroma<FirstIsU>(2, 1)),
-                                _mm256_mulhi_epi16(c, perChroma<FirstIsU>(-13107, 26214)));
+        return _mm256_mulhi_epi16(_mm256_slli_epi16(c, 2), perChroma<FirstIsU>(29504, 22925));
     }
-    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
+    template <bool FirstIsU>
+    ZT_AVX2 static void pixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& z)
     {
-        r = _mm256_add_epi16(y, vt);
-        b = _mm256_add_epi16(y, ut);
+        const __m256i co = _mm256_add_epi16(y, own);
+        z = _mm256_add_epi16(y, partner);
         const __m256i ty = _mm256_add_epi16(y, _mm256_mulhi_epu16(y, _mm256_set1_epi16(-21842)));
-        g = _mm256_sub_epi16(_mm256_sub_epi16(ty, _mm256_srai_epi16(r, 1)),
-                             _mm256_mulhi_epi16(b, _mm256_set1_epi16(10923)));
+        const __m256i halfR = _mm256_srai_epi16(vOf<FirstIsU>(co, z), 1);
+        const __m256i sixthB = _mm256_mulhi_epi16(uOf<FirstIsU>(co, z), _mm256_set1_epi16(10923));
+        const __m256i g = _mm256_sub_epi16(_mm256_sub_epi16(ty, halfR), sixthB);
+        xy = _mm256_packus_epi16(co, g);
     }
 };
 
@@ -216,14 +271,18 @@ struct MmxArithOf {
     {
         return _mm256_mulhi_epi16(c256, perChroma<FirstIsU>(4 * (FineBlue ? 115 : 112), 4 * 89));
     }
-    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
+    static constexpr bool kGreenLast = true;
+    template <bool FirstIsU>
+    ZT_AVX2 static void pixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& g)
     {
-        r = simd::clampByte16(_mm256_add_epi16(y, vt));
-        b = simd::clampByte16(_mm256_add_epi16(y, ut));
+        // R and B saturated by the pack the output needs anyway.
+        xy = _mm256_packus_epi16(_mm256_add_epi16(y, own), _mm256_add_epi16(y, partner));
+        const __m256i co = _mm256_unpacklo_epi8(xy, _mm256_setzero_si256());
+        const __m256i cp = _mm256_unpackhi_epi8(xy, _mm256_setzero_si256());
+        const __m256i r = vOf<FirstIsU>(co, cp);
         // (110Y - 33R - 11B) >> 6 = floor(11x / 64) with x = 10Y - 3R - B, the high half of x * 11 * 1024.
-        const __m256i rb = _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(r, b));
-        g = _mm256_mulhi_epi16(_mm256_sub_epi16(mulByConstant(y, 10), rb),
-                               _mm256_set1_epi16(11 * 1024));
+        const __m256i rb = _mm256_add_epi16(_mm256_add_epi16(r, r), _mm256_add_epi16(co, cp));
+        g = _mm256_mulhi_epi16(_mm256_sub_epi16(mulByConstant(y, 10), rb), _mm256_set1_epi16(11 * 1024));
     }
 };
 
@@ -247,14 +306,19 @@ struct MmxAltArith {
     {
         return _mm256_mulhi_epi16(c256, perChroma<FirstIsU>(2 * 230, 2 * 179));
     }
-    ZT_AVX2 static void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r)
+    static constexpr bool kGreenLast = true;
+    template <bool FirstIsU>
+    ZT_AVX2 static void pixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& g)
     {
-        r = simd::clampByte16(_mm256_add_epi16(y, vt));
-        b = simd::clampByte16(_mm256_add_epi16(y, ut));
+        // R and B saturated by the pack the output needs anyway.
+        xy = _mm256_packus_epi16(_mm256_add_epi16(y, own), _mm256_add_epi16(y, partner));
+        const __m256i co = _mm256_unpacklo_epi8(xy, _mm256_setzero_si256());
+        const __m256i cp = _mm256_unpackhi_epi8(xy, _mm256_setzero_si256());
         // (53Y) >> 5 and (5B) >> 5 as the high halves of 2Y * 53 * 1024 and B * 5 * 2048 (Y, B >= 0).
-        const __m256i y53 = _mm256_mulhi_epu16(_mm256_add_epi16(y, y), _mm256_set1_epi16(static_cast<short>(53 * 1024)));
-        g = _mm256_sub_epi16(_mm256_sub_epi16(y53, _mm256_srai_epi16(r, 1)),
-                             _mm256_mulhi_epu16(b, _mm256_set1_epi16(5 * 2048)));
+        const __m256i y53
+            = _mm256_mulhi_epu16(_mm256_add_epi16(y, y), _mm256_set1_epi16(static_cast<short>(53 * 1024)));
+        g = _mm256_sub_epi16(_mm256_sub_epi16(y53, _mm256_srai_epi16(vOf<FirstIsU>(co, cp), 1)),
+                             _mm256_mulhi_epu16(uOf<FirstIsU>(co, cp), _mm256_set1_epi16(5 * 2048)));
     }
 };
 
@@ -293,7 +357,8 @@ struct AdjustedArith {
     }
     void px(int y, int u, int v, uint8_t* d) const
     {
-        const int64_t ya = std::clamp<int64_t>((static_cast<int64_t>(y) + brightness - 256) * contrast / 100, 0, 255);
+        const int64_t ya
+            = std::clamp<int64_t>((static_cast<int64_t>(y) + brightness - 256) * contrast / 100, 0, 255);
         const int64_t r = ya + static_cast<int64_t>(v) * vGain / 100;
         const int64_t b = ya + static_cast<int64_t>(u) * uGain / 100;
         const int64_t g = (10 * ya - 3 * r - b) / 6;
@@ -325,7 +390,8 @@ struct AdjustedArith<L>::Wide {
         if constexpr (L == LumaAdjust::None)
             return y;
         if constexpr (L == LumaAdjust::Offset)
-            return simd::clampByte16(_mm256_add_epi16(y, _mm256_set1_epi16(static_cast<short>(brightness - 256))));
+            return simd::clampByte16(
+                _mm256_add_epi16(y, _mm256_set1_epi16(static_cast<short>(brightness - 256))));
         const __m256i lo = scaleLuma(_mm256_castsi256_si128(y));
         const __m256i hi = scaleLuma(_mm256_extracti128_si256(y, 1));
         return simd::clampByte16(_mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8));
@@ -333,18 +399,17 @@ struct AdjustedArith<L>::Wide {
     template <bool FirstIsU> ZT_AVX2 __m256i terms(__m256i c) const
     {
         if (uShort && vShort) {
-            const __m256i q = _mm256_mulhi_epi16(_mm256_slli_epi16(c, 3), perChroma<FirstIsU>(uShort, vShort));
+            const __m256i q
+                = _mm256_mulhi_epi16(_mm256_slli_epi16(c, 3), perChroma<FirstIsU>(uShort, vShort));
             return _mm256_sub_epi16(q, _mm256_cmpgt_epi16(_mm256_setzero_si256(), c));
         }
-        return truncDiv100(_mm256_mullo_epi16(c, perChroma<FirstIsU>(uGain, vGain)));
+        return truncDiv<5243, 3>(_mm256_mullo_epi16(c, perChroma<FirstIsU>(uGain, vGain)));
     }
     // Gains within 255 keep |k| <= 1304.
-    ZT_AVX2 void pixels(__m256i y, __m256i ut, __m256i vt, __m256i& b, __m256i& g, __m256i& r) const
+    template <bool FirstIsU>
+    ZT_AVX2 void pixels(__m256i y, __m256i own, __m256i partner, __m256i& xy, __m256i& z) const
     {
-        const __m256i ya = adjustLuma(y);
-        r = _mm256_add_epi16(ya, vt);
-        b = _mm256_add_epi16(ya, ut);
-        g = greenOfTerms(ya, vt, ut);
+        referencePixels<FirstIsU>(adjustLuma(y), own, partner, xy, z);
     }
 };
 
@@ -435,7 +500,7 @@ inline void scalarPair(const Frame& f, const PairOrder& po, Siting siting, int64
 
 // Luma and chroma of 16-bit source words (luma in the low or the high byte) as 16-bit lanes.
 template <bool LumaOdd>
-__attribute__((always_inline)) ZT_AVX2 inline void splitWords(__m256i raw, __m256i& y, __m256i& c)
+ZT_AVX2_INLINE void splitWords(__m256i raw, __m256i& y, __m256i& c)
 {
     const __m256i lo8 = _mm256_set1_epi16(0x00FF);
     // The high byte by a multiply: the shift units are busy interleaving the output.
@@ -461,21 +526,46 @@ constexpr bool takesChroma256()
         return false;
 }
 
+// Whether the arithmetic converts whole blocks straight from the source bytes (a sliding siting carried
+// over the frame, whose word before is the one before in memory).
+template <class Wide>
+constexpr bool fromSource()
+{
+    if constexpr (requires { Wide::kFromSource; })
+        return Wide::kFromSource;
+    else
+        return false;
+}
+
+// Whether the arithmetic's pixels() give G in the last plane.
+template <class Wide>
+constexpr bool greenLast()
+{
+    if constexpr (requires { Wide::kGreenLast; })
+        return Wide::kGreenLast;
+    else
+        return false;
+}
+
 // The per-word chroma terms of 32 pixels in split order (see simd::loadSplit).
 template <bool LumaOdd, bool FirstIsU, class Wide>
-__attribute__((always_inline)) ZT_AVX2 inline void wordTerms(const Wide& a, const uint8_t* p, __m256i y[2], __m256i t[2])
+ZT_AVX2_INLINE void wordTerms(const Wide& a, const uint8_t* p, __m256i y[2], __m256i t[2])
 {
     __m256i raw[2];
     simd::loadSplit(p, raw);
     for (int i = 0; i < 2; ++i) {
         __m256i c;
         if constexpr (takesChroma256<Wide>()) {
-            // The chroma byte as the high byte with its top bit flipped: 256 (C - 128).
-            const __m256i high = LumaOdd ? _mm256_slli_epi16(raw[i], 8)
-                                         : _mm256_and_si256(raw[i], _mm256_set1_epi16(static_cast<short>(0xFF00)));
-            c = _mm256_xor_si256(high, _mm256_set1_epi16(static_cast<short>(0x8000)));
-            y[i] = LumaOdd ? _mm256_mulhi_epu16(raw[i], _mm256_set1_epi16(0x0100))
-                           : _mm256_and_si256(raw[i], _mm256_set1_epi16(0x00FF));
+            // The chroma byte as the high byte with its top bit flipped: 256 (C - 128); with the
+            // luma in the low byte, the word less its luma.
+            const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+            if constexpr (LumaOdd) {
+                y[i] = _mm256_mulhi_epu16(raw[i], _mm256_set1_epi16(0x0100));
+                c = _mm256_xor_si256(_mm256_slli_epi16(raw[i], 8), flip);
+            } else {
+                y[i] = _mm256_and_si256(raw[i], _mm256_set1_epi16(0x00FF));
+                c = _mm256_sub_epi16(_mm256_xor_si256(raw[i], flip), y[i]);
+            }
         } else {
             splitWords<LumaOdd>(raw[i], y[i], c);
             c = _mm256_sub_epi16(c, _mm256_set1_epi16(128));
@@ -488,7 +578,7 @@ __attribute__((always_inline)) ZT_AVX2 inline void wordTerms(const Wide& a, cons
 // block: for the sliding sitings the previous block's second register (its last word is the word
 // before this block), for the look-ahead the next block's first register.
 template <Siting S, bool FirstIsU, class Wide>
-__attribute__((always_inline)) ZT_AVX2 inline void avx2Block(const __m256i y[2], const __m256i t[2], __m256i edge, uint8_t* d, const Wide& a)
+ZT_AVX2_INLINE void avx2Block(const __m256i y[2], const __m256i t[2], __m256i edge, uint8_t* d, const Wide& a)
 {
     __m256i partner[2];
     if constexpr (kSliding<S>) {
@@ -502,14 +592,10 @@ __attribute__((always_inline)) ZT_AVX2 inline void avx2Block(const __m256i y[2],
         for (int i = 0; i < 2; ++i)
             partner[i] = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t[i], kSwap), kSwap);
     }
-    __m256i b[2], g[2], r[2];
-    for (int i = 0; i < 2; ++i) {
-        // Even words carry the first chroma.
-        const __m256i firstTerm = _mm256_blend_epi16(t[i], partner[i], 0xAA);
-        const __m256i secondTerm = _mm256_blend_epi16(partner[i], t[i], 0xAA);
-        a.pixels(y[i], FirstIsU ? firstTerm : secondTerm, FirstIsU ? secondTerm : firstTerm, b[i], g[i], r[i]);
-    }
-    simd::storeBgr32Split(d, b, g, r);
+    __m256i xy[2], z[2];
+    for (int i = 0; i < 2; ++i)
+        a.template pixels<FirstIsU>(y[i], t[i], partner[i], xy[i], z[i]);
+    simd::storeBgr32Split<kPlanes<FirstIsU, greenLast<Wide>()>>(d, xy, _mm256_packus_epi16(z[0], z[1]));
 }
 
 template <class Arith, Siting S, bool LumaOdd, bool FirstIsU>
@@ -518,6 +604,7 @@ ZT_AVX2 void convertAvx2(const Frame& f, const Arith& a)
     const PairOrder po = pairOrder(f.order);
     const int64_t total = f.totalPairs();
     const auto w = a.wide();
+    using Wide = std::decay_t<decltype(w)>;
     for (int64_t i = 0; i < f.rows; ++i) {
         const int64_t row = ascendingRow(f, i);
         const int64_t gRow = row * f.pairsPerRow;
@@ -528,36 +615,44 @@ ZT_AVX2 void convertAvx2(const Frame& f, const Arith& a)
         for (; k < head; ++k)
             scalarPair(f, po, S, gRow + k, k, dRow + 6 * k, a);
         // The look-ahead reads the 16 pairs after the block.
-        const int64_t blockEnd = S == Siting::LookAhead ? std::min(f.pairsPerRow, total - gRow - 16) : f.pairsPerRow;
+        const int64_t blockEnd
+            = S == Siting::LookAhead ? std::min(f.pairsPerRow, total - gRow - 16) : f.pairsPerRow;
         if (k + 16 <= blockEnd) {
             const uint8_t* p = f.src + 4 * (gRow + k);
             __m256i y[2], t[2], edge = _mm256_setzero_si256();
-            wordTerms<LumaOdd, FirstIsU>(w, p, y, t);
-            if constexpr (kSliding<S>) {
+            if constexpr (kSliding<S> && !fromSource<Wide>()) {
                 // The word before the row: the first pair's own second chroma, no offset at the
                 // frame's start, or the last word of the row before.
-                if (S == Siting::SlideRow || (S == Siting::SlideRun && gRow == 0))
+                if (S == Siting::SlideRow || (S == Siting::SlideRun && gRow == 0)) {
+                    wordTerms<LumaOdd, FirstIsU>(w, p, y, t);
                     edge = _mm256_set1_epi16(static_cast<short>(_mm256_extract_epi16(t[0], 1)));
-                else if (gRow > 0) {
-                    __m256i py[2], pt[2];
-                    wordTerms<LumaOdd, FirstIsU>(w, p - 64, py, pt);
-                    edge = pt[1];
+                } else if (gRow > 0) {
+                    wordTerms<LumaOdd, FirstIsU>(w, p - 64, y, t);
+                    edge = t[1];
                 }
             }
+            // The look-ahead carries the next block's terms on; the others compute each block's
+            // own, which keeps fewer registers live across the loop.
+            if constexpr (S == Siting::LookAhead)
+                wordTerms<LumaOdd, FirstIsU>(w, p, y, t);
             for (; k + 16 <= blockEnd; k += 16, p += 64) {
                 _mm_prefetch(reinterpret_cast<const char*>(p + 1024), _MM_HINT_T0);
-                __builtin_prefetch(dRow + 6 * k + 1536, 1, 3);
-                __m256i next[2], ny[2];
                 if constexpr (S == Siting::LookAhead) {
+                    __m256i ny[2], next[2];
                     wordTerms<LumaOdd, FirstIsU>(w, p + 64, ny, next);
-                    edge = next[0];
-                }
-                avx2Block<S, FirstIsU>(y, t, edge, dRow + 6 * k, w);
-                if constexpr (S == Siting::LookAhead) {
+                    avx2Block<S, FirstIsU>(y, t, next[0], dRow + 6 * k, w);
                     y[0] = ny[0], y[1] = ny[1], t[0] = next[0], t[1] = next[1];
-                } else if (k + 32 <= blockEnd) {
+                } else if constexpr (fromSource<Wide>()) {
+                    // The frame's first word has no word before it.
+                    if (p == f.src)
+                        for (int64_t j = k; j < k + 16; ++j)
+                            scalarPair(f, po, S, gRow + j, j, dRow + 6 * j, a);
+                    else
+                        Wide::template block<LumaOdd, FirstIsU>(p, dRow + 6 * k);
+                } else {
+                    wordTerms<LumaOdd, FirstIsU>(w, p, y, t);
+                    avx2Block<S, FirstIsU>(y, t, edge, dRow + 6 * k, w);
                     edge = t[1];
-                    wordTerms<LumaOdd, FirstIsU>(w, p + 64, y, t);
                 }
             }
         }

@@ -27,6 +27,7 @@ struct Driver {
     std::condition_variable wake;
     std::thread thread;
     bool stopping = false;
+    bool frameDueNow = false; // a resolution change restarts the stream's pacing
     std::unique_ptr<FrameSource> nextSource;
     std::atomic<std::uint32_t> resolution{ 0 };
     std::atomic<std::uint32_t> lengthCheck{ 0 };
@@ -47,8 +48,13 @@ void run(std::unique_ptr<FrameSource> source, GrablineFrameCallback callback)
     for (;;) {
         {
             std::unique_lock lock(d.mutex);
-            if (d.wake.wait_until(lock, due, [&] { return d.stopping; }))
+            d.wake.wait_until(lock, due, [&] { return d.stopping || d.frameDueNow; });
+            if (d.stopping)
                 return;
+            if (d.frameDueNow) {
+                d.frameDueNow = false;
+                due = std::chrono::steady_clock::now();
+            }
         }
         due += std::chrono::milliseconds(source->intervalMs());
         const auto now = std::chrono::steady_clock::now();
@@ -144,6 +150,7 @@ int InitZTDXDriver2(platform::WindowHandle, int, int, GrablineFrameCallback call
     }
     std::lock_guard lock(d.mutex);
     d.stopping = false;
+    d.frameDueNow = false;
     d.thread = std::thread(run, std::move(source), callback);
     return 1;
 }
@@ -163,7 +170,16 @@ void FinishZTDXDriver()
 
 void ChangeDriverRes(std::uint32_t resolutionCode)
 {
-    grabline::driver().resolution = resolutionCode;
+    // The viewer refuses the first frame of a new size until the driver is set to it, as a capture
+    // card restarts its stream on a new resolution: the next frame is made at once, not one frame
+    // interval after the refused one.
+    grabline::Driver& d = grabline::driver();
+    d.resolution = resolutionCode;
+    {
+        std::lock_guard lock(d.mutex);
+        d.frameDueNow = true;
+    }
+    d.wake.notify_all();
 }
 
 void SetLengthCheck(std::uint32_t expectedLength)

@@ -91,3 +91,8 @@ void installQtSoundPlayer()
 }
 
 }  // namespace platform
+
+bool ztPlaySoundWithQt(const platform::SoundRequest& request)
+{
+    return platform::playSoundWithQt(request);
+}

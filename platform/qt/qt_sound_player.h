@@ -15,3 +15,7 @@ PLATFORM_API bool playSoundWithQt(const SoundRequest& request);
 PLATFORM_API void installQtSoundPlayer();
 
 }  // namespace platform
+
+// playSoundWithQt under a name a process finds with dlsym, for a process that loads this library only
+// when its first sound is asked for (the audio stack is large to load at start-up).
+extern "C" PLATFORM_API bool ztPlaySoundWithQt(const platform::SoundRequest& request);

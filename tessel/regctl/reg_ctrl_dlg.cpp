@@ -1,6 +1,7 @@
 // CRegCtrlDlg: the register control dialog.
 #include "tessel/regctl/reg_ctrl_dlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -52,6 +53,8 @@ QTreeWidget* reportList(QWidget* parent, const char* id, const QStringList& colu
     list->setRootIsDecorated(false);
     list->setAllColumnsShowFocus(true);
     list->setHeaderLabels(columns);
+    // Columns keep their widths, as in a report view, so the list's least width shows them all.
+    list->header()->setStretchLastSection(false);
     for (int i = 0; i < widths.size(); ++i)
         list->setColumnWidth(i, widths[i]);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -66,9 +69,17 @@ CRegCtrlDlg::CRegCtrlDlg(bool modal, std::unique_ptr<RegCtrlModel> model)
     setObjectName("1001");
     setWindowTitle(kRegCtrlCaption);
     buildControls();
+    // The modal dialog translates Tab and Enter before any of its controls or the dialog's own key
+    // handling sees them; an application filter installed later than the platform's runs first.
+    if (modal_)
+        qApp->installEventFilter(this);
 }
 
-CRegCtrlDlg::~CRegCtrlDlg() = default;
+CRegCtrlDlg::~CRegCtrlDlg()
+{
+    if (modal_)
+        qApp->removeEventFilter(this);
+}
 
 void CRegCtrlDlg::buildControls()
 {
@@ -81,13 +92,20 @@ void CRegCtrlDlg::buildControls()
     registers_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     registers_->header()->setSectionsClickable(true);
     registers_->header()->setDefaultAlignment(Qt::AlignCenter);
+    // Addresses of 16-bit registers and 8-bit values show whole from the first row on.
+    const QString value = "0x" + widestHex(*registers_, 2);
+    widenColumnsFor(*registers_, {"0x" + widestHex(*registers_, 4), "", value, value, value},
+                    regctlListImage(1001, 0));
+    registers_->setMinimumWidth(widthForColumns(*registers_));
     bits_ = reportList(this, "1017", {"Bits", "Description"}, {60, 240});
+    widenColumnsFor(*bits_, {"Bit7", ""}, regctlListImage(1004, 0));
+    bits_->setMinimumWidth(widthForColumns(*bits_));
+    // Only its last column's long descriptions run on; it fills what the list has beyond the least.
+    bits_->header()->setStretchLastSection(true);
     addr_ = new QLineEdit("0", this);
     addr_->setObjectName("1020");
     data_ = new QLineEdit("0", this);
     data_->setObjectName("1021");
-    addr_->installEventFilter(this);
-    data_->installEventFilter(this);
     auto* read = new QPushButton("Read", this);
     read->setObjectName("1018");
     auto* write = new QPushButton("Write", this);
@@ -220,6 +238,7 @@ void CRegCtrlDlg::fillRegisterList()
         }
     }
     widenColumnsToContents(*registers_);
+    registers_->setMinimumWidth(widthForColumns(*registers_));
 }
 
 void CRegCtrlDlg::clearBits()
@@ -329,18 +348,22 @@ void CRegCtrlDlg::OnKey(int key)
 
 bool CRegCtrlDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == addr_ || watched == data_) && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Tab) {
-            OnKey(kVkTab);
-            return true;
-        }
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OnKey(kVkReturn);
-            return true;
-        }
+    if (!modal_ || event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+        static_cast<QWidget*>(watched)->window() != this)
+        return QDialog::eventFilter(watched, event);
+    // Shift+Tab is the same key.
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        OnKey(kVkTab);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        OnKey(kVkReturn);
+        return true;
+    default:
+        return QDialog::eventFilter(watched, event);
     }
-    return QDialog::eventFilter(watched, event);
 }
 
 void CRegCtrlDlg::takeMonitored()

@@ -59,7 +59,9 @@ public:
     // loading. Called once by the exports after construction.
     void OnInitDialog();
     void OnCommand(int id);
-    // Tab and Enter between the Addr and Data fields.
+    // Tab and Enter between the Addr and Data fields: the modal dialog's key translation for the
+    // keys pressed in it, and message 0x410 in either mode. The modeless dialog's keys take the
+    // dialog's default path.
     void OnKey(int key);
 
     // The popup menus, built as the dialog would show them (their actions run OnCommand).

@@ -57,15 +57,21 @@ inline bool guardIntact(const Bytes& b, std::size_t n)
 class SimdScope {
 public:
     explicit SimdScope(SimdLevel level) { limitSimdLevel(level); }
-    ~SimdScope() { limitSimdLevel(SimdLevel::Avx2); }
+    ~SimdScope() { limitSimdLevel(SimdLevel::Avx512); }
     SimdScope(const SimdScope&) = delete;
     SimdScope& operator=(const SimdScope&) = delete;
 };
 
 inline bool cpuHasAvx2()
 {
-    limitSimdLevel(SimdLevel::Avx2);
-    return simdLevel() == SimdLevel::Avx2;
+    limitSimdLevel(SimdLevel::Avx512);
+    return simdLevel() >= SimdLevel::Avx2;
+}
+
+inline bool cpuHasAvx512()
+{
+    limitSimdLevel(SimdLevel::Avx512);
+    return simdLevel() >= SimdLevel::Avx512;
 }
 
 } // namespace imgproc::test

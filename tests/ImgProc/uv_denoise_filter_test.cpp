@@ -120,22 +120,26 @@ Bytes testFrame(int kind, int w, int h, unsigned seed)
     return f;
 }
 
-// Widths below, at and past a block of sixteen columns and around the wide form's strips of columns
-// (a strip edge every 240 columns, a last strip of 4 to 16 columns), with the defaults, parameters in
-// their ranges and far outside them.
+// Widths below, at and past a block of sixteen and of thirty-two columns and around the wide forms'
+// strips of columns (a strip edge every 240 columns, a last strip of 4 to 16 columns), with the
+// defaults, parameters in their ranges and far outside them; each lane width the CPU has.
 TEST(UVDenoiseFilter, WideAndPlainFormsGiveTheSameBytes)
 {
     if (!test::cpuHasAvx2())
         GTEST_SKIP() << "no AVX2 on this CPU";
+    std::vector<SimdLevel> levels{SimdLevel::Avx2};
+    if (test::cpuHasAvx512())
+        levels.push_back(SimdLevel::Avx512);
     const ParamCase params[] = {{0, 0, 0, 0, 0, 0},      {1, 3, 4, 2, 12, 14},       {1, 40, -3, -9, 20, 30},
                                 {1, 0, 0, 0, 0, 0},      {1, -5, 7, 5, 3, 2},        {1, 200, 1000, -300, 15, 19},
                                 {1, 1, -6, 3, 8, -4},    {1, 30000, -30000, 32000, -7, 25},
                                 {1, -32768, 32767, -32768, 32767, -32768}};
     const struct {
         int w, h;
-    } sizes[] = {{8, 5},   {12, 6},  {16, 9},  {20, 5},  {36, 7},  {40, 12}, {44, 6},   {64, 5},   {100, 8},
-                 {132, 6}, {236, 7}, {240, 5}, {244, 6}, {248, 9}, {252, 5}, {256, 6},  {260, 7},  {484, 6},
-                 {492, 5}, {560, 6}, {724, 5}, {1100, 5}};
+    } sizes[] = {{8, 5},   {12, 6},  {16, 9},  {20, 5},  {28, 6},  {36, 7},  {40, 12}, {44, 6},
+                 {48, 7},  {64, 5},  {96, 5},  {100, 8}, {132, 6}, {236, 7}, {240, 5}, {244, 6},
+                 {248, 9}, {252, 5}, {256, 6}, {260, 7}, {484, 6}, {492, 5}, {560, 6}, {724, 5},
+                 {1100, 5}};
     for (const auto& sz : sizes) {
         FilterSession session(sz.w);
         const std::size_t bytes = static_cast<std::size_t>(sz.w) * sz.h * 3;
@@ -143,16 +147,20 @@ TEST(UVDenoiseFilter, WideAndPlainFormsGiveTheSameBytes)
             for (int kind = 0; kind < 3; ++kind) {
                 UVDenoiseSetParams(p.use, p.coring, p.detail, p.margin, p.gain, p.steepen);
                 const Bytes frame = testFrame(kind, sz.w, sz.h, static_cast<unsigned>(sz.w + kind));
-                Bytes wide = test::guarded(bytes);
-                UVDenoiseProcess(frame.data(), wide.data(), sz.w, sz.h);
-                ASSERT_TRUE(test::guardIntact(wide, bytes)) << sz.w << "x" << sz.h;
-                wide.resize(bytes);
                 Bytes plain;
                 {
                     test::SimdScope scope(SimdLevel::None);
                     plain = run(frame, sz.w, sz.h);
                 }
-                ASSERT_EQ(wide, plain) << sz.w << "x" << sz.h << " coring " << p.coring << " frame kind " << kind;
+                for (SimdLevel level : levels) {
+                    test::SimdScope scope(level);
+                    Bytes wide = test::guarded(bytes);
+                    UVDenoiseProcess(frame.data(), wide.data(), sz.w, sz.h);
+                    ASSERT_TRUE(test::guardIntact(wide, bytes)) << sz.w << "x" << sz.h;
+                    wide.resize(bytes);
+                    ASSERT_EQ(wide, plain) << sz.w << "x" << sz.h << " lanes " << static_cast<int>(level)
+                                           << " coring " << p.coring << " frame kind " << kind;
+                }
             }
     }
 }

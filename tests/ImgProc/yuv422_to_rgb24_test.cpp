@@ -356,37 +356,38 @@ TEST(Yuv422ToRgb24, WideFormsMatchPlainFormsOnEveryInput)
     if (!cpuHasAvx2())
         GTEST_SKIP() << "no AVX2 on this CPU";
     const int w = 512, h = 256;
-    std::vector<Bytes> frames;
-    for (int y = 0; y < 128; ++y) {
-        Bytes src(static_cast<std::size_t>(2 * w * h));
-        for (int v = 0; v < h; ++v)
-            for (int u = 0; u < 256; ++u) {
-                std::uint8_t* p = src.data() + 2 * w * v + 4 * u; // Y0 U Y1 V
-                p[0] = std::uint8_t(y), p[1] = std::uint8_t(u), p[2] = std::uint8_t(255 - y), p[3] = std::uint8_t(v);
+    // Luma in the low and in the high byte of the source words: the wide forms read them apart.
+    for (int order : {0, 3}) {
+        std::vector<Bytes> frames;
+        for (int y = 0; y < 128; ++y) {
+            Bytes src(static_cast<std::size_t>(2 * w * h));
+            for (int v = 0; v < h; ++v)
+                for (int u = 0; u < 256; ++u) {
+                    const Bytes pair = pairBytes(order, y, u, 255 - y, v);
+                    std::copy(pair.begin(), pair.end(), src.begin() + 2 * w * v + 4 * u);
+                }
+            frames.push_back(std::move(src));
+        }
+        for (std::uint8_t fill : {0x00, 0xFF})
+            frames.emplace_back(static_cast<std::size_t>(2 * w * h), fill);
+        Bytes stripes(static_cast<std::size_t>(2 * w * h));
+        for (std::size_t i = 0; i < stripes.size(); ++i)
+            stripes[i] = (i / 3) % 2 ? 0xFF : 0x00;
+        frames.push_back(stripes);
+        for (const Named& c : kConverters) {
+            // The chooser, the alias of C and the 4:4:4 form add no arithmetic of their own here.
+            if (c.fn == Yuv422ToRgb24 || c.fn == Yuv422ToRgb24CAlt || c.fn == YuvToRgb24FixedPoint)
+                continue;
+            const std::size_t n = outBytes(c, w, h);
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                Bytes plain, wide;
+                {
+                    SimdScope scope(SimdLevel::None);
+                    plain = run(c.fn, frames[i], w, h, order, n);
+                }
+                wide = run(c.fn, frames[i], w, h, order, n);
+                ASSERT_EQ(plain, wide) << c.name << " order " << order << " frame " << i;
             }
-        frames.push_back(std::move(src));
-    }
-    for (std::uint8_t fill : {0x00, 0xFF})
-        frames.emplace_back(static_cast<std::size_t>(2 * w * h), fill);
-    Bytes stripes(static_cast<std::size_t>(2 * w * h));
-    for (std::size_t i = 0; i < stripes.size(); ++i)
-        stripes[i] = (i / 3) % 2 ? 0xFF : 0x00;
-    frames.push_back(stripes);
-    for (Bytes& f : frames)
-        f.resize(static_cast<std::size_t>(3 * w * h)); // the 4:4:4 form reads 3 bytes a pixel
-    for (const Named& c : kConverters) {
-        // The chooser, the alias of C and the 4:4:4 form add no arithmetic of their own here.
-        if (c.fn == Yuv422ToRgb24 || c.fn == Yuv422ToRgb24CAlt || c.fn == YuvToRgb24FixedPoint)
-            continue;
-        const std::size_t n = outBytes(c, w, h);
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            Bytes plain, wide;
-            {
-                SimdScope scope(SimdLevel::None);
-                plain = run(c.fn, frames[i], w, h, 0, n);
-            }
-            wide = run(c.fn, frames[i], w, h, 0, n);
-            ASSERT_EQ(plain, wide) << c.name << " frame " << i;
         }
     }
 }

@@ -1,6 +1,8 @@
 // The host window: library menus, calling exports, notifications, and the program's start-up.
 #include "host/host_window.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -154,6 +156,35 @@ TEST(Zthost, StartsAndOpensAnExportFromTheCommandLine)
     ASSERT_TRUE(second);
     EXPECT_EQ(second->rfind("GetRBUSID", 0), 0u) << *second;
     EXPECT_EQ(host.wait(0), std::nullopt) << "the host ended by itself";
+}
+
+// A first start as a user makes it (a fresh instance, in a copy of the viewer's sample folder): the
+// broker starts, the simulated sensor streams and the preview draws a frame.
+TEST(Zthost, OpensTheViewerAndDrawsItsFirstFrame)
+{
+    zt::test::TestEnv env;
+    const fs::path work = env.root() / "work";
+    fs::create_directories(work);
+    fs::copy(fs::path(ZT_SAMPLE_DIR) / "viewer", work, fs::copy_options::recursive);
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    ::setenv("ZT_FIRST_FRAME_NOTICE", "1", 1);
+    zt::test::ChildProcess host({zt::test::helperProgram("zthost"), "--open", "ZTAllFormatView"});
+    ::unsetenv("ZT_FIRST_FRAME_NOTICE");
+    fs::current_path(before);
+    ASSERT_TRUE(host.started());
+    std::vector<std::string> lines;
+    while (const auto line = host.readLine(30000)) {
+        lines.push_back(*line);
+        if (*line == "first frame drawn")
+            break;
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "first frame drawn");
+    const auto opened = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& l) { return l.rfind("ZTAllFormatView = ", 0) == 0; });
+    ASSERT_NE(opened, lines.end());
+    EXPECT_NE(*opened, "ZTAllFormatView = 0 (0x0)") << "the viewer did not start";
 }
 
 }  // namespace

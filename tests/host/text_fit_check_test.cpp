@@ -72,6 +72,25 @@ TEST(TextFitCheck, FindsEachKindOfFault)
              tree->setColumnWidth(0, 40);
          },
          "elided"},
+        {"columns wider than their list",
+         [](QWidget& w) {
+             auto* tree = new QTreeWidget(&w);
+             tree->setGeometry(0, 0, 200, 100);
+             tree->setHeaderLabels({"Addr", "Description", "Prev", "Cur", "Dflt"});
+             for (int c = 0; c < 5; ++c)
+                 tree->setColumnWidth(c, c == 1 ? 120 : 40);
+         },
+         "column past the view"},
+        {"last column's long text running on past the list",
+         [](QWidget& w) {
+             auto* tree = new QTreeWidget(&w);
+             tree->setGeometry(0, 0, 200, 100);
+             tree->setHeaderLabels({"Bits", "Description"});
+             new QTreeWidgetItem(tree, {"Bit2", "Format bit 2: 0 YUV422, 1 Bayer, 2 RGB565, 3 RGB422, 4 RGB555"});
+             tree->setColumnWidth(0, 60);
+             tree->resizeColumnToContents(1);
+         },
+         nullptr},
         {"group title wider than the group",
          [](QWidget& w) { (new QGroupBox("Calculated Area", &w))->setGeometry(0, 0, 40, 40); }, "cut"},
         {"combo entry wider than the field",

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -34,22 +35,45 @@ struct Call {
     int number = -1;
 };
 
-// What a user does in a new window before reading it (nothing for most).
-using FirstUse = std::function<void()>;
+// What a user does in a new window before reading it: leaves it in each state a user reads and
+// checks it in each. Most windows are read as they open.
+using Use = std::function<void(QWidget& window, const std::function<void()>& check)>;
 
-// The register control lists registers once a function is chosen: choose the first.
-void chooseFirstFunction()
+void readAsOpened(QWidget&, const std::function<void()>& check)
 {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* tree = top->findChild<QTreeWidget*>("1008"); tree && top->isVisible() && tree->topLevelItemCount() > 0)
-            tree->setCurrentItem(tree->topLevelItem(0));
+    check();
 }
 
-FirstUse firstUse(const std::string& name)
+// The register control lists a function's registers once it is chosen, and a register's bits once
+// its row is clicked: every function is chosen and every row clicked, so each cell shows.
+void readEveryRegister(QWidget& window, const std::function<void()>& check)
+{
+    auto* tree = window.findChild<QTreeWidget*>("1008");
+    auto* list = window.findChild<QTreeWidget*>("1001");
+    if (!tree || !list || tree->topLevelItemCount() == 0)
+        return check();
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        tree->setCurrentItem(*it);
+        QApplication::processEvents();
+        if (list->topLevelItemCount() == 0)
+            check();
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            QTreeWidgetItem* item = list->topLevelItem(row);
+            list->scrollToItem(item);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+            list->scrollToTop();
+            // Views lay out their scroll ranges from posted events.
+            QApplication::processEvents();
+            check();
+        }
+    }
+}
+
+Use use(const std::string& name)
 {
     if (name == "ZTRegDBCtl" || name == "ZTRegDBCtlMLD" || name == "ZTRegDBCtlMLD1")
-        return chooseFirstFunction;
-    return {};
+        return readEveryRegister;
+    return readAsOpened;
 }
 
 // The windows a user opens, each through the calls that open it; every export of the host's menu
@@ -99,17 +123,31 @@ bool exempt(const QWidget& widget)
     return widget.objectName() == "notifications";
 }
 
+// Faults that a window has by its own design, each with why.
+bool byDesign(const std::string& name, const zt::test::TextFitFault& fault)
+{
+    // A file list panel the host takes without placing it keeps its template's size, narrower than
+    // its 400-pixel "Name" column: the host sizes it, and until then its list scrolls across.
+    return name == "NWFileList2" && fault.problem.startsWith("column past the view") &&
+           fault.widget.startsWith("QMainWindow/1005/1001/");
+}
+
 class TextFit : public zt::test::HostMenuTest, public testing::WithParamInterface<std::string> {};
 
 TEST_P(TextFit, EveryTextShowsWhole)
 {
     std::vector<zt::test::TextFitFault> faults;
     std::set<QWidget*> seen;
-    const auto check = [&](QWidget& top) {
+    // A fault seen in several states of a window is told once.
+    std::set<std::string> told;
+    const auto read = [&](QWidget& top) {
         if (!seen.insert(&top).second)
             return;
-        const auto found = zt::test::textFitFaults(top, exempt);
-        faults.insert(faults.end(), found.begin(), found.end());
+        use(GetParam())(top, [&] {
+            for (const zt::test::TextFitFault& fault : zt::test::textFitFaults(top, exempt))
+                if (!byDesign(GetParam(), fault) && told.insert(zt::test::describe({fault})).second)
+                    faults.push_back(fault);
+        });
     };
 
     int number = -1;
@@ -127,10 +165,7 @@ TEST_P(TextFit, EveryTextShowsWhole)
             return;
         }
         QTest::qWait(200);
-        if (const FirstUse use = firstUse(GetParam()))
-            use();
-        QTest::qWait(100);
-        check(*active);
+        read(*active);
         if (auto* dialog = qobject_cast<QDialog*>(active))
             dialog->reject();
         else
@@ -148,15 +183,11 @@ TEST_P(TextFit, EveryTextShowsWhole)
         QTest::qWait(400);
     }
     modal.stop();
-    if (const FirstUse use = firstUse(GetParam())) {
-        use();
-        QTest::qWait(100);
-    }
 
-    check(*window);
+    read(*window);
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible() && !existedBefore(top) && !qobject_cast<QMenu*>(top))
-            check(*top);
+            read(*top);
     EXPECT_TRUE(faults.empty()) << zt::test::describe(faults);
 }
 

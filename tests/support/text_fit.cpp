@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -232,6 +233,33 @@ void checkRuns(QWidget& widget, const QWidget& window, const std::vector<DrawnRu
     }
 }
 
+// A report list shows every column without scrolling across: each column but the last lies inside
+// the view, and the last starts there with room for its header text. Only the last column's long
+// texts may run on past the view's edge, reached by scrolling.
+void checkColumns(QWidget& widget, std::vector<TextFitFault>& faults)
+{
+    const auto* header = qobject_cast<const QHeaderView*>(&widget);
+    if (!header || header->orientation() != Qt::Horizontal ||
+        !qobject_cast<const QAbstractItemView*>(header->parentWidget()))
+        return;
+    const int width = header->viewport()->width();
+    int last = -1;
+    for (int visual = header->count() - 1; visual >= 0 && last < 0; --visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            last = header->logicalIndex(visual);
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        const int start = header->sectionPosition(logical);
+        const int size = header->sectionSize(logical);
+        const int end = start + (logical == last ? std::min(size, header->sectionSizeHint(logical)) : size);
+        if (end > width + kSlack)
+            faults.push_back({widgetPath(widget), header->model()->headerData(logical, Qt::Horizontal).toString(),
+                              QStringLiteral("column past the view: %1 to %2 of %3").arg(start).arg(end).arg(width)});
+    }
+}
+
 }  // namespace
 
 QString widgetPath(const QWidget& widget)
@@ -267,6 +295,7 @@ std::vector<CheckedWidget> checkWidgets(QWidget& window, const TextFitExempt& ex
         } else {
             checkRuns(*widget, window, drawnRuns(*widget), faults, entry);
         }
+        checkColumns(*widget, faults);
         if (!entry.boxes.empty())
             shown.push_back(std::move(entry));
     }

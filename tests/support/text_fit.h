@@ -16,7 +16,7 @@ namespace zt::test {
 struct TextFitFault {
     QString widget;   // the widget's path in its window: object names, else class names
     QString text;     // the text as it was drawn
-    QString problem;  // "cut", "elided", "shows &&", "overlaps <sibling path>"
+    QString problem;  // "cut", "elided", "shows &&", "column past the view", "overlaps <sibling path>"
 };
 
 // Widgets whose drawn texts are left out (with their children), e.g. a log the user scrolls.
@@ -29,6 +29,8 @@ using TextFitExempt = std::function<bool(const QWidget&)>;
 //   widget that lies wholly outside its ancestors is not shown and not checked;
 // - elided: the drawn text has an ellipsis that its source does not have;
 // - shows &&: the drawn text still has a doubled ampersand, so its mnemonics were not processed;
+// - column past the view: a list's column (its header shown) that a user must scroll sideways to
+//   reach; only the last column may run on past the view's edge, its header text whole inside;
 // - overlaps: the text lies on a sibling widget that draws text itself (group frames excepted:
 //   they surround their siblings).
 // A combo box is checked with each of its entries shown in turn (signals blocked). Edit fields

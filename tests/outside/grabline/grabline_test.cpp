@@ -171,17 +171,21 @@ TEST_F(SimSourceTest, RawLayoutWordsSelectPackedRaw)
     }
 }
 
-// A source of small numbered frames at a short interval.
+// A source of small numbered frames, at a short interval unless told otherwise.
 class CountingSource : public FrameSource {
 public:
+    explicit CountingSource(int interval = 1) : interval_(interval) {}
     bool next(Frame& frame) override
     {
         frame.bytes.assign(16, static_cast<std::uint8_t>(n++));
         frame.dataLength = 16;
         return true;
     }
-    int intervalMs() const override { return 1; }
+    int intervalMs() const override { return interval_; }
     int n = 0;
+
+private:
+    int interval_;
 };
 
 struct Delivery {
@@ -284,6 +288,20 @@ TEST(GrablineDriver, ResolutionCodeIsKept)
 {
     ChangeDriverRes(0x01E20280);
     EXPECT_EQ(resolutionCode(), 0x01E20280u);
+}
+
+TEST(GrablineDriver, ANewResolutionBringsTheNextFrameAtOnce)
+{
+    // One frame an hour: only the resolution change can bring the second one within the wait.
+    delivery.frames = 0;
+    setFrameSource(std::make_unique<CountingSource>(3600 * 1000));
+    ASSERT_GT(InitZTDXDriver2(0, 2048, 1536, countFrames), 0);
+    ASSERT_TRUE(waitFor([] { return framesSoFar() >= 1; }));
+    ChangeDriverRes(0x01E20280);
+    EXPECT_TRUE(waitFor([] { return framesSoFar() >= 2; }));
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(framesSoFar(), 2) << "one frame for one change; then the pace holds";
+    FinishZTDXDriver();
 }
 
 TEST(GrablineDriver, DefaultSourceIsTheSimulatedSensor)

@@ -1,6 +1,7 @@
 // The register control dialog on the simulated sensor, driven as a user drives it.
 #include "tessel/regctl/reg_ctrl_dlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "platform/core/messages.h"
@@ -303,5 +305,114 @@ TEST_F(RegCtrlDlgHelpTest, RecommendReachesTheDisplayRowAtTheNextRegister)
     EXPECT_FALSE(dialog->displayBox(4)->isChecked());
     EXPECT_TRUE(dialog->displayBox(5)->isChecked());
 }
+
+}  // namespace
+
+namespace {
+
+using namespace tessel;
+
+// What a key pressed on one control of the dialog did to the register shown (0x350a, which the
+// sensor changed to 0x2b behind the dialog's back while Data was typed as 33).
+enum class Outcome { Reads, Writes, Nothing };
+
+struct KeyCase {
+    const char* name;
+    bool modal;
+    const char* control;  // object name of the control with the focus
+    Qt::Key key;
+    Outcome outcome;
+    const char* focusAfter;  // object name, or nullptr where the focus is not the point
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RegCtrlDlgKeyTest : public zt::test::RegCtlTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(RegCtrlDlgKeyTest, KeyOnAControl)
+{
+    const KeyCase& c = GetParam();
+    CRegCtrlDlg dialog(c.modal);
+    dialog.OnInitDialog();
+    dialog.setModal(c.modal);
+    dialog.show();
+    const auto found = dialog.functionTree()->findItems("Analog Gain", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    dialog.functionTree()->setCurrentItem(found.front());
+    ASSERT_EQ(dialog.addrEdit()->text(), "350a");
+    setReg(0x350A, 0x2B);
+    dialog.dataEdit()->setText("33");
+
+    // A popup menu opened by a button would hold the test: close it and count it.
+    int popups = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            ++popups;
+            popup->close();
+        }
+    });
+    closer.start(20);
+
+    auto* control = dialog.findChild<QWidget*>(c.control);
+    ASSERT_NE(control, nullptr) << c.control;
+    ASSERT_TRUE(control->isEnabled()) << c.control;
+    dialog.activateWindow();
+    control->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(dialog.focusWidget(), control);
+    QTest::keyClick(control, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QApplication::processEvents();
+
+    switch (c.outcome) {
+    case Outcome::Reads:
+        EXPECT_EQ(dialog.dataEdit()->text(), "2b") << "the value read shows in Data";
+        EXPECT_EQ(reg(0x350A), 0x2B) << "nothing written";
+        break;
+    case Outcome::Writes:
+        EXPECT_EQ(reg(0x350A), 0x33);
+        EXPECT_EQ(dialog.dataEdit()->text(), "33");
+        break;
+    case Outcome::Nothing:
+        EXPECT_EQ(dialog.dataEdit()->text(), "33") << "nothing read";
+        EXPECT_EQ(reg(0x350A), 0x2B) << "nothing written";
+        break;
+    }
+    EXPECT_EQ(popups, 0) << "no button's menu opened";
+    if (c.focusAfter) {
+        EXPECT_EQ(dialog.focusWidget()->objectName(), c.focusAfter);
+    }
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+// The modal dialog translates Enter and Tab wherever they are pressed in it; the modeless dialog's
+// keys take the dialog's default path (message 0x410 does the translation there).
+const KeyCase kKeyCases[] = {
+    {"ModalEnterInAddrReads", true, "1020", Qt::Key_Return, Outcome::Reads, "1020"},
+    {"ModalEnterInDataWrites", true, "1021", Qt::Key_Return, Outcome::Writes, "1021"},
+    {"ModalKeypadEnterInDataWrites", true, "1021", Qt::Key_Enter, Outcome::Writes, "1021"},
+    {"ModalEnterOnReadReads", true, "1018", Qt::Key_Return, Outcome::Reads, "1018"},
+    {"ModalEnterOnWriteReads", true, "1019", Qt::Key_Return, Outcome::Reads, "1019"},
+    {"ModalKeypadEnterOnWriteReads", true, "1019", Qt::Key_Enter, Outcome::Reads, "1019"},
+    {"ModalEnterOnDefaultReads", true, "1031", Qt::Key_Return, Outcome::Reads, "1031"},
+    {"ModalEnterOnCurrentReads", true, "1032", Qt::Key_Return, Outcome::Reads, "1032"},
+    {"ModalEnterInFunctionTreeReads", true, "1008", Qt::Key_Return, Outcome::Reads, "1008"},
+    {"ModalEnterInRegisterListReads", true, "1001", Qt::Key_Return, Outcome::Reads, "1001"},
+    {"ModalEnterInBitListReads", true, "1017", Qt::Key_Return, Outcome::Reads, "1017"},
+    {"ModalEnterOnBitBoxReads", true, "1013", Qt::Key_Return, Outcome::Reads, "1013"},
+    {"ModalTabInAddrReadsAndGoesToData", true, "1020", Qt::Key_Tab, Outcome::Reads, "1021"},
+    {"ModalTabOnWriteGoesToAddr", true, "1019", Qt::Key_Tab, Outcome::Nothing, "1020"},
+    {"ModalTabInDataGoesToAddr", true, "1021", Qt::Key_Tab, Outcome::Nothing, "1020"},
+    {"ModelessEnterInAddrDoesNothing", false, "1020", Qt::Key_Return, Outcome::Nothing, "1020"},
+    {"ModelessEnterInDataDoesNothing", false, "1021", Qt::Key_Return, Outcome::Nothing, "1021"},
+    {"ModelessEnterOnWriteClicksIt", false, "1019", Qt::Key_Return, Outcome::Writes, "1019"},
+    {"ModelessEnterOnReadClicksIt", false, "1018", Qt::Key_Return, Outcome::Reads, "1018"},
+    {"ModelessTabInAddrOnlyMovesOn", false, "1020", Qt::Key_Tab, Outcome::Nothing, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, RegCtrlDlgKeyTest, testing::ValuesIn(kKeyCases),
+                         [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
