@@ -6,6 +6,8 @@
 #include <immintrin.h>
 
 #define ZT_AVX2 __attribute__((target("avx2")))
+// For the helpers of a loop body that must not become calls (a call there spills every register).
+#define ZT_AVX2_INLINE __attribute__((always_inline)) ZT_AVX2 inline
 
 namespace imgproc::simd {
 
@@ -163,7 +165,7 @@ ZT_AVX2 inline __m256i splitMask(int block, int src)
 // packed: xy[i] = packus(x[i], y[i]) for the two registers and z = packus(z[0], z[1]); P says which
 // channel each plane holds at even and at odd pixels.
 template <PlaneChannels P>
-__attribute__((always_inline)) ZT_AVX2 inline void storeBgr32Split(std::uint8_t* d, const __m256i xy[2], __m256i z)
+ZT_AVX2_INLINE void storeBgr32Split(std::uint8_t* d, const __m256i xy[2], __m256i z)
 {
     using detail::splitMask;
     // Block 0 holds pixels 0-5 of each lane and block 2 pixels 10-15: two sources each.

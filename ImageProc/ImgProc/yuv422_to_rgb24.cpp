@@ -163,8 +163,8 @@ struct TightArith {
     }
     // The whole sums straight from the source bytes: (10Y + 14v) / 10 = (5Y + 7v) / 5, and a source
     // word's luma and chroma bytes times 5 and 7 (or 9) is one multiply-add of bytes. A pixel's own
-    // sum comes from its word, its partner's (the previous word's chroma) from the bytes one earlier
-    // (luma in the low byte) or from the previous word's chroma plus its own luma.
+    // sum comes from its word; its partner's (the previous word's chroma) from the bytes one earlier
+    // where the luma is the low byte, else from the previous word's chroma byte put beside its luma.
     static constexpr bool kFromSource = true;
     template <bool LumaOdd, bool FirstIsU>
     ZT_AVX2 static void block(const uint8_t* p, uint8_t* d)
@@ -179,10 +179,12 @@ struct TightArith {
         for (int i = 0; i < 2; ++i) {
             __m256i own, partner, y10;
             if constexpr (LumaOdd) {
-                const __m256i y5 = _mm256_maddubs_epi16(raw[i], byteFactors(0, 5, 0, 5));
+                // The previous word's chroma byte beside this word's luma byte.
+                const __m256i mixed
+                    = _mm256_blendv_epi8(before[i], raw[i], _mm256_set1_epi16(static_cast<short>(0xFF00)));
                 own = _mm256_maddubs_epi16(raw[i], byteFactors(first, 5, second, 5));
-                partner = _mm256_add_epi16(y5, _mm256_maddubs_epi16(before[i], byteFactors(second, 0, first, 0)));
-                y10 = _mm256_add_epi16(y5, y5);
+                partner = _mm256_maddubs_epi16(mixed, byteFactors(second, 5, first, 5));
+                y10 = _mm256_maddubs_epi16(raw[i], byteFactors(0, 10, 0, 10));
             } else {
                 own = _mm256_maddubs_epi16(raw[i], byteFactors(5, first, 5, second));
                 partner = _mm256_maddubs_epi16(before[i], byteFactors(second, 5, first, 5));
@@ -243,8 +245,9 @@ struct TableArith {
         const __m256i co = _mm256_add_epi16(y, own);
         z = _mm256_add_epi16(y, partner);
         const __m256i ty = _mm256_add_epi16(y, _mm256_mulhi_epu16(y, _mm256_set1_epi16(-21842)));
-        const __m256i g = _mm256_sub_epi16(_mm256_sub_epi16(ty, _mm256_srai_epi16(vOf<FirstIsU>(co, z), 1)),
-                                           _mm256_mulhi_epi16(uOf<FirstIsU>(co, z), _mm256_set1_epi16(10923)));
+        const __m256i halfR = _mm256_srai_epi16(vOf<FirstIsU>(co, z), 1);
+        const __m256i sixthB = _mm256_mulhi_epi16(uOf<FirstIsU>(co, z), _mm256_set1_epi16(10923));
+        const __m256i g = _mm256_sub_epi16(_mm256_sub_epi16(ty, halfR), sixthB);
         xy = _mm256_packus_epi16(co, g);
     }
 };
@@ -312,7 +315,8 @@ struct MmxAltArith {
         const __m256i co = _mm256_unpacklo_epi8(xy, _mm256_setzero_si256());
         const __m256i cp = _mm256_unpackhi_epi8(xy, _mm256_setzero_si256());
         // (53Y) >> 5 and (5B) >> 5 as the high halves of 2Y * 53 * 1024 and B * 5 * 2048 (Y, B >= 0).
-        const __m256i y53 = _mm256_mulhi_epu16(_mm256_add_epi16(y, y), _mm256_set1_epi16(static_cast<short>(53 * 1024)));
+        const __m256i y53
+            = _mm256_mulhi_epu16(_mm256_add_epi16(y, y), _mm256_set1_epi16(static_cast<short>(53 * 1024)));
         g = _mm256_sub_epi16(_mm256_sub_epi16(y53, _mm256_srai_epi16(vOf<FirstIsU>(co, cp), 1)),
                              _mm256_mulhi_epu16(uOf<FirstIsU>(co, cp), _mm256_set1_epi16(5 * 2048)));
     }
@@ -353,7 +357,8 @@ struct AdjustedArith {
     }
     void px(int y, int u, int v, uint8_t* d) const
     {
-        const int64_t ya = std::clamp<int64_t>((static_cast<int64_t>(y) + brightness - 256) * contrast / 100, 0, 255);
+        const int64_t ya
+            = std::clamp<int64_t>((static_cast<int64_t>(y) + brightness - 256) * contrast / 100, 0, 255);
         const int64_t r = ya + static_cast<int64_t>(v) * vGain / 100;
         const int64_t b = ya + static_cast<int64_t>(u) * uGain / 100;
         const int64_t g = (10 * ya - 3 * r - b) / 6;
@@ -385,7 +390,8 @@ struct AdjustedArith<L>::Wide {
         if constexpr (L == LumaAdjust::None)
             return y;
         if constexpr (L == LumaAdjust::Offset)
-            return simd::clampByte16(_mm256_add_epi16(y, _mm256_set1_epi16(static_cast<short>(brightness - 256))));
+            return simd::clampByte16(
+                _mm256_add_epi16(y, _mm256_set1_epi16(static_cast<short>(brightness - 256))));
         const __m256i lo = scaleLuma(_mm256_castsi256_si128(y));
         const __m256i hi = scaleLuma(_mm256_extracti128_si256(y, 1));
         return simd::clampByte16(_mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8));
@@ -393,7 +399,8 @@ struct AdjustedArith<L>::Wide {
     template <bool FirstIsU> ZT_AVX2 __m256i terms(__m256i c) const
     {
         if (uShort && vShort) {
-            const __m256i q = _mm256_mulhi_epi16(_mm256_slli_epi16(c, 3), perChroma<FirstIsU>(uShort, vShort));
+            const __m256i q
+                = _mm256_mulhi_epi16(_mm256_slli_epi16(c, 3), perChroma<FirstIsU>(uShort, vShort));
             return _mm256_sub_epi16(q, _mm256_cmpgt_epi16(_mm256_setzero_si256(), c));
         }
         return truncDiv<5243, 3>(_mm256_mullo_epi16(c, perChroma<FirstIsU>(uGain, vGain)));
@@ -493,7 +500,7 @@ inline void scalarPair(const Frame& f, const PairOrder& po, Siting siting, int64
 
 // Luma and chroma of 16-bit source words (luma in the low or the high byte) as 16-bit lanes.
 template <bool LumaOdd>
-__attribute__((always_inline)) ZT_AVX2 inline void splitWords(__m256i raw, __m256i& y, __m256i& c)
+ZT_AVX2_INLINE void splitWords(__m256i raw, __m256i& y, __m256i& c)
 {
     const __m256i lo8 = _mm256_set1_epi16(0x00FF);
     // The high byte by a multiply: the shift units are busy interleaving the output.
@@ -542,7 +549,7 @@ constexpr bool greenLast()
 
 // The per-word chroma terms of 32 pixels in split order (see simd::loadSplit).
 template <bool LumaOdd, bool FirstIsU, class Wide>
-__attribute__((always_inline)) ZT_AVX2 inline void wordTerms(const Wide& a, const uint8_t* p, __m256i y[2], __m256i t[2])
+ZT_AVX2_INLINE void wordTerms(const Wide& a, const uint8_t* p, __m256i y[2], __m256i t[2])
 {
     __m256i raw[2];
     simd::loadSplit(p, raw);
@@ -571,7 +578,7 @@ __attribute__((always_inline)) ZT_AVX2 inline void wordTerms(const Wide& a, cons
 // block: for the sliding sitings the previous block's second register (its last word is the word
 // before this block), for the look-ahead the next block's first register.
 template <Siting S, bool FirstIsU, class Wide>
-__attribute__((always_inline)) ZT_AVX2 inline void avx2Block(const __m256i y[2], const __m256i t[2], __m256i edge, uint8_t* d, const Wide& a)
+ZT_AVX2_INLINE void avx2Block(const __m256i y[2], const __m256i t[2], __m256i edge, uint8_t* d, const Wide& a)
 {
     __m256i partner[2];
     if constexpr (kSliding<S>) {
@@ -608,7 +615,8 @@ ZT_AVX2 void convertAvx2(const Frame& f, const Arith& a)
         for (; k < head; ++k)
             scalarPair(f, po, S, gRow + k, k, dRow + 6 * k, a);
         // The look-ahead reads the 16 pairs after the block.
-        const int64_t blockEnd = S == Siting::LookAhead ? std::min(f.pairsPerRow, total - gRow - 16) : f.pairsPerRow;
+        const int64_t blockEnd
+            = S == Siting::LookAhead ? std::min(f.pairsPerRow, total - gRow - 16) : f.pairsPerRow;
         if (k + 16 <= blockEnd) {
             const uint8_t* p = f.src + 4 * (gRow + k);
             __m256i y[2], t[2], edge = _mm256_setzero_si256();
