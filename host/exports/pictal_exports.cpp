@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/exports/ask_path.h"
 #include "host/exports/library_exports.h"
 #include "host/host_window.h"
 #include "platform/core/messages.h"
@@ -15,21 +16,6 @@ using platform::WindowHandle;
 
 // What an export takes after the parent window.
 enum class Args { None, Cfg, CfgFolder, TwoFiles, FolderOnly, Range };
-
-bool ask(HostWindow& host, platform::FileDialogMode mode, const char* caption, std::string& out)
-{
-    platform::FileDialogRequest request;
-    request.mode = mode;
-    request.parent = &host;
-    request.caption = caption;
-    const QString path = platform::chooseFile(request);
-    if (path.isEmpty())
-        return false;
-    out = path.toStdString();
-    if (mode == platform::FileDialogMode::Folder && !out.ends_with('/'))
-        out += '/';
-    return true;
-}
 
 ExportInvoker opener(const std::string& name, Args args)
 {
@@ -45,7 +31,7 @@ ExportInvoker opener(const std::string& name, Args args)
             dialog = reinterpret_cast<WindowHandle (*)(WindowHandle, int)>(address)(parent, 1280);
             break;
         case Args::Cfg:
-            if (!ask(host, platform::FileDialogMode::Open, "Control configuration file", first))
+            if (!askPath(host, platform::FileDialogMode::Open, "Control configuration file", first))
                 return false;
             dialog = reinterpret_cast<WindowHandle (*)(WindowHandle, std::string)>(address)(parent, first);
             break;
@@ -53,10 +39,10 @@ ExportInvoker opener(const std::string& name, Args args)
         case Args::TwoFiles:
         case Args::FolderOnly:
             if (args != Args::FolderOnly &&
-                !ask(host, platform::FileDialogMode::Open,
+                !askPath(host, platform::FileDialogMode::Open,
                      args == Args::TwoFiles ? "Register file" : "Control configuration file", first))
                 return false;
-            if (args != Args::TwoFiles && !ask(host, platform::FileDialogMode::Folder, "Folder of its files", second))
+            if (args != Args::TwoFiles && !askPath(host, platform::FileDialogMode::Folder, "Folder of its files", second))
                 return false;
             dialog = reinterpret_cast<WindowHandle (*)(WindowHandle, std::string, std::string)>(address)(
                 parent, first, second);

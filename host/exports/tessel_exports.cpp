@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/child_frame.h"
+#include "host/exports/ask_path.h"
 #include "host/exports/library_exports.h"
 #include "host/host_window.h"
 #include "platform/qt/file_dialog.h"
@@ -22,27 +23,11 @@ constexpr int kNotifyId = 7;
 constexpr int kPanelHeight = 160;
 constexpr const char* kListName = "ZTHostFileList";
 constexpr const char* kDialogName = "zthost";
-
-bool ask(HostWindow& host, platform::FileDialogMode mode, const char* caption, std::string& out)
-{
-    platform::FileDialogRequest request;
-    request.mode = mode;
-    request.parent = &host;
-    request.caption = caption;
-    if (mode != platform::FileDialogMode::Folder)
-        request.filter = "Register files (*.txt *.set)|*.txt;*.set|All Files (*.*)|*.*||";
-    const QString path = platform::chooseFile(request);
-    if (path.isEmpty())
-        return false;
-    out = path.toStdString();
-    if (mode == platform::FileDialogMode::Folder && !out.ends_with('/'))
-        out += '/';
-    return true;
-}
+constexpr const char* kRegisterFiles = "Register files (*.txt *.set)|*.txt;*.set|All Files (*.*)|*.*||";
 
 bool askFile(HostWindow& host, std::string& out)
 {
-    return ask(host, platform::FileDialogMode::Open, "Register function file", out);
+    return askPath(host, platform::FileDialogMode::Open, "Register function file", out, kRegisterFiles);
 }
 
 // The rectangle of the host window's right neighbour, as wide as the host.
@@ -185,7 +170,7 @@ std::vector<KnownExport> tesselExports()
     entries.push_back({lib, "ZTRegFunc3Ctl4a", ownedAt("ZTRegFunc3Ctl4a", true)});
     entries.push_back({lib, "ZTRegFunc4Ctl_N", [](HostWindow& host, void* address) {
                            std::string folder;
-                           if (!ask(host, platform::FileDialogMode::Folder, "Folder of bar files", folder))
+                           if (!askPath(host, platform::FileDialogMode::Folder, "Folder of bar files", folder))
                                return false;
                            const WindowHandle self = host.messageHandle();
                            logHandle(host, "ZTRegFunc4Ctl_N", openInChildFrame(host, [&](WindowHandle frame) {

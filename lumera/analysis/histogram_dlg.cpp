@@ -26,7 +26,7 @@ QColor qColour(const PlotColour& c)
     return QColor(c.r, c.g, c.b);
 }
 
-void drawGraticule(QPainter& p, int W, int H, bool raw)
+void drawHistogramGraticule(QPainter& p, int W, int H, bool raw)
 {
     const QColor back(255, 160, 160);
     p.setPen(back);
@@ -250,7 +250,7 @@ QImage CHistogramDlg::RenderGraph(
 {
     QImage graph(std::max(W, 1), std::max(H, 1), QImage::Format_RGB32);
     QPainter p(&graph);
-    drawGraticule(p, W, H, raw);
+    drawHistogramGraticule(p, W, H, raw);
     for (std::size_t k = 0; k < 8; ++k) {
         if (!checked[k] || tables.bins == 0)
             continue;

@@ -27,7 +27,7 @@ namespace {
 
 constexpr const char* kPositionsFilter = "ALL Files(*.*) | *.*; |DAT Files(*.DAT) | *.DAT; ||";
 
-void drawGraticule(QPainter& p, int W, int H)
+void drawVectorGraticule(QPainter& p, int W, int H)
 {
     const QColor back(78, 180, 78);
     p.setPen(back);
@@ -229,7 +229,7 @@ QImage CVectorViewerDlg::RenderGraph(const FrameSnapshot& frame, int mode, int c
 {
     QImage graph(std::max(W, 1), std::max(H, 1), QImage::Format_RGB32);
     QPainter p(&graph);
-    drawGraticule(p, W, H);
+    drawVectorGraticule(p, W, H);
     p.setPen(Qt::black);
     p.setBrush(Qt::white);
     for (const PlotPoint& dot : VectorPlot::samples(frame, mode, column, row, W, H))

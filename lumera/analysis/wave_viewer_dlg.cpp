@@ -20,7 +20,7 @@ namespace lumera {
 
 namespace {
 
-void drawGraticule(QPainter& p, int W, int H)
+void drawWaveGraticule(QPainter& p, int W, int H)
 {
     const QColor back(255, 255, 160);
     p.setPen(back);
@@ -168,7 +168,7 @@ QImage CWaveViewerDlg::RenderGraph(const FrameSnapshot& frame, int mode, int col
 {
     QImage graph(std::max(W, 1), std::max(H, 1), QImage::Format_RGB32);
     QPainter p(&graph);
-    drawGraticule(p, W, H);
+    drawWaveGraticule(p, W, H);
     static const QColor pens[] = { QColor(0, 0, 255), QColor(0, 255, 0), QColor(255, 0, 0) };
     const auto values = WavePlot::profile(frame, mode, column, row);
     for (std::size_t c = 0; c < 3; ++c) {

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include "lumera/shared/path_text.h"
 #include "plinth/plinth.h"
@@ -32,6 +33,11 @@ std::string CaptureTitle()
     while (!title.empty() && std::isspace(static_cast<unsigned char>(title.back())))
         title.pop_back();
     return title;
+}
+
+std::string inFolder(const std::string& folder, const char* name)
+{
+    return (std::filesystem::path(folder) / name).string();
 }
 
 } // namespace lumera

@@ -19,4 +19,7 @@ public:
 // The title automatic names of modes 2 and 3 take: the bus library's, without trailing white space.
 std::string CaptureTitle();
 
+// `name` inside `folder`, whether or not the folder ends in a separator.
+std::string inFolder(const std::string& folder, const char* name);
+
 } // namespace lumera

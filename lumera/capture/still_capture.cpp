@@ -9,6 +9,7 @@
 
 #include "ImageProc/ImgProc/geometry_marks.h"
 #include "ImageProc/ImgProc/jpeg_codec.h"
+#include "lumera/capture/capture_naming.h"
 #include "lumera/capture/still_files.h"
 #include "lumera/capture_engine.h"
 #include "lumera/engine_globals.h"
@@ -23,11 +24,6 @@
 namespace lumera {
 
 namespace {
-
-std::string inFolder(const std::string& folder, const char* name)
-{
-    return (std::filesystem::path(folder) / name).string();
-}
 
 bool isJpegFormat(int format)
 {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "ImageProc/ImgProc/jpeg_codec.h"
+#include "lumera/capture/capture_naming.h"
 #include "lumera/capture/still_capture.h"
 #include "lumera/capture/still_files.h"
 #include "lumera/capture_engine.h"
@@ -25,11 +26,6 @@ namespace lumera {
 namespace {
 
 constexpr int kCapEndCommand = 1082;
-
-std::string inFolder(const std::string& folder, const char* name)
-{
-    return (std::filesystem::path(folder) / name).string();
-}
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
 {

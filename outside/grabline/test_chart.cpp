@@ -16,11 +16,6 @@ namespace {
 constexpr std::uint8_t kBars[8][3] = { { 255, 255, 255 }, { 255, 255, 0 }, { 0, 255, 255 }, { 0, 255, 0 },
     { 255, 0, 255 }, { 255, 0, 0 }, { 0, 0, 255 }, { 0, 0, 0 } };
 
-std::uint8_t clampByte(int v)
-{
-    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-}
-
 } // namespace
 
 namespace {
@@ -134,9 +129,9 @@ struct Yuv {
 Yuv toYuv(const std::uint8_t* px)
 {
     const int r = px[0], g = px[1], b = px[2];
-    return { clampByte((77 * r + 150 * g + 29 * b) >> 8),
-        clampByte(((-43 * r - 85 * g + 128 * b) >> 8) + 128),
-        clampByte(((128 * r - 107 * g - 21 * b) >> 8) + 128) };
+    return { std::clamp((77 * r + 150 * g + 29 * b) >> 8, 0, 255),
+        std::clamp(((-43 * r - 85 * g + 128 * b) >> 8) + 128, 0, 255),
+        std::clamp(((128 * r - 107 * g - 21 * b) >> 8) + 128, 0, 255) };
 }
 
 std::vector<std::uint8_t> encodeYuv(

@@ -1,6 +1,8 @@
 // Message targets with thread-owned queues, registered message ids and their broadcast.
 #include "platform/core/messages.h"
 
+#include "platform/core/ascii_case.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -120,14 +122,6 @@ State& state()
 {
     static State* s = new State;
     return *s;
-}
-
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 void retireQueue(const std::shared_ptr<ThreadQueue>& queue);

@@ -7,20 +7,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "platform/core/ascii_case.h"
 #include "platform/core/unique_fd.h"
 
 namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 bool present(const fs::path& path)
 {

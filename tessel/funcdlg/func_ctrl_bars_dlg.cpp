@@ -13,6 +13,7 @@
 #include "platform/qt/logical_font.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
+#include "tessel/funcdlg/func_dlg_base.h"
 #include "tessel/funcdlg/function_file.h"
 #include "tessel/regcontrol/file_name_rules.h"
 #include "tessel/regcontrol/file_utils.h"
@@ -20,16 +21,12 @@
 
 namespace {
 
+using tessel::funcdlg::edges;
+
 constexpr std::uint32_t kTitleTint = 0x46280A;
 constexpr std::uint32_t kDefaultTint = 0x004646;
 constexpr int kTitleHeight = 36;
 constexpr int kRowsTop = 48;
-
-// A rectangle given by its edges, right and bottom outside it.
-QRect edges(int left, int top, int right, int bottom)
-{
-    return QRect(left, top, right - left, bottom - top);
-}
 
 void shade(tessel::CShadedButton* button, std::uint32_t tint)
 {

@@ -21,8 +21,6 @@ using namespace tessel::funcdlg;
 
 namespace {
 
-constexpr char kReadFile[] = "RBUSRead.txt";
-
 // The n-th button along the top: across in dialog units, in the 28 pixels above the lists.
 QPushButton* topButton(QWidget* parent, const char* text, int id, int n)
 {

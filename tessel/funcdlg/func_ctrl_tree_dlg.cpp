@@ -38,17 +38,11 @@ constexpr std::uint32_t kBannerText = 0xA0A0A0;
 constexpr std::uint32_t kHelpHeadText = 0x400000;
 constexpr std::uint32_t kHelpHeadBack = 0x78FFFF;
 constexpr int kBottomStrip = 22;
-constexpr char kReadFile[] = "RBUSRead.txt";
 
 std::string helpPathFromSettings()
 {
     const auto value = platform::RegistryKey("Software\\Velkaro App\\ZTDB").getString("ZTSensorRegHelp");
     return value ? *value : "NULL";
-}
-
-QRect edges(int left, int top, int right, int bottom)
-{
-    return QRect(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
 }
 
 tessel::CSkinImageButton* skinnedButton(QWidget* parent, int id, const char* caption, const QSize& size,

@@ -2,11 +2,13 @@
 // reading, the popup menu, Modify, Refresh's file check and the VI-Rarod hand-over.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include <QDialog>
 #include <QPointer>
+#include <QRect>
 
 #include "platform/core/shared_block.h"
 #include "platform/qt/message_window.h"
@@ -23,6 +25,14 @@ inline constexpr unsigned TreeCloseNotice = 0x40F;
 inline constexpr platform::WParam TreeCloseCode = 153;
 inline constexpr unsigned WM_COMMAND = 0x0111;
 inline constexpr unsigned KeepReadingTimer = 1;
+// What Read writes the shown registers to and opens in the text editor.
+inline constexpr char kReadFile[] = "RBUSRead.txt";
+
+// A rectangle given by its edges, right and bottom outside it; empty when they cross.
+inline QRect edges(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
+}
 
 // Commands of popup menu 1007.
 enum MenuCommand : int {

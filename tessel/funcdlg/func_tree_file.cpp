@@ -54,12 +54,6 @@ bool readPiece(std::FILE* file, std::string& piece, std::size_t limit)
     return !piece.empty();
 }
 
-int sleepOf(const std::string& line)
-{
-    int ms = 0;
-    return std::sscanf(line.c_str() + 2, "%d", &ms) == 1 && ms > 0 ? ms : 0;
-}
-
 // The chapter counter under the leading-block rule: lines that open the leading block before the
 // first title make the lines before it chapter 1.
 class LeadingBlockWalk {

@@ -23,6 +23,8 @@ int scanFields(const std::string& text, unsigned* out, int max)
     }
 }
 
+}  // namespace
+
 int sleepOf(const std::string& line)
 {
     int ms = 0;
@@ -30,8 +32,6 @@ int sleepOf(const std::string& line)
         return 0;
     return ms;
 }
-
-}  // namespace
 
 std::string formatRegLine(const RegLine& line)
 {

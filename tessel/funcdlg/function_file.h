@@ -22,6 +22,9 @@ struct RegLine {
 std::string formatRegLine(const RegLine& line);
 // Reads the four numbers of a shown line; nullopt for a line that does not hold four (a sleep line).
 std::optional<RegLine> parseShownLine(const std::string& text);
+// The milliseconds of a sleep line ("sl <ms>": the number after its first two characters); 0 when it
+// holds none or a negative one.
+int sleepOf(const std::string& line);
 // A register line of a file: three or four fields, the mask missing or negative taking maskDefault
 // and a mask above maskCeiling lowered to it; a leading '#' is passed over. nullopt when the first
 // three fields are not all hexadecimal numbers.

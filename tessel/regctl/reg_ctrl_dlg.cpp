@@ -100,6 +100,7 @@ void CRegCtrlDlg::buildControls()
     bits_ = reportList(this, "1017", {"Bits", "Description"}, {60, 240});
     widenColumnsFor(*bits_, {"Bit7", ""}, regctlListImage(1004, 0));
     bits_->setMinimumWidth(widthForColumns(*bits_));
+    bits_->setMinimumHeight(heightForRows(*bits_, 8, {"Bit7", ""}, regctlListImage(1004, 0)));
     // Only its last column's long descriptions run on; it fills what the list has beyond the least.
     bits_->header()->setStretchLastSection(true);
     addr_ = new QLineEdit("0", this);

@@ -26,14 +26,43 @@ void widenColumnsToContents(QTreeView& view)
     }
 }
 
+namespace {
+
+// The view measures rows it holds: a row held only while it is measured.
+class ProbeRow {
+public:
+    ProbeRow(QTreeWidget& list, const QStringList& texts, const QIcon& firstIcon)
+        : list_(list), item_(std::make_unique<QTreeWidgetItem>(texts))
+    {
+        item_->setIcon(0, firstIcon);
+        list_.addTopLevelItem(item_.get());
+    }
+    ~ProbeRow() { list_.takeTopLevelItem(list_.indexOfTopLevelItem(item_.get())); }
+    ProbeRow(const ProbeRow&) = delete;
+    ProbeRow& operator=(const ProbeRow&) = delete;
+
+    int row() const { return list_.indexOfTopLevelItem(item_.get()); }
+
+private:
+    QTreeWidget& list_;
+    std::unique_ptr<QTreeWidgetItem> item_;
+};
+
+}  // namespace
+
 void widenColumnsFor(QTreeWidget& list, const QStringList& widestRow, const QIcon& firstIcon)
 {
-    // The view measures rows it holds: a row of the widest texts, there only while measured.
-    const std::unique_ptr<QTreeWidgetItem> probe = std::make_unique<QTreeWidgetItem>(widestRow);
-    probe->setIcon(0, firstIcon);
-    list.addTopLevelItem(probe.get());
+    const ProbeRow probe(list, widestRow, firstIcon);
     widenColumnsToContents(list);
-    list.takeTopLevelItem(list.indexOfTopLevelItem(probe.get()));
+}
+
+int heightForRows(QTreeWidget& list, int rows, const QStringList& row, const QIcon& firstIcon)
+{
+    const ProbeRow probe(list, row, firstIcon);
+    const int rowHeight = static_cast<const QAbstractItemView&>(list).sizeHintForRow(probe.row());
+    const QHeaderView* header = list.header();
+    return (header->isHidden() ? 0 : header->sizeHint().height()) + rows * rowHeight + 2 * list.frameWidth() +
+           list.horizontalScrollBar()->sizeHint().height();
 }
 
 int widthForColumns(const QTreeView& view)

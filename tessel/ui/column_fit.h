@@ -18,6 +18,10 @@ void widenColumnsToContents(QTreeView& view);
 // in the first column), so they need not grow, and the list not jump, when rows come.
 void widenColumnsFor(QTreeWidget& list, const QStringList& widestRow, const QIcon& firstIcon = {});
 
+// The height that shows `rows` rows like the given one under the list's header, with room for a
+// horizontal scroll bar: the least height of a list whose rows a user should not scroll to.
+int heightForRows(QTreeWidget& list, int rows, const QStringList& row, const QIcon& firstIcon = {});
+
 // The width that shows the view's columns side by side at their widths, with room for a vertical
 // scroll bar: the least width of a list whose columns a user should not scroll across to. A last
 // column that stretches counts as stretched, so give such a view its least width before it shows.

@@ -2,10 +2,11 @@
 #include "ImageProc/ImgProc/bayer_geometry.h"
 
 #include <cstdint>
-#include <numeric>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/ImgProc/imgproc_test_support.h"
 
 #include "ImageProc/ImgProc/rgb_rows.h"
 
@@ -13,14 +14,8 @@ namespace {
 
 using namespace imgproc;
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes ramp(std::size_t n, int start = 0)
-{
-    Bytes b(n);
-    std::iota(b.begin(), b.end(), static_cast<std::uint8_t>(start));
-    return b;
-}
+using test::Bytes;
+using test::ramp;
 
 TEST(Swaps, RowsBytesAndSamples)
 {

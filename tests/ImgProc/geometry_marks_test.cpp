@@ -2,27 +2,22 @@
 #include "ImageProc/ImgProc/geometry_marks.h"
 
 #include <cstdint>
-#include <numeric>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/ImgProc/imgproc_test_support.h"
+
 namespace {
 
 using namespace imgproc;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes ramp(std::size_t n)
-{
-    Bytes b(n);
-    std::iota(b.begin(), b.end(), std::uint8_t{1});
-    return b;
-}
+using test::Bytes;
+using test::ramp;
 
 TEST(MirrorAndFlip, FilledRowsKeepTheirFill)
 {
     // Width 5: stride 16, fill byte at 15 of each row.
-    const Bytes src = ramp(16 * 3);
+    const Bytes src = ramp(16 * 3, 1);
     Bytes mirrored = src;
     MirrorRgb24Rows(mirrored.data(), 5, 3);
     for (int y = 0; y < 3; ++y) {
@@ -49,14 +44,14 @@ TEST(MirrorAndFlip, FilledRowsKeepTheirFill)
     EXPECT_TRUE(std::equal(copy.begin(), copy.begin() + 15, src.begin() + 32));
     EXPECT_EQ(copy[15], 0xEE);
 
-    Bytes one = ramp(16);
+    Bytes one = ramp(16, 1);
     EXPECT_EQ(FlipRgb24Vertical(one.data(), 5, 1), 1);
-    EXPECT_EQ(one, ramp(16));
+    EXPECT_EQ(one, ramp(16, 1));
     EXPECT_EQ(FlipRgb24Vertical(nullptr, 5, 1), 0);
     EXPECT_EQ(FlipRgb24VerticalTwoBuffers(nullptr, 5, 1), 0);
 
     Bytes packed(2 * 9);
-    MirrorRgb24Copy(ramp(18).data(), packed.data(), 3, 2);
+    MirrorRgb24Copy(ramp(18, 1).data(), packed.data(), 3, 2);
     EXPECT_EQ(packed, (Bytes{7, 8, 9, 4, 5, 6, 1, 2, 3, 16, 17, 18, 13, 14, 15, 10, 11, 12}));
 }
 

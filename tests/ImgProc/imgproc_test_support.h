@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -19,6 +20,14 @@ inline Bytes randomBytes(std::size_t n, unsigned seed)
     Bytes b(n);
     for (auto& v : b)
         v = static_cast<std::uint8_t>(rng() & 0xFF);
+    return b;
+}
+
+// 0, 1, 2, ... from `start`, wrapping at 256: every byte of a frame tells where it came from.
+inline Bytes ramp(std::size_t n, int start = 0)
+{
+    Bytes b(n);
+    std::iota(b.begin(), b.end(), static_cast<std::uint8_t>(start));
     return b;
 }
 

@@ -22,7 +22,7 @@ Bytes source4()
     return img;
 }
 
-int at(const Bytes& img, int stride, int x, int y, int k = 0)
+int sampleAt(const Bytes& img, int stride, int x, int y, int k = 0)
 {
     return img[y * stride + 3 * x + k];
 }
@@ -32,11 +32,11 @@ TEST(Resize, BilinearDoublesWithHalfWeights)
     const Bytes src = source4();
     Bytes dst(8 * 24);
     ResizeRgb24Bilinear(src.data(), dst.data(), 4, 4, 8, 8);
-    EXPECT_EQ(at(dst, 24, 0, 0), 0);
-    EXPECT_EQ(at(dst, 24, 1, 1), (0 + 40 + 10 + 50) / 4);
-    EXPECT_EQ(at(dst, 24, 1, 0, 2), (2 + 42 + 1) / 2) << "half of 2 and 42, rounded";
+    EXPECT_EQ(sampleAt(dst, 24, 0, 0), 0);
+    EXPECT_EQ(sampleAt(dst, 24, 1, 1), (0 + 40 + 10 + 50) / 4);
+    EXPECT_EQ(sampleAt(dst, 24, 1, 0, 2), (2 + 42 + 1) / 2) << "half of 2 and 42, rounded";
     // Column 7 maps to x0 = 3 with dx = 0.5: the right neighbour repeats column 3.
-    EXPECT_EQ(at(dst, 24, 7, 0), 120);
+    EXPECT_EQ(sampleAt(dst, 24, 7, 0), 120);
 }
 
 TEST(Resize, NearestTakesTheNextPixel)
@@ -45,11 +45,11 @@ TEST(Resize, NearestTakesTheNextPixel)
     Bytes dst(2 * 8);
     ResizeRgb24Nearest(src.data(), dst.data(), 4, 4, 2, 2);
     // Destination (0, 0): floor position (0, 0), copy of source (1, 1); (1, 1): floor (2, 2), copy of (3, 3).
-    EXPECT_EQ(at(dst, 8, 0, 0), 50);
-    EXPECT_EQ(at(dst, 8, 1, 1), 150);
+    EXPECT_EQ(sampleAt(dst, 8, 0, 0), 50);
+    EXPECT_EQ(sampleAt(dst, 8, 1, 1), 150);
     Bytes up(8 * 24);
     ResizeRgb24Nearest(src.data(), up.data(), 4, 4, 8, 8);
-    EXPECT_EQ(at(up, 24, 7, 7), 150) << "clamped at the last column and row";
+    EXPECT_EQ(sampleAt(up, 24, 7, 7), 150) << "clamped at the last column and row";
 }
 
 TEST(Resize, FixedPointCopiesAtEqualSizeAndZoomReproduces)
@@ -65,15 +65,15 @@ TEST(Resize, FixedPointCopiesAtEqualSizeAndZoomReproduces)
     Bytes half(8 * 24, 0);
     ResizeRgb24Fixed(src.data(), half.data(), 4, 4, 8, 8);
     // step 128: destination (1, 1) mixes the four neighbours with 128 / 256 weights each.
-    EXPECT_EQ(at(half, 24, 1, 1), (0 + 40 + 10 + 50) * 128 * 128 >> 16);
+    EXPECT_EQ(sampleAt(half, 24, 1, 1), (0 + 40 + 10 + 50) * 128 * 128 >> 16);
 
     // Zoom of the 2 x 2 rectangle from (2, 2): step 128 from source position (2, 2).
     ZoomRectRgb24Fixed(src.data(), zoom.data(), 4, 4, 2, 2, 4, 4);
-    EXPECT_EQ(at(zoom, 12, 0, 0), at(src, 12, 2, 2));
-    EXPECT_EQ(at(zoom, 12, 2, 2), at(src, 12, 3, 3));
+    EXPECT_EQ(sampleAt(zoom, 12, 0, 0), sampleAt(src, 12, 2, 2));
+    EXPECT_EQ(sampleAt(zoom, 12, 2, 2), sampleAt(src, 12, 3, 3));
     // A rectangle far outside the frame reads clamped positions only.
     ZoomRectRgb24Fixed(src.data(), zoom.data(), 4, 4, 1000, -1000, 5000, 5000);
-    EXPECT_EQ(at(zoom, 12, 3, 0), at(src, 12, 3, 0));
+    EXPECT_EQ(sampleAt(zoom, 12, 3, 0), sampleAt(src, 12, 3, 0));
 }
 
 TEST(ChannelViews, GreyBitsAndGreen)

@@ -12,6 +12,7 @@
 #include "lumera/capture/capture_naming.h"
 #include "lumera/capture/still_files.h"
 #include "lumera/pipeline_routines.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_env.h"
 
 namespace lumera {
@@ -19,16 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
-
-std::uint32_t be32(const std::uint8_t* p)
-{
-    return (std::uint32_t{ p[0] } << 24) | (std::uint32_t{ p[1] } << 16) | (std::uint32_t{ p[2] } << 8) | p[3];
-}
+using zt::test::be32;
+using zt::test::readBytes;
 
 // A bottom-up B, G, R image whose pixel (x, y from the top) encodes its position.
 std::vector<std::uint8_t> positionImage(int w, int h)

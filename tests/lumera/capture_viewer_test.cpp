@@ -31,6 +31,7 @@
 #include "plinth/plinth.h"
 #include "stream/sfx_package.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
@@ -41,16 +42,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
-
-std::uint32_t be32(const std::uint8_t* p)
-{
-    return (std::uint32_t{ p[0] } << 24) | (std::uint32_t{ p[1] } << 16) | (std::uint32_t{ p[2] } << 8) | p[3];
-}
+using zt::test::be32;
+using zt::test::readBytes;
 
 // The register dump a still carries, read from the end of the file.
 struct Trailer {

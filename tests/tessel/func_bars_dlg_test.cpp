@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "outside/rbuscore/sim_sensor.h"
 #include "plinth/plinth.h"
 #include "tessel/funcdlg/func_ctrl_bars_dlg.h"
 #include "tests/pictal/model/sensor_fixture.h"
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kGain = 0x350A;
+using outside::simreg::kGain;
 
 class FuncBarsDlgTest : public zt::test::SensorTest {
 protected:

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "outside/rbuscore/sim_sensor.h"
 #include "platform/core/messages.h"
 #include "plinth/plinth.h"
 #include "tessel/funcdlg/func_ctrl_dlg.h"
@@ -27,8 +28,8 @@ namespace {
 
 using namespace tessel::funcdlg;
 
-constexpr int kPattern = 0x5000;
-constexpr int kGain = 0x350A;
+using outside::simreg::kPattern;
+using outside::simreg::kGain;
 
 class FuncListDlgTest : public zt::test::SensorTest {
 protected:

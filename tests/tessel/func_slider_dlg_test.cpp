@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "outside/rbuscore/sim_sensor.h"
 #include "plinth/plinth.h"
 #include "tessel/funcdlg/func_ctrl_slider_dlg.h"
 #include "tessel/funcdlg/phone_link.h"
@@ -28,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tessel::funcdlg;
 
-constexpr int kGain = 0x350A;
+using outside::simreg::kGain;
 
 class FuncSliderDlgTest : public zt::test::SensorTest {
 protected:

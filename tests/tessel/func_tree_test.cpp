@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "outside/rbuscore/sim_sensor.h"
 #include "platform/core/settings.h"
 #include "plinth/plinth.h"
 #include "tessel/funcdlg/func_ctrl_tree_dlg.h"
@@ -33,8 +34,8 @@ namespace {
 
 using namespace tessel::funcdlg;
 
-constexpr int kGain = 0x350A;
-constexpr int kPattern = 0x5000;
+using outside::simreg::kGain;
+using outside::simreg::kPattern;
 
 int previewWord()
 {

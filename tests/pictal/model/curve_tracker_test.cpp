@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/pictal/model/gamma_levels.h"
+
 namespace {
 
 using pictal::CCurveTracker;
 
-constexpr std::array<int, 15> kLevels = {4, 8, 16, 32, 40, 48, 56, 64, 72, 80, 96, 112, 144, 176, 208};
+using zt::test::kGammaLevels;
 
 TEST(CurveTracker, TheSquareHoldsItsLeftAndTopEdgesButNotItsRightAndBottom)
 {
@@ -31,8 +33,8 @@ std::array<CCurveTracker, 15> linearTrackers(int selected)
     const pictal::PlotBox box = pictal::CurvePlotBox(270, 270);
     std::array<std::uint32_t, 16> y{};
     for (std::size_t k = 0; k < 15; ++k)
-        y[k] = std::uint32_t(kLevels[k]) << 6;
-    const auto points = pictal::CurvePoints(box, y, kLevels, false);
+        y[k] = std::uint32_t(kGammaLevels[k]) << 6;
+    const auto points = pictal::CurvePoints(box, y, kGammaLevels, false);
     std::array<CCurveTracker, 15> trackers;
     for (std::size_t k = 0; k < 15; ++k)
         trackers[k].Place(points[k], int(k) == selected ? 5 : 3);

@@ -28,7 +28,7 @@ namespace {
 
 // Threshold, window and slope registers at 0x5100.., two configuration rows, and chapter 5 reading
 // the centre back for "Save to File(by..".
-constexpr const char* kCfg =
+constexpr const char* kAwbCfg =
     "// AWB\n"
     "1 5106 ff 0\n2 5107 ff 0\n3 5102 ff 0\n4 5103 ff 0\n5 5104 ff 0\n6 5105 ff 0\n7 5108 ff 0\n8 5109 ff 0\n"
     "9 510a f 0\na 510a f0 0\nb 5100 ff 0\nc 5101 ff 0\nd 510b 3f 0\n12 510c 1 0\n13 510c 2 0\n14 510c 4 0\n"
@@ -97,7 +97,7 @@ TEST_F(AwbDlgTest, ShowsTheSensorAndWritesWhatIsTyped)
     setReg(0x510c, 0x06);  // slp 4x and slp 8x
     setReg(0x5110, 0xA5);  // "Gain" row: a
     setReg(0x5111, 0x08);  // "Mirror" row checked
-    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kCfg));
+    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kAwbCfg));
     EXPECT_EQ(dlg->windowTitle(), "ZT AWB Control 1.2.3");
     EXPECT_EQ(edit(*dlg, "XCT")->text(), "84");
     EXPECT_EQ(edit(*dlg, "KY")->text(), "85");
@@ -135,7 +135,7 @@ TEST_F(AwbDlgTest, ShowsTheSensorAndWritesWhatIsTyped)
 
 TEST_F(AwbDlgTest, RegionBroadcastsFollowTheRadiusAndCloseSays17)
 {
-    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kCfg));
+    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kAwbCfg));
     dlg->show();
     auto* spin = child<QScrollBar>(*dlg, 1089);
     spin->triggerAction(QAbstractSlider::SliderSingleStepSub);
@@ -161,7 +161,7 @@ TEST_F(AwbDlgTest, AwbPixelHandsTheWindowToTheEngine)
     setReg(0x510b, 8);  // SS
     setReg(0x5107, 0xF0);  // Top
     setReg(0x5106, 0x10);  // Bot
-    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kCfg));
+    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kAwbCfg));
     ASSERT_NE(dlg->block(), nullptr);
     std::uint8_t* params = dlg->block() + 49152;
     std::uint8_t* map = params + 16;
@@ -213,7 +213,7 @@ TEST(AwbChartMap, MergedPixelsKeepOnlySharedColourBits)
 
 TEST_F(AwbDlgTest, ValueDisplayRunsOnlyWhileShownAndChecked)
 {
-    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kCfg));
+    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kAwbCfg));
     ASSERT_NE(dlg->block(), nullptr);
     std::uint8_t* params = dlg->block() + 49152;
     params[8] = 0x40, params[9] = 0x80, params[10] = 0x20;
@@ -242,7 +242,7 @@ TEST_F(AwbDlgTest, SavesTheChapterReadBackAndTheChartPicture)
     const std::string dump = path("dump.txt"), bmp = path("chart.bmp");
     files.answer(QString::fromStdString(dump));
     files.answer(QString::fromStdString(bmp));
-    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kCfg));
+    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kAwbCfg));
     QTest::mouseClick(child<QPushButton>(*dlg, 1130), Qt::LeftButton);
     const std::string text = readFile(dump);
     EXPECT_NE(text.find("5a"), std::string::npos) << text;
@@ -274,7 +274,7 @@ TEST_F(AwbDlgTest, WithoutTheImageBlockTheClassificationStaysOff)
     // A foreign block of that name too small to hold the region, the parameters and the map.
     const auto foreign = platform::SharedBlock::createOrOpen("ZT_MEM_IMAGEDATA", 64);
     ASSERT_NE(foreign, nullptr);
-    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kCfg));
+    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kAwbCfg));
     EXPECT_EQ(dlg->block(), nullptr);
     dlg->show();
     clickBox(child<QCheckBox>(*dlg, 2088));

@@ -28,7 +28,7 @@ namespace {
 
 // Coefficients at 0x5300..0x5308 with sign positions 0..8, the sign byte at 0x5309 and sign bit 8 in
 // bit 0 of 0x530a; the switches in 0x530c. Chapter 1 and 2 lines are copied around saved matrices.
-constexpr const char* kCfg =
+constexpr const char* kCmatCfg =
     "0 5300 ff 0\n1 5301 ff 1\n2 5302 ff 2\n3 5303 ff 3\n4 5304 ff 4\n5 5305 ff 5\n6 5306 ff 6\n7 5307 ff 7\n"
     "8 5308 ff 8\n9 5309 ff 0\na 530a 1 0\n10 530c 1 0\n11 530c 2 0\n"
     "@@ before\n42 5310 1 ff\n/* 42 5312 1 ff */\n@@ after\n42 5311 2 ff\n@@\n@@\n";
@@ -45,7 +45,7 @@ protected:
     }
     ~MatrixDlgTest() override { std::filesystem::current_path(previous_); }
 
-    std::unique_ptr<CColorMatrixDlg> open(const char* cfg = kCfg)
+    std::unique_ptr<CColorMatrixDlg> open(const char* cfg = kCmatCfg)
     {
         return CColorMatrixDlg::CreateModeless2(writeFile("cmat.cfg", cfg), folder.string() + "/");
     }

@@ -27,7 +27,7 @@ namespace {
 
 // Points 1..15 at 0x5401..0x540f, the slope at 0x5400, "Gamma ON" bit 0 of 0x5480; chapter 1 reads
 // three points back for "Save to File".
-constexpr const char* kCfg =
+constexpr const char* kGammaCfg =
     "n 0 Sensor\n0 5400 ff 0\n1 5401 ff 0\n2 5402 ff 0\n3 5403 ff 0\n4 5404 ff 0\n5 5405 ff 0\n6 5406 ff 0\n"
     "7 5407 ff 0\n8 5408 ff 0\n9 5409 ff 0\na 540a ff 0\nb 540b ff 0\nc 540c ff 0\nd 540d ff 0\ne 540e ff 0\n"
     "f 540f ff 0\n200 5480 1 0\nn 1 Second\n11 5501 ff 0\n"
@@ -47,7 +47,7 @@ protected:
     }
     std::unique_ptr<CGammaDlg> open()
     {
-        return CGammaDlg::CreateModeless2(writeFile("gamma.cfg", kCfg), folder.string() + "/");
+        return CGammaDlg::CreateModeless2(writeFile("gamma.cfg", kGammaCfg), folder.string() + "/");
     }
     template <typename T>
     static T* child(QWidget& dlg, int id)

@@ -90,6 +90,9 @@ TEST_F(RegCtrlDlgTest, ShowsTheIdentifiedSensorsFunctionsRegistersAndBits)
     EXPECT_EQ(bits->topLevelItem(0)->text(0), "Bit7");
     EXPECT_EQ(bits->topLevelItem(0)->text(1), "Gain x8");
     EXPECT_EQ(bits->topLevelItem(7)->text(1), "Gain fraction 1/16");
+    QApplication::processEvents();
+    EXPECT_TRUE(bits->viewport()->rect().contains(bits->visualItemRect(bits->topLevelItem(7))))
+        << "all eight bits show without scrolling";
     EXPECT_EQ(dialog->addrEdit()->text(), "350a");
     EXPECT_EQ(dialog->dataEdit()->text(), "10");
     EXPECT_TRUE(dialog->displayBox(4)->isChecked());

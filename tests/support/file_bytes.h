@@ -1,0 +1,24 @@
+// The bytes of files a test checks, and big-endian fields inside them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace zt::test {
+
+// The whole file; empty when it cannot be read.
+inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+inline std::uint32_t be32(const std::uint8_t* p)
+{
+    return (std::uint32_t{ p[0] } << 24) | (std::uint32_t{ p[1] } << 16) | (std::uint32_t{ p[2] } << 8) | p[3];
+}
+
+}  // namespace zt::test
