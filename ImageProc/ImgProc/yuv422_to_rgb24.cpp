@@ -73,7 +73,7 @@ ZT_AVX2 inline __m256i greenOfSum(__m256i y, __m256i rv, __m256i sum)
     return _mm256_mulhi_epi16(_mm256_sub_epi16(mulByConstant(y, 6), k3), _mm256_set1_epi16(10923));
 }
 
-// A pixel's own word carries one chroma sample and its partner word the other (see avx2Block). These
+// A pixel's own word carries one chroma sample and its partner word the other (see kSliding). These
 // give each pixel's value for its V sample and for its U sample; even words carry the first chroma.
 template <bool FirstIsU>
 ZT_AVX2 inline __m256i vOf(__m256i own, __m256i partner)

@@ -13,7 +13,6 @@ namespace quillet {
 
 namespace {
 
-constexpr std::uint32_t ButtonColour = 0x46280A;  // RGB(10, 40, 70)
 constexpr std::uint32_t SendColour = 0x461414;    // RGB(20, 20, 70)
 constexpr int TreeImageList = 12001;
 

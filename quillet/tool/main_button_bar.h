@@ -1,6 +1,7 @@
 // The main button bar of the script tool: open, recent files, define compile, run, run for the tool.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ class CShadedButton;
 }
 
 namespace quillet {
+
+// The shading tint of the tool's buttons, RGB(10, 40, 70).
+inline constexpr std::uint32_t ButtonColour = 0x46280A;
 
 class CButtonPopup;
 class CScriptToolDlg;

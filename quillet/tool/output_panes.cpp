@@ -6,6 +6,7 @@
 
 #include <QResizeEvent>
 
+#include "quillet/tool/main_button_bar.h"
 #include "quillet/variable_table.h"
 #include "tessel/ui/shaded_button.h"
 #include "tessel/ui/tip_list_box.h"
@@ -13,8 +14,6 @@
 namespace quillet {
 
 namespace {
-
-constexpr std::uint32_t ButtonColour = 0x46280A;  // RGB(10, 40, 70)
 
 tessel::CShadedButton* makeButton(QWidget* parent, int id, const char* caption, bool checkBox)
 {
