@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QWidget>
 
 namespace platform {
 
@@ -90,6 +91,30 @@ void installDialogKeys()
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(new DialogKeys(app));
+}
+
+KeyTranslator::KeyTranslator(QWidget* scope, Translate translate)
+    : QObject(scope), scope_(scope), translate_(std::move(translate))
+{
+    // Application filters run newest first, so this one sees the keys before the dialog keys do.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+KeyTranslator::~KeyTranslator()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+bool KeyTranslator::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget != scope_ && !scope_->isAncestorOf(widget))
+        return false;
+    return translate_(*static_cast<QKeyEvent*>(event));
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include "lumera/shared/num_edit.h"
 #include "platform/core/settings.h"
+#include "platform/qt/dialog_keys.h"
 #include "plinth/plinth.h"
 #include "quillet/editui/script_pane_command.h"
 #include "tessel/ui/shaded_button.h"
@@ -72,7 +73,6 @@ void CRegAccessDlg::OnInitDialog()
         auto* edit = new lumera::CNumEdit(this);
         edit->setObjectName(QString::number(fieldIds[i]));
         edit->setGeometry(48 * i, 44, 48, 28);
-        edit->installEventFilter(this);
         fields_[static_cast<std::size_t>(i)] = edit;
     }
     fields_[0]->Init(0x60, RegAccess::kMaxField, 0);
@@ -127,6 +127,25 @@ void CRegAccessDlg::OnInitDialog()
     helpPath_ = key.getString("ZTSensorRegHelp").value_or("NULL");
     // Sensor is on; ID keeps 0x60 until a target button is pressed.
     sensor->SetCheck(1);
+
+    // The page takes its keys wherever the focus is in it, before the field or button there does:
+    // Enter on a focused button clicks nothing here.
+    new platform::KeyTranslator(this, [this](QKeyEvent& event) {
+        switch (event.key()) {
+        case Qt::Key_Backtab:  // Shift+Tab is the same key
+            OnKey(Qt::Key_Tab);
+            return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F2:
+        case Qt::Key_F3:
+            OnKey(event.key());
+            return true;
+        default:
+            return false;
+        }
+    });
 }
 
 lumera::CNumEdit* CRegAccessDlg::field(int id) const
@@ -296,25 +315,6 @@ void CRegAccessDlg::resizeEvent(QResizeEvent* event)
         help_->setGeometry(kColumnWidth, 0, std::max(0, width() - kColumnWidth), height());
     if (filler_)
         filler_->setGeometry(0, 180, kColumnWidth, std::max(0, height() - 180));
-}
-
-void CRegAccessDlg::keyPressEvent(QKeyEvent* event)
-{
-    OnKey(event->key());
-    event->accept();
-}
-
-bool CRegAccessDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2 ||
-            key == Qt::Key_F3) {
-            OnKey(key);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace quillet

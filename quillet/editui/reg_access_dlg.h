@@ -55,7 +55,8 @@ public:
     void OnBitButton(int bit);
     void OnTarget(RegTarget target);
     void OnKeepRead();
-    // Tab, Enter, F2 and F3 as the page handles them; the focus decides for Tab and Enter.
+    // Tab, Enter, F2 and F3 as the page handles them wherever they are pressed in it; the focus decides
+    // for Tab and Enter.
     void OnKey(int key);
     void ShowRegisterHelp(const std::vector<std::string>& lines);
 
@@ -69,8 +70,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnInitDialog();

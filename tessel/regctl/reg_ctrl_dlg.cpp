@@ -1,7 +1,6 @@
 // CRegCtrlDlg: the register control dialog.
 #include "tessel/regctl/reg_ctrl_dlg.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -18,6 +17,7 @@
 
 #include "platform/core/messages.h"
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/dialog_units.h"
 #include "plinth/plinth.h"
 #include "tessel/regcontrol/path_text.h"
@@ -70,16 +70,12 @@ CRegCtrlDlg::CRegCtrlDlg(bool modal, std::unique_ptr<RegCtrlModel> model)
     setWindowTitle(kRegCtrlCaption);
     buildControls();
     // The modal dialog translates Tab and Enter before any of its controls or the dialog's own key
-    // handling sees them; an application filter installed later than the platform's runs first.
+    // handling sees them.
     if (modal_)
-        qApp->installEventFilter(this);
+        new platform::KeyTranslator(this, [this](QKeyEvent& key) { return translateKey(key); });
 }
 
-CRegCtrlDlg::~CRegCtrlDlg()
-{
-    if (modal_)
-        qApp->removeEventFilter(this);
-}
+CRegCtrlDlg::~CRegCtrlDlg() = default;
 
 void CRegCtrlDlg::buildControls()
 {
@@ -347,13 +343,10 @@ void CRegCtrlDlg::OnKey(int key)
     }
 }
 
-bool CRegCtrlDlg::eventFilter(QObject* watched, QEvent* event)
+bool CRegCtrlDlg::translateKey(const QKeyEvent& key)
 {
-    if (!modal_ || event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
-        static_cast<QWidget*>(watched)->window() != this)
-        return QDialog::eventFilter(watched, event);
     // Shift+Tab is the same key.
-    switch (static_cast<QKeyEvent*>(event)->key()) {
+    switch (key.key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
         OnKey(kVkTab);
@@ -363,7 +356,7 @@ bool CRegCtrlDlg::eventFilter(QObject* watched, QEvent* event)
         OnKey(kVkReturn);
         return true;
     default:
-        return QDialog::eventFilter(watched, event);
+        return false;
     }
 }
 

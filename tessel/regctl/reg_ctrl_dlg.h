@@ -14,6 +14,7 @@
 #include "tessel/regctl/reg_ctrl_model.h"
 
 class QCheckBox;
+class QKeyEvent;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -93,9 +94,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool translateKey(const QKeyEvent& key);
     void buildControls();
     void rebuildTree();
     void onTreeSelection();

@@ -250,6 +250,177 @@ TEST_F(RegAccessPage, EnterAndTabInTheFieldsReadAndWrite)
     EXPECT_EQ(value(CRegAccessDlg::kIdField), 0x102);
 }
 
+// Enter and Tab where the user may have put the focus: each field, every kind of button, the help list.
+// Register 0x3501 holds 0x77 and Data 0x66, so a read shows 0x77 and a write stores 0x66.
+class RegAccessKeys : public RegAccessPage {
+protected:
+    static constexpr int kReg = 0x3501;
+    static constexpr int kPlain = 0;  // the sensor's own id
+
+    RegAccessKeys()
+    {
+        owner.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&owner));
+    }
+
+    QWidget* control(int id) const
+    {
+        if (id == CRegAccessDlg::kHelpList)
+            return page->helpList();
+        if (lumera::CNumEdit* edit = page->field(id))
+            return edit;
+        return page->button(id);
+    }
+
+    // Every check state except the bit buttons', which a read changes.
+    std::vector<int> checks() const
+    {
+        std::vector<int> states;
+        for (const int id : {CRegAccessDlg::kSensor, CRegAccessDlg::kOzar, CRegAccessDlg::kDriver,
+                             CRegAccessDlg::kKeepRead, CRegAccessDlg::kDirectAccess})
+            states.push_back(page->button(id)->GetCheck());
+        return states;
+    }
+    int bits() const
+    {
+        int byte = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            byte |= page->button(CRegAccessDlg::kBit0 + bit)->GetCheck() << bit;
+        return byte;
+    }
+
+    void prepare(int id)
+    {
+        page->button(CRegAccessDlg::kKeepRead)->SetCheck(0);
+        page->OnKeepRead();
+        page->OnTarget(RegTarget::Sensor);
+        setReg(kReg, 0x77);
+        set(CRegAccessDlg::kIdField, id == kPlain ? GetRBUSID() : id);
+        set(CRegAccessDlg::kAddrField, kReg);
+        set(CRegAccessDlg::kDataField, 0x66);
+        set(CRegAccessDlg::kMaskField, 0xFFFF);
+        owner.notices.clear();
+    }
+    bool wasRead()
+    {
+        return value(CRegAccessDlg::kDataField) == 0x77 && owner.delivered().size() == 1 &&
+               owner.notices[0].wParam == 0x5000;
+    }
+    bool untouched()
+    {
+        return value(CRegAccessDlg::kDataField) == 0x66 && reg(kReg) == 0x77 && owner.delivered().empty();
+    }
+};
+
+TEST_F(RegAccessKeys, EnterReadsInAddrWritesInDataAndMaskAndDoesNothingElsewhere)
+{
+    enum class Effect { None, Read, Write };
+    const struct {
+        int control;
+        int id;
+        Effect effect;
+    } cases[] = {
+        {CRegAccessDlg::kAddrField, kPlain, Effect::Read},
+        {CRegAccessDlg::kAddrField, 0x100, Effect::None},
+        {CRegAccessDlg::kAddrField, 0x99, Effect::None},
+        {CRegAccessDlg::kDataField, kPlain, Effect::Write},
+        {CRegAccessDlg::kMaskField, kPlain, Effect::Write},
+        {CRegAccessDlg::kIdField, kPlain, Effect::None},
+        {CRegAccessDlg::kRead, kPlain, Effect::None},
+        {CRegAccessDlg::kWrite, kPlain, Effect::None},
+        {CRegAccessDlg::kBit0, kPlain, Effect::None},
+        {CRegAccessDlg::kBit0 + 7, kPlain, Effect::None},
+        {CRegAccessDlg::kSensor, kPlain, Effect::None},
+        {CRegAccessDlg::kOzar, kPlain, Effect::None},
+        {CRegAccessDlg::kDriver, kPlain, Effect::None},
+        {CRegAccessDlg::kDump, kPlain, Effect::None},
+        {CRegAccessDlg::kComp, kPlain, Effect::None},
+        {CRegAccessDlg::kKeepRead, kPlain, Effect::None},
+        {CRegAccessDlg::kDirectAccess, kPlain, Effect::None},
+        {CRegAccessDlg::kHelpList, kPlain, Effect::None},
+    };
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto& k : keys) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "control " << c.control << " id 0x" << std::hex << c.id << " key 0x"
+                                            << k.key);
+            prepare(c.id);
+            const int id = value(CRegAccessDlg::kIdField);
+            const std::vector<int> before = checks();
+            const int bitsBefore = bits();
+            QWidget* w = control(c.control);
+            w->setFocus();
+            QTest::keyClick(w, k.key, k.modifiers);
+            switch (c.effect) {
+            case Effect::None: EXPECT_TRUE(untouched()); break;
+            case Effect::Read: EXPECT_TRUE(wasRead()); break;
+            case Effect::Write:
+                EXPECT_EQ(reg(kReg), 0x66);
+                EXPECT_TRUE(owner.delivered().empty());
+                break;
+            }
+            EXPECT_EQ(value(CRegAccessDlg::kIdField), id);
+            EXPECT_EQ(checks(), before);
+            if (c.effect != Effect::Read) {
+                EXPECT_EQ(bits(), bitsBefore);
+            }
+            EXPECT_EQ(page->focusWidget(), w);
+        }
+    }
+}
+
+TEST_F(RegAccessKeys, TabReadsFromAddrAndOtherwiseMovesToTheNextField)
+{
+    const struct {
+        int control;
+        int id;
+        bool read;
+        int next;
+        int selected;  // characters selected in the next field
+    } cases[] = {
+        {CRegAccessDlg::kAddrField, kPlain, true, CRegAccessDlg::kDataField, 4},
+        {CRegAccessDlg::kIdField, kPlain, false, CRegAccessDlg::kAddrField, 4},
+        {CRegAccessDlg::kDataField, kPlain, false, CRegAccessDlg::kAddrField, 4},
+        {CRegAccessDlg::kMaskField, kPlain, false, CRegAccessDlg::kAddrField, 4},
+        {CRegAccessDlg::kRead, kPlain, false, CRegAccessDlg::kAddrField, 4},
+        {CRegAccessDlg::kBit0 + 3, kPlain, false, CRegAccessDlg::kAddrField, 4},
+        {CRegAccessDlg::kKeepRead, kPlain, false, CRegAccessDlg::kAddrField, 4},
+        {CRegAccessDlg::kHelpList, kPlain, false, CRegAccessDlg::kAddrField, 4},
+        // Driver commands, sizes and formats: round the four fields, nothing read.
+        {CRegAccessDlg::kIdField, 0x100, false, CRegAccessDlg::kAddrField, 8},
+        {CRegAccessDlg::kAddrField, 0x100, false, CRegAccessDlg::kDataField, 8},
+        {CRegAccessDlg::kDataField, 0x98, false, CRegAccessDlg::kMaskField, 8},
+        {CRegAccessDlg::kMaskField, 0x99, false, CRegAccessDlg::kIdField, 8},
+        {CRegAccessDlg::kWrite, 0x100, false, CRegAccessDlg::kAddrField, 8},
+        {CRegAccessDlg::kSensor, 0x100, false, CRegAccessDlg::kAddrField, 8},
+    };
+    // Shift+Tab is the same key to the page.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}};
+    for (const auto& k : keys) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "control " << c.control << " id 0x" << std::hex << c.id << " key 0x"
+                                            << k.key);
+            prepare(c.id);
+            const std::vector<int> before = checks();
+            QWidget* w = control(c.control);
+            w->setFocus();
+            QTest::keyClick(w, k.key, k.modifiers);
+            EXPECT_TRUE(c.read ? wasRead() : untouched());
+            EXPECT_EQ(checks(), before);
+            lumera::CNumEdit* next = page->field(c.next);
+            EXPECT_EQ(page->focusWidget(), next);
+            EXPECT_EQ(next->selectionStart(), 0);
+            EXPECT_EQ(next->selectedText(), next->text().left(c.selected));
+        }
+    }
+}
+
 TEST_F(RegAccessPage, DumpAndCompAskTheTool)
 {
     click(CRegAccessDlg::kDump);

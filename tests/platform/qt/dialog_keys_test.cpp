@@ -3,6 +3,7 @@
 #include "platform/qt/dialog_keys.h"
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -89,6 +90,33 @@ TEST(DialogKeys, AButtonOfAPlainWindowAnswersEnterToo)
     button->setObjectName("write");
     window.show();
     EXPECT_EQ(zt::test::pressEnterOnButton(button), QStringList{"write"});
+}
+
+TEST(DialogKeys, APageTranslatesTheKeysPressedInItBeforeItsButtons)
+{
+    zt::test::qtApp();
+    QWidget window;
+    auto* page = new QWidget(&window);
+    auto* read = new QPushButton("Read", page);
+    read->setObjectName("read");
+    auto* outside = new QPushButton("Write", &window);
+    outside->setObjectName("write");
+    outside->move(0, 40);
+    std::vector<int> translated;
+    new platform::KeyTranslator(page, [&translated](QKeyEvent& key) {
+        translated.push_back(key.key());
+        return key.key() == Qt::Key_Return;
+    });
+    window.show();
+
+    EXPECT_EQ(zt::test::pressEnterOnButton(read), QStringList());
+    EXPECT_EQ(translated, std::vector<int>{Qt::Key_Return});
+    // A key the page leaves alone takes its usual way; one pressed outside the page never reaches it.
+    EXPECT_EQ(zt::test::pressEnterOnButton(read, Qt::Key_Enter), QStringList{"read"});
+    EXPECT_EQ(zt::test::pressEnterOnButton(outside), QStringList{"write"});
+    EXPECT_EQ(translated, (std::vector<int>{Qt::Key_Return, Qt::Key_Enter}));
+    delete page;
+    EXPECT_EQ(zt::test::pressEnterOnButton(outside), QStringList{"write"});
 }
 
 }  // namespace
