@@ -98,12 +98,18 @@ void LensControl::writeToSensor()
 void LensControl::step(int role, int scrollCode)
 {
     int& v = value(role);
-    if (scrollCode == 0 && v < 255)
+    if (scrollCode == 0 && v < kValueMax)
         ++v;
     else if (scrollCode == 1 && v > 0)
         --v;
-    v = ClampInt(v, 0, 255);
+    v = ClampInt(v, 0, kValueMax);
     WriteRole(busId_, roles_[role], v);
+}
+
+void LensControl::clampValues()
+{
+    for (int r : kWholeRoles)
+        value(r) = ClampInt(value(r), 0, kValueMax);
 }
 
 void LensControl::setMode(LensMode mode)
@@ -191,7 +197,7 @@ bool LensControl::saveRegisterFile(const std::string& path) const
             continue;
         char line[64];
         std::snprintf(line, sizeof line, "%x %x %x %x\n", unsigned(deviceId_), unsigned(role.reg),
-                      unsigned(ClampInt(values.*wholeField(r), 0, 255)), unsigned(role.mask));
+                      unsigned(ClampInt(values.*wholeField(r), 0, kValueMax)), unsigned(role.mask));
         text += line;
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(platform::toNativePath(path).c_str(), "w"),
