@@ -114,19 +114,27 @@ void LensControl::clampValues()
 
 void LensControl::setMode(LensMode mode)
 {
-    WriteRoleField(busId_, roles_[LensEnable], 1);
-    WriteRoleField(busId_, roles_[LensDistanceMode], mode == LensMode::Distance ? 1 : 0);
-    WriteRoleField(busId_, roles_[LensGainMode], mode == LensMode::Gain ? 1 : 0);
+    values.enable = 1;
+    values.distanceMode = mode == LensMode::Distance ? 1 : 0;
+    values.gainMode = mode == LensMode::Gain ? 1 : 0;
+    WriteRoleField(busId_, roles_[LensEnable], values.enable);
+    WriteRoleField(busId_, roles_[LensDistanceMode], values.distanceMode);
+    WriteRoleField(busId_, roles_[LensGainMode], values.gainMode);
 }
 
 void LensControl::setEnable(bool on)
 {
-    WriteRoleField(busId_, roles_[LensEnable], on ? 1 : 0);
+    values.enable = on ? 1 : 0;
+    WriteRoleField(busId_, roles_[LensEnable], values.enable);
 }
 
 void LensControl::setEachGain(bool on)
 {
-    WriteRoleField(busId_, roles_[LensEachGain], on ? 1 : 0);
+    // Without the bit the sensor always corrects each gain.
+    if (!hasEachGain())
+        return;
+    values.eachGain = on ? 1 : 0;
+    WriteRoleField(busId_, roles_[LensEachGain], values.eachGain);
 }
 
 void LensControl::loadPresets()

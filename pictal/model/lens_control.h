@@ -61,7 +61,8 @@ public:
     void step(int role, int scrollCode);
     // Roles 1..6 held to what their byte registers take.
     void clampValues();
-    // The radio buttons and check boxes write the sensor only; the values keep what was last read.
+    // The radio buttons and check boxes write their bits at once and keep the values in step with them,
+    // so that "Write to Sensor" and a stored preset carry the mode the dialog shows.
     void setMode(LensMode mode);
     void setEnable(bool on);
     void setEachGain(bool on);

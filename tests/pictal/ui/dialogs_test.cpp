@@ -215,6 +215,50 @@ TEST_P(LensWriteTest, WriteToSensorWritesWhatTheEditShows)
 INSTANTIATE_TEST_SUITE_P(Lens, LensWriteTest, ::testing::ValuesIn(kLensTyped),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A mode button or check box clicked writes its bits at once; "Write to Sensor" then writes them as
+// the dialog shows them, not as they were last read. Bits: enable 1, each gain 2, gain 4, distance 8.
+struct LensClicked {
+    const char* name;
+    int control;
+    int before;
+    int after;
+};
+
+void PrintTo(const LensClicked& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr LensClicked kLensClicked[] = {
+    {"Distance", 1139, 0x02, 0x0B},
+    {"Gain", 1140, 0x0B, 0x07},
+    {"Normal", 1138, 0x07, 0x03},
+    {"EnableOff", 1081, 0x03, 0x02},
+    {"EnableOn", 1081, 0x02, 0x03},
+    {"EachGainOff", 1260, 0x03, 0x01},
+};
+
+class LensModeTest : public DialogTest, public ::testing::WithParamInterface<LensClicked> {};
+
+TEST_P(LensModeTest, WriteToSensorKeepsTheClickedBits)
+{
+    const LensClicked& c = GetParam();
+    setReg(0x5200, c.before);
+    auto dlg = CLensCtlDlg::CreateModeless2(writeFile("lens.cfg", kLensCfg), folder.string() + "/");
+    dlg->show();
+    auto* button = child<QAbstractButton>(*dlg, c.control);
+    // Hit the box itself: the layout may make the button wider than its text.
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    ASSERT_EQ(reg(0x5200), c.after) << "the click writes the bits";
+    const bool checked = button->isChecked();
+    QTest::mouseClick(child<QPushButton>(*dlg, 1162), Qt::LeftButton);
+    EXPECT_EQ(reg(0x5200), c.after);
+    EXPECT_EQ(button->isChecked(), checked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lens, LensModeTest, ::testing::ValuesIn(kLensClicked),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DialogTest, LensSaveToFileSavesWhatTheEditsShow)
 {
     setReg(0x5202, 0x11);
