@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 
 namespace platform {
 
@@ -27,6 +28,28 @@ QFont logicalFont(const QString& face, int height, int weight)
     font.setPixelSize(em);
     while (em > 1 && QFontMetrics(font).height() > height)
         font.setPixelSize(--em);
+    return font;
+}
+
+QFont narrowedToFit(QFont font, const QString& text, qreal width, int flags)
+{
+    const auto textWidth = [&] { return QFontMetricsF(font).size(flags | Qt::TextSingleLine, text).width(); };
+    const qreal needed = textWidth();
+    const int full = font.stretch() > 0 ? font.stretch() : 100;  // QFont::AnyStretch draws the face as designed
+    if (needed <= width || full <= 1)
+        return font;
+    // Widths follow the stretch but for hinting: from the proportional guess, step to the widest
+    // stretch that fits.
+    const auto fits = [&](int stretch) {
+        font.setStretch(stretch);
+        return textWidth() <= width;
+    };
+    int stretch = std::clamp(static_cast<int>(full * std::max<qreal>(width, 0) / needed), 1, full - 1);
+    while (stretch > 1 && !fits(stretch))
+        --stretch;
+    while (stretch + 1 < full && fits(stretch + 1))
+        ++stretch;
+    font.setStretch(stretch);
     return font;
 }
 

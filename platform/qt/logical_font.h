@@ -15,4 +15,10 @@ namespace platform {
 // holds for the face that is drawn.
 PLATFORM_API QFont logicalFont(const QString& face, int height, int weight = 0);
 
+// `font` narrowed as little as needed for `text`, laid out with Qt::TextFlag `flags`, to be at most
+// `width` pixels wide: for a text whose space a window fixes in pixels, in a face that may be wider
+// than the one the space was made for. Face, height and weight stay; a text that fits keeps the font,
+// one that cannot fit gets the narrowest stretch.
+PLATFORM_API QFont narrowedToFit(QFont font, const QString& text, qreal width, int flags = 0);
+
 }  // namespace platform

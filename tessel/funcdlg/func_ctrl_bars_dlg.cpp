@@ -144,6 +144,9 @@ void CFuncCtrlBarsDlg::layoutRows(int cx, int cy)
         const int ym = y1 - (h - 20) / 2;
         row.group->setGeometry(edges(2, y0, cx - 2, y1));
         row.defaultButton->setGeometry(edges(6, y0 + 20, 42, y1 - 8));
+        // The button was made for Arial's "Default": a wider face that stands in for it is narrowed.
+        row.defaultButton->setFont(font_);
+        row.defaultButton->fitCaptionWidth();
         row.label->setGeometry(edges(54, y0 + 20, cx - 6, ym));
         row.bar->setGeometry(edges(54, ym, cx - 6, y1 - 8));
     }

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "platform/core/string_table.h"
+#include "platform/qt/logical_font.h"
 #include "tessel/ui/control_notice.h"
 #include "tessel/ui/image_masks.h"
 #include "tessel/ui/ui_build.h"
@@ -370,6 +371,18 @@ int CIconButton::SetHoverNotify(platform::WindowHandle window, unsigned message,
 bool CIconButton::isPressedForPaint() const
 {
     return isDown() || (checkBox_ && isChecked()) || (!checkBox_ && menuShown_);
+}
+
+void CIconButton::fitCaptionWidth()
+{
+    QRect caption = rect();
+    if (!images_.image[0].isNull())
+        caption = placeImage(align_, true, rect(), images_.image[0].size(), margin_, {}).caption;
+    // The caption is centred, its shadow drawn a pixel to the right, and both move by the pressed
+    // offset: the text leaves that much room at either side.
+    const int shift = checkBox_ ? 0 : pressedOffset_.x();
+    const qreal room = caption.width() - 2.0 * (1 + shift);
+    setFont(platform::narrowedToFit(font(), text(), room, Qt::TextShowMnemonic));
 }
 
 void CIconButton::paintEvent(QPaintEvent*)

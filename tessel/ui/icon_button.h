@@ -81,6 +81,11 @@ public:
     }
 #endif
 
+    // Narrows the button's font as little as needed for its caption to show whole on one line in the
+    // caption's space, shadow and pressed shift included: for a button sized in pixels whose face may
+    // be wider than the one it was made for. Called once the button has its size.
+    void fitCaptionWidth();
+
     bool isCheckBox() const { return checkBox_; }
     bool isHovered() const { return hovered_; }
     bool isMenuShown() const { return menuShown_; }

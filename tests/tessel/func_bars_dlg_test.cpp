@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <vector>
 
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -13,8 +15,10 @@
 #include "outside/rbuscore/sim_sensor.h"
 #include "plinth/plinth.h"
 #include "tessel/funcdlg/func_ctrl_bars_dlg.h"
+#include "tessel/ui/shaded_button.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -96,6 +100,31 @@ TEST_F(FuncBarsDlgTest, RowsAreAtLeast48PixelsHigh)
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(tops[std::size_t(i)], 48 + 48 * i);
     EXPECT_GT(tops.back() + 48, 400) << "the last rows lie below the client area";
+}
+
+// The "Default" buttons keep their place and 36-pixel width whatever face stands in for Arial, and
+// their captions show whole in them.
+TEST_F(FuncBarsDlgTest, DefaultCaptionsShowWholeInTheirButtons)
+{
+    writeFile("gamma.cfg", "@@ Low\n@@ High\n");
+    writeFile("wnd.cfg", "@@ Small\n@@ Large\n");
+    for (const char* face : {"DejaVu Sans", "DejaVu Sans Mono"}) {
+        QFont::insertSubstitution("Arial", face);
+        open(folder);
+        for (int height : {400, 150}) {
+            dlg->resize(400, height);
+            for (const auto& r : dlg->rows()) {
+                EXPECT_EQ(r->defaultButton->x(), 6);
+                EXPECT_EQ(r->defaultButton->width(), 36);
+            }
+            // The dialog's other texts are in the application's font, which the host sets.
+            std::vector<zt::test::TextFitFault> faults = zt::test::textFitFaults(*dlg);
+            std::erase_if(faults, [](const zt::test::TextFitFault& f) { return f.text != "Default"; });
+            EXPECT_EQ(zt::test::describe(faults), "") << face << " " << height;
+        }
+        delete dlg.data();
+        QFont::removeSubstitutions("Arial");
+    }
 }
 
 TEST_F(FuncBarsDlgTest, FileWithoutTitlesAndAnEmptyFolder)

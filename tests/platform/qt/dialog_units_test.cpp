@@ -1,10 +1,12 @@
-// Dialog units from the font drawn, and fonts given as cell or character heights.
+// Dialog units from the font drawn, fonts given as cell or character heights, and narrowed to fit.
 #include "platform/qt/dialog_units.h"
 
 #include <cmath>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -86,6 +88,43 @@ TEST(LogicalFont, PositiveHeightIsTheCellNegativeTheCharacters)
         }
     }
     EXPECT_EQ(platform::logicalFont("Arial", 14).weight(), QFont().weight());
+}
+
+TEST(LogicalFont, NarrowedJustEnoughForTheTextToFit)
+{
+    zt::test::qtApp();
+    const QString text = QStringLiteral("Default");
+    // The width a line of the text takes, its last letter's overhang included.
+    const auto laidOut = [&](const QFont& font) { return QFontMetricsF(font).size(Qt::TextSingleLine, text).width(); };
+    for (const char* face : {"DejaVu Sans", "DejaVu Sans Mono"}) {
+        for (int stretch : {int(QFont::AnyStretch), int(QFont::SemiCondensed)}) {
+            QFont font(face);
+            font.setPixelSize(12);
+            font.setWeight(QFont::Thin);
+            font.setStretch(stretch);
+            const qreal natural = laidOut(font);
+            EXPECT_EQ(platform::narrowedToFit(font, text, natural), font) << face << " " << stretch;
+            for (qreal width : {natural - 1, natural * 0.8, natural * 0.6}) {
+                const QFont narrow = platform::narrowedToFit(font, text, width);
+                EXPECT_LE(laidOut(narrow), width) << face << " " << stretch;
+                EXPECT_LT(narrow.stretch(), stretch == QFont::AnyStretch ? 100 : stretch) << face;
+                QFont wider = narrow;
+                wider.setStretch(narrow.stretch() + 1);
+                EXPECT_GT(laidOut(wider), width) << "narrowed more than needed";
+                EXPECT_EQ(QFontInfo(narrow).family(), QFontInfo(font).family());
+                EXPECT_EQ(narrow.pixelSize(), 12);
+                EXPECT_EQ(narrow.weight(), QFont::Thin);
+            }
+            EXPECT_EQ(platform::narrowedToFit(font, text, 0).stretch(), 1) << "as narrow as it goes";
+        }
+    }
+    // A mnemonic's marker takes no room, a doubled one shows one ampersand.
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    const QFontMetricsF metrics(font);
+    EXPECT_EQ(platform::narrowedToFit(font, "&Default", metrics.horizontalAdvance(text), Qt::TextShowMnemonic), font);
+    EXPECT_NE(platform::narrowedToFit(font, "&Default", metrics.horizontalAdvance(text)), font);
+    EXPECT_NE(platform::narrowedToFit(font, "a&&b", metrics.horizontalAdvance("ab"), Qt::TextShowMnemonic), font);
 }
 
 }  // namespace

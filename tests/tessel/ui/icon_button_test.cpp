@@ -16,6 +16,7 @@
 #include "tessel/ui/ui_build.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
+#include "tests/support/text_fit.h"
 #include "tests/tessel/ui/owner_window.h"
 
 namespace {
@@ -243,6 +244,38 @@ TEST_F(ButtonFixture, DarkerAndGreySecondImages)
     ASSERT_EQ(button->SetIcons(solid(QColor(200, 100, 40)), CIconButton::kGreyImage), tessel::BTNST_OK);
     const int grey = static_cast<int>(0.299 * 200 + 0.587 * 100 + 0.114 * 40);
     EXPECT_EQ(button->grab().toImage().pixelColor(2, 2), QColor(grey, grey, grey));
+}
+
+// A caption wider than the space beside the button's image, or the whole button when it has none,
+// is narrowed until it shows whole there with its shadow, pressed or not; one that fits keeps its font.
+TEST_F(ButtonFixture, FittedCaptionShowsWholeInItsSpacePressedOrNot)
+{
+    QFont wide(QStringLiteral("DejaVu Sans Mono"));
+    wide.setPixelSize(12);
+    struct Case {
+        int width;
+        bool image;
+        bool narrowed;
+        int captionLeft;  // where the caption's space begins in the button
+    };
+    for (const Case& c : {Case{36, false, true, 0}, Case{70, true, true, 19}, Case{120, false, false, 0}}) {
+        auto* fitted = new CIconButton(&owner);
+        fitted->setGeometry(10, 100, c.width, 40);
+        fitted->setText("Default");
+        fitted->setFont(wide);
+        if (c.image)
+            fitted->SetIcons(solid(Qt::red), solid(Qt::blue));
+        fitted->show();
+        fitted->fitCaptionWidth();
+        EXPECT_EQ(fitted->font() != wide, c.narrowed) << c.width;
+        for (bool down : {false, true}) {
+            fitted->setDown(down);
+            EXPECT_EQ(zt::test::describe(zt::test::textFitFaults(owner)), "") << c.width << " down " << down;
+            for (const zt::test::ShownText& shown : zt::test::shownTexts(owner))
+                EXPECT_GE(shown.box.left(), 10 + c.captionLeft) << c.width << " down " << down;
+        }
+        delete fitted;
+    }
 }
 
 TEST_F(ButtonFixture, TooltipTextFromTheLibraryStrings)
