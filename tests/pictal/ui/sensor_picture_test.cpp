@@ -354,4 +354,28 @@ TEST_F(AwbRegionTest, TheRegionIsCutOnlyWhileTheDialogIsOpen)
     EXPECT_TRUE(regionCut(still("reopened.bmp"), kRadius)) << "a new dialog asks for its region again";
 }
 
+TEST_F(AwbRegionTest, ClosingOneOfTwoDialogsKeepsTheRegionOfTheOther)
+{
+    QWidget* first = open("ZT4120AWBCtl", "SimAWB.cfg", false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(noticeArrives(16));
+    QWidget* second = open("ZT4120AWBCtl", "SimAWB.cfg", false);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(noticeArrives(16));
+    child<QLineEdit>(*second, 1122)->setText("39");
+    lineUp(*second, 1089);  // a region of 40 x 40
+    ASSERT_TRUE(noticeArrives(16));
+
+    first->close();
+    ASSERT_TRUE(noticeArrives(17));
+    ASSERT_TRUE(noticeArrives(16)) << "the dialog still open asks for its region again";
+    ASSERT_TRUE(framesMoveOn());
+    EXPECT_TRUE(regionCut(still("one-open.bmp"), 40));
+
+    second->close();
+    ASSERT_TRUE(noticeArrives(17));
+    ASSERT_TRUE(framesMoveOn());
+    EXPECT_TRUE(nothingCut(still("none-open.bmp")));
+}
+
 }  // namespace
