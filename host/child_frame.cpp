@@ -7,11 +7,11 @@
 
 namespace host {
 
-ChildFrame::ChildFrame(QWidget& host) : QWidget(&host, Qt::Window), MessageWindow(this, false)
+ChildFrame::ChildFrame(QWidget& host, const QString& title) : QWidget(&host, Qt::Window), MessageWindow(this, false)
 {
     setObjectName("childFrame");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle("zthost");
+    setWindowTitle(title);
 }
 
 ChildFrame::~ChildFrame()
@@ -103,12 +103,15 @@ bool ChildFrame::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-platform::WindowHandle openInChildFrame(QWidget& host,
+platform::WindowHandle openInChildFrame(QWidget& host, const QString& title, FramePlace place,
                                         const std::function<platform::WindowHandle(platform::WindowHandle)>& open)
 {
-    auto* frame = new ChildFrame(host);
-    const QRect beside = host.frameGeometry();
-    frame->move(beside.right() + 10, beside.top());
+    auto* frame = new ChildFrame(host, title);
+    const QRect hostFrame = host.frameGeometry();
+    if (place == FramePlace::UnderHost)
+        frame->move(hostFrame.left(), hostFrame.bottom() + 10);
+    else
+        frame->move(hostFrame.right() + 10, hostFrame.top());
     const platform::WindowHandle child = open(frame->messageHandle());
     if (!frame->adopt(child))
         delete frame;

@@ -13,8 +13,8 @@ namespace host {
 
 class ChildFrame : public QWidget, public platform::MessageWindow {
 public:
-    // Beside `host`, which outlives it (the frame is one of its windows).
-    explicit ChildFrame(QWidget& host);
+    // A window of `host`, which outlives it, captioned `title`.
+    ChildFrame(QWidget& host, const QString& title);
     ~ChildFrame() override;
 
     // Takes the dialog behind `child`, which must be a child of this frame: shows it, fits the frame
@@ -40,9 +40,12 @@ private:
     platform::WindowHandle childHandle_ = 0;
 };
 
+// Where a frame goes: right of the host window (a dialog), or under it (a panel docked to the host).
+enum class FramePlace { BesideHost, UnderHost };
+
 // Calls `open` with the handle of a new frame as the parent and returns what it returns; the frame
-// stays only when the result is a child of it.
-platform::WindowHandle openInChildFrame(QWidget& host,
+// stays only when the result is a child of it. Its caption is `title` until the dialog gives one.
+platform::WindowHandle openInChildFrame(QWidget& host, const QString& title, FramePlace place,
                                         const std::function<platform::WindowHandle(platform::WindowHandle)>& open);
 
 }  // namespace host

@@ -301,6 +301,8 @@ void CAwbCtlDlg::ReadFromSensor()
 
 void CAwbCtlDlg::WriteToSensor()
 {
+    // What the edits show goes out, a number typed without Enter too.
+    takeEdits();
     for (std::size_t i = 0; i < rowEdits_.size(); ++i)
         model_->rowValues[i] = rowEdits_[i]->GetValue();
     for (std::size_t i = 0; i < rowChecks_.size(); ++i)
@@ -338,9 +340,10 @@ void CAwbCtlDlg::OnDisplayMode(int index)
 void CAwbCtlDlg::OnAwbPixel(bool checked)
 {
     if (checked && block_) {
+        // The engine gets the window the edits show, a number typed without Enter too.
+        takeEdits();
         pictal::AwbControl::setThresholds(block_ + pictal::AwbControl::kWhitePixelOffset,
-                                          edits_[std::size_t(AwbValue::Top)]->GetValue(),
-                                          edits_[std::size_t(AwbValue::Bot)]->GetValue());
+                                          model_->value(AwbValue::Top), model_->value(AwbValue::Bot));
         chart_->CompileWindowMap();
     }
     // Without a block there is no map for the engine to classify with.

@@ -177,7 +177,7 @@ void CLensCtlDlg::ReadFromSensor()
 
 void CLensCtlDlg::WriteToSensor()
 {
-    // The values as last read, stepped or loaded from a preset; a typed number joins them at the next step.
+    takeEditsToWrite();
     model_->writeToSensor();
 }
 
@@ -188,10 +188,24 @@ void CLensCtlDlg::takeEdits()
             model_->value(r.role) = *v;
 }
 
-void CLensCtlDlg::display()
+// A write sends what the edits show: the numbers typed (a text without one keeps the value, as a step
+// does), held to a byte and shown back as they go out.
+void CLensCtlDlg::takeEditsToWrite()
+{
+    takeEdits();
+    model_->clampValues();
+    showEdits();
+}
+
+void CLensCtlDlg::showEdits()
 {
     for (const RoleControls& r : kRoles)
         edits_[r.role]->setText(hex(model_->value(r.role)));
+}
+
+void CLensCtlDlg::display()
+{
+    showEdits();
     const pictal::LensPreset& v = model_->values;
     enable_->setChecked(v.enable != 0);
     eachGain_->setChecked(v.eachGain != 0);
@@ -235,6 +249,7 @@ void CLensCtlDlg::LoadPreset(int index)
 
 void CLensCtlDlg::SaveToFile(const std::string& path)
 {
+    takeEditsToWrite();
     model_->saveRegisterFile(path);
 }
 

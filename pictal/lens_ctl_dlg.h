@@ -42,6 +42,8 @@ private:
     CLensCtlDlg(const std::string& cfgPath, const std::string& folder);
     void OnInitDialog();
     void takeEdits();
+    void takeEditsToWrite();
+    void showEdits();
     void display();
     void setEachGainLook(bool on);
     void fillPresets();

@@ -1,7 +1,8 @@
 // The exports of libtessel.so in the host: every dialog opens with the host as owner, so its close
 // notices reach the host's log, and as parent, except those that always become a child of their
 // parent: those get a frame of their own. Files and folders are asked for, rectangles lie beside the
-// host window.
+// host window; the file list panels dock under it.
+#include <functional>
 #include <string>
 
 #include "host/child_frame.h"
@@ -87,15 +88,27 @@ ExportInvoker ownedAt(const std::string& name, bool named)
     };
 }
 
+// A file list panel always becomes a child of its parent: it gets a frame of its own under the host
+// window, its docking window, whose size is the rectangle the panel is given: the panel is as wide
+// as the host, and a function list it opens reaches up by the rectangle's height.
+WindowHandle openPanel(HostWindow& host, const std::string& name,
+                       const std::function<WindowHandle(WindowHandle frame, const TesselRect& docking)>& open)
+{
+    const TesselRect docking{0, 0, host.frameGeometry().width(), host.frameGeometry().height()};
+    return openInChildFrame(host, QString::fromStdString(name), FramePlace::UnderHost,
+                            [&](WindowHandle frame) { return open(frame, docking); });
+}
+
 // The file list panel exports that take a rectangle pointer and a height.
 ExportInvoker panelInRect(const std::string& name)
 {
     return [name](HostWindow& host, void* address) {
         const WindowHandle self = host.messageHandle();
-        const TesselRect r = besideHost(host);
-        logHandle(host, name,
-                  as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, const TesselRect*, int, int)>(address)(
-                      self, self, kListName, &r, kPanelHeight, kNotifyId));
+        const auto open = [&](WindowHandle frame, const TesselRect& docking) {
+            return as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, const TesselRect*, int, int)>(address)(
+                frame, self, kListName, &docking, kPanelHeight, kNotifyId);
+        };
+        logHandle(host, name, openPanel(host, name, open));
         return true;
     };
 }
@@ -135,12 +148,12 @@ std::vector<KnownExport> tesselExports()
                            if (!askFile(host, file))
                                return false;
                            const WindowHandle self = host.messageHandle();
-                           logHandle(host, "ZTRegFuncCtl_N", openInChildFrame(host, [&](WindowHandle frame) {
-                                         return as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, char,
-                                                                    int, int)>(address)(frame, self, file,
-                                                                                        kDisplayFlag, kMode,
-                                                                                        kNotifyId);
-                                     }));
+                           const auto open = [&](WindowHandle frame) {
+                               return as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, char, int, int)>(
+                                   address)(frame, self, file, kDisplayFlag, kMode, kNotifyId);
+                           };
+                           logHandle(host, "ZTRegFuncCtl_N",
+                                     openInChildFrame(host, "ZTRegFuncCtl_N", FramePlace::BesideHost, open));
                            return true;
                        }});
     entries.push_back({lib, "ZTRegFuncCtlEx", [](HostWindow& host, void* address) {
@@ -173,10 +186,12 @@ std::vector<KnownExport> tesselExports()
                            if (!askPath(host, platform::FileDialogMode::Folder, "Folder of bar files", folder))
                                return false;
                            const WindowHandle self = host.messageHandle();
-                           logHandle(host, "ZTRegFunc4Ctl_N", openInChildFrame(host, [&](WindowHandle frame) {
-                                         return as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, char,
-                                                                    int)>(address)(frame, self, folder, 0, kMode);
-                                     }));
+                           const auto open = [&](WindowHandle frame) {
+                               return as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, char, int)>(
+                                   address)(frame, self, folder, 0, kMode);
+                           };
+                           logHandle(host, "ZTRegFunc4Ctl_N",
+                                     openInChildFrame(host, "ZTRegFunc4Ctl_N", FramePlace::BesideHost, open));
                            return true;
                        }});
     entries.push_back({lib, "ZTRegDBCtl", [](HostWindow& host, void* address) {
@@ -196,12 +211,13 @@ std::vector<KnownExport> tesselExports()
     entries.push_back({lib, "NWFileList", panelInRect("NWFileList")});
     entries.push_back({lib, "NWFileList1", [](HostWindow& host, void* address) {
                            const WindowHandle self = host.messageHandle();
-                           const TesselRect r = besideHost(host);
-                           logHandle(host, "NWFileList1",
-                                     as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, int, int, int, int,
-                                                         int, int)>(address)(self, self, kListName, r.left, r.top,
-                                                                             r.right - r.left, kPanelHeight, 0,
-                                                                             kNotifyId));
+                           const auto open = [&](WindowHandle frame, const TesselRect& docking) {
+                               return as<WindowHandle (*)(WindowHandle, WindowHandle, std::string, int, int, int, int,
+                                                          int, int)>(address)(frame, self, kListName, 0, 0,
+                                                                              docking.right, kPanelHeight, 0,
+                                                                              kNotifyId);
+                           };
+                           logHandle(host, "NWFileList1", openPanel(host, "NWFileList1", open));
                            return true;
                        }});
     entries.push_back({lib, "NWFileList2", panelInRect("NWFileList2")});

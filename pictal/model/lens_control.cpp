@@ -98,29 +98,43 @@ void LensControl::writeToSensor()
 void LensControl::step(int role, int scrollCode)
 {
     int& v = value(role);
-    if (scrollCode == 0 && v < 255)
+    if (scrollCode == 0 && v < kValueMax)
         ++v;
     else if (scrollCode == 1 && v > 0)
         --v;
-    v = ClampInt(v, 0, 255);
+    v = ClampInt(v, 0, kValueMax);
     WriteRole(busId_, roles_[role], v);
+}
+
+void LensControl::clampValues()
+{
+    for (int r : kWholeRoles)
+        value(r) = ClampInt(value(r), 0, kValueMax);
 }
 
 void LensControl::setMode(LensMode mode)
 {
-    WriteRoleField(busId_, roles_[LensEnable], 1);
-    WriteRoleField(busId_, roles_[LensDistanceMode], mode == LensMode::Distance ? 1 : 0);
-    WriteRoleField(busId_, roles_[LensGainMode], mode == LensMode::Gain ? 1 : 0);
+    values.enable = 1;
+    values.distanceMode = mode == LensMode::Distance ? 1 : 0;
+    values.gainMode = mode == LensMode::Gain ? 1 : 0;
+    WriteRoleField(busId_, roles_[LensEnable], values.enable);
+    WriteRoleField(busId_, roles_[LensDistanceMode], values.distanceMode);
+    WriteRoleField(busId_, roles_[LensGainMode], values.gainMode);
 }
 
 void LensControl::setEnable(bool on)
 {
-    WriteRoleField(busId_, roles_[LensEnable], on ? 1 : 0);
+    values.enable = on ? 1 : 0;
+    WriteRoleField(busId_, roles_[LensEnable], values.enable);
 }
 
 void LensControl::setEachGain(bool on)
 {
-    WriteRoleField(busId_, roles_[LensEachGain], on ? 1 : 0);
+    // Without the bit the sensor always corrects each gain.
+    if (!hasEachGain())
+        return;
+    values.eachGain = on ? 1 : 0;
+    WriteRoleField(busId_, roles_[LensEachGain], values.eachGain);
 }
 
 void LensControl::loadPresets()
@@ -191,7 +205,7 @@ bool LensControl::saveRegisterFile(const std::string& path) const
             continue;
         char line[64];
         std::snprintf(line, sizeof line, "%x %x %x %x\n", unsigned(deviceId_), unsigned(role.reg),
-                      unsigned(ClampInt(values.*wholeField(r), 0, 255)), unsigned(role.mask));
+                      unsigned(ClampInt(values.*wholeField(r), 0, kValueMax)), unsigned(role.mask));
         text += line;
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(platform::toNativePath(path).c_str(), "w"),

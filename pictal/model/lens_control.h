@@ -37,6 +37,7 @@ enum class LensMode { Normal, Distance, Gain };
 class LensControl {
 public:
     static constexpr std::size_t kLineLimit = 255;
+    static constexpr int kValueMax = 255;  // roles 1..6 are byte registers
     static constexpr std::size_t kMaxPresets = 12;
     static constexpr const char* kPresetFileName = "LENS4120.icf";
 
@@ -58,7 +59,10 @@ public:
     // One register of roles 1..6: the value of a scroll step (code 0 up, 1 down; 0..255), written at once.
     int& value(int role);
     void step(int role, int scrollCode);
-    // The radio buttons and check boxes write the sensor only; the values keep what was last read.
+    // Roles 1..6 held to what their byte registers take.
+    void clampValues();
+    // The radio buttons and check boxes write their bits at once and keep the values in step with them,
+    // so that "Write to Sensor" and a stored preset carry the mode the dialog shows.
     void setMode(LensMode mode);
     void setEnable(bool on);
     void setEachGain(bool on);

@@ -97,7 +97,9 @@ std::vector<Token> tokenize(std::string_view text, int firstLine)
             std::string lower = spelt;
             for (char& ch : lower)
                 ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (lower == "rem") {
+            // After a dot "rem" names a member ("obj.Rem"); anywhere else it starts a comment.
+            const bool member = !tokens.empty() && tokens.back().kind == Tok::Op && tokens.back().text == ".";
+            if (lower == "rem" && !member) {
                 while (j < n && text[j] != '\n')
                     ++j;
                 i = j;
@@ -212,9 +214,9 @@ std::vector<Token> tokenize(std::string_view text, int firstLine)
         }
         if (c == '[')
             fail(line, "Invalid character");
-        // "=>" and "=<" are the language's other spellings of ">=" and "<=".
+        // "=>", "=<" and "><" are the language's other spellings of ">=", "<=" and "<>".
         static const std::pair<const char*, const char*> twoChar[] = {
-            {"<=", "<="}, {">=", ">="}, {"<>", "<>"}, {"=>", ">="}, {"=<", "<="}};
+            {"<=", "<="}, {">=", ">="}, {"<>", "<>"}, {"=>", ">="}, {"=<", "<="}, {"><", "<>"}};
         bool matched = false;
         for (const auto& [spelt, op] : twoChar) {
             if (text.substr(i, 2) == spelt) {

@@ -24,6 +24,8 @@ public:
         block(chunk->globals, {});
         if (peek().kind != Tok::End)
             fail("Expected statement");
+        // Bound in the order of the text, before any code runs: a name defined twice is the later
+        // definition everywhere in the script.
         for (auto& [name, proc] : defined_)
             rt_.defineProcedure(name, proc);
         return chunk;
@@ -330,10 +332,6 @@ private:
         if (proc_)
             fail("Procedures cannot be nested");
         const Token& name = identifier();
-        for (const auto& [n, p] : defined_) {
-            if (n == name.text)
-                fail("Name redefined");
-        }
         auto proc = std::make_unique<Procedure>();
         proc->name = name.text;
         proc->isFunction = isFunction;
@@ -402,9 +400,8 @@ private:
         auto stmt = make<IfStmt>();
         ExprPtr condition = expression();
         expectWord("then");
-        if (!atStatementEnd() || (peek().kind == Tok::Newline && peek().text == ":")) {
-            if (peek().kind == Tok::Newline)
-                next();
+        // A statement right after Then makes a single-line If; a line end or ':' after Then opens a block.
+        if (!atStatementEnd()) {
             Block then;
             lineStatements(then);
             stmt->branches.emplace_back(std::move(condition), std::move(then));

@@ -343,9 +343,10 @@ bool Value::toBool() const
     case Type::Date: return d_ != 0.0;
     case Type::Currency: return c_ != 0;
     case Type::String: {
-        if (compareStrings(s_->text, "true", true) == 0)
+        // Besides the words, the Boolean literals as text ("#TRUE#", "#FALSE#") convert, in any case.
+        if (compareStrings(s_->text, "true", true) == 0 || compareStrings(s_->text, "#true#", true) == 0)
             return true;
-        if (compareStrings(s_->text, "false", true) == 0)
+        if (compareStrings(s_->text, "false", true) == 0 || compareStrings(s_->text, "#false#", true) == 0)
             return false;
         return toDouble() != 0.0;
     }

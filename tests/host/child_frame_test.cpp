@@ -4,9 +4,14 @@
 
 #include <fstream>
 
+#include <QApplication>
+#include <QDropEvent>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPointer>
 #include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -59,10 +64,12 @@ protected:
         std::ofstream(env.root() / "func.txt") << "@@ Flat\n42 350a 1\n@@ Bars\n42 350a 2\n";
     }
 
-    // Opens an export through the host's menu entry; the frame holding its dialog.
-    host::ChildFrame* open(const std::string& name, const fs::path& answer)
+    // Opens an export through the host's menu entry, answering its file question when it asks one;
+    // the frame holding its dialog.
+    host::ChildFrame* open(const std::string& name, const fs::path& answer = {})
     {
-        dialogs.answer(QString::fromStdString(answer.string()));
+        if (!answer.empty())
+            dialogs.answer(QString::fromStdString(answer.string()));
         if (!window->callExport(name))
             return nullptr;
         QWidget* dialog = platform::widgetFromHandle(loggedHandle(*window, name));
@@ -82,7 +89,8 @@ TEST_F(ChildFrameTest, EachChildDialogShowsInAClosableFrameOfItsOwn)
         const char* name;
         fs::path answer;
     };
-    for (const Case& c : {Case{"ZTRegFunc4Ctl_N", env.root() / "bars"}, Case{"ZTRegFuncCtl_N", env.root() / "func.txt"}}) {
+    for (const Case& c : {Case{"ZTRegFunc4Ctl_N", env.root() / "bars"}, Case{"ZTRegFuncCtl_N", env.root() / "func.txt"},
+                          Case{"NWFileList", {}}, Case{"NWFileList1", {}}, Case{"NWFileList2", {}}}) {
         SCOPED_TRACE(c.name);
         QPointer<host::ChildFrame> frame = open(c.name, c.answer);
         ASSERT_TRUE(frame);
@@ -97,7 +105,8 @@ TEST_F(ChildFrameTest, EachChildDialogShowsInAClosableFrameOfItsOwn)
         EXPECT_EQ(dialog->window(), frame.data());
         EXPECT_FALSE(frame->frameGeometry().intersects(window->frameGeometry()));
         EXPECT_EQ(dialog->geometry(), frame->rect());
-        EXPECT_EQ(frame->windowTitle(), dialog->windowTitle());
+        // The dialog's caption, or the export's name for a dialog without one.
+        EXPECT_EQ(frame->windowTitle(), dialog->windowTitle().isEmpty() ? QString(c.name) : dialog->windowTitle());
         EXPECT_FALSE(frame->windowFlags() & Qt::FramelessWindowHint);
 
         frame->resize(frame->width() + 40, frame->height() + 30);
@@ -111,6 +120,55 @@ TEST_F(ChildFrameTest, EachChildDialogShowsInAClosableFrameOfItsOwn)
     }
     // The list dialog's own close ran first: its close notice (notify id 7) reached the host.
     EXPECT_TRUE(logHas(*window, "WM_USER+18 wParam=7"));
+}
+
+// The file list panel docks under the host with the host's width; a function list it opens stands
+// right of it, reaching up by the host's height. Closing the frame closes that list too, and the panel
+// opened again from the menu holds the file it had.
+TEST_F(ChildFrameTest, FileListPanelDocksUnderTheHostAndKeepsItsFilesWhenItsFrameCloses)
+{
+    QPointer<host::ChildFrame> frame = open("NWFileList");
+    ASSERT_TRUE(frame);
+    QPointer<QWidget> panel = frame->child();
+    ASSERT_TRUE(panel);
+    EXPECT_GT(frame->frameGeometry().top(), window->frameGeometry().bottom());
+    EXPECT_EQ(frame->frameGeometry().left(), window->frameGeometry().left());
+    EXPECT_EQ(panel->width(), window->frameGeometry().width());
+
+    // A file dropped on the panel, then clicked: its functions open beside the panel.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString((env.root() / "func.txt").string()))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &drop);
+    auto* list = panel->findChild<QTreeWidget*>("1001");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    QPointer<QWidget> functions;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->objectName() == "1000")
+            functions = top;
+    ASSERT_TRUE(functions) << "the click opened the file's function list";
+    const QPoint panelCorner = panel->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(functions->frameGeometry().left(), panelCorner.x() + panel->width());
+    EXPECT_EQ(functions->frameGeometry().top(), panelCorner.y() - window->frameGeometry().height());
+    EXPECT_EQ(functions->frameGeometry().bottom(), panel->mapToGlobal(QPoint(0, panel->height())).y() - 1);
+
+    EXPECT_TRUE(frame->close());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame && !panel; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !functions || !functions->isVisible(); }))
+        << "the panel's function list closes with it";
+
+    QPointer<host::ChildFrame> again = open("NWFileList");
+    ASSERT_TRUE(again);
+    auto* kept = again->child()->findChild<QTreeWidget*>("1001");
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->topLevelItemCount(), 1);
+    EXPECT_EQ(kept->topLevelItem(0)->text(1), "func");
+    again->close();
 }
 
 TEST_F(ChildFrameTest, FollowsItsDialogWhenTheLibraryHidesOrDestroysIt)
@@ -141,7 +199,8 @@ TEST_F(ChildFrameTest, FollowsItsDialogWhenTheLibraryHidesOrDestroysIt)
 TEST_F(ChildFrameTest, AnExportThatMakesNoChildLeavesNoFrame)
 {
     const platform::WindowHandle none =
-        host::openInChildFrame(*window, [](platform::WindowHandle) { return platform::WindowHandle(0); });
+        host::openInChildFrame(*window, "none", host::FramePlace::BesideHost,
+                               [](platform::WindowHandle) { return platform::WindowHandle(0); });
     EXPECT_EQ(none, 0u);
     settle();
     ASSERT_NE(window->findChild<QWidget*>("notifications"), nullptr);

@@ -4,9 +4,14 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTest>
+#include <QTimer>
 
+#include "host/export_table.h"
 #include "host/host_font.h"
 #include "host/library_set.h"
 #include "platform/core/instance.h"
@@ -32,6 +37,43 @@ fs::path startHost(const TestEnv& env)
 }
 
 }  // namespace
+
+std::map<std::string, std::vector<MenuCall>> windowTable(const fs::path& samples)
+{
+    const auto sample = [&](const char* relative) { return QString::fromStdString((samples / relative).string()); };
+    const QString functions = sample("functions/sim_functions.txt");
+    const QString slider = sample("functions/sim_gain_slider.txt");
+    const QString bars = sample("functions/bars/");
+    const QString pictal = sample("pictal/");
+    std::map<std::string, std::vector<MenuCall>> table;
+    for (const host::KnownExport& entry : host::knownExports())
+        table[entry.name] = {{entry.name, {}}};
+    for (const char* name : {"ZTRegFuncCtl", "ZTRegFuncCtl2", "ZTRegFuncCtl3", "ZTRegFuncCtl4", "ZTRegFuncCtl4a",
+                             "ZTRegFuncCtl5", "ZTRegFuncCtl_N", "ZTRegFuncCtlEx", "ZTRegFunc3Ctl3", "ZTRegFunc3Ctl3a",
+                             "ZTRegFunc3Ctl4", "ZTRegFunc3Ctl4a", "SetFileListName", "ChekRegTableType"})
+        table[name] = {{name, {functions}}};
+    for (const char* name : {"ZTRegFunc2Ctl3", "ZTRegFunc2Ctl4", "ZTRegFunc2Ctl4a"})
+        table[name] = {{name, {slider}}};
+    table["ZTRegFunc4Ctl_N"] = {{"ZTRegFunc4Ctl_N", {bars}}};
+    table["ZT5230AntiShake"] = {{"ZT5230AntiShake", {pictal}}};
+    table["ZT4120AWBCtl"] = {{"ZT4120AWBCtl", {sample("pictal/SimAWB.cfg")}}};
+    table["ZT4120GamCtl"] = {{"ZT4120GamCtl", {sample("pictal/SimGamma.cfg")}}};
+    table["ZT4120GamCtl2"] = {{"ZT4120GamCtl2", {sample("pictal/SimGamma.cfg"), pictal}}};
+    table["ZT4120LENSCtl"] = {{"ZT4120LENSCtl", {sample("pictal/SimLens.cfg"), pictal}}};
+    table["ZT4120MTXCtl"] = {{"ZT4120MTXCtl", {sample("pictal/SimCMat.cfg"), pictal}}};
+    table["ZT4120RegChkCtl"] = {{"ZT4120RegChkCtl", {sample("pictal/SimRegCheck.txt")}}};
+    table["ZT4120WndCtl2"] = {{"ZT4120WndCtl2", {sample("pictal/SimWindow.cfg")}}};
+    for (const char* name : {"ZTDSTessel", "ZTDSTesselEx"})
+        table[name] = {{name, {sample("scripts/sim_sensor.ztt")}}};
+    table["OpenTabrin"] = {{"OpenTabrin", {sample("panels/sim_sensor_tuning.zts")}}};
+    table["OpenTabrin_view"] = {{"OpenTabrin", {sample("panels/sim_sensor_view.zts")}}};
+    // The analysis viewers open from a running viewer.
+    const char* tools[] = {"WaveViewer", "VectorViewer", "HistogramViewer", "OpticalAnalysis", "LostBitCheck"};
+    for (int tool = 0; tool < 5; ++tool)
+        table[tools[tool]] = {{"ZTAllFormatView", {}}, {"OpenAnalyTool", {}, tool}};
+    table["OpenAnalyTool"] = table["HistogramViewer"];
+    return table;
+}
 
 HostMenuTest::HostMenuTest() : samples(startHost(env)), previousFolder_(fs::current_path())
 {
@@ -65,6 +107,45 @@ bool HostMenuTest::open(const std::string& exportName)
 {
     viewerOpened_ |= exportName == "ZTAllFormatView";
     return window->callExport(exportName);
+}
+
+bool HostMenuTest::openWindow(const std::string& name, const std::function<void(QWidget& modal)>& whileModal)
+{
+    int number = -1;
+    QTimer modal;
+    bool handling = false;
+    QObject::connect(&modal, &QTimer::timeout, [&] {
+        QWidget* active = QApplication::activeModalWidget();
+        if (!active || handling)
+            return;
+        const QScopedValueRollback busy(handling, true);
+        if (auto* input = qobject_cast<QInputDialog*>(active)) {
+            input->setIntValue(number);
+            input->accept();
+            return;
+        }
+        QTest::qWait(200);
+        whileModal(*active);
+        if (auto* dialog = qobject_cast<QDialog*>(active))
+            dialog->reject();
+        else
+            active->close();
+    });
+    modal.start(50);
+
+    const auto table = windowTable(samples);
+    for (const MenuCall& call : table.at(name)) {
+        for (const QString& answer : call.answers)
+            files.answer(answer);
+        number = call.number;
+        if (!open(call.exportName)) {
+            ADD_FAILURE() << call.exportName << " was not called";
+            return false;
+        }
+        // Windows fill from timers and posted messages.
+        QTest::qWait(400);
+    }
+    return true;
 }
 
 }  // namespace zt::test

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QSet>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,19 @@ class QWidget;
 
 namespace zt::test {
 
+// One export called from the host's menu: the files its dialogs are answered with, and the number
+// for the host's input box (OpenAnalyTool's tool).
+struct MenuCall {
+    std::string exportName;
+    QStringList answers;
+    int number = -1;
+};
+
+// The windows a user opens, by name, each through the calls that open it with the sample files in
+// `samples`; every export of the host's menu is called once on its own (with no answers when the
+// table has none).
+std::map<std::string, std::vector<MenuCall>> windowTable(const std::filesystem::path& samples);
+
 class HostMenuTest : public testing::Test {
 protected:
     HostMenuTest();
@@ -28,6 +45,10 @@ protected:
 
     // Calls the export from the host's menu.
     bool open(const std::string& exportName);
+    // Makes the calls of the table's window `name`. A modal window is given to `whileModal` while it
+    // runs, then closed; the host's number box is answered with the call's number. False (and a
+    // failure) when a call could not be made.
+    bool openWindow(const std::string& name, const std::function<void(QWidget& modal)>& whileModal);
     // Whether the window was there before the test opened anything.
     bool existedBefore(QWidget* top) const { return before_.contains(top); }
 

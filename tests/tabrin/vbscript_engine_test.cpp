@@ -130,6 +130,7 @@ const Case conversions[] = {
     {"", "CStr(True)", "String:True"},
     {"", "CBool(\"false\")", "Boolean:False"},
     {"", "CBool(2)", "Boolean:True"},
+    {"", "CBool(\"#TRUE\")", "error 13@0"},
     {"", "Hex(255)", "String:FF"},
     {"", "Hex(-1)", "String:FFFF"},
     {"", "Hex(-32769)", "String:FFFF7FFF"},
@@ -256,6 +257,7 @@ const Case errors[] = {
     {"x = Nosuch(1)", "1", "error 13@1"},
     {"Sub S(a)\nEnd Sub\nS 1, 2", "1", "error 450@3"},
     {"\n\nIf x Then\ny = 1\n", "1", "error 1002@5"},
+    {"If x Then : y = 1\nz = 2\n", "1", "error 1002@3"},  // "Then :" opens a block that needs End If
     {"x = (1 + 2", "1", "error 1002@1"},
     {"Sub S\n S\nEnd Sub\nS", "1", "error 28@2"},
     {"Dim a(10000000)", "1", "error 7@1"},

@@ -15,7 +15,8 @@ namespace {
 using tabrin::vbscript::Engine;
 using tabrin::vbscript::Value;
 
-// The host side of the scripts: ok() records what fails, done() that the script ran to its end.
+// The host side of the scripts: ok() records what fails, done() that the script ran to its end;
+// rem(...) gives the number of its arguments, a member whose name is also a keyword.
 class Assertions : public tabrin::vbscript::HostObject {
 public:
     int findMember(std::string_view name) const override
@@ -24,6 +25,8 @@ public:
             return 0;
         if (name == "done")
             return 1;
+        if (name == "rem")
+            return 2;
         return -1;
     }
     Value invoke(int member, std::span<const Value> args) override
@@ -32,6 +35,8 @@ public:
             finished = true;
             return {};
         }
+        if (member == 2)
+            return Value::longValue(static_cast<std::int32_t>(args.size()));
         if (args.size() != 2)
             tabrin::vbscript::raise(tabrin::vbscript::ErrWrongArguments);
         // Null, like False, is no success.

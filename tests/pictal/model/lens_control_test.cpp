@@ -72,15 +72,25 @@ TEST_F(LensControlTest, StepsWriteOneRegisterWithinAByte)
     EXPECT_EQ(lens.values.offset, 0);
 }
 
-TEST_F(LensControlTest, ModeButtonsWriteTheBitsButNotTheValues)
+TEST_F(LensControlTest, ModeButtonsWriteTheBitsAndKeepTheValuesInStep)
 {
     LensControl lens = open(kLensCfg);
-    setReg(0x5200, 0);
+    setReg(0x5200, 0x0C);  // gain and distance mode both set
     lens.readFromSensor();
     lens.setMode(pictal::LensMode::Distance);
     EXPECT_EQ(reg(0x5200), 0x09);
+    lens.storePreset("distance");
+    EXPECT_EQ(lens.presets[0].distanceMode, 1);
+    EXPECT_EQ(lens.presets[0].gainMode, 0);
+    EXPECT_EQ(lens.presets[0].enable, 1);
+    setReg(0x5200, 0);
     lens.writeToSensor();
-    EXPECT_EQ(reg(0x5200), 0x00) << "the mode bits as last read";
+    EXPECT_EQ(reg(0x5200), 0x09) << "the mode as clicked";
+    lens.setEnable(false);
+    lens.setEachGain(true);
+    setReg(0x5200, 0);
+    lens.writeToSensor();
+    EXPECT_EQ(reg(0x5200), 0x0A);
 }
 
 TEST_F(LensControlTest, WithoutAnEachGainBitReadsGiveOneAndNothingIsWritten)
@@ -92,7 +102,9 @@ TEST_F(LensControlTest, WithoutAnEachGainBitReadsGiveOneAndNothingIsWritten)
     EXPECT_EQ(lens.values.eachGain, 1);
     lens.writeToSensor();
     lens.setMode(pictal::LensMode::Gain);
+    lens.setEachGain(false);
     EXPECT_EQ(reg(0), 0x5A) << "roles no line bound write nothing";
+    EXPECT_EQ(lens.values.eachGain, 1) << "a sensor without the bit always corrects each gain";
 }
 
 TEST_F(LensControlTest, PresetsSurviveTheFileAndTheOldestIsDropped)

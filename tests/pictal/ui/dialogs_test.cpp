@@ -17,6 +17,7 @@
 #include "pictal/window_ctl_dlg.h"
 #include "plinth/plinth.h"
 #include "tests/pictal/model/sensor_fixture.h"
+#include "tests/support/file_dialog_recorder.h"
 #include "tests/support/qt_app.h"
 
 namespace {
@@ -150,6 +151,126 @@ TEST_F(DialogTest, LensPresetsSurviveClosingAndReopening)
     EXPECT_EQ(reg(0x5202), 0) << "selecting a preset writes nothing";
     QTest::mouseClick(child<QPushButton>(*again, 1162), Qt::LeftButton);
     EXPECT_EQ(reg(0x5202), 0x33);
+}
+
+// Typed into one of the six edits, Enter pressed, then "Write to Sensor": the register takes what the
+// edit shows, and the edit shows what the register took.
+struct LensTyped {
+    const char* name;
+    int edit;
+    int reg;
+    const char* typed;
+    int written;
+    const char* shown;
+};
+
+void PrintTo(const LensTyped& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr LensTyped kLensTyped[] = {
+    {"XCentre", 1235, 0x5202, "40", 0x40, "40"},
+    {"YCentre", 1236, 0x5203, "40", 0x40, "40"},
+    {"Offset", 1238, 0x5204, "40", 0x40, "40"},
+    {"GlobalGain", 1237, 0x5205, "40", 0x40, "40"},
+    {"BGain", 1239, 0x5206, "40", 0x40, "40"},
+    {"RGain", 1240, 0x5207, "40", 0x40, "40"},
+    // No number: the value stays as last read, as a step keeps it.
+    {"NoNumberKeepsTheValue", 1237, 0x5205, "zz", 0x11, "11"},
+    {"BeyondAByteIsClamped", 1236, 0x5203, "1ff", 0xFF, "ff"},
+    {"BelowZeroIsClamped", 1238, 0x5204, "-3", 0, "0"},
+};
+
+class LensWriteTest : public DialogTest, public ::testing::WithParamInterface<LensTyped> {
+protected:
+    static void typeAndEnter(QLineEdit* edit, const char* text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+};
+
+TEST_P(LensWriteTest, WriteToSensorWritesWhatTheEditShows)
+{
+    const LensTyped& c = GetParam();
+    for (int r = 0x5202; r <= 0x5207; ++r)
+        setReg(r, 0x11);
+    setReg(0x5200, 0x02);  // each gain on: the B and R gain edits are enabled
+    auto dlg = CLensCtlDlg::CreateModeless2(writeFile("lens.cfg", kLensCfg), folder.string() + "/");
+    dlg->show();
+    auto* edit = child<QLineEdit>(*dlg, c.edit);
+    ASSERT_TRUE(edit->isEnabled());
+    typeAndEnter(edit, c.typed);
+    EXPECT_EQ(reg(c.reg), 0x11) << "Enter writes nothing";
+    setReg(c.reg, 0x22);  // changed behind the dialog's back: the write must replace it
+    QTest::mouseClick(child<QPushButton>(*dlg, 1162), Qt::LeftButton);
+    EXPECT_EQ(edit->text().toStdString(), c.shown);
+    for (int r = 0x5202; r <= 0x5207; ++r)
+        EXPECT_EQ(reg(r), r == c.reg ? c.written : 0x11) << std::hex << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lens, LensWriteTest, ::testing::ValuesIn(kLensTyped),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A mode button or check box clicked writes its bits at once; "Write to Sensor" then writes them as
+// the dialog shows them, not as they were last read. Bits: enable 1, each gain 2, gain 4, distance 8.
+struct LensClicked {
+    const char* name;
+    int control;
+    int before;
+    int after;
+};
+
+void PrintTo(const LensClicked& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr LensClicked kLensClicked[] = {
+    {"Distance", 1139, 0x02, 0x0B},
+    {"Gain", 1140, 0x0B, 0x07},
+    {"Normal", 1138, 0x07, 0x03},
+    {"EnableOff", 1081, 0x03, 0x02},
+    {"EnableOn", 1081, 0x02, 0x03},
+    {"EachGainOff", 1260, 0x03, 0x01},
+};
+
+class LensModeTest : public DialogTest, public ::testing::WithParamInterface<LensClicked> {};
+
+TEST_P(LensModeTest, WriteToSensorKeepsTheClickedBits)
+{
+    const LensClicked& c = GetParam();
+    setReg(0x5200, c.before);
+    auto dlg = CLensCtlDlg::CreateModeless2(writeFile("lens.cfg", kLensCfg), folder.string() + "/");
+    dlg->show();
+    auto* button = child<QAbstractButton>(*dlg, c.control);
+    // Hit the box itself: the layout may make the button wider than its text.
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    ASSERT_EQ(reg(0x5200), c.after) << "the click writes the bits";
+    const bool checked = button->isChecked();
+    QTest::mouseClick(child<QPushButton>(*dlg, 1162), Qt::LeftButton);
+    EXPECT_EQ(reg(0x5200), c.after);
+    EXPECT_EQ(button->isChecked(), checked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lens, LensModeTest, ::testing::ValuesIn(kLensClicked),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DialogTest, LensSaveToFileSavesWhatTheEditsShow)
+{
+    setReg(0x5202, 0x11);
+    zt::test::FileDialogRecorder files;
+    const std::string saved = path("lens.dat");
+    files.answer(QString::fromStdString(saved));
+    auto dlg = CLensCtlDlg::CreateModeless2(writeFile("lens.cfg", "1 5202 ff 0\n"), folder.string() + "/");
+    child<QLineEdit>(*dlg, 1235)->setText("80");
+    QTest::mouseClick(child<QPushButton>(*dlg, 1160), Qt::LeftButton);
+    ASSERT_EQ(files.requests().size(), 1u);
+    EXPECT_EQ(readFile(saved), "60 5202 80 ff\n");
+    EXPECT_EQ(reg(0x5202), 0x11) << "saving writes nothing to the sensor";
 }
 
 }  // namespace

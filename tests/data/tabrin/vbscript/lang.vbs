@@ -238,4 +238,92 @@ Sub TestErrors
 End Sub
 Call TestErrors
 
+' "><" is another spelling of "<>", beside the other two-character comparisons.
+Call ok((1 >< 2) = True And (1 >< 1) = False, "1 >< 2, 1 >< 1")
+Call ok("a"><"b", """a""><""b"" without blanks")
+Call ok(2 >< -2, "2 >< -2")
+Call ok(IsNull(Null >< 1), "Null >< 1")
+Call ok(("a" & 1 >< "a1") = False, """a"" & 1 >< ""a1"" compares after joining")
+Call ok(1 <> 2 And 1 <= 1 And 1 >= 1 And 1 =< 1 And 1 => 1 And 1 >< 2, "the two-character comparisons")
+x = 0
+If 3 >< 4 Then x = 1
+Call ok(x = 1, "If 3 >< 4")
+
+' "Then :" opens a block If as a line end does; statements may follow the colon.
+x = 0 : y = 0
+If False Then : x = 1
+    y = 2
+End If
+Call ok(x = 0 And y = 0, "If False Then : x = 1 ... End If ran its block: " & x & " " & y)
+If True Then : x = 3 : y = 4
+End If
+Call ok(x = 3 And y = 4, "If True Then : x = 3 : y = 4 ... End If: " & x & " " & y)
+If False Then : x = 5
+Else : x = 6
+End If
+Call ok(x = 6, "If ... Then : with Else : " & x)
+If False Then : x = 7
+ElseIf True Then : x = 8
+End If
+Call ok(x = 8, "If ... Then : with ElseIf ... Then : " & x)
+If False Then : x = 9 : End If
+Call ok(x = 8, "If False Then : x = 9 : End If on one line: " & x)
+' Without the colon the If ends with its line.
+y = 0
+If False Then x = 10
+y = 11
+Call ok(x = 8 And y = 11, "a single-line If ends at the line end: " & x & " " & y)
+
+' The strings "#TRUE#" and "#FALSE#", in any case, convert to Boolean.
+Call ok(CBool("#TRUE#") = True And CBool("#FALSE#") = False, "CBool of ""#TRUE#"" and ""#FALSE#""")
+Call ok(CBool("#true#") And Not CBool("#False#"), "CBool of ""#true#"" and ""#False#""")
+x = 0
+If "#TRUE#" Then x = 1
+Call ok(x = 1, "If ""#TRUE#""")
+If "#false#" Then x = 2
+Call ok(x = 1, "If ""#false#""")
+s = "#True#"
+i = 0
+Do While s
+    i = i + 1
+    If i = 3 Then s = "#FALSE#"
+Loop
+Call ok(i = 3, "Do While over ""#True#"" until ""#FALSE#"": " & i)
+
+' "rem" after a dot is a member; anywhere else it starts a comment.
+x = Host.rem
+Call ok(x = 0, "Host.rem: " & x)
+x = Host.Rem(1, 2)
+Call ok(x = 2, "Host.Rem(1, 2): " & x)
+Call Host.rem(1)
+Host.rem 1, 2, 3
+x = Host.rem rem a comment after the member
+Call ok(x = 0, "Host.rem rem ...: " & x)
+x = 1 rem note
+Call ok(x = 1, "x = 1 rem note: " & x)
+x = 2 : rem note
+Call ok(x = 2, "x = 2 : rem note: " & x)
+x = 3 : REM x = 4
+Call ok(x = 3, "x = 3 : REM x = 4: " & x)
+Rem x = 5
+Call ok(x = 3, "Rem x = 5 on its own line: " & x)
+Dim remark
+remark = 6
+Call ok(remark = 6, "a name that begins with rem: " & remark)
+
+' A procedure defined again: the later definition stands, from the start of the script.
+Call ok(Defined() = "second", "a call before either definition: " & Defined())
+Function Defined()
+    Defined = "first"
+End Function
+Call ok(Defined() = "second", "a call between the definitions: " & Defined())
+Function Defined()
+    Defined = "second"
+End Function
+Call ok(Defined() = "second", "a call after the definitions: " & Defined())
+Sub Note(v) : s = "first " & v : End Sub
+Sub Note(v, w) : s = "second " & v & w : End Sub
+Note 1, 2
+Call ok(s = "second 12", "the later Sub and its parameters: " & s)
+
 Call done()
