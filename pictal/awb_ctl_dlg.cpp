@@ -238,13 +238,20 @@ void CAwbCtlDlg::createRows()
 
 void CAwbCtlDlg::broadcastRegion()
 {
-    platform::broadcastMessage(ztDisplay_, 16, platform::LParam(pictal::AwbControl::regionParam(radius_)));
+    platform::broadcastMessage(
+        ztDisplay_, kRegionRequest, platform::LParam(pictal::AwbControl::regionParam(radius_)));
 }
 
 platform::LParam CAwbCtlDlg::handleMessage(unsigned msg, platform::WParam wParam, platform::LParam)
 {
     if (msg == kEditChanged) {
         takeEdits();
+        return 0;
+    }
+    // The close notice of another white-balance dialog stops the engine's cut-out, which this one
+    // still reads: it asks for its region again.
+    if (msg == ztDisplay_ && wParam == kClosedNotice && isVisible()) {
+        broadcastRegion();
         return 0;
     }
     if (msg == platform::WM_TIMER && wParam == kChartTimer)
@@ -374,7 +381,7 @@ void CAwbCtlDlg::hideEvent(QHideEvent* event)
 void CAwbCtlDlg::closeEvent(QCloseEvent* event)
 {
     killWindowTimer(kValueTimer);
-    platform::broadcastMessage(ztDisplay_, 17, 0);
+    platform::broadcastMessage(ztDisplay_, kClosedNotice, 0);
     event->ignore();
     hide();
 }

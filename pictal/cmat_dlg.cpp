@@ -110,7 +110,7 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
     setWindowTitle("ZT Color Matrix Ctrl Oct.18,09");
     auto* top = new QGridLayout(this);
     const auto step = [this](int id, int code) { OnVScroll(id, code); };
-    const auto spin = [this, step](int id, QWidget* parent) { return new pictal::SpinScrollBar(id, step, parent); };
+    const auto spin = [step](int id, QWidget* parent) { return new pictal::SpinScrollBar(id, step, parent); };
 
     matrixOn_ = named(new QCheckBox("ColorMatrix On", this), 1126);
     doublerOn_ = named(new QCheckBox("Doubler On", this), 1130);
@@ -279,7 +279,7 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
         model_->saveRegisterFile(kOriginalFile);
         deriveCorrection();
     });
-    onClick(1270, [this] { ColourMatrixModel::restoreOriginal(kOriginalFile); });
+    onClick(1270, [] { ColourMatrixModel::restoreOriginal(kOriginalFile); });
     onClick(1271, [this] { resetLevels(); });
     onClick(2096, [this] { model_->writeMatrixRegisters(firstBackup_); });
     onClick(2109, [this] { secondBackup_ = model_->v; });
