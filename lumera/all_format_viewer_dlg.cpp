@@ -108,7 +108,7 @@ AllFormatViewerDlg::~AllFormatViewerDlg()
 
 void AllFormatViewerDlg::buildControls()
 {
-    const auto place = [this](QWidget* w, int id, int x, int y, int width, int height) {
+    const auto place = [](QWidget* w, int id, int x, int y, int width, int height) {
         w->setObjectName(QString::number(id));
         w->setGeometry(x, y, width, height);
         return w;

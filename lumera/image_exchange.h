@@ -20,7 +20,8 @@ constexpr int kExchangeRegionMaxSide = 128;
 // in the high 16 bits of lParam. The "ZT Display" path reports a missing block with error 1, the
 // WM_USER path with error 2. 1 when the exchange is on, 0 when not.
 int RequestImageExchange(CaptureEngine& engine, platform::LParam lParam, bool fromZtDisplay);
-// The request to stop (WM_USER wParam 17); the view stays mapped.
+// The request to stop (WM_USER wParam 17, or the white-balance dialog's "ZT Display" 17 when it
+// closes); the view stays mapped.
 void StopImageExchange(CaptureEngine& engine);
 
 } // namespace lumera

@@ -33,12 +33,13 @@ std::uint32_t pixelWord(const std::uint8_t* p)
 {
     using Bytes = std::uint8_t __attribute__((vector_size(16)));
     using Words = std::uint32_t __attribute__((vector_size(16)));
-    const Bytes spread = {0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8, 9, 10, 11, 11};
     int x = 0;
     for (; x + 6 <= w; x += 4, src += 12) {
         Bytes in;
         std::memcpy(&in, src, sizeof in);
-        const Words out = reinterpret_cast<Words>(__builtin_shuffle(in, spread)) | 0xFF000000u;
+        const Bytes spread =
+            __builtin_shufflevector(in, in, 0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8, 9, 10, 11, 11);
+        const Words out = reinterpret_cast<Words>(spread) | 0xFF000000u;
         std::memcpy(dst + x, &out, sizeof out);
     }
     for (; x < w; ++x, src += 3)

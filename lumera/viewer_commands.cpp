@@ -37,6 +37,9 @@ platform::LParam AllFormatViewerDlg::OnZtDisplayMessage(platform::WParam wParam,
         // The debug box of this code is not shown.
         return RequestImageExchange(*engine_, lParam, true);
     case kCodeExchangeClosed:
+        // The white-balance dialog closed: nobody reads the region any more, and cutting it on
+        // would leave a black square in every preview frame and still.
+        StopImageExchange(*engine_);
         return 0;
     case kCodeTool:
         switch (lParam) {

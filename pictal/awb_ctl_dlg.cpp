@@ -238,13 +238,20 @@ void CAwbCtlDlg::createRows()
 
 void CAwbCtlDlg::broadcastRegion()
 {
-    platform::broadcastMessage(ztDisplay_, 16, platform::LParam(pictal::AwbControl::regionParam(radius_)));
+    platform::broadcastMessage(
+        ztDisplay_, kRegionRequest, platform::LParam(pictal::AwbControl::regionParam(radius_)));
 }
 
 platform::LParam CAwbCtlDlg::handleMessage(unsigned msg, platform::WParam wParam, platform::LParam)
 {
     if (msg == kEditChanged) {
         takeEdits();
+        return 0;
+    }
+    // The close notice of another white-balance dialog stops the engine's cut-out, which this one
+    // still reads: it asks for its region again.
+    if (msg == ztDisplay_ && wParam == kClosedNotice && isVisible()) {
+        broadcastRegion();
         return 0;
     }
     if (msg == platform::WM_TIMER && wParam == kChartTimer)
@@ -294,6 +301,8 @@ void CAwbCtlDlg::ReadFromSensor()
 
 void CAwbCtlDlg::WriteToSensor()
 {
+    // What the edits show goes out, a number typed without Enter too.
+    takeEdits();
     for (std::size_t i = 0; i < rowEdits_.size(); ++i)
         model_->rowValues[i] = rowEdits_[i]->GetValue();
     for (std::size_t i = 0; i < rowChecks_.size(); ++i)
@@ -331,9 +340,10 @@ void CAwbCtlDlg::OnDisplayMode(int index)
 void CAwbCtlDlg::OnAwbPixel(bool checked)
 {
     if (checked && block_) {
+        // The engine gets the window the edits show, a number typed without Enter too.
+        takeEdits();
         pictal::AwbControl::setThresholds(block_ + pictal::AwbControl::kWhitePixelOffset,
-                                          edits_[std::size_t(AwbValue::Top)]->GetValue(),
-                                          edits_[std::size_t(AwbValue::Bot)]->GetValue());
+                                          model_->value(AwbValue::Top), model_->value(AwbValue::Bot));
         chart_->CompileWindowMap();
     }
     // Without a block there is no map for the engine to classify with.
@@ -371,7 +381,7 @@ void CAwbCtlDlg::hideEvent(QHideEvent* event)
 void CAwbCtlDlg::closeEvent(QCloseEvent* event)
 {
     killWindowTimer(kValueTimer);
-    platform::broadcastMessage(ztDisplay_, 17, 0);
+    platform::broadcastMessage(ztDisplay_, kClosedNotice, 0);
     event->ignore();
     hide();
 }

@@ -29,6 +29,9 @@ public:
     static constexpr unsigned kValueTimer = 1;
     static constexpr unsigned kChartTimer = 3;
     static constexpr unsigned kEditChanged = platform::WM_USER + 22;
+    // "ZT Display" codes: the region request (lParam = side << 16 | side) and the close notice.
+    static constexpr platform::WParam kRegionRequest = 16;
+    static constexpr platform::WParam kClosedNotice = 17;
 
     static std::unique_ptr<CAwbCtlDlg> CreateModeless(const std::string& cfgPath);
     ~CAwbCtlDlg() override;

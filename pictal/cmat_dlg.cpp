@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -109,7 +110,7 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
     setWindowTitle("ZT Color Matrix Ctrl Oct.18,09");
     auto* top = new QGridLayout(this);
     const auto step = [this](int id, int code) { OnVScroll(id, code); };
-    const auto spin = [this, step](int id, QWidget* parent) { return new pictal::SpinScrollBar(id, step, parent); };
+    const auto spin = [step](int id, QWidget* parent) { return new pictal::SpinScrollBar(id, step, parent); };
 
     matrixOn_ = named(new QCheckBox("ColorMatrix On", this), 1126);
     doublerOn_ = named(new QCheckBox("Doubler On", this), 1130);
@@ -173,11 +174,13 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
     finalList_ = named(new QComboBox(finalBox), 2026);
     auto* storeFinal = named(new QPushButton("Store", finalBox), 2028);
     auto* localGain = named(new QPushButton("Local Gain", finalBox), 1117);
-    finalGrid->addWidget(matrixCal, 0, 0);
-    finalGrid->addWidget(ycbcr_, 0, 1);
-    finalGrid->addWidget(yuv_, 0, 2);
-    finalGrid->addWidget(rgb_, 0, 3);
-    finalGrid->addWidget(rgbNoDoubler_, 0, 4);
+    // The rows of buttons have layouts of their own: sharing the matrix's columns, their wide texts
+    // widened two coefficient columns and left the middle one squeezed.
+    auto* modeRow = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{matrixCal, ycbcr_, yuv_, rgb_, rgbNoDoubler_})
+        modeRow->addWidget(w);
+    modeRow->addStretch();
+    finalGrid->addLayout(modeRow, 0, 0, 1, 7);
     const int labelIds[3] = {1133, 1131, 1132};
     const char* labelTexts[3] = {"Y", "U", "V"};
     for (int r = 0; r < 3; ++r) {
@@ -197,9 +200,11 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
     finalGrid->addWidget(named(new QLabel("V", finalBox), 1135), 3, 4);
     finalGrid->addWidget(vGain_, 3, 5);
     finalGrid->addWidget(spin(1027, finalBox), 3, 6);
-    finalGrid->addWidget(finalList_, 4, 0, 1, 3);
-    finalGrid->addWidget(storeFinal, 4, 3);
-    finalGrid->addWidget(localGain, 4, 4);
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(finalList_, 1);
+    listRow->addWidget(storeFinal);
+    listRow->addWidget(localGain);
+    finalGrid->addLayout(listRow, 4, 0, 1, 7);
     top->addWidget(finalBox, 2, 0);
 
     auto* adjust = new QWidget(this);
@@ -211,15 +216,17 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
     const ButtonSpec adjustButtons[] = {{"Mat Adjust Start", 1268}, {"For wrong detect", 1266},
                                         {"Paremeter Reset", 1271},  {"Original", 1270},
                                         {"Send", 1269}};
-    int column = 0;
+    // Likewise the buttons above the seven level columns, which stay of one width.
+    auto* adjustRow = new QHBoxLayout;
     for (const ButtonSpec& b : adjustButtons)
-        adjustGrid->addWidget(named(new QPushButton(b.caption, adjust), b.id), 0, column++);
+        adjustRow->addWidget(named(new QPushButton(b.caption, adjust), b.id));
     radiusEdit_ = named(new QLineEdit("50", adjust), 1122);
-    adjustGrid->addWidget(new QLabel("Radius", adjust), 0, column++);
-    adjustGrid->addWidget(radiusEdit_, 0, column++);
-    adjustGrid->addWidget(spin(1104, adjust), 0, column++);
+    adjustRow->addWidget(new QLabel("Radius", adjust));
+    adjustRow->addWidget(radiusEdit_);
+    adjustRow->addWidget(spin(1104, adjust));
     customerBox_ = named(new QCheckBox("Customer", adjust), 1276);
-    adjustGrid->addWidget(customerBox_, 0, column);
+    adjustRow->addWidget(customerBox_);
+    adjustGrid->addLayout(adjustRow, 0, 0, 1, kLevels);
     for (int i = 0; i < kLevels; ++i) {
         swatches_[std::size_t(i)] = new Swatch(kSwatches[i], this, i, adjust);
         levelEdits_[std::size_t(i)] = named(new QLineEdit("200", adjust), kLevelEdits[i]);
@@ -237,7 +244,7 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
     const ButtonSpec controlButtons[] = {{"Reset", 2096},         {"RBUS Write", 1113},   {"RBUS Read", 1112},
                                          {"Load from File", 1116}, {"Save to File", 1114}, {"Value Back up", 2109},
                                          {"Send Back up", 2111},  {"Debug", 2031}};
-    column = 0;
+    int column = 0;
     for (const ButtonSpec& b : controlButtons) {
         controlGrid->addWidget(named(new QPushButton(b.caption, control), b.id), column / 4, column % 4);
         ++column;
@@ -272,7 +279,7 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
         model_->saveRegisterFile(kOriginalFile);
         deriveCorrection();
     });
-    onClick(1270, [this] { ColourMatrixModel::restoreOriginal(kOriginalFile); });
+    onClick(1270, [] { ColourMatrixModel::restoreOriginal(kOriginalFile); });
     onClick(1271, [this] { resetLevels(); });
     onClick(2096, [this] { model_->writeMatrixRegisters(firstBackup_); });
     onClick(2109, [this] { secondBackup_ = model_->v; });

@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
+  clang  # CI's plain build compiles with it, the sanitizer build with GCC
   ccache  # used by the build scripts when present: a warm machine rebuilds only what changed
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev

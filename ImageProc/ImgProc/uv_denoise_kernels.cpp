@@ -9,6 +9,13 @@
 
 
 #define ZT_INLINE [[gnu::always_inline]] inline
+// Before a loop whose iterations do not depend on each other through memory: each compiler's own
+// form of that promise, so that both vectorise it.
+#if defined(__clang__)
+#define ZT_INDEPENDENT _Pragma("clang loop vectorize(assume_safety)")
+#else
+#define ZT_INDEPENDENT _Pragma("GCC ivdep")
+#endif
 
 namespace imgproc {
 
@@ -122,7 +129,7 @@ ZT_INLINE void profileBody(const UVDenoiseProfileInput& in, int w, bool lastGrou
                            std::int16_t* green, std::int16_t* corr, std::uint8_t* steep)
 {
     const int threshold = 2 * p.coringThreshold;
-    #pragma GCC ivdep
+    ZT_INDEPENDENT
     for (int x = 0; x < w; ++x)
         steep[x] = totalVariation(in.d[0][x], in.d[1][x], in.d[2][x], in.d[3][x]) > threshold;
     const int last = lastGroupPerColumn ? w - 4 : w;
@@ -130,11 +137,11 @@ ZT_INLINE void profileBody(const UVDenoiseProfileInput& in, int w, bool lastGrou
         const std::uint8_t any = steep[g] | steep[g + 1] | steep[g + 2] | steep[g + 3];
         steep[g] = steep[g + 1] = steep[g + 2] = steep[g + 3] = any;
     }
-    #pragma GCC ivdep
+    ZT_INDEPENDENT
     for (int x = 0; x < last; ++x)
         profileStep(in.base[x], in.d[0][x], in.d[1][x], in.d[2][x], in.d[3][x], in.f[0][x], in.f[1][x], in.f[2][x],
                     in.f[3][x], steep[x] != 0, false, p, green[x], corr[x]);
-    #pragma GCC ivdep
+    ZT_INDEPENDENT
     for (int x = mx(last, 0); x < w; ++x)
         profileStep(in.base[x], in.d[0][x], in.d[1][x], in.d[2][x], in.d[3][x], in.f[0][x], in.f[1][x], in.f[2][x],
                     in.f[3][x], steep[x] != 0, true, p, green[x], corr[x]);
@@ -185,7 +192,7 @@ ZT_INLINE UVDenoiseLineEntry combine(int y, int hB, int hR, int vB, int vR, int 
 // Stage 1 in three passes over a column range: the extended row, then a, d and k, then the quantities.
 ZT_INLINE void extendRow(const std::uint8_t* row, int w, std::int16_t* ext)
 {
-    #pragma GCC ivdep
+    ZT_INDEPENDENT
     for (int x = 0; x < w; ++x)
         ext[x + 2] = row[x];
     ext[1] = row[1];
@@ -197,7 +204,7 @@ ZT_INLINE void extendRow(const std::uint8_t* row, int w, std::int16_t* ext)
 ZT_INLINE void rowDifferencesRange(const std::int16_t* ext, int t, std::int16_t* a, std::int16_t* d, std::int16_t* k,
                                    int from, int to)
 {
-    #pragma GCC ivdep
+    ZT_INDEPENDENT
     for (int x = from; x < to; ++x) {
         const int left = ext[x], right = ext[x + 2];
         a[x] = static_cast<std::int16_t>((left + right + 1) >> 1);
@@ -210,7 +217,7 @@ ZT_INLINE void rowQuantitiesRange(const std::int16_t* ext, const std::int16_t* a
                                   const std::int16_t* k, int parity, const UVDenoiseRowQuantities& out, int from,
                                   int to)
 {
-    #pragma GCC ivdep
+    ZT_INDEPENDENT
     for (int x = from; x < to; ++x) {
         const int s = add(a[x], a[x + 2]) >> 1;
         const int o = a[x + 1];
@@ -277,7 +284,7 @@ ZT_INLINE void centreGreensRange(const UVDenoiseCentreInput& in, const CentreScr
     const int parity = in.parity;
     const UVDenoiseRowQuantities* q = in.rows;
     const std::int16_t *r0 = in.raw[0], *r1 = in.raw[1], *r2 = in.raw[2], *r3 = in.raw[3], *r4 = in.raw[4];
-    #pragma GCC ivdep
+    ZT_INDEPENDENT
     for (int x = from; x < to; ++x) {
         s.vBase[x] = static_cast<std::int16_t>(add(sigma(q[0].lr[x], q[1].lr[x], q[2].lr[x], q[3].lr[x], q[4].lr[x]),
                                                    sigma(q[0].gr[x], q[1].gr[x], q[2].gr[x], q[3].gr[x], q[4].gr[x])));
@@ -307,7 +314,7 @@ ZT_INLINE void padCentreGreens(const CentreScratch& s, int w)
 
 ZT_INLINE void horizontalDifferencesRange(const CentreScratch& s, int t, int from, int to)
 {
-    #pragma GCC ivdep
+    ZT_INDEPENDENT
     for (int z = from; z < to; ++z) {
         s.hd[z] = static_cast<std::int16_t>(coreDiff(sub(s.gp[z - 1], s.gp[z]), t));
         s.hf[z] = static_cast<std::int16_t>(coreDiff(sub(s.lc[z - 1], s.lc[z]), t));
@@ -316,7 +323,7 @@ ZT_INLINE void horizontalDifferencesRange(const CentreScratch& s, int t, int fro
 
 ZT_INLINE void horizontalBaseRange(const CentreScratch& s, int from, int to)
 {
-    #pragma GCC ivdep
+    ZT_INDEPENDENT
     for (int x = from; x < to; ++x) {
         const int inner = add(add(s.pc[x - 1], s.pc[x]), s.pc[x + 1]);
         s.hBase[x] = static_cast<std::int16_t>(add(add(s.pc[x - 2], s.pc[x + 2]), add(inner, inner)));
@@ -348,7 +355,7 @@ ZT_INLINE void combineRange(const UVDenoiseCentreInput& in, const CentreScratch&
 {
     const UVDenoiseRowQuantities* q = in.rows;
     const bool evenCentre = in.parity == 0;
-    #pragma GCC ivdep
+    ZT_INDEPENDENT
     for (int x = from; x < to; ++x) {
         const int y = vertLuma(q[0].hsum[x], q[1].hsum[x], q[2].hsum[x], q[3].hsum[x], q[4].hsum[x]);
         const int e = add(add(q[0].cd[x], q[4].cd[x]) >> 1, q[2].cd[x]) >> 1;
@@ -388,7 +395,7 @@ ZT_INLINE void centreLineBody(const UVDenoiseCentreInput& in, int w, const UVDen
 ZT_INLINE void coredDifferencesBody(const std::int16_t* older, const std::int16_t* newer, std::int16_t* out, int from,
                                    int to, int t)
 {
-#pragma GCC ivdep
+ZT_INDEPENDENT
     for (int x = from; x < to; ++x)
         out[x] = static_cast<std::int16_t>(coreDiff(sub(older[x], newer[x]), t));
 }

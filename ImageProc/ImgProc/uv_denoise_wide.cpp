@@ -12,8 +12,9 @@
 // activities within 0 .. 10231. So the saturating steps of the plain stages never saturate where these
 // lanes use plain or signed forms, and sigma(Gr) + sigma(Lr) is sigma(Gr + Lr).
 //
-// One body (uv_denoise_lanes.inc) is compiled for 16 lanes with AVX2 and for 32 with AVX-512, each
-// under its own target, from the primitives below.
+// One body (uv_denoise_lanes.inc) is compiled for 16 lanes with AVX2 and for 32 with AVX-512 from the
+// primitives below. Every function of a section carries the section's target (ZT_WIDE) itself: a
+// target pragma reaches the intrinsics' own inline functions only under GCC.
 #include "ImageProc/ImgProc/uv_denoise_wide.h"
 
 #include <algorithm>
@@ -79,10 +80,10 @@ void lastGroup(std::int16_t* line, int cw, const UVDenoiseParams& p, std::int16_
     UVDenoiseProfile(in, 4, true, p, green, corr);
 }
 
-#define ZT_LANES [[gnu::always_inline]] inline
+// A lane primitive or helper of the loop bodies: always inlined, under the section's target.
+#define ZT_LANES [[gnu::always_inline]] inline ZT_WIDE
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#define ZT_WIDE ZT_AVX2
 
 namespace avx2 {
 
@@ -125,7 +126,7 @@ ZT_LANES Mask oddLanes() { return set32(0xFFFF0000u); }
 
 // Samples of one strip row as 16-bit values, with I(-1) = I(1), I(-2) = I(0), I(w) = I(w - 2) and
 // I(w + 1) = I(w - 1).
-inline void loadRow(const std::uint8_t* row, int cw, std::int16_t* ext)
+ZT_WIDE inline void loadRow(const std::uint8_t* row, int cw, std::int16_t* ext)
 {
     int x = 0;
     for (; x + 16 <= cw; x += 16)
@@ -139,7 +140,7 @@ inline void loadRow(const std::uint8_t* row, int cw, std::int16_t* ext)
 }
 
 // Columns from .. to - 1 of the line's B, G, R rows into packed output bytes, saturated to 0 .. 255.
-inline void writeOut(std::int16_t* line, int from, int to, std::uint8_t* out)
+ZT_WIDE inline void writeOut(std::int16_t* line, int from, int to, std::uint8_t* out)
 {
     const std::int16_t *b = at(line, kOutB), *g = at(line, kOutG), *r = at(line, kOutR);
     int x = from;
@@ -160,10 +161,8 @@ inline void writeOut(std::int16_t* line, int from, int to, std::uint8_t* out)
 
 } // namespace avx2
 
-#pragma GCC pop_options
-
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw")
+#undef ZT_WIDE
+#define ZT_WIDE __attribute__((target("avx2,avx512f,avx512bw")))
 
 namespace avx512 {
 
@@ -211,7 +210,8 @@ using avx2::writeOut;
 
 } // namespace avx512
 
-#pragma GCC pop_options
+#undef ZT_WIDE
+#undef ZT_LANES
 
 } // namespace
 

@@ -104,9 +104,10 @@ void registerYuv(Size s)
     for (const auto& [group, order] : {std::pair{"yuyv", 0}, std::pair{"uyvy", 3}}) {
         std::vector<std::pair<std::string, Body>> mine;
         for (const auto& [name, fn] : ours)
-            mine.emplace_back(name, [=] { fn(src, dst, w, h, order); });
-        mine.emplace_back("Yuv422ToRgb24Adjusted",
-                          [=] { Yuv422ToRgb24Adjusted(src, dst, w, h, order, 256, 100, 178, 140); });
+            mine.emplace_back(name, [=, fn = fn, order = order] { fn(src, dst, w, h, order); });
+        mine.emplace_back("Yuv422ToRgb24Adjusted", [=, order = order] {
+            Yuv422ToRgb24Adjusted(src, dst, w, h, order, 256, 100, 178, 140);
+        });
 #ifdef ZT_HAVE_LIBYUV
         const Body peer = libyuvRows(order == 0 ? libyuv::YUY2ToARGB : libyuv::UYVYToARGB, src, 2 * w, peerDst,
                                      filledStride(w), s);

@@ -88,8 +88,9 @@ void registerCases()
     instance();
     for (const auto& [name, type] : { std::pair{ "YuyvRecord", 16 }, std::pair{ "JpegRecord", 13 } })
         zt::bench::PairedRounds::instance().add(
-            "record", name, "callback", "1920x1080", [type] { activate(type)->write(); },
-            [type] { activate(type)->deliver(); }, [type] { return activate(type) != nullptr; });
+            "record", name, "callback", "1920x1080", [type = type] { activate(type)->write(); },
+            [type = type] { activate(type)->deliver(); },
+            [type = type] { return activate(type) != nullptr; });
 }
 
 } // namespace

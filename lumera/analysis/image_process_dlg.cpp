@@ -67,7 +67,7 @@ void CImageProcessDlg::Create()
         grid->addWidget(addSwitch(s, processing), row / 2, row % 2);
         ++row;
     }
-    const auto button = [this](const char* caption, int id, QWidget* parent) {
+    const auto button = [](const char* caption, int id, QWidget* parent) {
         auto* b = new QPushButton(caption, parent);
         b->setObjectName(QString::number(id));
         return b;

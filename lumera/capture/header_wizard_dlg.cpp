@@ -30,7 +30,7 @@ HeaderWizardDlg::HeaderWizardDlg(QWidget* parent)
 {
     setObjectName("135");
     setWindowTitle("All format Viewer Header Creat Wizard");
-    const auto place = [this](QWidget* w, int id, int x, int y, int width) {
+    const auto place = [](QWidget* w, int id, int x, int y, int width) {
         w->setObjectName(QString::number(id));
         w->setGeometry(x, y, width, 22);
     };

@@ -12,6 +12,14 @@
 
 namespace outside {
 
+// A slot of the shared block's register table. Outside the anonymous namespace: the block's
+// layout, a member type of SimSensor, holds an array of them.
+struct SimRegisterEntry {
+    std::uint64_t key;    // 0: free; else KeyUsed | device << 16 | register
+    std::uint32_t value;  // ValueValid | 16-bit value; without ValueValid the reset value holds
+    std::uint32_t reserved;
+};
+
 namespace {
 
 constexpr char BlockName[] = "ZT_SIM_SENSOR";
@@ -19,12 +27,6 @@ constexpr std::uint32_t Capacity = 1u << 16;  // registers that can hold a writt
 constexpr std::uint32_t StateFresh = 0, StateFormatting = 1, StateReady = 2;
 constexpr std::uint32_t ValueValid = 0x80000000u;
 constexpr std::uint64_t KeyUsed = 1ull << 63;
-
-struct Entry {
-    std::uint64_t key;    // 0: free; else KeyUsed | device << 16 | register
-    std::uint32_t value;  // ValueValid | 16-bit value; without ValueValid the reset value holds
-    std::uint32_t reserved;
-};
 
 struct ResetValue {
     int device;
@@ -137,7 +139,7 @@ struct SimSensor::Layout {
     std::int32_t addressBits;
     std::int32_t currentId;
     std::uint32_t reserved[13];
-    Entry entries[Capacity];
+    SimRegisterEntry entries[Capacity];
 };
 
 SimSensor* SimSensor::instance()
@@ -178,7 +180,7 @@ SimSensor::~SimSensor() = default;
 namespace {
 
 // The entry of a key, claiming a free one when `claim` is set; nullptr when absent or the table is full.
-Entry* findEntry(Entry* entries, std::uint64_t key, bool claim)
+SimRegisterEntry* findEntry(SimRegisterEntry* entries, std::uint64_t key, bool claim)
 {
     std::uint32_t slot = slotOf(key);
     for (std::uint32_t probe = 0; probe < Capacity; ++probe, slot = (slot + 1) & (Capacity - 1)) {
@@ -204,8 +206,9 @@ int SimSensor::read(int id, int reg) const
     reg &= 0xFFFF;
     if (device == DriverId && reg == AddressModeReg)
         return addressBits() == 8 ? 1 : 2;
-    if (const Entry* e = findEntry(layout_->entries, keyOf(device, reg), false)) {
-        const std::uint32_t v = std::atomic_ref(const_cast<Entry*>(e)->value).load(std::memory_order_acquire);
+    if (const SimRegisterEntry* e = findEntry(layout_->entries, keyOf(device, reg), false)) {
+        const std::uint32_t v =
+            std::atomic_ref(const_cast<SimRegisterEntry*>(e)->value).load(std::memory_order_acquire);
         if (v & ValueValid)
             return int(v & 0xFFFF);
     }
@@ -225,7 +228,7 @@ bool SimSensor::write(int id, int reg, int value)
     }
     if (const ResetValue* r = findReset(device, reg); r && r->readOnly)
         return true;
-    Entry* e = findEntry(layout_->entries, keyOf(device, reg), true);
+    SimRegisterEntry* e = findEntry(layout_->entries, keyOf(device, reg), true);
     if (!e)
         return false;
     std::atomic_ref(e->value).store(ValueValid | std::uint32_t(value & 0xFFFF), std::memory_order_release);
@@ -258,7 +261,7 @@ void SimSensor::setCurrentId(int id)
 void SimSensor::resetDriver()
 {
     // Dropping the valid flag lets every driver register read its reset value again.
-    for (Entry& e : layout_->entries) {
+    for (SimRegisterEntry& e : layout_->entries) {
         const std::uint64_t key = std::atomic_ref(e.key).load(std::memory_order_acquire);
         if (key != 0 && ((key >> 16) & 0xFFFFFFFFu) == std::uint32_t(DriverId))
             std::atomic_ref(e.value).store(0, std::memory_order_release);
@@ -267,7 +270,7 @@ void SimSensor::resetDriver()
 
 int SimSensor::advanceFrameCounter()
 {
-    Entry* e = findEntry(layout_->entries, keyOf(DriverId, FrameCounterReg), true);
+    SimRegisterEntry* e = findEntry(layout_->entries, keyOf(DriverId, FrameCounterReg), true);
     if (!e)
         return read(DriverId, FrameCounterReg);
     std::atomic_ref value(e->value);

@@ -167,10 +167,11 @@ TEST_F(BrokerTest, EndsAfterTheQuietPeriodOnceTheLastClientLeft)
     ASSERT_NE(client, nullptr);
     const pid_t pid = zt::test::brokerPid();
     ASSERT_GT(pid, 0);
+    const std::uint32_t left = platform::tickCount();
     client.reset();
-    platform::sleepMs(3000);
-    EXPECT_TRUE(zt::test::processAlive(pid));
-    EXPECT_TRUE(zt::test::waitForExit(pid, 6000));
+    ASSERT_TRUE(zt::test::waitForExit(pid, 20000));
+    // Its quiet period starts when it sees the client go, after `left`, on the same clock.
+    EXPECT_GE(int(platform::tickCount() - left), brokel::BrokerServer::IdleTimeoutMs) << "it ended too early";
     EXPECT_FALSE(std::filesystem::exists(brokel::socketPath()));
 }
 

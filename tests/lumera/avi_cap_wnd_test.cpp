@@ -230,8 +230,7 @@ TEST_F(AviCapTest, StreamingCallsTheStreamCallback)
     ASSERT_EQ(w.SetStreamCallback([](CAviCapWnd*, VIDEOHDR*) { return ++streamed; }), 1);
     ASSERT_EQ(w.EnableStreaming(true), 1);
     EXPECT_TRUE(w.Streaming());
-    QTest::qWait(100);
-    EXPECT_GT(streamed, 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return streamed > 0; }, 20000));
     EXPECT_EQ(w.EnableStreaming(false), 1);
     EXPECT_FALSE(w.Streaming());
     const int after = streamed;

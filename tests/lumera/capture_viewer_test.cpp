@@ -180,7 +180,11 @@ protected:
     void pauseFrames()
     {
         platform::sendMessage(GetpZViewCtrl(), kMsgDisplayCommand, 19, 32);
-        pumpUntil([] { return false; }, 200);
+        // A frame taken in before the pause may still be written into the display: wait for it.
+        ASSERT_TRUE(pumpUntil([&] {
+            const ViewerState s = viewer()->engine()->state();
+            return s.get(vs::kIntakeBusy) == 0 && s.get(vs::kPipelineBusy) == 0;
+        }));
     }
 
     zt::test::TestEnv env;
@@ -204,7 +208,7 @@ TEST_F(CaptureViewer, AutoNamedBmpStillIsTheDisplayImageWithItsTrailer)
     click(1084); // Auto Naming moves the name on once more
     EXPECT_EQ(stillPath(), (folder / "cap_1.bmp").string());
 
-    pauseFrames();
+    ASSERT_NO_FATAL_FAILURE(pauseFrames());
     const auto display = displayNow();
     const int before = host.count(96);
     click(1081);

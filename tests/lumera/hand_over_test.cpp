@@ -100,13 +100,15 @@ TEST_F(HandOverTest, StopReleasesACaptureContextWaitingForTheUiThread)
             setWord(vs::kRequestCode, 0x01); // bit 8 clear: sent
         }
         std::vector<std::uint8_t> frame(64 * 8 * 3, 7);
+        platform::dispatchPendingMessages(); // nothing of ours waits before the frame
         std::atomic<bool> done{ false };
         std::thread driver([&] {
             engine->onFrameCaptured(frame.data(), static_cast<std::uint32_t>(frame.size()),
                 static_cast<std::uint32_t>(frame.size()));
             done = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let it reach the wait
+        // The capture context has handed its message over to this thread and waits for it.
+        EXPECT_TRUE(platform::waitForMessages(20000));
         const auto start = Clock::now();
         engine->stopHandOvers();
         driver.join();
@@ -147,11 +149,13 @@ TEST_F(HandOverTest, EveryProcessedFrameReachesTheHostAcrossStops)
                 engine->onFrameCaptured(frame.data(), static_cast<std::uint32_t>(frame.size()),
                     static_cast<std::uint32_t>(frame.size()));
         });
-        const auto until = Clock::now() + std::chrono::milliseconds(60);
-        while (Clock::now() < until)
+        const std::int32_t atStart = word(vs::kProcessedFrames);
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (word(vs::kProcessedFrames) < atStart + 2 && Clock::now() < deadline)
             platform::waitForMessages(5), platform::dispatchPendingMessages();
-        // Not pumping now: the driver's frame waits for this thread when the stop comes.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_GE(word(vs::kProcessedFrames), atStart + 2);
+        // Not pumping now: the driver's next frame waits for this thread when the stop comes.
+        EXPECT_TRUE(platform::waitForMessages(20000));
         engine->stopHandOvers();
         running = false;
         driver.join();
@@ -173,10 +177,11 @@ TEST_F(HandOverTest, DriverStopsAtOnceWhileFramesWaitForTheUiThread)
     configure(0, 640, 480);
     setWord(vs::kHandOverMode, 2);
     CaptureEngine::setCurrent(engine.get());
+    platform::dispatchPendingMessages();
     for (int round = 0; round < 5; ++round) {
         engine->resumeHandOvers();
         ASSERT_GT(InitZTDXDriver2(0, kStartFrameWidth, kStartFrameHeight, OnFrameCaptured), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        EXPECT_TRUE(platform::waitForMessages(20000)) << "a frame waits for this thread";
         const auto start = Clock::now();
         engine->stopHandOvers();
         FinishZTDXDriver();

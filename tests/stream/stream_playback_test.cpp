@@ -1,6 +1,7 @@
 // StreamPlayback and the player dialog: indexing, seeking, register logs, frames of every record
 // type, damaged records, a package played from start-up to "BMP Save", the dialog's pictures and
 // About box, and the real program run alone from a package in a bare folder.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -277,6 +278,58 @@ protected:
     zt::test::FileDialogRecorder dialogs;
 };
 
+QImage iconImage(const QAbstractButton* button)
+{
+    return button->icon().pixmap(button->iconSize()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage resourceImage(int id)
+{
+    return QImage(QString(":/stream/%1.png").arg(id)).convertToFormat(QImage::Format_RGB32);
+}
+
+// What a user sees of a play-through: the dialog's state at each paint of the play button and of
+// the display window. A play-through that runs inside one event is never painted while it runs.
+class PaintWatch : public QObject {
+public:
+    struct Seen {
+        bool display;      // the display window was painted, else the play button
+        bool running;      // a play-through was under way
+        bool playEnabled;  // the play button could be clicked
+        bool pressed;      // the play button showed its pressed bitmap
+        int frame;         // frame records read so far
+    };
+    explicit PaintWatch(StreamPlayerDlg& dlg)
+        : dlg_(dlg)
+        , play_(dlg.findChild<QAbstractButton*>("1002"))
+        , pressed_(resourceImage(StreamPlayerDlg::kBitmapPlaying))
+    {
+        play_->installEventFilter(this);
+        dlg.display()->installEventFilter(this);
+    }
+    std::vector<Seen> whileRunning() const
+    {
+        std::vector<Seen> out;
+        std::copy_if(seen_.begin(), seen_.end(), std::back_inserter(out), [](const Seen& s) { return s.running; });
+        return out;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen_.push_back({ watched == dlg_.display(), dlg_.playThroughRunning(), play_->isEnabled(),
+                iconImage(play_) == pressed_, dlg_.playback().framesRead() });
+        return false;
+    }
+
+private:
+    StreamPlayerDlg& dlg_;
+    QAbstractButton* play_;
+    QImage pressed_;
+    std::vector<Seen> seen_;
+};
+
 TEST_F(Player, PackagePlaysThroughAndSeeksSavesAndMonitors)
 {
     std::string s;
@@ -286,11 +339,20 @@ TEST_F(Player, PackagePlaysThroughAndSeeksSavesAndMonitors)
     ASSERT_TRUE(dlg.OnInitDialog());
     EXPECT_EQ(dlg.streamPath(), "ZTCaptmp");
     EXPECT_EQ(readText(env.root() / "ZTCaptmp"), s);
+    PaintWatch watch(dlg);
     dlg.show();
-    // The first play-through starts by itself, with the buttons disabled until it ends.
-    ASSERT_TRUE(pumpUntil([&] { return dlg.playThroughRunning(); }, 3000));
-    ASSERT_TRUE(pumpUntil([&] { return !dlg.playThroughRunning() && child<QAbstractButton>(dlg, 1002)->isEnabled(); }));
-    EXPECT_EQ(dlg.playback().frameCount(), 3);
+    // The first play-through starts by itself and ends with the buttons enabled again.
+    ASSERT_TRUE(pumpUntil([&] {
+        return dlg.playback().frameCount() == 3 && !dlg.playThroughRunning()
+            && child<QAbstractButton>(dlg, 1002)->isEnabled();
+    }));
+    // While it ran the user saw it: the buttons disabled, and its frames drawn one after another.
+    const std::vector<PaintWatch::Seen> seen = watch.whileRunning();
+    ASSERT_FALSE(seen.empty()) << "nothing was drawn while the play-through ran";
+    for (const PaintWatch::Seen& look : seen)
+        EXPECT_FALSE(look.playEnabled) << "frame " << look.frame;
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto& look) { return look.display && look.frame > 0; }))
+        << "no frame was drawn while the play-through ran";
     EXPECT_EQ(child<QLineEdit>(dlg, 1012)->text(), "3");
     EXPECT_TRUE(dlg.display()->isVisible());
     EXPECT_EQ(dlg.display()->windowTitle(), "ZTCaptmp");
@@ -339,11 +401,14 @@ TEST_F(Player, KeepPlayLoopsUntilStopAndCloseEndsPlaying)
             && !dlg.playThroughRunning();
     }));
     child<QLineEdit>(dlg, 1018)->setText("5");
+    // Each pass counts the frames from 1 again.
+    int passes = 0;
+    QObject counting;
+    QObject::connect(child<QLineEdit>(dlg, 1012), &QLineEdit::textChanged, &counting,
+        [&](const QString& frame) { passes += frame == "1" ? 1 : 0; });
     QTest::mouseClick(child<QAbstractButton>(dlg, 1003), Qt::LeftButton);
-    int seenRunning = 0;
-    pumpUntil([&] { seenRunning += dlg.playThroughRunning() ? 1 : 0; return false; }, 300);
-    EXPECT_GT(seenRunning, 0);
-    EXPECT_TRUE(dlg.playThroughRunning()); // still looping
+    ASSERT_TRUE(pumpUntil([&] { return passes >= 2; })) << "it started over";
+    EXPECT_TRUE(dlg.playThroughRunning()); // a loop ends only with "Stop"
     QTest::mouseClick(child<QAbstractButton>(dlg, 1004), Qt::LeftButton);
     EXPECT_FALSE(dlg.playThroughRunning());
     pumpUntil([] { return false; }, 100);
@@ -381,16 +446,6 @@ TEST_F(Player, EmptyIndexSeeksReadNothing)
     EXPECT_TRUE(dlg.playback().image().pixels.empty());
 }
 
-QImage iconImage(const QAbstractButton* button)
-{
-    return button->icon().pixmap(button->iconSize()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QImage resourceImage(int id)
-{
-    return QImage(QString(":/stream/%1.png").arg(id)).convertToFormat(QImage::Format_RGB32);
-}
-
 TEST_F(Player, ButtonsCarryTheirBitmapsAndPlayShowsItsPressedOne)
 {
     const QImage play = resourceImage(StreamPlayerDlg::kBitmapPlay);
@@ -413,12 +468,16 @@ TEST_F(Player, ButtonsCarryTheirBitmapsAndPlayShowsItsPressedOne)
     EXPECT_EQ(iconImage(image), play);
     EXPECT_EQ(iconImage(stopButton), stop);
 
-    child<QLineEdit>(dlg, 1018)->setText("20");
     ASSERT_TRUE(dlg.OnInitDialog());
+    PaintWatch watch(dlg);
     dlg.show();
-    ASSERT_TRUE(pumpUntil([&] { return dlg.playThroughRunning(); }, 3000));
-    EXPECT_EQ(iconImage(image), playing);
-    ASSERT_TRUE(pumpUntil([&] { return !dlg.playThroughRunning(); }));
+    ASSERT_TRUE(pumpUntil([&] { return dlg.playback().frameCount() == 10 && !dlg.playThroughRunning(); }));
+    // The play button was drawn pressed while the play-through ran, and is back to its picture after.
+    const std::vector<PaintWatch::Seen> seen = watch.whileRunning();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto& look) { return !look.display; }))
+        << "the play button was not drawn while the play-through ran";
+    for (const PaintWatch::Seen& look : seen)
+        EXPECT_TRUE(look.pressed) << "frame " << look.frame;
     EXPECT_EQ(iconImage(image), play);
     // A loop shows the pressed bitmap until "Stop".
     QTest::mouseClick(child<QAbstractButton>(dlg, 1003), Qt::LeftButton);

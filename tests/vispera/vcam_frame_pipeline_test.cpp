@@ -320,8 +320,9 @@ TEST_F(PipelineTest, FlippedPictureIsTheUprightOneBottomUp)
                 EXPECT_TRUE(std::equal(rgb.begin() + row * y, rgb.begin() + row * (y + 1),
                                        upright.begin() + row * (h - 1 - y)))
                     << "row " << y;
-            if (m.mode == 0 && w % 2 == 1)
+            if (m.mode == 0 && w % 2 == 1) {
                 EXPECT_EQ(px(w - 1, 0), (Pixel{0x11, 0x11, 0x11})) << "a last odd pixel has no pair";
+            }
         }
     set(word::kNoFlip, 1);
 }

@@ -56,8 +56,9 @@ TEST_F(RegisterCheckTest, TheLinesMaskDecidesWhatIsComparedWithinTheLowByte)
         RegisterCheck check(kSensor);
         EXPECT_EQ(check.checkFile(writeFile("m.txt", c.line), 0, 0), 1);
         EXPECT_EQ(check.differences, c.differences);
-        if (c.differences == 0)
+        if (c.differences == 0) {
             EXPECT_EQ(check.lines, kPerfect);
+        }
     }
 }
 

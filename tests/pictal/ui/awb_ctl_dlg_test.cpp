@@ -1,4 +1,5 @@
 // The white-balance dialog offscreen on the simulated sensor: registers, rows, broadcasts, the block.
+#include <bit>
 #include <cstdlib>
 #include <fstream>
 
@@ -61,6 +62,14 @@ protected:
     {
         e->setText(text);
         QTest::keyClick(e, Qt::Key_Return);
+    }
+    // The classification map's entry under a point (x, y) of the chart's value plane: the chart picture
+    // is 266 pixels wide, the map 256.
+    static std::uint8_t mapAt(CAwbCtlDlg& dlg, int x, int y)
+    {
+        const pictal::AwbChartGeometry& g = dlg.chart().geometry();
+        const std::uint8_t* map = dlg.block() + 49152 + 16;
+        return map[(g.valueToY(y) * 256 / 266) * 256 + g.valueToX(x) * 256 / 266];
     }
     // Delivers what earlier tests of this process broadcast.
     static void drain()
@@ -172,14 +181,13 @@ TEST_F(AwbDlgTest, AwbPixelHandsTheWindowToTheEngine)
     EXPECT_EQ(params[0], 0);
     EXPECT_EQ(ReadRBUSMP(VirtualRegisterReadId, 0xCB, 0xFFFF), 1);
 
-    // The SS box spans values 120..136 around the centre; chart picture 266 pixels wide onto 256.
-    const auto mapAt = [&](int chartX, int chartY) { return map[(chartY * 256 / 266) * 256 + chartX * 256 / 266]; };
-    const pictal::AwbChartGeometry& g = dlg->chart().geometry();
-    EXPECT_NE(mapAt(g.valueToX(128), g.valueToY(128)), 0) << "the centre is white";
-    EXPECT_NE(mapAt(g.valueToX(123), g.valueToY(133)), 0);
-    EXPECT_EQ(mapAt(g.valueToX(250), g.valueToY(250)), 0);
-    EXPECT_EQ(mapAt(g.valueToX(128), g.valueToY(10)), 0);
+    // The SS box spans values 120..136 around the centre.
+    EXPECT_NE(mapAt(*dlg, 128, 128), 0) << "the centre is white";
+    EXPECT_NE(mapAt(*dlg, 123, 133), 0);
+    EXPECT_EQ(mapAt(*dlg, 250, 250), 0);
+    EXPECT_EQ(mapAt(*dlg, 128, 10), 0);
     EXPECT_EQ(map[0], 0);
+    const pictal::AwbChartGeometry& g = dlg->chart().geometry();
     const QImage picture = dlg->chart().Picture();
     EXPECT_EQ(picture.pixel(g.valueToX(124), g.valueToY(124)) & 0xFFFFFF, 0x787878u) << "the SS box is grey";
     EXPECT_EQ(picture.pixel(g.valueToX(128), g.valueToY(124)) & 0xFFFFFF, 0xFFFF00u) << "its cross is yellow";
@@ -187,7 +195,70 @@ TEST_F(AwbDlgTest, AwbPixelHandsTheWindowToTheEngine)
 
     clickBox(child<QCheckBox>(*dlg, 2088));
     EXPECT_EQ(ReadRBUSMP(VirtualRegisterReadId, 0xCB, 0xFFFF), 0);
-    EXPECT_NE(mapAt(g.valueToX(128), g.valueToY(128)), 0) << "unchecking leaves the map";
+    EXPECT_NE(mapAt(*dlg, 128, 128), 0) << "unchecking leaves the map";
+}
+
+// A number typed into a register edit without Enter: "Write to Sensor" writes it all the same.
+struct AwbTyped {
+    const char* edit;
+    int reg;
+    int mask;
+};
+
+void PrintTo(const AwbTyped& c, std::ostream* os)
+{
+    *os << c.edit;
+}
+
+const AwbTyped kAwbTyped[] = {
+    {"Top", 0x5107, 0xFF},     {"Bot", 0x5106, 0xFF},  {"DAY LMT", 0x5102, 0xFF}, {"DAY SPT", 0x5103, 0xFF},
+    {"A LMT", 0x5104, 0xFF},   {"A SPT", 0x5105, 0xFF}, {"KY", 0x5108, 0xFF},     {"KX", 0x5109, 0xFF},
+    {"Ec", 0x510a, 0x0F},      {"Fc", 0x510a, 0xF0},   {"XCT", 0x5100, 0xFF},     {"YCT", 0x5101, 0xFF},
+    {"SS", 0x510b, 0x3F},
+};
+
+class AwbWriteTest : public AwbDlgTest, public ::testing::WithParamInterface<AwbTyped> {};
+
+TEST_P(AwbWriteTest, WriteToSensorWritesWhatTheEditShows)
+{
+    const AwbTyped& c = GetParam();
+    for (int r = 0x5100; r <= 0x510b; ++r)
+        setReg(r, 0);
+    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kAwbCfg));
+    dlg->show();
+    lumera::CNumEdit* e = edit(*dlg, c.edit);
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, "5");
+    QTest::mouseClick(child<QPushButton>(*dlg, 1117), Qt::LeftButton);
+    const int shift = std::countr_zero(unsigned(c.mask));
+    EXPECT_EQ((reg(c.reg) & c.mask) >> shift, 5);
+    EXPECT_EQ(reg(c.reg) & ~c.mask, 0) << "the other registers' bits as read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Awb, AwbWriteTest, ::testing::ValuesIn(kAwbTyped), [](const auto& info) {
+    std::string name = info.param.edit;
+    std::erase(name, ' ');
+    return name;
+});
+
+TEST_F(AwbDlgTest, AwbPixelHandsTheWindowTheEditsShow)
+{
+    setReg(0x5100, 128);  // XCT
+    setReg(0x5101, 128);  // YCT
+    setReg(0x510b, 8);  // SS
+    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kAwbCfg));
+    ASSERT_NE(dlg->block(), nullptr);
+    dlg->show();
+    for (const char* centre : {"XCT", "YCT"}) {
+        edit(*dlg, centre)->setFocus();
+        edit(*dlg, centre)->selectAll();
+        QTest::keyClicks(edit(*dlg, centre), "40");  // typed, Enter not pressed
+    }
+    clickBox(child<QCheckBox>(*dlg, 2088));
+    EXPECT_NE(mapAt(*dlg, 64, 64), 0) << "the typed centre is white";
+    EXPECT_EQ(mapAt(*dlg, 128, 128), 0) << "the centre as read is not";
+    EXPECT_EQ(reg(0x5100), 128) << "nothing reaches the sensor before Write";
 }
 
 TEST(AwbChartMap, MergedPixelsKeepOnlySharedColourBits)

@@ -126,6 +126,22 @@ TEST_F(MatrixDlgTest, AnArrowKeyOnACoefficientWritesTheWholeTable)
     EXPECT_EQ(reg(0x5309), 0x02) << "the typed negative coefficient went with it";
 }
 
+// The matrix is read as a table: its three columns, and the seven level columns under the adjustment
+// buttons, keep one width (give or take the layout's spare pixel) whatever the texts of the rows
+// around them.
+TEST_F(MatrixDlgTest, MatrixAndLevelColumnsShareOneWidth)
+{
+    auto dlg = open();
+    dlg->show();
+    const int coefficientWidth = coefficient(*dlg, 0)->width();
+    for (int i = 1; i < 9; ++i)
+        EXPECT_NEAR(coefficient(*dlg, i)->width(), coefficientWidth, 1) << "coefficient " << i;
+    EXPECT_GE(coefficientWidth, coefficient(*dlg, 0)->minimumSizeHint().width());
+    const int levelWidth = child<QLineEdit>(*dlg, 1105)->width();
+    for (int id = 1106; id <= 1111; ++id)
+        EXPECT_NEAR(child<QLineEdit>(*dlg, id)->width(), levelWidth, 1) << "level edit " << id;
+}
+
 TEST_F(MatrixDlgTest, SaveThenLoadRestoresEveryCoefficient)
 {
     setMatrix({0x7F, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xFF}, 0x101);

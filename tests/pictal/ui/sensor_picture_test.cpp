@@ -1,12 +1,15 @@
 // Each image-control dialog, opened from the host on the shipped sample configuration, changes what
-// the simulated sensor sends: the picture follows what the user does in the dialog.
+// the simulated sensor sends: the picture follows what the user does in the dialog. The white-balance
+// dialog also takes a region out of the viewer's picture, only while it is open.
 #include <array>
 #include <filesystem>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -16,13 +19,17 @@
 
 #include "host/host_window.h"
 #include "host/library_set.h"
+#include "lumera/viewer_state.h"
 #include "outside/grabline/sim_sensor_source.h"
 #include "outside/rbuscore/sim_sensor.h"
+#include "pictal/awb_ctl_dlg.h"
 #include "platform/core/instance.h"
 #include "platform/qt/message_window.h"
+#include "plinth/plinth.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/recording_target.h"
 
 namespace {
 
@@ -49,15 +56,20 @@ protected:
         files.answer(QString::fromStdString(std::string(ZT_SOURCE_DIR) + "/data/pictal/" + config));
         if (folderToo)
             files.answer(QString::fromStdString(folder.string()));
+        return openFromHost(name);
+    }
+    // Calls the export from the host's menu and gives the window whose handle the host reports.
+    QWidget* openFromHost(const char* name)
+    {
         EXPECT_TRUE(host_.callExport(name)) << name;
         const QListWidget* status = host_.statusList();
         const QString line = status->count() ? status->item(status->count() - 1)->text() : QString();
         const QString prefix = QString(name) + " = ";
         EXPECT_TRUE(line.startsWith(prefix)) << line.toStdString();
         const auto handle = platform::WindowHandle(line.mid(prefix.size()).section(' ', 0, 0).toLongLong());
-        QWidget* dialog = platform::widgetFromHandle(handle);
-        EXPECT_NE(dialog, nullptr) << name;
-        return dialog;
+        QWidget* window = platform::widgetFromHandle(handle);
+        EXPECT_NE(window, nullptr) << name;
+        return window;
     }
 
     template <typename T>
@@ -212,6 +224,158 @@ TEST_F(SensorPictureTest, TheOutputWindowCutsThePicture)
     EXPECT_EQ(bar(half, 0), (Rgb{255, 255, 255}));
     EXPECT_EQ(bar(half, 7), (Rgb{0, 255, 0})) << "the left four bars fill the picture";
     EXPECT_EQ(bar(half, 2), (Rgb{255, 255, 0}));
+}
+
+// The viewer opened from the host as well, on a flat grey picture: the only black pixels of its stills
+// are the region the engine cuts out for the white-balance dialog.
+class AwbRegionTest : public SensorPictureTest {
+protected:
+    static constexpr int kRadius = 32;  // the dialog's initial region side
+
+    void SetUp() override
+    {
+        std::filesystem::copy(std::filesystem::path(ZT_SOURCE_DIR) / "data/viewer", folder,
+                              std::filesystem::copy_options::recursive);
+        setReg(reg::kPattern, kFlatGrey);
+        closeWhiteBalanceDialogs();
+        notices_ = platform::registerTarget(&recorder_, true);
+        viewer_ = openFromHost("ZTAllFormatView");
+        ASSERT_FALSE(viewer_.isNull());
+        ASSERT_TRUE(framesMoveOn()) << "the preview runs";
+    }
+    void TearDown() override
+    {
+        if (viewer_) {
+            host_.callExport("CloseAllFormat");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return viewer_.isNull(); }, 20000));
+        }
+        closeWhiteBalanceDialogs();
+        platform::unregisterTarget(notices_);
+        SensorPictureTest::TearDown();
+    }
+
+    // An open white-balance dialog asks for its region again when another one closes: those that
+    // other tests of this process left open are closed, as a user would close them.
+    static void closeWhiteBalanceDialogs()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && dynamic_cast<CAwbCtlDlg*>(top))
+                top->close();
+    }
+    static int word(int n) { return ReadRBUSMP(VirtualRegisterReadId, n, 0xFFFF); }
+    // Two more frames through the viewer: the next still shows what the engine does now.
+    static bool framesMoveOn()
+    {
+        const int from = word(lumera::vs::kProcessedFrames);
+        return QTest::qWaitFor([&] { return word(lumera::vs::kProcessedFrames) >= from + 2; }, 20000);
+    }
+    // Waits for the next "ZT Display" notice of the code to reach this process, whose viewer takes
+    // it in the same delivery.
+    bool noticeArrives(platform::WParam code)
+    {
+        return QTest::qWaitFor([&] {
+            const auto received = recorder_.received();
+            while (seen_ < received.size()) {
+                const auto& m = received[seen_++];
+                if (m.msg == ztDisplay_ && m.wParam == code)
+                    return true;
+            }
+            return false;
+        }, 20000);
+    }
+    // A still from the viewer, taken with the host's capture export.
+    QImage still(const std::string& name)
+    {
+        zt::test::FileDialogRecorder files;
+        files.answer(QString::fromStdString(path(name)));
+        EXPECT_TRUE(host_.callExport("AllFormatImgCapure"));
+        QImage image(QString::fromStdString(path(name)), "BMP");
+        EXPECT_EQ(image.size(), QSize(640, 480)) << name;
+        return image;
+    }
+    static QRect blackBox(const QImage& image, int* count)
+    {
+        QRect box;
+        *count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == 0) {
+                    ++*count;
+                    box |= QRect(x, y, 1, 1);
+                }
+        return box;
+    }
+    // Whether the black pixels of the still are exactly a side x side square over the analysis point
+    // (the still's rows run top down, the engine's bottom up).
+    static testing::AssertionResult regionCut(const QImage& image, int side)
+    {
+        int count = 0;
+        const QRect box = blackBox(image, &count);
+        const QPoint point(word(lumera::vs::kPointX), image.height() - 1 - word(lumera::vs::kPointY));
+        if (count == side * side && box.size() == QSize(side, side) && box.contains(point))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << count << " black pixels in (" << box.x() << ", " << box.y()
+                                           << ") " << box.width() << " x " << box.height();
+    }
+    static testing::AssertionResult nothingCut(const QImage& image)
+    {
+        int count = 0;
+        blackBox(image, &count);
+        if (count == 0)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << count << " black pixels";
+    }
+
+private:
+    const unsigned ztDisplay_ = platform::registerWindowMessage("ZT Display");
+    zt::test::RecordingTarget recorder_;
+    platform::WindowHandle notices_ = 0;
+    std::size_t seen_ = 0;
+    QPointer<QWidget> viewer_;
+};
+
+TEST_F(AwbRegionTest, TheRegionIsCutOnlyWhileTheDialogIsOpen)
+{
+    QWidget* dlg = open("ZT4120AWBCtl", "SimAWB.cfg", false);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(noticeArrives(16));
+    ASSERT_TRUE(framesMoveOn());
+    EXPECT_TRUE(regionCut(still("open.bmp"), kRadius));
+
+    dlg->close();
+    ASSERT_TRUE(noticeArrives(17));
+    ASSERT_TRUE(framesMoveOn());
+    EXPECT_TRUE(nothingCut(still("closed.bmp"))) << "a closed dialog leaves the picture whole";
+    EXPECT_EQ(word(lumera::vs::kExchangeOn), 0);
+
+    ASSERT_NE(open("ZT4120AWBCtl", "SimAWB.cfg", false), nullptr);
+    ASSERT_TRUE(noticeArrives(16));
+    ASSERT_TRUE(framesMoveOn());
+    EXPECT_TRUE(regionCut(still("reopened.bmp"), kRadius)) << "a new dialog asks for its region again";
+}
+
+TEST_F(AwbRegionTest, ClosingOneOfTwoDialogsKeepsTheRegionOfTheOther)
+{
+    QWidget* first = open("ZT4120AWBCtl", "SimAWB.cfg", false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(noticeArrives(16));
+    QWidget* second = open("ZT4120AWBCtl", "SimAWB.cfg", false);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(noticeArrives(16));
+    child<QLineEdit>(*second, 1122)->setText("39");
+    lineUp(*second, 1089);  // a region of 40 x 40
+    ASSERT_TRUE(noticeArrives(16));
+
+    first->close();
+    ASSERT_TRUE(noticeArrives(17));
+    ASSERT_TRUE(noticeArrives(16)) << "the dialog still open asks for its region again";
+    ASSERT_TRUE(framesMoveOn());
+    EXPECT_TRUE(regionCut(still("one-open.bmp"), 40));
+
+    second->close();
+    ASSERT_TRUE(noticeArrives(17));
+    ASSERT_TRUE(framesMoveOn());
+    EXPECT_TRUE(nothingCut(still("none-open.bmp")));
 }
 
 }  // namespace
