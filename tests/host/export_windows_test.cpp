@@ -113,15 +113,7 @@ TEST_P(ExportWindows, OpenOutsideTheHostWindowAndFramedChildrenClose)
     EXPECT_TRUE(again.front()->child()->isVisible());
 }
 
-std::vector<std::string> menuWindowNames()
-{
-    std::vector<std::string> names;
-    for (const auto& [name, calls] : zt::test::windowTable(ZT_SAMPLE_DIR))
-        names.push_back(name);
-    return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(HostMenu, ExportWindows, testing::ValuesIn(menuWindowNames()),
+INSTANTIATE_TEST_SUITE_P(HostMenu, ExportWindows, testing::ValuesIn(zt::test::windowNames(ZT_SAMPLE_DIR)),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -75,6 +75,14 @@ std::map<std::string, std::vector<MenuCall>> windowTable(const fs::path& samples
     return table;
 }
 
+std::vector<std::string> windowNames(const std::filesystem::path& samples)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, calls] : windowTable(samples))
+        names.push_back(name);
+    return names;
+}
+
 HostMenuTest::HostMenuTest() : samples(startHost(env)), previousFolder_(fs::current_path())
 {
     fs::current_path(env.root());

@@ -36,6 +36,8 @@ struct MenuCall {
 // `samples`; every export of the host's menu is called once on its own (with no answers when the
 // table has none).
 std::map<std::string, std::vector<MenuCall>> windowTable(const std::filesystem::path& samples);
+// The names of the table's windows, as test parameters.
+std::vector<std::string> windowNames(const std::filesystem::path& samples);
 
 class HostMenuTest : public testing::Test {
 protected:

@@ -106,15 +106,7 @@ TEST_P(TextFit, EveryTextShowsWhole)
     EXPECT_TRUE(faults.empty()) << zt::test::describe(faults);
 }
 
-std::vector<std::string> windowNames()
-{
-    std::vector<std::string> names;
-    for (const auto& [name, calls] : zt::test::windowTable(kSamples))
-        names.push_back(name);
-    return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(HostMenu, TextFit, testing::ValuesIn(windowNames()),
+INSTANTIATE_TEST_SUITE_P(HostMenu, TextFit, testing::ValuesIn(zt::test::windowNames(kSamples)),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
