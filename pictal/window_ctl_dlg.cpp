@@ -1,9 +1,13 @@
-// The output window control dialog: six spins step the sensor's window, written at every step.
+// The output window control dialog: six spins step the sensor's window, written at every step; Enter in
+// an edit writes the numbers typed.
 #include "pictal/window_ctl_dlg.h"
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,6 +51,7 @@ CWindowCtlDlg::CWindowCtlDlg(const std::string& regFile, const std::string& seco
         edits_[i] = new QLineEdit("0", this);
         edits_[i]->setObjectName(QString::number(editIds[i]));
         edits_[i]->setValidator(new QIntValidator(edits_[i]));
+        edits_[i]->installEventFilter(this);
     }
     grid->addWidget(label("Start", 2021), 1, 0);
     grid->addWidget(edits_[0], 1, 1);
@@ -113,6 +118,22 @@ void CWindowCtlDlg::OnInitDialog()
     ReadAll();
 }
 
+// Enter in an edit writes what the four edits show, as a step does but without stepping. The edit's own
+// handling would pass it on only for a complete number, and to no effect.
+bool CWindowCtlDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && std::ranges::find(edits_, watched) != std::end(edits_)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            takeEdits();
+            model_->holdValues();
+            writeShown();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 platform::LParam CWindowCtlDlg::handleMessage(unsigned, platform::WParam, platform::LParam)
 {
     return 0;
@@ -147,8 +168,12 @@ void CWindowCtlDlg::showValues()
 void CWindowCtlDlg::OnVScroll(int spin, int code)
 {
     takeEdits();
-    if (!model_->step(spin, code))
-        return;
+    if (model_->step(spin, code))
+        writeShown();
+}
+
+void CWindowCtlDlg::writeShown()
+{
     showValues();
     model_->writeAll(changeDisplay_->isChecked());
 }

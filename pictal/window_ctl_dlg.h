@@ -1,4 +1,5 @@
-// The output window control dialog: six spins step the sensor's window, written at every step.
+// The output window control dialog: six spins step the sensor's window, written at every step; Enter in
+// an edit writes the numbers typed.
 #pragma once
 
 #include <memory>
@@ -30,11 +31,15 @@ public:
 
     const pictal::WindowControl& model() const { return *model_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     CWindowCtlDlg(const std::string& regFile, const std::string& second, int range);
     void OnInitDialog();
     void takeEdits();
     void showValues();
+    void writeShown();
 
     std::string regFile_;
     std::string second_;

@@ -130,31 +130,40 @@ bool WindowControl::step(int spin, int code)
 {
     switch (spin) {
     case HStartSpin:
-        hStart = std::max(stepped(hStart, code), 0);
+        hStart = stepped(hStart, code);
         break;
     case HEndSpin:
         hEnd = stepped(hEnd, code);
-        if (hEnd < 0)
-            hEnd = range;
         break;
     case HShiftSpin:
-        hStart = std::max(stepped(hStart, code), 0);
+        hStart = stepped(hStart, code);
+        // The shift stops the end at 0; only the end's own spin wraps it.
         hEnd = std::max(stepped(hEnd, code), 0);
         break;
     case VStartSpin:
-        vStart = std::max(stepped(vStart, code), 0);
+        vStart = stepped(vStart, code);
         break;
     case VEndSpin:
-        vEnd = std::max(stepped(vEnd, code), 0);
+        vEnd = stepped(vEnd, code);
         break;
     case VShiftSpin:
-        vStart = std::max(stepped(vStart, code), 0);
-        vEnd = std::max(stepped(vEnd, code), 0);
+        vStart = stepped(vStart, code);
+        vEnd = stepped(vEnd, code);
         break;
     default:
         return false;
     }
+    holdValues();
     return true;
+}
+
+void WindowControl::holdValues()
+{
+    hStart = std::max(hStart, 0);
+    if (hEnd < 0)
+        hEnd = range;
+    vStart = std::max(vStart, 0);
+    vEnd = std::max(vEnd, 0);
 }
 
 }  // namespace pictal

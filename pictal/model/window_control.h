@@ -37,8 +37,12 @@ public:
     // Every field written; the high parts clamped to their registers' widths. When changeDisplay is set,
     // the size goes to the display block (when there is one) and "ZT Display" 1 is posted.
     void writeAll(bool changeDisplay);
-    // A scroll step (code 0 up, 1 down) of one spin; false for other scroll bars.
+    // A scroll step (code 0 up, 1 down) of one spin; false for other scroll bars. The four values are
+    // then held as holdValues holds them.
     bool step(int spin, int scrollCode);
+    // The four values held where a step stops them: the starts and the vertical end at 0, a horizontal
+    // end below 0 wrapped to the range. Numbers typed go out held the same way as stepped ones.
+    void holdValues();
 
     const std::string& cfgPath() const { return cfgPath_; }
 

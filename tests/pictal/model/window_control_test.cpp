@@ -59,6 +59,31 @@ TEST_F(WindowTest, StepsWrapTheHorizontalEndAndStopTheRestAtZero)
     EXPECT_FALSE(w.step(2099, 0));
 }
 
+TEST_F(WindowTest, HeldValuesStopAtZeroAndTheHorizontalEndWraps)
+{
+    WindowControl w(kSensor, "");
+    w.range = 800;
+    w.hStart = -7, w.hEnd = -1, w.vStart = -40, w.vEnd = -2;
+    w.holdValues();
+    EXPECT_EQ(w.hStart, 0);
+    EXPECT_EQ(w.hEnd, 800);
+    EXPECT_EQ(w.vStart, 0);
+    EXPECT_EQ(w.vEnd, 0);
+    w.hStart = 1000, w.hEnd = 0, w.vStart = 3, w.vEnd = 9;
+    w.holdValues();
+    EXPECT_EQ(w.hStart, 1000) << "no upper limit";
+    EXPECT_EQ(w.hEnd, 0);
+    EXPECT_EQ(w.vStart, 3);
+    EXPECT_EQ(w.vEnd, 9);
+
+    // A step holds the values it does not move too, and the shift stops the end at 0 rather than wrap it.
+    w.hEnd = 0, w.vStart = -3;
+    w.step(WindowControl::HShiftSpin, 1);
+    EXPECT_EQ(w.hStart, 999);
+    EXPECT_EQ(w.hEnd, 0);
+    EXPECT_EQ(w.vStart, 0);
+}
+
 TEST_F(WindowTest, ConfiguredFieldsAndRangeReplaceTheDefaults)
 {
     WindowControl w(kSensor, writeFile("wnd.cfg", "1 5600 f 0\n2 5601 ff 0\n11 4 0 0\n10 800 0 0\n"));
