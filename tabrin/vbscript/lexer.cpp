@@ -52,6 +52,7 @@ std::vector<Token> tokenize(std::string_view text, int firstLine)
             return;
         }
         push(Tok::Newline, kind);
+        tokens.back().colonFirst = kind[0] == ':';
     };
     while (i < n) {
         const char c = text[i];

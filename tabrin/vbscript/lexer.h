@@ -18,6 +18,8 @@ struct Token {
     Value number;
     int line = 0;
     bool spaceBefore = false;  // "a (b)" versus "a(b)"
+    // Newline: the first of the statement ends merged into it was ':' ("Then :" then the line end).
+    bool colonFirst = false;
 };
 
 // Tokenizes the whole text; lines count from firstLine. Throws ScriptError (compile) on a bad token.

@@ -1,6 +1,8 @@
 // The compiled tree's evaluation.
 #include "tabrin/vbscript/nodes.h"
 
+#include <array>
+
 namespace tabrin::vbscript {
 
 namespace {
@@ -27,26 +29,60 @@ private:
     std::vector<Value> heap_;
 };
 
-Value& element(Value& holder, Runtime& rt, const std::vector<ExprPtr>& args)
+// The indices of an element, all evaluated before the array is looked into: their code may replace
+// or resize it. More indices than an array can have are evaluated too and fail when looked up.
+struct Indices {
+    std::array<std::int32_t, MaxArrayDimensions> at{};
+    std::size_t count = 0;
+};
+
+Indices evalIndices(Runtime& rt, const std::vector<ExprPtr>& args)
 {
-    if (!holder.isArray())
-        raise(ErrTypeMismatch);
-    // Indices first: they may run code that changes the array.
-    const std::size_t offset = elementOffset(rt, *holder.arr(), args);
-    if (holder.arr()->refs > 1)
-        rt.workOn(holder);  // the copy on write
-    ArrRep* array = holder.uniqueArray();
-    if (offset >= array->items.size())
-        raise(ErrSubscript);
-    return array->items[offset];
+    Indices r;
+    r.count = args.size();
+    for (std::size_t d = 0; d < args.size(); ++d) {
+        const std::int32_t i = args[d]->eval(rt).toLong();
+        if (d < r.at.size())
+            r.at[d] = i;
+    }
+    return r;
 }
 
-Value readElement(const Value& holder, Runtime& rt, const std::vector<ExprPtr>& args)
+// Where the element lies in the array's storage. An array without dimensions ("Dim a()") has no
+// element, whatever the indices.
+std::size_t elementOffset(const ArrRep& array, const Indices& indices)
+{
+    if (indices.count == 0 || indices.count != array.upper.size())
+        raise(ErrSubscript);
+    std::size_t offset = 0, stride = 1;
+    for (std::size_t d = 0; d < indices.count; ++d) {
+        const std::int32_t i = indices.at[d];
+        if (i < 0 || i > array.upper[d])
+            raise(ErrSubscript);
+        offset += static_cast<std::size_t>(i) * stride;
+        stride *= static_cast<std::size_t>(array.upper[d]) + 1;
+    }
+    if (offset >= array.items.size())
+        raise(ErrSubscript);
+    return offset;
+}
+
+Value readElement(const Value& holder, const Indices& indices)
 {
     if (!holder.isArray())
         raise(ErrTypeMismatch);
-    const Value keep = holder;  // the indices may replace the variable
-    return keep.arr()->items[elementOffset(rt, *keep.arr(), args)];
+    return holder.arr()->items[elementOffset(*holder.arr(), indices)];
+}
+
+// The element to write; the array becomes the variable's own first (copy on write).
+Value& element(Value& holder, Runtime& rt, const Indices& indices)
+{
+    if (!holder.isArray())
+        raise(ErrTypeMismatch);
+    const std::size_t offset = elementOffset(*holder.arr(), indices);
+    if (holder.arr()->refs > 1)
+        rt.workOn(holder);  // the copy on write
+    return holder.uniqueArray()->items[offset];
 }
 
 struct CallGuard {
@@ -66,21 +102,6 @@ struct CallGuard {
 };
 
 }  // namespace
-
-std::size_t elementOffset(Runtime& rt, const ArrRep& array, const std::vector<ExprPtr>& args)
-{
-    if (args.size() != array.upper.size())
-        raise(ErrSubscript);
-    std::size_t offset = 0, stride = 1;
-    for (std::size_t d = 0; d < args.size(); ++d) {
-        const std::int32_t i = args[d]->eval(rt).toLong();
-        if (i < 0 || i > array.upper[d])
-            raise(ErrSubscript);
-        offset += static_cast<std::size_t>(i) * stride;
-        stride *= static_cast<std::size_t>(array.upper[d]) + 1;
-    }
-    return offset;
-}
 
 Value callProcedure(Runtime& rt, const Procedure& proc, const std::vector<ExprPtr>& args)
 {
@@ -172,11 +193,13 @@ Value NameRef::eval(Runtime& rt) const
 {
     const Binding& b = bind(rt);
     switch (b.kind) {
-    case Binding::Local: {
-        const Value& v = rt.frame->locals[b.slot];
-        return hasArgs ? readElement(v, rt, args) : v;
+    case Binding::Local:
+    case Binding::Global: {
+        if (!hasArgs)
+            return b.kind == Binding::Local ? rt.frame->locals[b.slot] : *b.global;
+        const Indices indices = evalIndices(rt, args);
+        return readElement(b.kind == Binding::Local ? rt.frame->locals[b.slot] : *b.global, indices);
     }
-    case Binding::Global: return hasArgs ? readElement(*b.global, rt, args) : *b.global;
     case Binding::Proc: return callProcedure(rt, *b.proc->proc, args);
     case Binding::Host: return callHost(rt, b.object, b.slot, args);
     case Binding::Const:
@@ -200,7 +223,7 @@ Value* NameRef::address(Runtime& rt) const
     return nullptr;
 }
 
-Value* NameRef::target(Runtime& rt) const
+Value* NameRef::variable(Runtime& rt) const
 {
     const Binding& b = bind(rt);
     Value* holder = b.kind == Binding::Local ? &rt.frame->locals[b.slot]
@@ -208,17 +231,44 @@ Value* NameRef::target(Runtime& rt) const
                                              : nullptr;
     if (!holder)
         raise(ErrIllegalAssignment, standardDescription(ErrIllegalAssignment) + ": '" + spelt + "'");
-    return hasArgs ? &element(*holder, rt, args) : holder;
+    return holder;
+}
+
+Value* NameRef::target(Runtime& rt) const
+{
+    Value* holder = variable(rt);
+    if (!hasArgs)
+        return holder;
+    const Indices indices = evalIndices(rt, args);
+    return &element(*holder, rt, indices);
 }
 
 Value IndexExpr::eval(Runtime& rt) const
 {
-    return readElement(base->eval(rt), rt, args);
+    const Value array = base->eval(rt);
+    const Indices indices = evalIndices(rt, args);
+    return readElement(array, indices);
 }
 
 Value* IndexExpr::target(Runtime& rt) const
 {
-    return &element(*base->target(rt), rt, args);
+    // a(i)(j) = x: every index is evaluated, in the order written, before any array is looked
+    // into, so no script code runs between finding an element and writing it.
+    std::vector<const IndexExpr*> chain{this};
+    while (const auto* inner = dynamic_cast<const IndexExpr*>(chain.back()->base.get()))
+        chain.push_back(inner);
+    const Expr& root = *chain.back()->base;
+    const auto* name = dynamic_cast<const NameRef*>(&root);
+    Value* holder = name ? name->variable(rt) : root.target(rt);
+    std::vector<Indices> indices;
+    indices.reserve(chain.size() + 1);
+    if (name && name->hasArgs)
+        indices.push_back(evalIndices(rt, name->args));
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        indices.push_back(evalIndices(rt, (*it)->args));
+    for (const Indices& at : indices)
+        holder = &element(*holder, rt, at);
+    return holder;
 }
 
 Value CallExpr::eval(Runtime& rt) const
@@ -390,6 +440,14 @@ Value UnaryExpr::eval(Runtime& rt) const
 {
     const Value v = operand->eval(rt);
     return notOp ? logicalNot(v) : negate(v);
+}
+
+Value ConditionNot::eval(Runtime& rt) const
+{
+    const Value v = operand->eval(rt);
+    if (Value n; v.isString() && !parseNumber(v.str(), n))
+        return Value::boolean(!v.toBool());
+    return logicalNot(v);
 }
 
 Flow ExprStmt::exec(Runtime& rt) const

@@ -75,6 +75,8 @@ public:
     Value eval(Runtime& rt) const override;
     Value* address(Runtime& rt) const override;
     Value* target(Runtime& rt) const override;
+    // The variable the name stands for, without its indices; Illegal assignment when it is none.
+    Value* variable(Runtime& rt) const;
     bool isElement() const override
     {
         return hasArgs && (binding_.kind == Binding::Local || binding_.kind == Binding::Global);
@@ -190,6 +192,15 @@ public:
     ExprPtr operand;
 };
 
+// "Not x" as the whole condition of If, ElseIf, While or Until. Text that is no number but a truth
+// value ("#FALSE#", "false") is read as the condition reads it and inverted; a plain Not fails on it.
+class ConditionNot : public Expr {
+public:
+    explicit ConditionNot(ExprPtr e) : operand(std::move(e)) {}
+    Value eval(Runtime& rt) const override;
+    ExprPtr operand;
+};
+
 // "(x)": a value, never a variable, so a ByRef parameter gets a copy.
 class ParenExpr : public Expr {
 public:
@@ -202,8 +213,6 @@ public:
 // Calls a procedure with the given argument expressions, binding ByRef parameters to variables.
 Value callProcedure(Runtime& rt, const Procedure& proc, const std::vector<ExprPtr>& args);
 Value callHost(Runtime& rt, HostObject* object, int member, const std::vector<ExprPtr>& args);
-// Index of an element in an array, checked against its bounds.
-std::size_t elementOffset(Runtime& rt, const ArrRep& array, const std::vector<ExprPtr>& args);
 
 // Statements.
 

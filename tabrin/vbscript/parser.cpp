@@ -177,6 +177,8 @@ private:
             next();
             if (isWord("sub") || isWord("function"))
                 procedure();
+            else if (propertyBlock())
+                refuse(peek().spelt);
             else if (isWord("const"))
                 constStatement();
             else {
@@ -220,13 +222,19 @@ private:
             next();
             ExprPtr e = postfix();
             out.statements.push_back(make<ExprStmt>(std::move(e)));
-        } else if (w == "class" || w == "with" || w == "property" || w == "new" || w == "goto") {
+        } else if (w == "class" || w == "with" || propertyBlock() || w == "new" || w == "goto") {
             refuse(t.spelt);
         } else {
             assignment(out, false);
         }
         for (std::size_t i = before; i < out.statements.size(); ++i)
             out.statements[i]->line = line;
+    }
+
+    // "Property Get", "Let" or "Set" opens a Property block; "Property" alone may name a variable.
+    bool propertyBlock() const
+    {
+        return isWord("property") && (isWord("get", 1) || isWord("let", 1) || isWord("set", 1));
     }
 
     void dimStatement(Block& out)
@@ -398,13 +406,18 @@ private:
     {
         next();
         auto stmt = make<IfStmt>();
-        ExprPtr condition = expression();
+        ExprPtr test = condition();
         expectWord("then");
-        // A statement right after Then makes a single-line If; a line end or ':' after Then opens a block.
-        if (!atStatementEnd()) {
+        // A statement or ':' right after Then makes a single-line If, whose statements follow the
+        // colon, possibly none; a line end right after Then opens a block.
+        const bool colon = peek().kind == Tok::Newline && peek().colonFirst;
+        if (colon && peek().text == ":")
+            next();
+        if (colon || !atStatementEnd()) {
             Block then;
-            lineStatements(then);
-            stmt->branches.emplace_back(std::move(condition), std::move(then));
+            if (!atStatementEnd() && !isWord("else"))
+                lineStatements(then);
+            stmt->branches.emplace_back(std::move(test), std::move(then));
             if (acceptWord("else"))
                 lineStatements(stmt->otherwise);
             acceptLineEndIf();
@@ -413,9 +426,9 @@ private:
         }
         Block then;
         block(then, {"elseif", "else", "end"});
-        stmt->branches.emplace_back(std::move(condition), std::move(then));
+        stmt->branches.emplace_back(std::move(test), std::move(then));
         while (acceptWord("elseif")) {
-            ExprPtr c = expression();
+            ExprPtr c = condition();
             expectWord("then");
             Block body;
             block(body, {"elseif", "else", "end"});
@@ -426,6 +439,18 @@ private:
         expectWord("end");
         expectWord("if");
         out.statements.push_back(std::move(stmt));
+    }
+
+    // The condition of If, ElseIf, While or Until.
+    ExprPtr condition()
+    {
+        ExprPtr e = expression();
+        if (auto* u = dynamic_cast<UnaryExpr*>(e.get()); u && u->notOp) {
+            auto c = std::make_unique<ConditionNot>(std::move(u->operand));
+            c->line = e->line;
+            return c;
+        }
+        return e;
     }
 
     void selectStatement(Block& out)
@@ -496,10 +521,10 @@ private:
         auto stmt = make<DoStmt>();
         if (acceptWord("while")) {
             stmt->test = DoStmt::PreWhile;
-            stmt->condition = expression();
+            stmt->condition = condition();
         } else if (acceptWord("until")) {
             stmt->test = DoStmt::PreUntil;
-            stmt->condition = expression();
+            stmt->condition = condition();
         }
         ++loops_.doDepth;
         block(stmt->body, {"loop"});
@@ -508,10 +533,10 @@ private:
         if (stmt->test == DoStmt::None) {
             if (acceptWord("while")) {
                 stmt->test = DoStmt::PostWhile;
-                stmt->condition = expression();
+                stmt->condition = condition();
             } else if (acceptWord("until")) {
                 stmt->test = DoStmt::PostUntil;
-                stmt->condition = expression();
+                stmt->condition = condition();
             }
         }
         out.statements.push_back(std::move(stmt));
@@ -522,7 +547,7 @@ private:
         next();
         auto stmt = make<DoStmt>();
         stmt->test = DoStmt::PreWhile;
-        stmt->condition = expression();
+        stmt->condition = condition();
         block(stmt->body, {"wend"});
         expectWord("wend");
         out.statements.push_back(std::move(stmt));

@@ -257,7 +257,6 @@ const Case errors[] = {
     {"x = Nosuch(1)", "1", "error 13@1"},
     {"Sub S(a)\nEnd Sub\nS 1, 2", "1", "error 450@3"},
     {"\n\nIf x Then\ny = 1\n", "1", "error 1002@5"},
-    {"If x Then : y = 1\nz = 2\n", "1", "error 1002@3"},  // "Then :" opens a block that needs End If
     {"x = (1 + 2", "1", "error 1002@1"},
     {"Sub S\n S\nEnd Sub\nS", "1", "error 28@2"},
     {"Dim a(10000000)", "1", "error 7@1"},
@@ -538,6 +537,39 @@ const Case precedence[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Precedence, Language, testing::ValuesIn(precedence));
 
+// "Then :" makes a one-line If whose statements follow the colon, possibly none; only a line end
+// right after Then opens a block.
+const Case thenColon[] = {
+    {"x = 0\nIf x Then : y = 1\nz = 2", "IsEmpty(y) & z", "String:True2"},
+    {"x = 1\nIf x Then : y = 1 Else y = 2", "y", "Integer:1"},
+    {"x = 0\nIf x Then : y = 1 Else y = 2", "y", "Integer:2"},
+    {"y = 0\nif false then :\ny = 3", "y", "Integer:3"},
+    {"y = 0\nif true then :", "y", "Integer:0"},
+    {"If True Then : Else y = 5\nIf False Then : Else z = 6", "IsEmpty(y) & z", "String:True6"},
+    {"If True Then : y = 1\nEnd If", "1", "error 1002@2"},  // no block is open for this End If
+};
+INSTANTIATE_TEST_SUITE_P(ThenColon, Language, testing::ValuesIn(thenColon));
+
+// Not as the whole condition reads a truth value written as text as the condition does; Not in an
+// expression still takes text as a number only.
+const Case notInCondition[] = {
+    {"If Not \"#FALSE#\" Then y = 1 Else y = 2", "y", "Integer:1"},
+    {"If Not \"#TRUE#\" Then y = 1 Else y = 2", "y", "Integer:2"},
+    {"s = \"#false#\"\nIf False Then\nElseIf Not s Then\n y = 1\nEnd If", "y", "Integer:1"},
+    {"s = \"#FALSE#\"\ni = 0\nDo While Not s\n i = i + 1\n If i = 2 Then s = \"#TRUE#\"\nLoop", "i", "Integer:2"},
+    {"x = Not \"#FALSE#\"", "1", "error 13@1"},
+};
+INSTANTIATE_TEST_SUITE_P(NotInCondition, Language, testing::ValuesIn(notInCondition));
+
+// "Property" names a variable like any other word that opens no statement.
+const Case propertyName[] = {
+    {"Dim Property\nProperty = True", "Property", "Boolean:True"},
+    {"Option Explicit\nDim property, s\ns = \"\"\nFor property = 1 To 2\n s = s & property\n Property = property * 10\nNext",
+        "s & \" \" & Property", "String:1 11"},
+    {"Sub S(property)\n Property = property + 1\nEnd Sub\nx = 1\nS x", "x", "Integer:2"},
+};
+INSTANTIATE_TEST_SUITE_P(PropertyName, Language, testing::ValuesIn(propertyName));
+
 const Case syntaxForms[] = {
     {"If True Then x = 1 End If", "x", "Integer:1"},
     {"If False Then x = 1 Else x = 2 End If", "x", "Integer:2"},
@@ -624,11 +656,40 @@ const Case arrays[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Arrays, Language, testing::ValuesIn(arrays));
 
+// An element that does not exist is Subscript out of range, whichever way it is reached: no index
+// list ("a()") on an array without dimensions, or indices whose code replaced the array.
+const Case missingElements[] = {
+    {"Dim a()\nx = a()", "1", "error 9@2"},
+    {"Dim a()\nCall a()", "1", "error 9@2"},
+    {"Dim a()\nx = Len(a())", "1", "error 9@2"},
+    {"Dim a()\nx = Join(a())", "1", "error 9@2"},
+    {"Dim a()\nFor Each v In a()\nNext", "1", "error 9@2"},
+    {"Sub S()\n Dim a()\n x = a()\nEnd Sub\nS", "1", "error 9@3"},           // a local array
+    {"Sub S(v)\nEnd Sub\nDim a()\nS a()", "1", "error 9@4"},                  // a ByRef argument
+    {"Dim a(1), b()\na(0) = b\nx = a(0)()", "1", "error 9@3"},                 // an array in an array
+    {"On Error Resume Next\nDim a()\nx = a()\ny = Err.Number", "y", "Long:9"},
+    // The index's code shrinks the array, replaces it with a number or grows it.
+    {"On Error Resume Next\na = Array(1, 2, 3, 4)\nFunction F()\n a = Array(0)\n F = 3\nEnd Function\na(F()) = 1\ny = Err.Number",
+        "y & UBound(a)", "String:90"},
+    {"On Error Resume Next\na = Array(1, 2)\nFunction F()\n a = 5\n F = 0\nEnd Function\na(F()) = 1\ny = Err.Number",
+        "y & a", "String:135"},
+    {"a = Array(1, 2)\nFunction F()\n a = Array(7, 8, 9)\n F = 2\nEnd Function\na(F()) = 1", "a(2) & a(0)", "String:17"},
+    {"On Error Resume Next\na = Array(Array(1, 2), 3)\nFunction F()\n a = 0\n F = 1\nEnd Function\na(0)(F()) = 5\ny = Err.Number",
+        "y & a", "String:130"},
+    // Every index of a(i)(j) is evaluated in the order written, before either array is looked into.
+    {"a = Array(Array(1, 2), 3)\ns = \"\"\nFunction F(n)\n s = s & n\n If n = 2 Then a(0) = Array(7, 8, 9)\n F = n\nEnd "
+     "Function\na(F(0))(F(2)) = 5",
+        "s & \" \" & a(0)(2) & a(0)(0)", "String:02 57"},
+};
+INSTANTIATE_TEST_SUITE_P(MissingElements, Language, testing::ValuesIn(missingElements));
+
 // What panels may not use stays refused, with its own error.
 const Case refused[] = {
     {"With x\nEnd With", "1", "error 1050@1"},
     {"x = New Thing", "1", "error 1050@1"},
     {"Property Get P\nEnd Property", "1", "error 1050@1"},
+    {"Public Property Let P(v)\nEnd Property", "1", "error 1050@1"},
+    {"x = 1\nPrivate Property Set P(v)\nEnd Property", "1", "error 1050@2"},
     {"ExecuteGlobal \"x = 1\"", "1", "error 1050@1"},
     {"Set o = GetObject(\"x\")", "1", "error 1050@1"},
     {"x = 1\nIf x Is Nothing Then y = 1", "1", "error 1050@2"},

@@ -249,30 +249,37 @@ x = 0
 If 3 >< 4 Then x = 1
 Call ok(x = 1, "If 3 >< 4")
 
-' "Then :" opens a block If as a line end does; statements may follow the colon.
+' "Then :" makes a one-line If whose statements follow the colon, possibly none; only a line end
+' right after Then opens a block.
 x = 0 : y = 0
 If False Then : x = 1
-    y = 2
-End If
-Call ok(x = 0 And y = 0, "If False Then : x = 1 ... End If ran its block: " & x & " " & y)
+y = 2
+Call ok(x = 0 And y = 2, "If False Then : x = 1 ends with its line: " & x & " " & y)
 If True Then : x = 3 : y = 4
-End If
-Call ok(x = 3 And y = 4, "If True Then : x = 3 : y = 4 ... End If: " & x & " " & y)
-If False Then : x = 5
-Else : x = 6
-End If
-Call ok(x = 6, "If ... Then : with Else : " & x)
-If False Then : x = 7
-ElseIf True Then : x = 8
-End If
-Call ok(x = 8, "If ... Then : with ElseIf ... Then : " & x)
+Call ok(x = 3 And y = 4, "If True Then : x = 3 : y = 4: " & x & " " & y)
+If False Then : x = 5 Else x = 6
+Call ok(x = 6, "If False Then : x = 5 Else x = 6: " & x)
+if false then :
+x = 7
+Call ok(x = 7, "if false then : on a line of its own: " & x)
+If True Then : Else x = 8
+Call ok(x = 7, "If True Then : Else x = 8: " & x)
 If False Then : x = 9 : End If
-Call ok(x = 8, "If False Then : x = 9 : End If on one line: " & x)
-' Without the colon the If ends with its line.
+Call ok(x = 7, "If False Then : x = 9 : End If on one line: " & x)
+If True Then
+: x = 10
+End If
+Call ok(x = 10, "a block whose first line begins with a colon: " & x)
+If False Then
+ElseIf True Then : x = 11
+Else : x = 12
+End If
+Call ok(x = 11, "ElseIf ... Then : inside a block If: " & x)
+' Without the colon the If ends with its line too.
 y = 0
-If False Then x = 10
-y = 11
-Call ok(x = 8 And y = 11, "a single-line If ends at the line end: " & x & " " & y)
+If False Then x = 13
+y = 14
+Call ok(x = 11 And y = 14, "a single-line If ends at the line end: " & x & " " & y)
 
 ' The strings "#TRUE#" and "#FALSE#", in any case, convert to Boolean.
 Call ok(CBool("#TRUE#") = True And CBool("#FALSE#") = False, "CBool of ""#TRUE#"" and ""#FALSE#""")
@@ -289,6 +296,31 @@ Do While s
     If i = 3 Then s = "#FALSE#"
 Loop
 Call ok(i = 3, "Do While over ""#True#"" until ""#FALSE#"": " & i)
+' Not as the whole condition reads such text as the condition does; Not in an expression still
+' takes text as a number only, and a number keeps its bitwise Not.
+x = 0
+If Not "#FALSE#" Then x = 1
+Call ok(x = 1, "If Not ""#FALSE#"" took the Else branch")
+If Not "#true#" Then x = 2 Else x = 3
+Call ok(x = 3, "If Not ""#true#"" took the Then branch")
+s = "#False#"
+i = 0
+Do Until Not s
+    i = i + 1
+Loop
+Call ok(i = 0, "Do Until Not ""#False#"" ran its body: " & i)
+If Not 1 Then x = 4
+Call ok(x = 4, "If Not 1 (that is -2) took the Else branch")
+Sub NotOfText
+    On Error Resume Next
+    Dim z
+    z = Not "#FALSE#"
+    Call ok(Err.Number = 13, "z = Not ""#FALSE#"": Err.Number = " & Err.Number)
+    Err.Clear
+    If (Not "#FALSE#") Then z = 1
+    Call ok(Err.Number = 13, "If (Not ""#FALSE#""), a Not inside an expression: Err.Number = " & Err.Number)
+End Sub
+Call NotOfText
 
 ' "rem" after a dot is a member; anywhere else it starts a comment.
 x = Host.rem
@@ -325,5 +357,49 @@ Sub Note(v) : s = "first " & v : End Sub
 Sub Note(v, w) : s = "second " & v & w : End Sub
 Note 1, 2
 Call ok(s = "second 12", "the later Sub and its parameters: " & s)
+
+' "Property" names a variable; only Property Get, Let and Set open a block, which panels refuse.
+Dim Property
+Property = True
+Call ok(Property = True, "Property = True: " & Property)
+s = ""
+For property = 1 To 2
+    s = s & property
+Next
+Call ok(s = "12" And Property = 3, "For property = 1 To 2: " & s & " " & Property)
+
+' Reading or writing an element that does not exist is Subscript out of range, whichever way it
+' is reached.
+Dim none(), grown
+Function Regrow()
+    grown = Array(0)
+    Regrow = 3
+End Function
+Sub MissingElements
+    On Error Resume Next
+    Dim z, local()
+    z = none()
+    Call ok(Err.Number = 9, "z = none() of Dim none(): " & Err.Number)
+    Err.Clear
+    Call none()
+    Call ok(Err.Number = 9, "Call none(): " & Err.Number)
+    Err.Clear
+    z = Len(none())
+    Call ok(Err.Number = 9, "Len(none()): " & Err.Number)
+    Err.Clear
+    none() = 1
+    Call ok(Err.Number = 9, "none() = 1: " & Err.Number)
+    Err.Clear
+    z = local()
+    Call ok(Err.Number = 9, "z = local() of a local Dim local(): " & Err.Number)
+    Err.Clear
+    z = Array(none)(0)()
+    Call ok(Err.Number = 9, "Array(none)(0)(): " & Err.Number)
+    Err.Clear
+    grown = Array(1, 2, 3, 4)
+    grown(Regrow()) = 5
+    Call ok(Err.Number = 9 And UBound(grown) = 0, "an index whose code shrank the array: " & Err.Number)
+End Sub
+Call MissingElements
 
 Call done()
