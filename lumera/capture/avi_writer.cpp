@@ -85,8 +85,8 @@ bool AviWriter::append(const void* data, std::size_t size)
     return true;
 }
 
-bool AviWriter::open(
-    const std::string& path, int width, int height, int rate, std::uint64_t maxFileBytes, FileCreation creation)
+bool AviWriter::open(const std::string& path, int width, int height, int rate, std::uint64_t maxFileBytes,
+    FileCreation creation)
 {
     close();
     error_.clear();

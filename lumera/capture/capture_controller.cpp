@@ -342,7 +342,8 @@ void CaptureController::OnCapStart()
     setText(1076, path);
     const FileCreation creation = automatic ? FileCreation::New : FileCreation::Replace;
     if (type == kRecordAvi) {
-        if (!recorder_->startAvi(path, engine_.frameWidth(), engine_.frameHeight(), 30, aviLimit_, creation)) {
+        if (!recorder_->startAvi(
+                path, engine_.frameWidth(), engine_.frameHeight(), 30, aviLimit_, creation)) {
             platform::messageBox("Some error in AVI capturing");
             return;
         }

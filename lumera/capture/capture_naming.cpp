@@ -50,8 +50,8 @@ std::string CaptureNaming::offer(const std::string& stem, const std::string& nam
     return made_;
 }
 
-std::string CaptureNaming::make(int index, int mode, const std::string& stillPath, const std::string& title,
-    const CaptureFiles& files)
+std::string CaptureNaming::make(
+    int index, int mode, const std::string& stillPath, const std::string& title, const CaptureFiles& files)
 {
     hex_ = mode != 0;
     if (mode == 3 || mode == 2) {

@@ -141,7 +141,8 @@ bool StillCapture::saveStill(const std::string& path, int format, FileCreation c
     } else if (format == kStillBmp) {
         const std::vector<std::uint8_t> image = displayImage();
         written = !image.empty()
-            && WriteBmpStillFile(path, image.data(), engine_.frameWidth(), engine_.frameHeight(), dump_, creation);
+            && WriteBmpStillFile(
+                path, image.data(), engine_.frameWidth(), engine_.frameHeight(), dump_, creation);
     }
     if (!written)
         return false;

@@ -60,15 +60,16 @@ std::vector<std::uint8_t> StillRegisterTrailer(std::span<const std::uint8_t> dum
     return t;
 }
 
-bool WriteWholeFile(
-    const std::string& path, std::initializer_list<std::span<const std::uint8_t>> parts, FileCreation creation)
+bool WriteWholeFile(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> parts,
+    FileCreation creation)
 {
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     bool ok = false;
     {
-        std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), creation == FileCreation::New ? "wbx" : "wb"));
+        std::unique_ptr<std::FILE, Closer> file(
+            std::fopen(path.c_str(), creation == FileCreation::New ? "wbx" : "wb"));
         if (!file)
             return false;
         ok = true;
@@ -100,8 +101,8 @@ bool WriteBmpFile(const std::string& path, const std::uint8_t* pixels, int width
     return WriteWholeFile(path, { headers, imageBytes(pixels, width, height) });
 }
 
-bool WriteJpegStillFile(const std::string& path, std::span<const std::uint8_t> jpeg, std::span<const std::uint8_t> dump,
-    FileCreation creation)
+bool WriteJpegStillFile(const std::string& path, std::span<const std::uint8_t> jpeg,
+    std::span<const std::uint8_t> dump, FileCreation creation)
 {
     const auto trailer = StillRegisterTrailer(dump, static_cast<std::uint32_t>(jpeg.size()));
     return WriteWholeFile(path, { jpeg, trailer }, creation);

@@ -30,10 +30,10 @@ std::vector<std::uint8_t> StillRegisterTrailer(std::span<const std::uint8_t> dum
 // rows, bottom row first.
 bool WriteBmpStillFile(const std::string& path, const std::uint8_t* pixels, int width, int height,
     std::span<const std::uint8_t> dump, FileCreation creation = FileCreation::Replace);
-bool WriteJpegStillFile(const std::string& path, std::span<const std::uint8_t> jpeg, std::span<const std::uint8_t> dump,
+bool WriteJpegStillFile(const std::string& path, std::span<const std::uint8_t> jpeg,
+    std::span<const std::uint8_t> dump, FileCreation creation = FileCreation::Replace);
+bool WriteRawStillFile(const std::string& path, std::span<const std::uint8_t> bytes,
     FileCreation creation = FileCreation::Replace);
-bool WriteRawStillFile(
-    const std::string& path, std::span<const std::uint8_t> bytes, FileCreation creation = FileCreation::Replace);
 // The BMP without a trailer (`SaveDisplayBmp`).
 bool WriteBmpFile(const std::string& path, const std::uint8_t* pixels, int width, int height);
 

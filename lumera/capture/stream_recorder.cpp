@@ -103,8 +103,8 @@ bool StreamRecorder::startStream(const std::string& path, FileCreation creation)
     return true;
 }
 
-bool StreamRecorder::startAvi(
-    const std::string& path, int width, int height, int rate, std::uint64_t maxFileBytes, FileCreation creation)
+bool StreamRecorder::startAvi(const std::string& path, int width, int height, int rate,
+    std::uint64_t maxFileBytes, FileCreation creation)
 {
     if (!prepareStart())
         return false;

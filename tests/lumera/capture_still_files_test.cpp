@@ -152,8 +152,10 @@ TEST(CaptureNamingModes, NamesPassFilesThatExistButARequestedIndexStands)
         { "a requested index stands", n, [&] { return n.make(1, 0, "", ""); }, at("cap_1.bmp"), 1, true },
         { "either file of a pair takes the name", n, [&] { return n.make(-1, 0, "", "", bmpAndRaw); },
             at("cap_3.bmp"), 4, false },
-        { "a free name is taken as it is", n, [&] { return n.take(at("cap_3.bmp")); }, at("cap_3.bmp"), 4, false },
-        { "a dangling link takes the name", n, [&] { return n.make(-1, 0, "", ""); }, at("cap_5.bmp"), 6, false },
+        { "a free name is taken as it is", n, [&] { return n.take(at("cap_3.bmp")); }, at("cap_3.bmp"), 4,
+            false },
+        { "a dangling link takes the name", n, [&] { return n.make(-1, 0, "", ""); }, at("cap_5.bmp"), 6,
+            false },
         { "a name that was taken since moves on", n,
             [&] {
                 std::ofstream(at("cap_5.bmp")) << "x";
@@ -161,8 +163,8 @@ TEST(CaptureNamingModes, NamesPassFilesThatExistButARequestedIndexStands)
             },
             at("cap_6.bmp"), 7, false },
         { "a free title", n, [&] { return n.make(-1, 3, "", "Tool"); }, at("Tool.bmp"), 7, false },
-        { "a taken title is numbered", n, [&] { return n.make(-1, 2, at("x.jpg"), "Tool"); }, at("Tool_7.jpg"), 8,
-            false },
+        { "a taken title is numbered", n, [&] { return n.make(-1, 2, at("x.jpg"), "Tool"); },
+            at("Tool_7.jpg"), 8, false },
         { "a stream whose package is there", s, [&] { return s.start(withPackage); }, at("rec_0"), 1, false },
         { "its recording as AVI", s, [&] { return s.take(at("rec_0.avi")); }, at("rec_1.avi"), 2, false },
     };
@@ -190,7 +192,10 @@ TEST(CaptureStillFiles, AWriterOfANewFileLeavesOneThatIsThere)
     const Writer writers[] = {
         { "raw", [&](const std::string& p, FileCreation c) { return WriteRawStillFile(p, bytes, c); } },
         { "jpeg", [&](const std::string& p, FileCreation c) { return WriteJpegStillFile(p, bytes, {}, c); } },
-        { "bmp", [&](const std::string& p, FileCreation c) { return WriteBmpStillFile(p, image.data(), 4, 2, {}, c); } },
+        { "bmp",
+            [&](const std::string& p, FileCreation c) {
+                return WriteBmpStillFile(p, image.data(), 4, 2, {}, c);
+            } },
         { "avi",
             [](const std::string& p, FileCreation c) {
                 AviWriter avi;

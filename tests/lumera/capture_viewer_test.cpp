@@ -536,6 +536,7 @@ struct AutomaticNameCase {
     std::vector<std::string> existing;
     std::function<void(AutomaticNames&)> prepare;
     std::string shown; // in the edit before the capture
+    std::vector<std::string> appearing; // made after the name was shown
     std::function<void(AutomaticNames&)> capture;
     std::vector<std::string> written;
     std::string shownAfter;
@@ -548,11 +549,11 @@ void PrintTo(const AutomaticNameCase& c, std::ostream* out)
 
 class AutomaticNames : public CaptureViewer, public ::testing::WithParamInterface<AutomaticNameCase> {
 public:
+    using CaptureViewer::base;
     using CaptureViewer::boxes;
     using CaptureViewer::child;
     using CaptureViewer::click;
     using CaptureViewer::recordFrames;
-    using CaptureViewer::base;
     using CaptureViewer::viewer;
 };
 
@@ -581,15 +582,17 @@ void request(AutomaticNames& t, int mode, int format)
 }
 
 const AutomaticNameCase kAutomaticNameCases[] = {
-    { "StillsOfANewSession", false, 1078, { "cap.bmp", "cap_0.bmp" }, nullptr, "cap_1.bmp",
+    { "StillsOfANewSession", false, 1078, { "cap.bmp", "cap_0.bmp" }, nullptr, "cap_1.bmp", {},
         [](AutomaticNames& t) {
             space(t);
             space(t);
         },
         { "cap_1.bmp", "cap_2.bmp" }, "cap_3.bmp" },
     { "FirstStillAfterAFormatSwitch", false, 1078, { "cap.jpg" }, [](AutomaticNames& t) { t.click(1160); },
-        "cap_0.jpg", space, { "cap_0.jpg" }, "cap_1.jpg" },
-    { "ProgrammableCapture", false, 1078, { "cap.bmp", "cap_0.bmp" }, nullptr, "cap_1.bmp",
+        "cap_0.jpg", {}, space, { "cap_0.jpg" }, "cap_1.jpg" },
+    { "StillNameTakenSinceItWasShown", false, 1078, {}, nullptr, "cap.bmp", { "cap.bmp", "cap_0.bmp" }, space,
+        { "cap_1.bmp" }, "cap_2.bmp" },
+    { "ProgrammableCapture", false, 1078, { "cap.bmp", "cap_0.bmp" }, nullptr, "cap_1.bmp", {},
         [](AutomaticNames& t) {
             std::ofstream(t.base / "advcap.cfg") << "30\n2\n0\n";
             t.click(1079);
@@ -598,14 +601,14 @@ const AutomaticNameCase kAutomaticNameCases[] = {
         },
         { "cap_1.bmp", "cap_2.bmp" }, "cap_3.bmp" },
     // The BMP and the raw file of one request: either one there takes the name.
-    { "RequestedPairOfFiles", false, 1078, { "cap_0.raw" }, nullptr, "cap.bmp",
+    { "RequestedPairOfFiles", false, 1078, { "cap_0.raw" }, nullptr, "cap.bmp", {},
         [](AutomaticNames& t) { request(t, 0, 6); }, { "cap_1.bmp", "cap_1.raw" }, "cap_1.bmp" },
-    { "RequestedTitle", false, 1078, { "<title>.bmp" }, nullptr, "cap.bmp",
+    { "RequestedTitle", false, 1078, { "<title>.bmp" }, nullptr, "cap.bmp", {},
         [](AutomaticNames& t) { request(t, 3, 0); }, { "<title>_0.bmp" }, "<title>_0.bmp" },
     // The package of the last session's recording is there, its stream went into it.
-    { "StreamAndItsPackage", true, 1076, { "ZTCap.exe" }, nullptr, "ZTCap_0",
+    { "StreamAndItsPackage", true, 1076, { "ZTCap.exe" }, nullptr, "ZTCap_0", {},
         [](AutomaticNames& t) { t.recordFrames(1162, 2, true); }, { "ZTCap_0.exe" }, "ZTCap_0" },
-    { "AviRecording", true, 1076, { "ZTCap.avi" }, nullptr, "ZTCap",
+    { "AviRecording", true, 1076, { "ZTCap.avi" }, nullptr, "ZTCap", {},
         [](AutomaticNames& t) { t.recordFrames(1164, 2, false); }, { "ZTCap_0.avi" }, "ZTCap_0.avi" },
 };
 
@@ -614,17 +617,23 @@ TEST_P(AutomaticNames, PassFilesThatExistAndShowTheNameWritten)
     const AutomaticNameCase& c = GetParam();
     const fs::path folder = c.streamFolder ? platform::dataDir() : base / "CapturedImage";
     fs::create_directories(folder);
-    for (const std::string& name : c.existing)
-        std::ofstream(folder / named(name)) << "kept " << name;
+    const auto make = [&](const std::vector<std::string>& names) {
+        for (const std::string& name : names)
+            std::ofstream(folder / named(name)) << "kept " << name;
+    };
+    make(c.existing);
     open();
     const auto edit = [&] { return child<QLineEdit>(c.edit)->text().toStdString(); };
     if (c.prepare)
         c.prepare(*this);
     EXPECT_EQ(edit(), (folder / named(c.shown)).string());
+    make(c.appearing);
     ASSERT_NO_FATAL_FAILURE(c.capture(*this));
-    for (const std::string& name : c.existing) {
+    std::vector<std::string> kept = c.existing;
+    kept.insert(kept.end(), c.appearing.begin(), c.appearing.end());
+    for (const std::string& name : kept) {
         const auto bytes = readBytes(folder / named(name));
-        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "kept " + name);
+        EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == "kept " + name) << name << " was replaced";
     }
     for (const std::string& name : c.written) {
         std::error_code ec;
