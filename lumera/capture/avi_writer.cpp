@@ -85,7 +85,8 @@ bool AviWriter::append(const void* data, std::size_t size)
     return true;
 }
 
-bool AviWriter::open(const std::string& path, int width, int height, int rate, std::uint64_t maxFileBytes)
+bool AviWriter::open(const std::string& path, int width, int height, int rate, std::uint64_t maxFileBytes,
+    FileCreation creation)
 {
     close();
     error_.clear();
@@ -99,7 +100,7 @@ bool AviWriter::open(const std::string& path, int width, int height, int rate, s
         error_ = "frame too large";
         return false;
     }
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd_ = ::open(path.c_str(), creationFlags(creation), 0644);
     if (fd_ < 0)
         return fail();
     frameBytes_ = static_cast<std::uint32_t>(bytes);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "lumera/capture/file_creation.h"
+
 namespace lumera {
 
 // Beyond this the sizes of the file's chunks no longer fit every reader (they are 32-bit, and many
@@ -19,9 +21,10 @@ public:
     AviWriter(const AviWriter&) = delete;
     AviWriter& operator=(const AviWriter&) = delete;
 
-    // Creates (truncates) the file for frames of width x height bottom-up B, G, R with rows padded to
-    // 4 bytes, at `rate` frames a second. false when the file cannot be created.
-    bool open(const std::string& path, int width, int height, int rate, std::uint64_t maxFileBytes = kAviMaxFileBytes);
+    // Creates the file for frames of width x height bottom-up B, G, R with rows padded to 4 bytes, at
+    // `rate` frames a second. false when the file cannot be created.
+    bool open(const std::string& path, int width, int height, int rate,
+        std::uint64_t maxFileBytes = kAviMaxFileBytes, FileCreation creation = FileCreation::Replace);
     bool isOpen() const { return fd_ >= 0; }
     // One frame of frameBytes() bytes. Full: the frame and the index would pass the size limit, so
     // nothing was written and the file can still be closed whole.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -43,6 +44,12 @@ const char* stillFilter(int format, bool rawAsBin)
     }
 }
 
+// A stream file and the package that its recording's end may make of it.
+std::vector<std::string> streamFiles(const std::string& path)
+{
+    return { path, ChangeExtension(path, ".exe") };
+}
+
 std::string chooseSavePath(QWidget* parent, const char* filter)
 {
     platform::FileDialogRequest request;
@@ -63,6 +70,7 @@ CaptureController::CaptureController(AllFormatViewerDlg& viewer)
     setObjectName(kControllerName);
     naming_.base = text(1078);
     naming_.counter = 0;
+    setText(1078, naming_.start());
     advanceTimer_ = new QTimer(this);
     connect(advanceTimer_, &QTimer::timeout, this, [this] { onAdvanceTimer(); });
     recordTimer_ = new QTimer(this);
@@ -75,6 +83,8 @@ CaptureController::CaptureController(AllFormatViewerDlg& viewer)
         std::filesystem::create_directories(platform::dataDir(), ec);
         setText(1076, (platform::dataDir() / "ZTCap").string());
     }
+    streamNaming_.base = text(1076);
+    setText(1076, streamNaming_.start(streamFiles));
     recorder_ = std::make_unique<StreamRecorder>(engine_);
     recorder_->setCommandTarget(viewer.messageHandle());
     // Set before the capture driver starts; the engine lives until after the driver stopped.
@@ -143,9 +153,14 @@ void CaptureController::CaptureStill()
     else
         stills_.makeRegisterDump();
     std::string name;
-    if (viewer_.noFileDialog() || timedStill_ || checked(1084)) {
+    const bool autoNamed = viewer_.noFileDialog() || timedStill_ || checked(1084);
+    FileCreation creation = FileCreation::Replace;
+    if (autoNamed) {
         name = text(1078);
-        MakeCaptureName(-1, 0);
+        if (naming_.automatic(name)) {
+            name = naming_.take(name);
+            creation = FileCreation::New;
+        }
     } else {
         name = chooseSavePath(&viewer_, stillFilter(format, false));
         if (name.empty()) {
@@ -155,7 +170,10 @@ void CaptureController::CaptureStill()
         }
     }
     stills_.waitForPipeline();
-    stills_.saveStill(name, format);
+    stills_.saveStill(name, format, creation);
+    // The next name is made once this still is written, so that it passes this one.
+    if (autoNamed)
+        MakeCaptureName(-1, 0);
     s.set(vs::kResolutionValid, 1);
     s.set(vs::kProcessingEnabled, 1);
 }
@@ -170,9 +188,15 @@ void CaptureController::CaptureRequestedStill()
         stills_.makeRegisterDump();
     else
         stills_.clearRegisterDump();
+    // The format chooses the files, and those decide whether an automatic name is free.
+    const int format = (s.get(vs::kLastRequestCode) & 0xF0) >> 4;
+    FileCreation creation = FileCreation::Replace;
     if (viewer_.noFileDialog() || checked(1084)) {
-        MakeCaptureName(s.get(vs::kRequestNamingIndex), (s.get(vs::kRequestCode) >> 20) & 0xF);
+        MakeCaptureName(s.get(vs::kRequestNamingIndex), (s.get(vs::kRequestCode) >> 20) & 0xF,
+            [format](const std::string& name) { return StillFiles(name, format); });
         viewer_.setRequestedCaptureName(text(1078));
+        if (!naming_.requested())
+            creation = FileCreation::New;
     } else {
         const std::string chosen = chooseSavePath(&viewer_, stillFilter(viewer_.stillFormat(), true));
         if (chosen.empty()) {
@@ -182,22 +206,21 @@ void CaptureController::CaptureRequestedStill()
         viewer_.setRequestedCaptureName(chosen);
     }
     stills_.waitForPipeline();
-    const int format = (s.get(vs::kLastRequestCode) & 0xF0) >> 4;
     if (format >= 3)
-        stills_.saveStillByFlags(viewer_.requestedCaptureName(), format);
+        stills_.saveStillByFlags(viewer_.requestedCaptureName(), format, creation);
     else
-        stills_.saveStill(viewer_.requestedCaptureName(), format);
+        stills_.saveStill(viewer_.requestedCaptureName(), format, creation);
     s.set(vs::kProcessingEnabled, 1);
     s.set(vs::kResolutionValid, 1);
 }
 
-void CaptureController::MakeCaptureName(int index, int mode)
+void CaptureController::MakeCaptureName(int index, int mode, const CaptureFiles& files)
 {
     if (mode == 3 || mode == 2) {
-        setText(1078, naming_.make(index, mode, text(1078), CaptureTitle()));
+        setText(1078, naming_.make(index, mode, text(1078), CaptureTitle(), files));
         return;
     }
-    setText(1078, naming_.make(index, mode, text(1078), {}));
+    setText(1078, naming_.make(index, mode, text(1078), {}, files));
     if (index != -1)
         engine_.state().set(vs::kRequestNamingIndex, -1);
 }
@@ -206,7 +229,7 @@ void CaptureController::OnStillFormat(int format)
 {
     static constexpr const char* extensions[] = { ".bmp", ".jpg", ".raw" };
     naming_.base = ChangeExtension(naming_.base, extensions[format]);
-    setText(1078, naming_.base);
+    setText(1078, naming_.start());
 }
 
 void CaptureController::OnBrowseStillFile()
@@ -310,14 +333,21 @@ void CaptureController::OnCapStart()
         type = kRecordAvi;
     if (type == 0)
         return; // no kind chosen: nothing to arm
-    if (type == kRecordAvi) {
+    const bool automatic = streamNaming_.automatic(path);
+    if (type == kRecordAvi)
         path = ChangeExtension(path, ".avi");
-        setText(1076, path);
-        if (!recorder_->startAvi(path, engine_.frameWidth(), engine_.frameHeight(), 30, aviLimit_)) {
+    if (automatic)
+        path = streamNaming_.take(path, type == kRecordAvi ? CaptureFiles() : CaptureFiles(streamFiles));
+    // The edit names the file being written: the end of the recording packages that one.
+    setText(1076, path);
+    const FileCreation creation = automatic ? FileCreation::New : FileCreation::Replace;
+    if (type == kRecordAvi) {
+        if (!recorder_->startAvi(
+                path, engine_.frameWidth(), engine_.frameHeight(), 30, aviLimit_, creation)) {
             platform::messageBox("Some error in AVI capturing");
             return;
         }
-    } else if (!recorder_->startStream(path)) {
+    } else if (!recorder_->startStream(path, creation)) {
         platform::messageBox("Can not create file(" + path + ")");
         return;
     }

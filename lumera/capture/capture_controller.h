@@ -34,7 +34,7 @@ public:
     // Still capture.
     void CaptureStill();
     void CaptureRequestedStill();
-    void MakeCaptureName(int index, int mode);
+    void MakeCaptureName(int index, int mode, const CaptureFiles& files = {});
     void OnStillFormat(int format);
     void OnBrowseStillFile();
     void OnAutoNaming();
@@ -73,6 +73,7 @@ private:
     AllFormatViewerDlg& viewer_;
     CaptureEngine& engine_;
     CaptureNaming naming_;
+    CaptureNaming streamNaming_;
     StillCapture stills_;
     bool timedStill_ = false;
     int advDone_ = 0;

@@ -32,6 +32,22 @@ bool isJpegFormat(int format)
 
 } // namespace
 
+std::vector<std::string> StillFiles(const std::string& path, int format)
+{
+    if (format < 3)
+        return { path };
+    std::vector<std::string> files;
+    if (format & 8)
+        return files;
+    if (format & 4)
+        files.push_back(ChangeExtension(path, ".bmp"));
+    if (format & 2)
+        files.push_back(ChangeExtension(path, ".raw"));
+    if (format & 1)
+        files.push_back(ChangeExtension(path, ".jpg"));
+    return files;
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes)
 {
     std::ifstream in = platform::openReadableStream(path);
@@ -114,18 +130,19 @@ std::vector<std::uint8_t> StillCapture::jpegImage() const
     return jpeg;
 }
 
-bool StillCapture::saveStill(const std::string& path, int format)
+bool StillCapture::saveStill(const std::string& path, int format, FileCreation creation)
 {
     bool written = false;
     if (format == kStillRaw) {
-        return WriteRawStillFile(path, rawFrame());
+        return WriteRawStillFile(path, rawFrame(), creation);
     } else if (format == kStillJpeg) {
         const std::vector<std::uint8_t> jpeg = jpegImage();
-        written = !jpeg.empty() && WriteJpegStillFile(path, jpeg, dump_);
+        written = !jpeg.empty() && WriteJpegStillFile(path, jpeg, dump_, creation);
     } else if (format == kStillBmp) {
         const std::vector<std::uint8_t> image = displayImage();
         written = !image.empty()
-            && WriteBmpStillFile(path, image.data(), engine_.frameWidth(), engine_.frameHeight(), dump_);
+            && WriteBmpStillFile(
+                path, image.data(), engine_.frameWidth(), engine_.frameHeight(), dump_, creation);
     }
     if (!written)
         return false;
@@ -139,7 +156,7 @@ bool StillCapture::saveStill(const std::string& path, int format)
     return true;
 }
 
-bool StillCapture::saveStillByFlags(const std::string& path, int flags)
+bool StillCapture::saveStillByFlags(const std::string& path, int flags, FileCreation creation)
 {
     if (flags & 8) {
         std::uint8_t* target = engineGlobals().hostCaptureBuffer.load();
@@ -164,14 +181,14 @@ bool StillCapture::saveStillByFlags(const std::string& path, int flags)
         const std::vector<std::uint8_t> image = displayImage();
         ok = !image.empty()
             && WriteBmpStillFile(ChangeExtension(path, ".bmp"), image.data(), engine_.frameWidth(),
-                engine_.frameHeight(), dump_)
+                engine_.frameHeight(), dump_, creation)
             && ok;
     }
     if (flags & 2)
-        ok = WriteRawStillFile(ChangeExtension(path, ".raw"), rawFrame()) && ok;
+        ok = WriteRawStillFile(ChangeExtension(path, ".raw"), rawFrame(), creation) && ok;
     if (flags & 1) {
         const std::vector<std::uint8_t> jpeg = jpegImage();
-        ok = !jpeg.empty() && WriteJpegStillFile(ChangeExtension(path, ".jpg"), jpeg, dump_) && ok;
+        ok = !jpeg.empty() && WriteJpegStillFile(ChangeExtension(path, ".jpg"), jpeg, dump_, creation) && ok;
     }
     return ok;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "lumera/capture/file_creation.h"
+
 namespace lumera {
 
 class CaptureEngine;
@@ -31,9 +33,9 @@ public:
 
     // `SaveStill`: false when the file could not be written (then no name is recorded and the host
     // hears nothing).
-    bool saveStill(const std::string& path, int format);
+    bool saveStill(const std::string& path, int format, FileCreation creation = FileCreation::Replace);
     // `SaveStillByFlags`: 8 into the host's buffer, else files by 4 BMP, 2 raw, 1 JPEG.
-    bool saveStillByFlags(const std::string& path, int flags);
+    bool saveStillByFlags(const std::string& path, int flags, FileCreation creation = FileCreation::Replace);
     // `SaveDisplayBmp`.
     bool saveDisplayBmp(const std::string& path);
 
@@ -45,6 +47,10 @@ private:
     CaptureEngine& engine_;
     std::vector<std::uint8_t> dump_;
 };
+
+// The files a still of `format` writes under `path`: one for the formats of `SaveStill`, those of the
+// flags from 3 on (none into the host's buffer).
+std::vector<std::string> StillFiles(const std::string& path, int format);
 
 // The text of a whole file, or nothing when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);

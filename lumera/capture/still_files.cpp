@@ -60,14 +60,16 @@ std::vector<std::uint8_t> StillRegisterTrailer(std::span<const std::uint8_t> dum
     return t;
 }
 
-bool WriteWholeFile(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> parts)
+bool WriteWholeFile(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> parts,
+    FileCreation creation)
 {
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     bool ok = false;
     {
-        std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "wb"));
+        std::unique_ptr<std::FILE, Closer> file(
+            std::fopen(path.c_str(), creation == FileCreation::New ? "wbx" : "wb"));
         if (!file)
             return false;
         ok = true;
@@ -85,12 +87,12 @@ bool WriteWholeFile(const std::string& path, std::initializer_list<std::span<con
 }
 
 bool WriteBmpStillFile(const std::string& path, const std::uint8_t* pixels, int width, int height,
-    std::span<const std::uint8_t> dump)
+    std::span<const std::uint8_t> dump, FileCreation creation)
 {
     const auto headers = BmpHeaders(width, height, false);
     const auto image = imageBytes(pixels, width, height);
     const auto trailer = StillRegisterTrailer(dump, static_cast<std::uint32_t>(image.size() + kBmpHeadersSize));
-    return WriteWholeFile(path, { headers, image, trailer });
+    return WriteWholeFile(path, { headers, image, trailer }, creation);
 }
 
 bool WriteBmpFile(const std::string& path, const std::uint8_t* pixels, int width, int height)
@@ -99,15 +101,16 @@ bool WriteBmpFile(const std::string& path, const std::uint8_t* pixels, int width
     return WriteWholeFile(path, { headers, imageBytes(pixels, width, height) });
 }
 
-bool WriteJpegStillFile(const std::string& path, std::span<const std::uint8_t> jpeg, std::span<const std::uint8_t> dump)
+bool WriteJpegStillFile(const std::string& path, std::span<const std::uint8_t> jpeg,
+    std::span<const std::uint8_t> dump, FileCreation creation)
 {
     const auto trailer = StillRegisterTrailer(dump, static_cast<std::uint32_t>(jpeg.size()));
-    return WriteWholeFile(path, { jpeg, trailer });
+    return WriteWholeFile(path, { jpeg, trailer }, creation);
 }
 
-bool WriteRawStillFile(const std::string& path, std::span<const std::uint8_t> bytes)
+bool WriteRawStillFile(const std::string& path, std::span<const std::uint8_t> bytes, FileCreation creation)
 {
-    return WriteWholeFile(path, { bytes });
+    return WriteWholeFile(path, { bytes }, creation);
 }
 
 } // namespace lumera

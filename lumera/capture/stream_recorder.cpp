@@ -87,11 +87,11 @@ bool StreamRecorder::prepareStart()
     return true;
 }
 
-bool StreamRecorder::startStream(const std::string& path)
+bool StreamRecorder::startStream(const std::string& path, FileCreation creation)
 {
     if (!prepareStart())
         return false;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd_ = ::open(path.c_str(), creationFlags(creation), 0644);
     if (fd_ < 0) {
         std::lock_guard lock(errorMutex_);
         error_ = std::strerror(errno);
@@ -103,12 +103,13 @@ bool StreamRecorder::startStream(const std::string& path)
     return true;
 }
 
-bool StreamRecorder::startAvi(const std::string& path, int width, int height, int rate, std::uint64_t maxFileBytes)
+bool StreamRecorder::startAvi(const std::string& path, int width, int height, int rate,
+    std::uint64_t maxFileBytes, FileCreation creation)
 {
     if (!prepareStart())
         return false;
     auto avi = std::make_unique<AviWriter>();
-    if (!avi->open(path, width, height, rate, maxFileBytes)) {
+    if (!avi->open(path, width, height, rate, maxFileBytes, creation)) {
         std::lock_guard lock(errorMutex_);
         error_ = avi->error();
         return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lumera/capture/avi_writer.h"
+#include "lumera/capture/file_creation.h"
 #include "platform/core/messages.h"
 
 namespace lumera {
@@ -44,11 +45,11 @@ public:
     // The window that receives the "Cap End" command (frame limit reached, write error).
     void setCommandTarget(platform::WindowHandle target) { target_ = target; }
 
-    // UI thread, while nothing is recording: creates (truncates) the file and arms the writer. false
-    // (nothing armed) when the file cannot be created; error() says why.
-    bool startStream(const std::string& path);
+    // UI thread, while nothing is recording: creates the file and arms the writer. false (nothing
+    // armed) when the file cannot be created; error() says why.
+    bool startStream(const std::string& path, FileCreation creation = FileCreation::Replace);
     bool startAvi(const std::string& path, int width, int height, int rate,
-        std::uint64_t maxFileBytes = kAviMaxFileBytes);
+        std::uint64_t maxFileBytes = kAviMaxFileBytes, FileCreation creation = FileCreation::Replace);
 
     // `WriteStreamRecord` on the capture context: -1 when nothing is armed or a write is under way,
     // else 1.

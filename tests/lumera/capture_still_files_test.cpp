@@ -2,6 +2,7 @@
 // modes and the programmable capture's settings file.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -9,9 +10,11 @@
 #include <QImage>
 
 #include "lumera/capture/advance_capture.h"
+#include "lumera/capture/avi_writer.h"
 #include "lumera/capture/capture_naming.h"
 #include "lumera/capture/still_files.h"
 #include "lumera/pipeline_routines.h"
+#include "lumera/shared/path_text.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/test_env.h"
 
@@ -114,6 +117,108 @@ TEST(CaptureNamingModes, NumbersTitlesAndCounter)
     // A dot in a folder name is no extension.
     n.base = "/t/cap.old/shot";
     EXPECT_EQ(n.make(1, 0, "", ""), "/t/cap.old/shot_1");
+}
+
+TEST(CaptureNamingModes, NamesPassFilesThatExistButARequestedIndexStands)
+{
+    zt::test::TestEnv env;
+    const fs::path d = env.root();
+    for (const char* name : { "cap.bmp", "cap_1.bmp", "cap_2.raw", "Tool.jpg", "rec.exe", "rec_0.avi" })
+        std::ofstream(d / name) << "x";
+    fs::create_symlink(d / "nowhere", d / "cap_4.bmp");
+    const auto at = [&](const char* name) { return (d / name).string(); };
+    const CaptureFiles bmpAndRaw = [](const std::string& n) {
+        return std::vector<std::string>{ ChangeExtension(n, ".bmp"), ChangeExtension(n, ".raw") };
+    };
+    const CaptureFiles withPackage = [](const std::string& n) {
+        return std::vector<std::string>{ n, ChangeExtension(n, ".exe") };
+    };
+
+    CaptureNaming n;
+    n.base = at("cap.bmp");
+    CaptureNaming s;
+    s.base = at("rec");
+    struct Step {
+        const char* what;
+        CaptureNaming& naming;
+        std::function<std::string()> name;
+        std::string expected;
+        int counterAfter;
+        bool requested;
+    };
+    const Step steps[] = {
+        { "the base is taken", n, [&] { return n.start(); }, at("cap_0.bmp"), 1, false },
+        { "numbers pass a taken one", n, [&] { return n.make(-1, 0, "", ""); }, at("cap_2.bmp"), 3, false },
+        { "a requested index stands", n, [&] { return n.make(1, 0, "", ""); }, at("cap_1.bmp"), 1, true },
+        { "either file of a pair takes the name", n, [&] { return n.make(-1, 0, "", "", bmpAndRaw); },
+            at("cap_3.bmp"), 4, false },
+        { "a free name is taken as it is", n, [&] { return n.take(at("cap_3.bmp")); }, at("cap_3.bmp"), 4,
+            false },
+        { "a dangling link takes the name", n, [&] { return n.make(-1, 0, "", ""); }, at("cap_5.bmp"), 6,
+            false },
+        { "a name that was taken since moves on", n,
+            [&] {
+                std::ofstream(at("cap_5.bmp")) << "x";
+                return n.take(at("cap_5.bmp"));
+            },
+            at("cap_6.bmp"), 7, false },
+        { "a free title", n, [&] { return n.make(-1, 3, "", "Tool"); }, at("Tool.bmp"), 7, false },
+        { "a taken title is numbered", n, [&] { return n.make(-1, 2, at("x.jpg"), "Tool"); },
+            at("Tool_7.jpg"), 8, false },
+        { "a stream whose package is there", s, [&] { return s.start(withPackage); }, at("rec_0"), 1, false },
+        { "its recording as AVI", s, [&] { return s.take(at("rec_0.avi")); }, at("rec_1.avi"), 2, false },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::string name = step.name();
+        EXPECT_EQ(name, step.expected);
+        EXPECT_EQ(step.naming.counter, step.counterAfter);
+        EXPECT_EQ(step.naming.requested(), step.requested);
+        EXPECT_TRUE(step.naming.automatic(name));
+    }
+    EXPECT_FALSE(n.automatic(at("typed.bmp")));
+}
+
+// Automatic names are created new: a file that appeared after the name was found free stays as it is.
+TEST(CaptureStillFiles, AWriterOfANewFileLeavesOneThatIsThere)
+{
+    zt::test::TestEnv env;
+    const std::vector<std::uint8_t> bytes{ 0xFF, 0xD8, 0xFF, 0xD9 };
+    const auto image = positionImage(4, 2);
+    struct Writer {
+        const char* name;
+        std::function<bool(const std::string&, FileCreation)> write;
+    };
+    const Writer writers[] = {
+        { "raw", [&](const std::string& p, FileCreation c) { return WriteRawStillFile(p, bytes, c); } },
+        { "jpeg", [&](const std::string& p, FileCreation c) { return WriteJpegStillFile(p, bytes, {}, c); } },
+        { "bmp",
+            [&](const std::string& p, FileCreation c) {
+                return WriteBmpStillFile(p, image.data(), 4, 2, {}, c);
+            } },
+        { "avi",
+            [](const std::string& p, FileCreation c) {
+                AviWriter avi;
+                return avi.open(p, 4, 2, 30, kAviMaxFileBytes, c) && avi.close();
+            } },
+    };
+    const auto text = [](const fs::path& p) {
+        const auto b = readBytes(p);
+        return std::string(b.begin(), b.end());
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        const fs::path path = env.root() / w.name;
+        std::ofstream(path) << "there";
+        EXPECT_FALSE(w.write(path.string(), FileCreation::New));
+        EXPECT_EQ(text(path), "there");
+        EXPECT_TRUE(w.write(path.string(), FileCreation::Replace));
+        const std::string written = text(path);
+        EXPECT_NE(written, "there");
+        fs::remove(path);
+        EXPECT_TRUE(w.write(path.string(), FileCreation::New));
+        EXPECT_EQ(text(path), written);
+    }
 }
 
 TEST(AdvanceCapSettingsFile, NumbersDefaultsAndClamp)

@@ -19,6 +19,7 @@
 
 #include "lumera/all_format_viewer_dlg.h"
 #include "lumera/capture/capture_controller.h"
+#include "lumera/capture/capture_naming.h"
 #include "lumera/capture/capture_tools.h"
 #include "lumera/capture/stream_recorder.h"
 #include "lumera/capture_engine.h"
@@ -27,6 +28,7 @@
 #include "lumera/pipeline_routines.h"
 #include "lumera/viewer_tools.h"
 #include "outside/rbuscore/sim_sensor.h"
+#include "platform/core/instance.h"
 #include "platform/core/messages.h"
 #include "plinth/plinth.h"
 #include "stream/sfx_package.h"
@@ -176,6 +178,19 @@ protected:
     {
         const std::uint8_t* d = GetZTDBuf();
         return { d, d + rgb24Stride(640) * 480 };
+    }
+    // A recording of the kind into the file the stream edit names, ended after `frames` frames.
+    void recordFrames(int kind, int frames, bool package, bool registerLog = false)
+    {
+        click(kind);
+        ASSERT_TRUE(child<QAbstractButton>(kind)->isChecked()) << kind;
+        child<QAbstractButton>(1083)->setChecked(package);
+        child<QAbstractButton>(1085)->setChecked(registerLog);
+        child<QLineEdit>(1077)->setText(QString::number(frames));
+        click(1295);
+        click(1292);
+        ASSERT_FALSE(child<QAbstractButton>(1292)->isEnabled());
+        ASSERT_TRUE(pumpUntil([&] { return child<QAbstractButton>(1292)->isEnabled(); }));
     }
     void pauseFrames()
     {
@@ -354,15 +369,7 @@ protected:
     void record(int kind, const fs::path& path, int frames, bool package, bool registerLog = false)
     {
         child<QLineEdit>(1076)->setText(QString::fromStdString(path.string()));
-        click(kind);
-        ASSERT_TRUE(child<QAbstractButton>(kind)->isChecked()) << kind;
-        child<QAbstractButton>(1083)->setChecked(package);
-        child<QAbstractButton>(1085)->setChecked(registerLog);
-        child<QLineEdit>(1077)->setText(QString::number(frames));
-        click(1295);
-        click(1292);
-        ASSERT_FALSE(child<QAbstractButton>(1292)->isEnabled());
-        ASSERT_TRUE(pumpUntil([&] { return child<QAbstractButton>(1292)->isEnabled(); }));
+        recordFrames(kind, frames, package, registerLog);
     }
     int framesWritten() const { return viewer()->engine()->state().get(vs::kRecordIndex); }
 };
@@ -517,6 +524,172 @@ TEST_F(StreamCapture, OverwriteModeKeepsOnlyTheNewestFrame)
     EXPECT_EQ(records[0].type, 13u);
     EXPECT_EQ(records[1].type, 255u);
     EXPECT_GE(framesWritten(), 5);
+}
+
+// Automatic names never replace files: a session, a format switch, a recording, a series or a
+// request that finds files of its names there passes them and shows the name it writes.
+class AutomaticNames;
+struct AutomaticNameCase {
+    const char* name;
+    bool streamFolder; // the names lie in the stream folder, else in the still folder
+    int edit;
+    std::vector<std::string> existing;
+    std::function<void(AutomaticNames&)> prepare;
+    std::string shown; // in the edit before the capture
+    std::vector<std::string> appearing; // made after the name was shown
+    std::function<void(AutomaticNames&)> capture;
+    std::vector<std::string> written;
+    std::string shownAfter;
+};
+
+void PrintTo(const AutomaticNameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AutomaticNames : public CaptureViewer, public ::testing::WithParamInterface<AutomaticNameCase> {
+public:
+    using CaptureViewer::base;
+    using CaptureViewer::boxes;
+    using CaptureViewer::child;
+    using CaptureViewer::click;
+    using CaptureViewer::recordFrames;
+    using CaptureViewer::viewer;
+};
+
+// "<title>" stands for the title the bus library gives.
+std::string named(std::string name)
+{
+    const std::string mark = "<title>";
+    if (const std::size_t at = name.find(mark); at != std::string::npos)
+        name.replace(at, mark.size(), CaptureTitle());
+    return name;
+}
+
+void space(AutomaticNames& t)
+{
+    QTest::keyClick(t.viewer(), Qt::Key_Space);
+}
+
+// A request for a still named without a dialog in `mode`, of `format` (0 to 2, or flags).
+void request(AutomaticNames& t, int mode, int format)
+{
+    const ViewerState s = t.viewer()->engine()->state();
+    s.set(vs::kRequestCode, mode << 20);
+    s.set(vs::kRequestNamingIndex, -1);
+    s.set(vs::kLastRequestCode, format << 4);
+    t.viewer()->OnCaptureRequest(kRequestCapture, 1);
+}
+
+const AutomaticNameCase kAutomaticNameCases[] = {
+    { "StillsOfANewSession", false, 1078, { "cap.bmp", "cap_0.bmp" }, nullptr, "cap_1.bmp", {},
+        [](AutomaticNames& t) {
+            space(t);
+            space(t);
+        },
+        { "cap_1.bmp", "cap_2.bmp" }, "cap_3.bmp" },
+    { "FirstStillAfterAFormatSwitch", false, 1078, { "cap.jpg" }, [](AutomaticNames& t) { t.click(1160); },
+        "cap_0.jpg", {}, space, { "cap_0.jpg" }, "cap_1.jpg" },
+    { "StillNameTakenSinceItWasShown", false, 1078, {}, nullptr, "cap.bmp", { "cap.bmp", "cap_0.bmp" }, space,
+        { "cap_1.bmp" }, "cap_2.bmp" },
+    { "ProgrammableCapture", false, 1078, { "cap.bmp", "cap_0.bmp" }, nullptr, "cap_1.bmp", {},
+        [](AutomaticNames& t) {
+            std::ofstream(t.base / "advcap.cfg") << "30\n2\n0\n";
+            t.click(1079);
+            ASSERT_TRUE(pumpUntil([&] { return !t.boxes->texts().empty(); }));
+            EXPECT_EQ(t.boxes->texts().back(), "Capture Done");
+        },
+        { "cap_1.bmp", "cap_2.bmp" }, "cap_3.bmp" },
+    // The BMP and the raw file of one request: either one there takes the name.
+    { "RequestedPairOfFiles", false, 1078, { "cap_0.raw" }, nullptr, "cap.bmp", {},
+        [](AutomaticNames& t) { request(t, 0, 6); }, { "cap_1.bmp", "cap_1.raw" }, "cap_1.bmp" },
+    { "RequestedTitle", false, 1078, { "<title>.bmp" }, nullptr, "cap.bmp", {},
+        [](AutomaticNames& t) { request(t, 3, 0); }, { "<title>_0.bmp" }, "<title>_0.bmp" },
+    // The package of the last session's recording is there, its stream went into it.
+    { "StreamAndItsPackage", true, 1076, { "ZTCap.exe" }, nullptr, "ZTCap_0", {},
+        [](AutomaticNames& t) { t.recordFrames(1162, 2, true); }, { "ZTCap_0.exe" }, "ZTCap_0" },
+    { "AviRecording", true, 1076, { "ZTCap.avi" }, nullptr, "ZTCap", {},
+        [](AutomaticNames& t) { t.recordFrames(1164, 2, false); }, { "ZTCap_0.avi" }, "ZTCap_0.avi" },
+};
+
+TEST_P(AutomaticNames, PassFilesThatExistAndShowTheNameWritten)
+{
+    const AutomaticNameCase& c = GetParam();
+    const fs::path folder = c.streamFolder ? platform::dataDir() : base / "CapturedImage";
+    fs::create_directories(folder);
+    const auto make = [&](const std::vector<std::string>& names) {
+        for (const std::string& name : names)
+            std::ofstream(folder / named(name)) << "kept " << name;
+    };
+    make(c.existing);
+    open();
+    const auto edit = [&] { return child<QLineEdit>(c.edit)->text().toStdString(); };
+    if (c.prepare)
+        c.prepare(*this);
+    EXPECT_EQ(edit(), (folder / named(c.shown)).string());
+    make(c.appearing);
+    ASSERT_NO_FATAL_FAILURE(c.capture(*this));
+    std::vector<std::string> kept = c.existing;
+    kept.insert(kept.end(), c.appearing.begin(), c.appearing.end());
+    for (const std::string& name : kept) {
+        const auto bytes = readBytes(folder / named(name));
+        EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == "kept " + name) << name << " was replaced";
+    }
+    for (const std::string& name : c.written) {
+        std::error_code ec;
+        EXPECT_GT(fs::file_size(folder / named(name), ec), 16u) << name;
+    }
+    EXPECT_EQ(edit(), (folder / named(c.shownAfter)).string());
+}
+
+INSTANTIATE_TEST_SUITE_P(CaptureViewer, AutomaticNames, ::testing::ValuesIn(kAutomaticNameCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the user chose, in a save dialog or in the edit, and an index a request names, are written
+// as they are, over a file that is there.
+TEST_F(CaptureViewer, ChosenNamesAndRequestedIndexesReplaceTheirFiles)
+{
+    open();
+    const fs::path stills = base / "CapturedImage";
+    const auto there = [](const fs::path& path) {
+        std::ofstream(path) << "old";
+        return path;
+    };
+    const auto replaced = [](const fs::path& path) {
+        std::error_code ec;
+        return fs::file_size(path, ec) > 16;
+    };
+
+    const fs::path chosen = there(env.root() / "chosen.bmp");
+    dialogs.answer(QString::fromStdString(chosen.string()));
+    click(1081);
+    EXPECT_TRUE(replaced(chosen));
+
+    // A name typed into the edit with "Auto Naming" on.
+    const fs::path typed = there(env.root() / "typed.bmp");
+    child<QAbstractButton>(1084)->setChecked(true);
+    child<QLineEdit>(1078)->setText(QString::fromStdString(typed.string()));
+    click(1081);
+    EXPECT_TRUE(replaced(typed));
+    child<QAbstractButton>(1084)->setChecked(false);
+
+    const fs::path bmp = there(stills / "cap_1a.bmp");
+    const fs::path raw = there(stills / "cap_1a.raw");
+    const ViewerState s = viewer()->engine()->state();
+    s.set(vs::kRequestCode, 1 << 20);
+    s.set(vs::kRequestNamingIndex, 26);
+    s.set(vs::kLastRequestCode, 6 << 4);
+    viewer()->OnCaptureRequest(kRequestCapture, 1);
+    EXPECT_TRUE(replaced(bmp));
+    EXPECT_TRUE(replaced(raw));
+    EXPECT_EQ(child<QLineEdit>(1078)->text().toStdString(), bmp.string());
+
+    const fs::path stream = there(env.root() / "picked.dat");
+    dialogs.answer(QString::fromStdString(stream.string()));
+    click(1291);
+    ASSERT_NO_FATAL_FAILURE(recordFrames(1162, 2, false));
+    EXPECT_TRUE(replaced(stream));
+    EXPECT_EQ(child<QLineEdit>(1076)->text().toStdString(), stream.string());
 }
 
 TEST_F(CaptureViewer, DroppedFilesKeepTheFirstPathOfEachDrop)
