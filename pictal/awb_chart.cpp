@@ -173,7 +173,7 @@ void CAwbChart::CompileWindowMap()
     std::uint8_t* params = block_ + pictal::AwbControl::kWhitePixelOffset;
     params[0] = params_.awb4x == 1 ? 1 : 0;
     const std::vector<std::uint8_t> map = MapOfNonBlack(a, kMapSize);
-    std::copy(map.begin(), map.end(), params + 16);
+    std::copy(map.begin(), map.end(), params + pictal::AwbControl::kMapOffset);
 }
 
 bool CAwbChart::SaveBitmap(const std::string& path) const

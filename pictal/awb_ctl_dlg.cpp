@@ -21,6 +21,7 @@
 #include "pictal/spin_scroll_bar.h"
 #include "platform/core/paths.h"
 #include "platform/core/process.h"
+#include "platform/core/shared_block.h"
 #include "platform/qt/file_dialog.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
@@ -194,7 +195,9 @@ void CAwbCtlDlg::OnInitDialog()
     slope8x_->setEnabled(model_->config().hasSlope8x());
     model_->params().radius = radius_;
 
-    block_ = static_cast<std::uint8_t*>(lumera::OpenOrCreateSharedBlock("ZT_MEM_IMAGEDATA", kBlockSize, 0));
+    // The dialog's own view: a closed dialog that the library destroys unmaps it.
+    blockMapping_ = lumera::OpenOrCreateOwnedBlock("ZT_MEM_IMAGEDATA", kBlockSize);
+    block_ = blockMapping_ ? static_cast<std::uint8_t*>(blockMapping_->data()) : nullptr;
     for (const EditPlace& e : kEdits) {
         lumera::CNumEdit* edit = edits_[std::size_t(e.value)];
         edit->InitWithIndex(std::intptr_t(messageHandle()), 0, model_->maximum(e.value), 0, e.item);
@@ -248,10 +251,8 @@ platform::LParam CAwbCtlDlg::handleMessage(unsigned msg, platform::WParam wParam
         takeEdits();
         return 0;
     }
-    // The close notice of another white-balance dialog stops the engine's cut-out, which this one
-    // still reads: it asks for its region again.
-    if (msg == ztDisplay_ && wParam == kClosedNotice && isVisible()) {
-        broadcastRegion();
+    if (msg == ztDisplay_ && wParam == kClosedNotice) {
+        onClosedNotice();
         return 0;
     }
     if (msg == platform::WM_TIMER && wParam == kChartTimer)
@@ -263,6 +264,21 @@ platform::LParam CAwbCtlDlg::handleMessage(unsigned msg, platform::WParam wParam
             valueLines_[i]->setText(QString::fromStdString(lines[i]));
     }
     return 0;
+}
+
+void CAwbCtlDlg::onClosedNotice()
+{
+    if (!isVisible())
+        return;
+    // The close notice of another white-balance dialog stops the engine's cut-out, which this one
+    // still reads: it asks for its region again.
+    broadcastRegion();
+    // That dialog also turned the white-pixel statistics off, and its hand-over may have replaced
+    // this one's window: with "AWB Pixel" still checked here, the engine gets this window again.
+    if (awbPixel_->isChecked() && block_ && !handed_.map.empty()) {
+        pictal::AwbControl::handBack(block_ + pictal::AwbControl::kWhitePixelOffset, handed_);
+        pictal::AwbControl::setClassification(true);
+    }
 }
 
 void CAwbCtlDlg::takeEdits()
@@ -345,6 +361,9 @@ void CAwbCtlDlg::OnAwbPixel(bool checked)
         pictal::AwbControl::setThresholds(block_ + pictal::AwbControl::kWhitePixelOffset,
                                           model_->value(AwbValue::Top), model_->value(AwbValue::Bot));
         chart_->CompileWindowMap();
+        handed_ = pictal::AwbControl::handedWindow(block_ + pictal::AwbControl::kWhitePixelOffset);
+    } else {
+        handed_ = {};
     }
     // Without a block there is no map for the engine to classify with.
     pictal::AwbControl::setClassification(checked && block_);
@@ -381,6 +400,14 @@ void CAwbCtlDlg::hideEvent(QHideEvent* event)
 void CAwbCtlDlg::closeEvent(QCloseEvent* event)
 {
     killWindowTimer(kValueTimer);
+    // Left on, the white-pixel statistics would turn every preview frame and still into the pixel
+    // mask with no dialog left to say why. A dialog still open with "AWB Pixel" checked turns them on
+    // again when it sees the close notice.
+    if (awbPixel_->isChecked()) {
+        awbPixel_->setChecked(false);
+        handed_ = {};
+        pictal::AwbControl::setClassification(false);
+    }
     platform::broadcastMessage(ztDisplay_, kClosedNotice, 0);
     event->ignore();
     hide();

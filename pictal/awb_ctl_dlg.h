@@ -23,6 +23,10 @@ namespace lumera {
 class CNumEdit;
 }
 
+namespace platform {
+class SharedBlock;
+}
+
 class CAwbCtlDlg : public QDialog, public platform::MessageWindow {
 public:
     static constexpr int kTemplate = 135;
@@ -67,11 +71,15 @@ private:
     void showValues();
     void onSlopeClicked();
     void broadcastRegion();
+    void onClosedNotice();
 
     std::string cfgPath_;
     std::unique_ptr<pictal::AwbControl> model_;
     unsigned ztDisplay_;
+    std::unique_ptr<platform::SharedBlock> blockMapping_;
     std::uint8_t* block_ = nullptr;
+    // What "AWB Pixel" handed the engine while it is checked.
+    pictal::AwbControl::HandedWindow handed_;
     int radius_ = 32;
     int displayMode_ = 0;
     CAwbChart* chart_;

@@ -1,6 +1,7 @@
 // The library's twelve exports: each creates a new modeless dialog, shows it and returns its handle.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pictal/anti_shake_dlg.h"
 #include "pictal/awb_ctl_dlg.h"
@@ -17,6 +18,18 @@ using platform::WindowHandle;
 
 namespace {
 
+// The windows a dialog owns beside itself that stay up after the dialog is closed.
+std::vector<QWidget*> companionsOf(QWidget&)
+{
+    return {};
+}
+
+std::vector<QWidget*> companionsOf(CAntiShakeDlg& dialog)
+{
+    // The steadiest frame stays on show after the dialog is closed, until its window is closed too.
+    return {&dialog.preview()};
+}
+
 // The parent is accepted and ignored: every dialog is a top-level window. No exception leaves.
 template <typename Create>
 WindowHandle open(Create create)
@@ -28,7 +41,8 @@ WindowHandle open(Create create)
         if (!dialog)
             return 0;
         const WindowHandle handle = dialog->messageHandle();
-        return pictal::adoptDialog(std::move(dialog), handle);
+        std::vector<QWidget*> companions = companionsOf(*dialog);
+        return pictal::adoptDialog(std::move(dialog), handle, std::move(companions));
     } catch (...) {
         return 0;
     }

@@ -1,4 +1,4 @@
-// Named shared memory kept for the process's life, and repeated message pumping.
+// Named shared memory mapped for the process's life or for its owner's, and repeated message pumping.
 #include "lumera/shared/system_functions.h"
 
 #include <memory>
@@ -10,7 +10,7 @@
 
 namespace lumera {
 
-void* OpenOrCreateSharedBlock(std::string name, std::size_t size, int)
+std::unique_ptr<platform::SharedBlock> OpenOrCreateOwnedBlock(const std::string& name, std::size_t size)
 {
     auto block = platform::SharedBlock::openExisting(name);
     // An existing block smaller than asked for would be read and written past its end.
@@ -18,6 +18,12 @@ void* OpenOrCreateSharedBlock(std::string name, std::size_t size, int)
         return nullptr;
     if (!block)
         block = platform::SharedBlock::createOrOpen(name, size);
+    return block;
+}
+
+void* OpenOrCreateSharedBlock(std::string name, std::size_t size, int)
+{
+    auto block = OpenOrCreateOwnedBlock(name, size);
     if (!block)
         return nullptr;
     // Callers hold the view as a plain pointer for good, as with a mapping nobody closes.

@@ -184,6 +184,23 @@ void AwbControl::setThresholds(std::uint8_t* wp, int top, int bot)
     wp[6] = std::uint8_t(bot);
 }
 
+AwbControl::HandedWindow AwbControl::handedWindow(const std::uint8_t* wp)
+{
+    if (!wp)
+        return {};
+    return {wp[0], wp[5], wp[6], std::vector<std::uint8_t>(wp + kMapOffset, wp + kMapOffset + kMapBytes)};
+}
+
+void AwbControl::handBack(std::uint8_t* wp, const HandedWindow& window)
+{
+    if (!wp || window.map.size() != std::size_t(kMapBytes))
+        return;
+    wp[0] = window.scale;
+    wp[5] = window.top;
+    wp[6] = window.bot;
+    std::copy(window.map.begin(), window.map.end(), wp + kMapOffset);
+}
+
 void AwbControl::setClassification(bool on)
 {
     WriteRBUSMP(VirtualRegisterId, kClassificationOn, on ? 1 : 0, 0xFFFF);

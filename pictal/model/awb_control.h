@@ -72,6 +72,19 @@ public:
     static void setThresholds(std::uint8_t* whitePixelParams, int top, int bot);
     static void setClassification(bool on);
 
+    // What "AWB Pixel" handed the engine at the moment of checking: the ratio scale (byte 0), the
+    // thresholds (bytes 5 and 6) and the classification map (from byte 16) of the white-pixel
+    // parameters. Another dialog's hand-over replaces them in the block; a dialog still checked puts
+    // its own back when that dialog closes.
+    struct HandedWindow {
+        std::uint8_t scale = 0, top = 0, bot = 0;
+        std::vector<std::uint8_t> map;
+    };
+    static constexpr int kMapOffset = 16;
+    static constexpr int kMapBytes = 256 * 256;
+    static HandedWindow handedWindow(const std::uint8_t* whitePixelParams);
+    static void handBack(std::uint8_t* whitePixelParams, const HandedWindow& window);
+
 private:
     void updateSlopeMode();
 

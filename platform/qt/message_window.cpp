@@ -46,6 +46,12 @@ bool MessageWindow::killWindowTimer(unsigned id)
     return true;
 }
 
+std::size_t MessageWindow::runningWindowTimers() const
+{
+    return std::size_t(
+        std::count_if(timers_.begin(), timers_.end(), [](const auto& t) { return t.second->isActive(); }));
+}
+
 QWidget* widgetFromHandle(WindowHandle handle)
 {
     auto* window = dynamic_cast<MessageWindow*>(targetFromHandle(handle));

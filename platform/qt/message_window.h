@@ -1,6 +1,7 @@
 // Makes a Qt window a message target with a window handle, and gives it window timers.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 
@@ -31,6 +32,8 @@ public:
     unsigned setWindowTimer(unsigned id, unsigned milliseconds);
     // Like KillTimer: false when no such timer runs.
     bool killWindowTimer(unsigned id);
+    // How many of the window's timers run now.
+    std::size_t runningWindowTimers() const;
 
 private:
     QWidget* widget_;

@@ -1,13 +1,16 @@
-// The library's exports: each call a new top-level dialog and its handle.
+// The library's exports: each call a new top-level dialog and its handle, destroyed once closed.
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include "pictal/anti_shake_dlg.h"
 #include "platform/core/messages.h"
 #include "platform/qt/message_window.h"
 #include "tessel/lib/tessel_exports.h"
@@ -18,6 +21,8 @@
 using platform::WindowHandle;
 
 extern "C" {
+WindowHandle ZT5230AntiShake(WindowHandle, std::string, std::string);
+WindowHandle ZT4120WndCtl2(WindowHandle, std::string, std::string);
 WindowHandle ZT4120RegChkCtl(WindowHandle, std::string, std::string);
 WindowHandle ZT4120WndCtl(WindowHandle, int);
 WindowHandle ZT4120LENSCtl(WindowHandle, std::string, std::string);
@@ -126,6 +131,114 @@ TEST_F(ExportsTest, TheRegisterLibrarysFileListNameReachesTheGammaDialogsPanel)
 
     platform::widgetFromHandle(gamma)->close();
     EXPECT_EQ(zt::test::storedPanelFile("ZT4120GAMFileList", 0), file) << "closing the dialog closed its panel";
+}
+
+std::string sampleFile(const std::string& name)
+{
+    return std::string(ZT_SOURCE_DIR) + "/data/pictal/" + name;
+}
+
+// One export on the sample files, with the template of the dialog it opens.
+struct ExportCase {
+    const char* name;
+    int dialogTemplate;
+    std::function<WindowHandle(const std::string& folder)> call;
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ExportCase kExports[] = {
+    {"ZT5230AntiShake", 2003, [](const std::string& f) { return ZT5230AntiShake(0, "", f); }},
+    {"ZT4120AWBCtl", 135, [](const std::string&) { return ZT4120AWBCtl(0, sampleFile("SimAWB.cfg")); }},
+    {"ZT4120GamCtl", 2000, [](const std::string&) { return ZT4120GamCtl(0, sampleFile("SimGamma.cfg")); }},
+    {"ZT4120GamCtl2", 2000,
+     [](const std::string& f) { return ZT4120GamCtl2(0, sampleFile("SimGamma.cfg"), f); }},
+    {"ZT4120LENSCtl", 141,
+     [](const std::string& f) { return ZT4120LENSCtl(0, sampleFile("SimLens.cfg"), f); }},
+    {"ZT4120MTXCtl", 136, [](const std::string& f) { return ZT4120MTXCtl(0, sampleFile("SimCMat.cfg"), f); }},
+    {"ZT4120RegChkCtl", 2002,
+     [](const std::string&) { return ZT4120RegChkCtl(0, sampleFile("SimRegCheck.txt"), ""); }},
+    {"ZT4120WndCtl", 2001, [](const std::string&) { return ZT4120WndCtl(0, 1280); }},
+    {"ZT4120WndCtl2", 2001,
+     [](const std::string&) { return ZT4120WndCtl2(0, sampleFile("SimWindow.cfg"), ""); }},
+    {"ZTTest", 136, [](const std::string&) { return ZTTest(0); }},
+    {"ZTTest1", 136, [](const std::string&) { return ZTTest1(0); }},
+    {"ZTTest2", 136, [](const std::string&) { return ZTTest2(0); }},
+};
+
+class ExportLifetime : public ExportsTest, public ::testing::WithParamInterface<ExportCase> {
+protected:
+    ExportLifetime() : previous_(std::filesystem::current_path())
+    {
+        // Work files go into the current folder; the text editor does nothing.
+        std::filesystem::current_path(folder);
+        setenv("VISUAL", "true", 1);
+    }
+    ~ExportLifetime() override { std::filesystem::current_path(previous_); }
+
+    // The windows of a dialog template alive now, shown or not.
+    static int liveDialogs(int dialogTemplate)
+    {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->objectName() == QString::number(dialogTemplate);
+        return n;
+    }
+
+private:
+    std::filesystem::path previous_;
+};
+
+// Nothing can show a closed dialog again (a new call makes a new one): it is destroyed, with its
+// timers and buffers, and its handle fails the handle check.
+TEST_P(ExportLifetime, ClosedDialogsAreDestroyed)
+{
+    const ExportCase& c = GetParam();
+    const int before = liveDialogs(c.dialogTemplate);
+    for (int i = 0; i < 20; ++i) {
+        const WindowHandle handle = c.call(folder.string() + "/");
+        ASSERT_NE(handle, 0u) << i;
+        QWidget* dialog = platform::widgetFromHandle(handle);
+        ASSERT_NE(dialog, nullptr) << i;
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(liveDialogs(c.dialogTemplate), before + 1) << "no closed dialog of an earlier call is left";
+        dialog->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !platform::isWindow(handle); }, 5000)) << i;
+        EXPECT_EQ(platform::widgetFromHandle(handle), nullptr);
+    }
+    EXPECT_EQ(liveDialogs(c.dialogTemplate), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictal, ExportLifetime, ::testing::ValuesIn(kExports),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Delivers what is queued now, deferred deletions too: what closing a window set in motion is done.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ExportsTest, AClosedAntiShakeDialogLivesWhileItsPreviewIsShown)
+{
+    const WindowHandle handle = ZT5230AntiShake(0, "", folder.string() + "/");
+    auto* dialog = dynamic_cast<CAntiShakeDlg*>(platform::widgetFromHandle(handle));
+    ASSERT_NE(dialog, nullptr);
+    CAntiShakeDisplayWnd& preview = dialog->preview();
+    preview.show();
+    dialog->close();
+    settle();
+    ASSERT_TRUE(platform::isWindow(handle)) << "the preview still shows the dialog's frame";
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->runningWindowTimers(), 0u) << "a closed dialog polls nothing";
+
+    preview.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !platform::isWindow(handle); }, 5000));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Each image-control dialog, opened from the host on the shipped sample configuration, changes what
 // the simulated sensor sends: the picture follows what the user does in the dialog. The white-balance
-// dialog also takes a region out of the viewer's picture, only while it is open.
+// dialog also takes a region out of the viewer's picture and can turn it into the white-pixel mask,
+// only while it is open.
 #include <array>
 #include <filesystem>
 
@@ -317,6 +318,36 @@ protected:
         return testing::AssertionFailure() << count << " black pixels in (" << box.x() << ", " << box.y()
                                            << ") " << box.width() << " x " << box.height();
     }
+    // Whether the still is the engine's white-pixel mask (each pixel black or white) and how many of
+    // its pixels are white.
+    static bool isMask(const QImage& image, int* white = nullptr)
+    {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y) & 0xFFFFFF;
+                if (p != 0 && p != 0xFFFFFF)
+                    return false;
+                count += p != 0;
+            }
+        if (white)
+            *white = count;
+        return true;
+    }
+    // Ticks "AWB Pixel" with a window of side 16 around (centre, centre) of the ratio plane and the G
+    // thresholds open; the flat grey picture sits at (0x80, 0x80).
+    static void tickAwbPixel(QWidget& dialog, const char* centre)
+    {
+        const std::pair<const char*, const char*> values[] = {
+            {"XCT", centre}, {"YCT", centre}, {"SS", "8"}, {"Top", "ff"}, {"Bot", "0"}};
+        for (const auto& [name, value] : values) {
+            auto* edit = dialog.findChild<QLineEdit*>(name);
+            ASSERT_NE(edit, nullptr) << name;
+            edit->setText(value);
+        }
+        clickBox(child<QCheckBox>(dialog, 2088));
+        ASSERT_TRUE(child<QCheckBox>(dialog, 2088)->isChecked());
+    }
     static testing::AssertionResult nothingCut(const QImage& image)
     {
         int count = 0;
@@ -376,6 +407,66 @@ TEST_F(AwbRegionTest, ClosingOneOfTwoDialogsKeepsTheRegionOfTheOther)
     ASSERT_TRUE(noticeArrives(17));
     ASSERT_TRUE(framesMoveOn());
     EXPECT_TRUE(nothingCut(still("none-open.bmp")));
+}
+
+// "AWB Pixel" turns the engine's white-pixel statistics on, which put the pixel mask in place of the
+// picture: they end with the dialog that asked for them.
+TEST_F(AwbRegionTest, TheWhitePixelMaskEndsWithTheDialogThatAskedForIt)
+{
+    QWidget* dlg = open("ZT4120AWBCtl", "SimAWB.cfg", false);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(noticeArrives(16));
+    tickAwbPixel(*dlg, "80");
+    ASSERT_EQ(word(lumera::vs::kWhitePixelsOn), 1);
+    ASSERT_TRUE(framesMoveOn());
+    ASSERT_TRUE(isMask(still("ticked.bmp"))) << "while ticked the still shows which pixels are white";
+
+    dlg->close();
+    ASSERT_TRUE(noticeArrives(17));
+    EXPECT_EQ(word(lumera::vs::kWhitePixelsOn), 0);
+    ASSERT_TRUE(framesMoveOn());
+    const QImage closed = still("closed.bmp");
+    EXPECT_FALSE(isMask(closed)) << "a still after the dialog closed is the picture";
+    EXPECT_TRUE(nothingCut(closed));
+
+    QWidget* next = open("ZT4120AWBCtl", "SimAWB.cfg", false);
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(child<QCheckBox>(*next, 2088)->isChecked());
+    ASSERT_TRUE(noticeArrives(16));
+    ASSERT_TRUE(framesMoveOn());
+    const QImage reopened = still("reopened.bmp");
+    EXPECT_FALSE(isMask(reopened)) << "the new dialog's box is unticked and so is the mask";
+    EXPECT_TRUE(regionCut(reopened, kRadius));
+}
+
+TEST_F(AwbRegionTest, ClosingOneOfTwoTickedDialogsGivesTheEngineTheWindowOfTheOther)
+{
+    QWidget* first = open("ZT4120AWBCtl", "SimAWB.cfg", false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(noticeArrives(16));
+    tickAwbPixel(*first, "80");  // the grey is white
+    QWidget* second = open("ZT4120AWBCtl", "SimAWB.cfg", false);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(noticeArrives(16));
+    tickAwbPixel(*second, "20");  // the grey is not
+    ASSERT_TRUE(framesMoveOn());
+    int white = -1;
+    ASSERT_TRUE(isMask(still("second.bmp"), &white));
+    EXPECT_EQ(white, 0) << "the window of the dialog ticked last";
+
+    second->close();
+    ASSERT_TRUE(noticeArrives(17));
+    EXPECT_EQ(word(lumera::vs::kWhitePixelsOn), 1) << "the first dialog is still ticked";
+    ASSERT_TRUE(framesMoveOn());
+    ASSERT_TRUE(isMask(still("first.bmp"), &white));
+    EXPECT_EQ(white, 640 * 480 - kRadius * kRadius)
+        << "the first dialog's window again; its region stays black";
+
+    first->close();
+    ASSERT_TRUE(noticeArrives(17));
+    EXPECT_EQ(word(lumera::vs::kWhitePixelsOn), 0);
+    ASSERT_TRUE(framesMoveOn());
+    EXPECT_FALSE(isMask(still("none.bmp")));
 }
 
 }  // namespace
