@@ -103,18 +103,41 @@ bool ChildFrame::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+constexpr int kFrameGap = 10;
+
+// Moves the frame down past each open frame of the host that it would cover: windows opened at the
+// same place (the file list panels under the host) stand one under the other, none hiding another.
+void clearOfOtherFrames(ChildFrame& frame, const QWidget& host)
+{
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const ChildFrame* other : host.findChildren<ChildFrame*>(Qt::FindDirectChildrenOnly)) {
+            if (other == &frame || !other->isVisible() || !other->frameGeometry().intersects(frame.frameGeometry()))
+                continue;
+            frame.move(frame.x(), other->frameGeometry().bottom() + 1 + kFrameGap);
+            moved = true;
+        }
+    }
+}
+
+}  // namespace
+
 platform::WindowHandle openInChildFrame(QWidget& host, const QString& title, FramePlace place,
                                         const std::function<platform::WindowHandle(platform::WindowHandle)>& open)
 {
     auto* frame = new ChildFrame(host, title);
     const QRect hostFrame = host.frameGeometry();
     if (place == FramePlace::UnderHost)
-        frame->move(hostFrame.left(), hostFrame.bottom() + 10);
+        frame->move(hostFrame.left(), hostFrame.bottom() + kFrameGap);
     else
-        frame->move(hostFrame.right() + 10, hostFrame.top());
+        frame->move(hostFrame.right() + kFrameGap, hostFrame.top());
     const platform::WindowHandle child = open(frame->messageHandle());
     if (!frame->adopt(child))
         delete frame;
+    else
+        clearOfOtherFrames(*frame, host);
     return child;
 }
 

@@ -231,6 +231,14 @@ void CFuncCtrlDlg::resizeEvent(QResizeEvent* event)
     layoutLists(event->size().width(), event->size().height());
 }
 
+int CFuncCtrlDlg::widthForColumns() const
+{
+    // The inverse of the layout below: the function list takes two thirds of the width, or all but 4.
+    const int list = functions_->widthForColumns();
+    const int client = displayFlag_ == 1 ? (3 * list + 1) / 2 : list + 4;
+    return client + frameGeometry().width() - width();
+}
+
 void CFuncCtrlDlg::layoutLists(int cx, int cy)
 {
     const int h = cy - 32;

@@ -28,6 +28,9 @@ public:
     int currentChapter() const { return currentChapter_; }
     const std::vector<std::string>& names() const { return names_; }
     int count() const { return count_; }
+    // The window width at which the function list shows its columns whole with the current display
+    // flag (the window manager's frame included where it is known).
+    int widthForColumns() const;
 
     void OnClickFunction(int row);
     void OnDblClickFunction(int row);

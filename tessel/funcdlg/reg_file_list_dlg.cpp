@@ -2,7 +2,9 @@
 // functions in a function list dialog beside the panel, dump, keep or drop.
 #include "tessel/funcdlg/reg_file_list_dlg.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -17,7 +19,9 @@
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/window_frame.h"
 #include "plinth/register_files.h"
+#include "tessel/funcdlg/func_ctrl_dlg.h"
 #include "tessel/funcdlg/func_dlg_base.h"
 #include "tessel/funcdlg/func_dlg_openers.h"
 #include "tessel/regcontrol/file_name_rules.h"
@@ -56,6 +60,13 @@ namespace {
 constexpr int kFunctionDialogWidth = 320;
 constexpr int kMaxDroppedPath = 511;
 
+// Freed when the library is unloaded, with the panels gone before it.
+std::vector<CRegFileListDlg*>& livePanels()
+{
+    static std::vector<CRegFileListDlg*> panels;
+    return panels;
+}
+
 // The dump lands where the fixed root file of the tools lives: the instance's data folder.
 std::string dumpPath()
 {
@@ -73,7 +84,7 @@ CRegFileListDlg::CRegFileListDlg(QWidget* parent, const std::string& listName)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       platform::MessageWindow(this),
       list_(new tessel::CNWListCtrl(this)),
-      slots_(listName)
+      slots_(RegFileSlots::shared(listName))
 {
     setObjectName(QString::number(kTemplate));
     list_->setObjectName("1001");
@@ -82,10 +93,9 @@ CRegFileListDlg::CRegFileListDlg(QWidget* parent, const std::string& listName)
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     const platform::DialogUnits units = platform::DialogUnits::of(*this);
     list_->setGeometry(units.rect(7, 7, 213, 99));
-    resize(units.size(227, 113));
 
     setAcceptDrops(true);
-    slots_.load();
+    livePanels().push_back(this);
     const QImage rowImages = tessel::regctlImage(1005);
     list_->CreateImageLists(rowImages, rowImages);
     list_->SetColumnCount(4);
@@ -94,7 +104,12 @@ CRegFileListDlg::CRegFileListDlg(QWidget* parent, const std::string& listName)
     list_->SetColumn(2, 40, "Status");
     list_->SetColumn(3, 40, "#Line");
     list_->InsertColumns();
+    // Widths chosen for a narrow face: a column too narrow for its title at the font in use widens.
+    list_->fitColumnsToTitles();
     list_->SetReportStyle();
+    // The template's size, widened to show every column: the list fills the panel.
+    const QSize size = units.size(227, 113);
+    resize(std::max(size.width(), list_->widthForColumns()), size.height());
     refresh();
 
     connect(list_, &QTreeWidget::itemClicked, this, [this] { OnFuncExe(); });
@@ -107,9 +122,10 @@ CRegFileListDlg::CRegFileListDlg(QWidget* parent, const std::string& listName)
 
 CRegFileListDlg::~CRegFileListDlg()
 {
+    std::erase(livePanels(), this);
     // Destroyed with its parent, without a close: the slots are saved all the same.
-    if (!closed_)
-        slots_.save();
+    if (!closed_ && slots_->save())
+        slotsChanged();
 }
 
 void CRegFileListDlg::setStoredRect(int left, int top, int right, int bottom)
@@ -124,7 +140,7 @@ void CRegFileListDlg::refresh()
 {
     list_->DeleteAllRows();
     for (int i = 0; i < RegFileSlots::kSlots; ++i) {
-        const RegFileSlot& s = slots_.slot(i);
+        const RegFileSlot& s = slots_->slot(i);
         if (s.empty())
             continue;
         auto& texts = list_->nextRowTexts();
@@ -137,6 +153,13 @@ void CRegFileListDlg::refresh()
     }
 }
 
+void CRegFileListDlg::slotsChanged()
+{
+    for (CRegFileListDlg* panel : livePanels())
+        if (panel->slots_ == slots_)
+            panel->refresh();
+}
+
 int CRegFileListDlg::selectedSlot() const
 {
     return list_->GetSelectedItem() < 0 ? -1 : list_->GetSelectedItemData();
@@ -144,11 +167,11 @@ int CRegFileListDlg::selectedSlot() const
 
 bool CRegFileListDlg::checkSlotFile(int slot, bool clearStatus)
 {
-    if (InternalCheckRegFile(slots_.slot(slot).fileName) != -2)
+    if (InternalCheckRegFile(slots_->slot(slot).fileName) != -2)
         return true;
     platform::messageBox("Can not find the file");
-    slots_.forget(slot, clearStatus);
-    refresh();
+    slots_->forget(slot, clearStatus);
+    slotsChanged();
     return false;
 }
 
@@ -160,8 +183,8 @@ QPoint CRegFileListDlg::functionDialogCorner() const
 
 void CRegFileListDlg::AddFile(const std::string& path)
 {
-    if (slots_.add(path))
-        refresh();
+    if (slots_->add(path))
+        slotsChanged();
 }
 
 void CRegFileListDlg::OnAddNamedFile()
@@ -179,7 +202,11 @@ void CRegFileListDlg::OnFuncExe()
     const QPoint corner = functionDialogCorner();
     const int bottom = mapToGlobal(QPoint(0, height())).y();
     const tessel::funcdlg::WinRect rect{corner.x(), corner.y(), corner.x() + kFunctionDialogWidth, bottom};
-    funcDlg_ = tessel::funcdlg::openFuncCtl5(0, messageHandle(), slots_.slot(slot).fileName, 1, 1, &rect, 0);
+    funcDlg_ = tessel::funcdlg::openFuncCtl5(0, messageHandle(), slots_->slot(slot).fileName, 1, 1, &rect, 0);
+    // Wider where its columns need it: its register counts show beside the names.
+    if (auto* dialog = dynamic_cast<CFuncCtrlDlg*>(platform::widgetFromHandle(funcDlg_)))
+        if (const int width = dialog->widthForColumns(); width > rect.right - rect.left)
+            platform::setFrameGeometry(*dialog, QRect(rect.left, rect.top, width, rect.bottom - rect.top));
     activateWindow();
     setFocus();
 }
@@ -189,7 +216,7 @@ void CRegFileListDlg::OnDblClick()
     const int slot = selectedSlot();
     if (slot < 0 || !checkSlotFile(slot, false))
         return;
-    SendRegFileVer4(slots_.slot(slot).fileName, 0, 0);
+    SendRegFileVer4(slots_->slot(slot).fileName, 0, 0);
     OnFuncExe();
 }
 
@@ -199,12 +226,12 @@ void CRegFileListDlg::onCommand(int id)
     switch (id) {
     case ID_VIEW:
         if (slot >= 0 && checkSlotFile(slot, false))
-            platform::openInTextEditor(slots_.slot(slot).fileName);
+            platform::openInTextEditor(slots_->slot(slot).fileName);
         break;
     case ID_KEEP:
         if (slot >= 0 && checkSlotFile(slot, true)) {
-            slots_.toggleKeep(slot);
-            refresh();
+            slots_->toggleKeep(slot);
+            slotsChanged();
         }
         break;
     case ID_FUNC_EXE:
@@ -214,19 +241,19 @@ void CRegFileListDlg::onCommand(int id)
     case ID_READ_WITH_COMP:
         // A vanished file gets its message and no editor: an old dump would pass for its registers.
         if (slot >= 0 && checkSlotFile(slot, false)) {
-            ReadRegFileVer4(slots_.slot(slot).fileName, dumpPath(), 0, 0);
+            ReadRegFileVer4(slots_->slot(slot).fileName, dumpPath(), 0, 0);
             platform::openInTextEditor(dumpPath());
         }
         break;
     case ID_DELETE:
         if (slot >= 0) {
-            slots_.remove(slot);
-            refresh();
+            slots_->remove(slot);
+            slotsChanged();
         }
         break;
     case ID_DELETE_ALL:
-        slots_.removeAll();
-        refresh();
+        slots_->removeAll();
+        slotsChanged();
         break;
     default:
         break;
@@ -309,7 +336,8 @@ void CRegFileListDlg::closeEvent(QCloseEvent* event)
 {
     if (!closed_) {
         closed_ = true;
-        slots_.save();
+        if (slots_->save())
+            slotsChanged();
         if (funcDlg_)
             platform::sendMessage(funcDlg_, platform::WM_CLOSE, 0, 0);
         deleteLater();

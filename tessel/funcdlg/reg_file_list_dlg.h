@@ -42,7 +42,7 @@ public:
     int notifyId() const { return notifyId_; }
     void setStoredRect(int left, int top, int right, int bottom);
     platform::WindowHandle functionDialog() const { return funcDlg_; }
-    const tessel::funcdlg::RegFileSlots& fileSlots() const { return slots_; }
+    const tessel::funcdlg::RegFileSlots& fileSlots() const { return *slots_; }
 
     platform::LParam handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam) override;
 
@@ -65,6 +65,8 @@ protected:
 private:
     CRegFileListDlg(QWidget* parent, const std::string& listName);
     void refresh();
+    // Every panel on this panel's table shows its change.
+    void slotsChanged();
     // The slot of the first selected row; -1 when none is selected.
     int selectedSlot() const;
     // "Can not find the file" and the slot emptied when its file has vanished; true when it is there.
@@ -73,7 +75,8 @@ private:
     QPoint functionDialogCorner() const;
 
     tessel::CNWListCtrl* list_;
-    tessel::funcdlg::RegFileSlots slots_;
+    // Shared with the other panels of the process on the same list.
+    std::shared_ptr<tessel::funcdlg::RegFileSlots> slots_;
     platform::WindowHandle owner_ = 0;
     int notifyId_ = -1;
     int stored_[4] = {0, 0, 0, 0};

@@ -1,9 +1,12 @@
 // The eight remembered register files of a file list panel, kept in the library's profile.
 #include "tessel/funcdlg/reg_file_slots.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
+#include "platform/core/ascii_case.h"
 #include "platform/core/settings.h"
 #include "plinth/register_files.h"
 
@@ -49,21 +52,62 @@ int RegFileSlots::typeImage(int type)
     return typeShown(type).image;
 }
 
-void RegFileSlots::load()
+std::shared_ptr<RegFileSlots> RegFileSlots::shared(const std::string& listName)
+{
+    // Freed when the library is unloaded, with the panels gone before it.
+    static std::map<std::string, std::weak_ptr<RegFileSlots>> tables;
+    std::erase_if(tables, [](const auto& entry) { return entry.second.expired(); });
+    std::weak_ptr<RegFileSlots>& known = tables[platform::lowerAscii(listName)];
+    if (std::shared_ptr<RegFileSlots> table = known.lock())
+        return table;
+    auto table = std::make_shared<RegFileSlots>(listName);
+    table->load();
+    known = table;
+    return table;
+}
+
+RegFileSlots::Table RegFileSlots::read() const
 {
     const platform::AppProfile profile(kProfileApp);
+    Table table;
     for (int i = 0; i < kSlots; ++i) {
         const std::string section = sectionName(listName_, i);
-        RegFileSlot& s = slots_[std::size_t(i)];
+        RegFileSlot& s = table[std::size_t(i)];
         s.type = profile.getInt(section, "Type", RegFileSlot::kEmpty);
         s.fileName = profile.getString(section, "FileName", "");
         s.status = profile.getInt(section, "Status", 0);
         s.info = profile.getString(section, "Info", "");
     }
+    return table;
 }
 
-void RegFileSlots::save() const
+void RegFileSlots::load()
 {
+    slots_ = read();
+    stored_ = slots_;
+}
+
+namespace {
+
+bool holds(const std::array<RegFileSlot, RegFileSlots::kSlots>& table, const std::string& fileName)
+{
+    return std::any_of(table.begin(), table.end(),
+                       [&](const RegFileSlot& s) { return !s.empty() && s.fileName == fileName; });
+}
+
+}  // namespace
+
+bool RegFileSlots::save()
+{
+    const Table theirs = read();
+    std::vector<RegFileSlot> added;
+    for (const RegFileSlot& s : theirs)
+        if (!s.empty() && !holds(stored_, s.fileName) && !holds(slots_, s.fileName))
+            added.push_back(s);
+    // Their top entry is their newest: it is taken in last, so it ends on top.
+    for (auto it = added.rbegin(); it != added.rend(); ++it)
+        insertTop(*it);
+
     platform::AppProfile profile(kProfileApp);
     for (int i = 0; i < kSlots; ++i) {
         const std::string section = sectionName(listName_, i);
@@ -73,6 +117,8 @@ void RegFileSlots::save() const
         profile.writeInt(section, "Status", s.status);
         profile.writeString(section, "Info", s.info);
     }
+    stored_ = slots_;
+    return !added.empty();
 }
 
 bool RegFileSlots::add(const std::string& path)
@@ -81,6 +127,13 @@ bool RegFileSlots::add(const std::string& path)
     // A file that cannot be opened (-2) or is not a register file name (-1) is not added.
     if (check < 0)
         return false;
+    char info[16];
+    std::snprintf(info, sizeof info, "%x", unsigned(check >> 8));
+    return insertTop(RegFileSlot{check & 0xFF, path, info, 0});
+}
+
+bool RegFileSlots::insertTop(const RegFileSlot& entry)
+{
     // Slot 0 and every slot not kept make room, in order; kept slots other than 0 stay in place.
     std::vector<int> listed{0};
     for (int i = 1; i < kSlots; ++i)
@@ -90,9 +143,7 @@ bool RegFileSlots::add(const std::string& path)
         return false;  // every slot is kept: none is overwritten
     for (std::size_t k = listed.size() - 1; k > 0; --k)
         slots_[std::size_t(listed[k])] = slots_[std::size_t(listed[k - 1])];
-    char info[16];
-    std::snprintf(info, sizeof info, "%x", unsigned(check >> 8));
-    slots_[0] = RegFileSlot{check & 0xFF, path, info, 0};
+    slots_[0] = entry;
     return true;
 }
 

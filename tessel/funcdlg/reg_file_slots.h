@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 
 namespace tessel::funcdlg {
@@ -24,9 +25,17 @@ public:
 
     explicit RegFileSlots(std::string listName) : listName_(std::move(listName)) {}
 
+    // The table every panel of the process on `listName` works on, loaded by the first of them and
+    // kept while one holds it: an entry added in one shows in the others, and none is lost to the
+    // save of another. List names compare ignoring case, as the profile's sections do.
+    static std::shared_ptr<RegFileSlots> shared(const std::string& listName);
+
     // Sections "<list name>-RBUSList-<i>" with the keys Type, FileName, Status and Info.
     void load();
-    void save() const;
+    // Another process may have saved the same list since this table last read or wrote it: the
+    // entries it added that this table does not hold are taken in first, as if added here (oldest
+    // first), so a save never drops what another panel stored. True when it took in any.
+    bool save();
 
     // Adds the file at the top after its check; the entries that are not kept move down around the
     // kept ones. false (nothing changes) when the check fails, or when every slot is kept.
@@ -47,8 +56,14 @@ public:
     static std::string sectionName(const std::string& listName, int index);
 
 private:
+    using Table = std::array<RegFileSlot, kSlots>;
+    Table read() const;
+    // Puts the entry at the top; the entries that are not kept move down around the kept ones.
+    bool insertTop(const RegFileSlot& entry);
+
     std::string listName_;
-    std::array<RegFileSlot, kSlots> slots_;
+    Table slots_;
+    Table stored_;  // the profile's table as this one last read or wrote it
 };
 
 }  // namespace tessel::funcdlg

@@ -3,6 +3,8 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QStyle>
 
 #include "tessel/ui/control_notice.h"
 #include "tessel/ui/image_masks.h"
@@ -44,6 +46,26 @@ void CNWListCtrl::InsertColumns()
         setColumnWidth(c, table_.column(c).width);
         headerItem()->setTextAlignment(c, Qt::AlignCenter);
     }
+}
+
+void CNWListCtrl::fitColumnsToTitles()
+{
+    for (int c = 0; c < table_.columnCount(); ++c) {
+        const ReportTable::Column& column = table_.column(c);
+        const int title = header()->sectionSizeHint(c);
+        if (title > column.width) {
+            table_.SetColumn(c, title, column.title);
+            setColumnWidth(c, title);
+        }
+    }
+}
+
+int CNWListCtrl::widthForColumns() const
+{
+    int columns = 0;
+    for (int c = 0; c < table_.columnCount(); ++c)
+        columns += table_.column(c).width;
+    return columns + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 
 void CNWListCtrl::SetReportStyle()

@@ -23,6 +23,8 @@ public:
     void SetColumnCount(int n) { table_.SetColumnCount(n); }
     void SetColumn(int index, int width, const std::string& title) { table_.SetColumn(index, width, title); }
     void InsertColumns();
+    // Widens each inserted column that is narrower than its title needs at the list's font.
+    void fitColumnsToTitles();
     void SetReportStyle();
     void SetIconStyle();
     // Image strips split into 32- and 16-pixel images, RGB(0, 128, 128) transparent; false when
@@ -39,6 +41,9 @@ public:
     void SetRowValue(int row, std::uint32_t value) { table_.SetRowValue(row, value); }
 
     const ReportTable& table() const { return table_; }
+    // The list's width that shows its columns as inserted without scrolling across, with room for
+    // a vertical scroll bar.
+    int widthForColumns() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -69,15 +69,6 @@ bool exempt(const QWidget& widget)
     return widget.objectName() == "notifications";
 }
 
-// Faults that a window has by its own design, each with why.
-bool byDesign(const std::string& name, const zt::test::TextFitFault& fault)
-{
-    // A file list panel the host takes without placing it keeps its template's size, narrower than
-    // its 400-pixel "Name" column: the host sizes it, and until then its list scrolls across.
-    return name == "NWFileList2" && fault.problem.startsWith("column past the view") &&
-           fault.widget.startsWith("childFrame/1005/1001/");
-}
-
 class TextFit : public zt::test::HostMenuTest, public testing::WithParamInterface<std::string> {};
 
 TEST_P(TextFit, EveryTextShowsWhole)
@@ -91,7 +82,7 @@ TEST_P(TextFit, EveryTextShowsWhole)
             return;
         use(GetParam())(top, [&] {
             for (const zt::test::TextFitFault& fault : zt::test::textFitFaults(top, exempt))
-                if (!byDesign(GetParam(), fault) && told.insert(zt::test::describe({fault})).second)
+                if (told.insert(zt::test::describe({fault})).second)
                     faults.push_back(fault);
         });
     };

@@ -1,14 +1,17 @@
 // The register file list panel: its eight table in the profile, adding around kept entries, the
 // commands on an entry and the function dialog it opens and moves beside itself.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include "platform/core/ascii_case.h"
 #include "platform/core/instance.h"
 #include "platform/core/settings.h"
 #include "platform/qt/message_window.h"
@@ -20,6 +23,7 @@
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/tessel/func_images.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -107,6 +111,41 @@ TEST_F(FileListTest, TypeLineCountAndProfileSections)
     EXPECT_TRUE(again.slot(1).kept());
 }
 
+// Another process on the same list saves between this table's load and its save: what it added
+// survives this save, what this table dropped stays dropped, and its own later save keeps what this
+// one added.
+TEST_F(FileListTest, ASaveKeepsWhatAnotherProcessStored)
+{
+    RegFileSlots before("merged");
+    ASSERT_TRUE(before.add(functions("old1.txt")));
+    ASSERT_TRUE(before.add(functions("old2.txt")));
+    before.save();
+
+    RegFileSlots here("merged");
+    here.load();
+    RegFileSlots there("merged");  // the other process's table
+    there.load();
+    ASSERT_TRUE(there.add(functions("x.txt")));
+    ASSERT_TRUE(there.add(functions("y.txt")));
+    there.toggleKeep(0);
+    there.save();
+
+    ASSERT_TRUE(here.add(functions("mine.txt")));
+    here.remove(2);  // old1
+    here.save();
+    RegFileSlots stored("merged");
+    stored.load();
+    EXPECT_EQ(names(stored), (std::vector<std::string>{"y.txt", "x.txt", "mine.txt", "old2.txt", "-", "-", "-", "-"}));
+    EXPECT_TRUE(stored.slot(0).kept()) << "taken in as the other stored it";
+    EXPECT_EQ(names(here), names(stored)) << "the saving table shows what it stored";
+
+    there.save();
+    stored.load();
+    const std::vector<std::string> last = names(stored);
+    for (const char* name : {"mine.txt", "x.txt", "y.txt", "old2.txt"})
+        EXPECT_EQ(std::ranges::count(last, name), 1) << name;
+}
+
 class FileListPanelTest : public FileListTest {
 protected:
     ~FileListPanelTest() override { delete panel.data(); }
@@ -119,10 +158,28 @@ protected:
         return panel.data();
     }
     QTreeWidget* list() const { return panel->findChild<QTreeWidget*>("1001"); }
-    void add(const std::string& file)
+    void add(const std::string& file) { add(*panel, file); }
+    // As a docking window adds a file to its panel.
+    static void add(const CRegFileListDlg& to, const std::string& file)
     {
         tessel::funcdlg::setFileListName(file);
-        platform::sendMessage(panel->messageHandle(), CRegFileListDlg::kAddNamedFile, 0, 0);
+        platform::sendMessage(to.messageHandle(), CRegFileListDlg::kAddNamedFile, 0, 0);
+    }
+    // The rows a panel shows: name, and status where kept.
+    static std::vector<std::string> rows(const CRegFileListDlg& shown)
+    {
+        std::vector<std::string> out;
+        const auto* rowList = shown.findChild<QTreeWidget*>("1001");
+        for (int i = 0; i < rowList->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = rowList->topLevelItem(i);
+            out.push_back((row->text(1) + (row->text(2) == "KEEP" ? " KEEP" : "")).toStdString());
+        }
+        return out;
+    }
+    static void closePanel(CRegFileListDlg* closing)
+    {
+        platform::sendMessage(closing->messageHandle(), platform::WM_CLOSE, 0, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void select(int row) { list()->setCurrentItem(list()->topLevelItem(row)); }
     CFuncCtrlDlg* functionDialog() const
@@ -174,6 +231,39 @@ TEST_F(FileListPanelTest, SlotsPersistFromOnePanelToTheNext)
     EXPECT_EQ(list()->topLevelItem(1)->text(1), "a");
 }
 
+// Two panels on one list, as NWFileList and NWFileList2 open them: a file added or kept in either
+// shows in both, and every entry survives their closes, in either order, into the next panel.
+TEST_F(FileListPanelTest, PanelsOnOneListShareItsEntries)
+{
+    for (const bool firstClosesFirst : {true, false}) {
+        SCOPED_TRACE(firstClosesFirst ? "the first panel closes first" : "the second panel closes first");
+        const std::string listName = firstClosesFirst ? "Shared" : "Shared2";
+        QPointer<CRegFileListDlg> first = openPanel(listName);
+        const tessel::funcdlg::WinRect rect{100, 100, 400, 300};
+        // The profile's sections compare ignoring case: so do the lists.
+        QPointer<CRegFileListDlg> second = dynamic_cast<CRegFileListDlg*>(platform::widgetFromHandle(
+            tessel::funcdlg::openFileList2(0, 0, platform::lowerAscii(listName), &rect, 160, 0)));
+        ASSERT_TRUE(first && second);
+        add(*first, functions("a.txt"));
+        add(*second, functions("b.txt"));
+        add(*first, functions("c.txt"));
+        auto* secondRows = second->findChild<QTreeWidget*>("1001");
+        secondRows->setCurrentItem(secondRows->topLevelItem(1));
+        second->onCommand(CRegFileListDlg::ID_KEEP);
+        const std::vector<std::string> all{"c", "b KEEP", "a"};
+        EXPECT_EQ(rows(*first), all);
+        EXPECT_EQ(rows(*second), all);
+
+        closePanel(firstClosesFirst ? first : second);
+        add(firstClosesFirst ? *second : *first, functions("d.txt"));
+        closePanel(firstClosesFirst ? second : first);
+        ASSERT_TRUE(!first && !second);
+        openPanel(listName);
+        EXPECT_EQ(rows(*panel), (std::vector<std::string>{"d", "b KEEP", "c", "a"})) << "a kept entry keeps its place";
+        closePanel(panel);
+    }
+}
+
 TEST_F(FileListPanelTest, ClickOpensTheFunctionDialogBesideThePanelAndItFollows)
 {
     setReg(0x350A, 0x11);
@@ -187,7 +277,7 @@ TEST_F(FileListPanelTest, ClickOpensTheFunctionDialogBesideThePanelAndItFollows)
     EXPECT_EQ(first->file(), path("one.txt"));
     const QPoint panelTopLeft = panel->mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(first->pos(), QPoint(panelTopLeft.x() + panel->width(), panelTopLeft.y() - 200));
-    EXPECT_EQ(first->frameGeometry().width(), 320);
+    EXPECT_GE(first->frameGeometry().width(), 320) << "320 wide, or wider where its columns need it";
     EXPECT_EQ(first->frameGeometry().height(), panel->height() + 200) << "the docking window's height and the panel's";
 
     select(0);
@@ -208,6 +298,56 @@ TEST_F(FileListPanelTest, ClickOpensTheFunctionDialogBesideThePanelAndItFollows)
 
     second->close();
     EXPECT_EQ(panel->functionDialog(), 0u) << "the close notice makes the panel forget it";
+}
+
+// A column a user must scroll sideways to reach, or whose title does not show whole.
+std::vector<zt::test::TextFitFault> columnFaults(QWidget& window)
+{
+    std::vector<zt::test::TextFitFault> faults;
+    for (const zt::test::TextFitFault& fault : zt::test::textFitFaults(window))
+        if (fault.problem.startsWith("column past the view") || fault.widget.contains("QHeaderView"))
+            faults.push_back(fault);
+    return faults;
+}
+
+// The panel as NWFileList2 leaves it (its own size), and the function dialog a click opens beside
+// it, for a file with a few functions and for one with more than the dialog shows at once.
+TEST_F(FileListPanelTest, PanelAndItsFunctionDialogShowEveryColumnWhole)
+{
+    const tessel::funcdlg::WinRect docking{100, 100, 400, 300};
+    panel = dynamic_cast<CRegFileListDlg*>(
+        platform::widgetFromHandle(tessel::funcdlg::openFileList2(0, 0, "wide", &docking, 160, 0)));
+    ASSERT_NE(panel, nullptr);
+    std::string many;
+    for (int i = 0; i < 25; ++i)
+        many += "@@ Function " + std::to_string(i) + "\n42 350a " + std::to_string(i) + "\n";
+    add(writeFile("many.txt", many));
+    add(writeFile("long_register_file_name_of_a_tuning_session.txt", "@@ Some function\n42 350a 10\n"));
+    for (int i = 0; i < 6; ++i)
+        add(functions("more" + std::to_string(i) + ".txt"));
+    // As high as the docking windows make it: its eight entries scroll down.
+    panel->resize(panel->width(), 160);
+    QTreeWidget* rows = list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->verticalScrollBar()->isVisible(); }));
+    EXPECT_EQ(rows->horizontalScrollBar()->maximum(), 0) << "Status and #Line behind a scroll bar";
+    EXPECT_TRUE(columnFaults(*panel).empty()) << zt::test::describe(columnFaults(*panel));
+
+    for (const char* file : {"long_register_file_name_of_a_tuning_session", "many"}) {
+        SCOPED_TRACE(file);
+        const QList<QTreeWidgetItem*> found = rows->findItems(file, Qt::MatchExactly, 1);
+        ASSERT_EQ(found.size(), 1);
+        rows->setCurrentItem(found.front());
+        panel->OnFuncExe();
+        CFuncCtrlDlg* functions = functionDialog();
+        ASSERT_NE(functions, nullptr);
+        auto* functionList = functions->findChild<QTreeWidget*>("1005");
+        ASSERT_NE(functionList, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return functionList->isVisible(); }));
+        EXPECT_GE(functions->frameGeometry().width(), 320);
+        EXPECT_EQ(functionList->horizontalScrollBar()->maximum(), 0) << "Reg# behind a scroll bar";
+        EXPECT_TRUE(columnFaults(*functions).empty()) << zt::test::describe(columnFaults(*functions));
+    }
+    EXPECT_TRUE(functionDialog()->findChild<QTreeWidget*>("1005")->verticalScrollBar()->isVisible());
 }
 
 TEST_F(FileListPanelTest, VanishedFileIsReportedAndReadShowsNoOldDump)
