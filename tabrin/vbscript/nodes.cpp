@@ -2,6 +2,7 @@
 #include "tabrin/vbscript/nodes.h"
 
 #include <array>
+#include <optional>
 
 namespace tabrin::vbscript {
 
@@ -29,13 +30,6 @@ private:
     std::vector<Value> heap_;
 };
 
-// The indices of an element, all evaluated before the array is looked into: their code may replace
-// or resize it. More indices than an array can have are evaluated too and fail when looked up.
-struct Indices {
-    std::array<std::int32_t, MaxArrayDimensions> at{};
-    std::size_t count = 0;
-};
-
 Indices evalIndices(Runtime& rt, const std::vector<ExprPtr>& args)
 {
     Indices r;
@@ -48,41 +42,54 @@ Indices evalIndices(Runtime& rt, const std::vector<ExprPtr>& args)
     return r;
 }
 
-// Where the element lies in the array's storage. An array without dimensions ("Dim a()") has no
-// element, whatever the indices.
-std::size_t elementOffset(const ArrRep& array, const Indices& indices)
+// Where the element lies in the array's storage; none when the array has no such element. An array
+// without dimensions ("Dim a()") has none, whatever the indices.
+std::optional<std::size_t> findOffset(const ArrRep& array, const Indices& indices)
 {
     if (indices.count == 0 || indices.count != array.upper.size())
-        raise(ErrSubscript);
+        return std::nullopt;
     std::size_t offset = 0, stride = 1;
     for (std::size_t d = 0; d < indices.count; ++d) {
         const std::int32_t i = indices.at[d];
         if (i < 0 || i > array.upper[d])
-            raise(ErrSubscript);
+            return std::nullopt;
         offset += static_cast<std::size_t>(i) * stride;
         stride *= static_cast<std::size_t>(array.upper[d]) + 1;
     }
     if (offset >= array.items.size())
-        raise(ErrSubscript);
+        return std::nullopt;
     return offset;
 }
 
-Value readElement(const Value& holder, const Indices& indices)
+std::size_t elementOffset(const ArrRep& array, const Indices& indices)
+{
+    const std::optional<std::size_t> offset = findOffset(array, indices);
+    if (!offset)
+        raise(ErrSubscript);
+    return *offset;
+}
+
+const Value& elementAt(const Value& holder, const Indices& indices)
 {
     if (!holder.isArray())
         raise(ErrTypeMismatch);
     return holder.arr()->items[elementOffset(*holder.arr(), indices)];
 }
 
-// The element to write; the array becomes the variable's own first (copy on write).
+// The element at a known offset, to write: the array becomes the variable's own first (copy on write).
+Value& writableItem(Value& holder, Runtime& rt, std::size_t offset)
+{
+    if (holder.arr()->refs > 1)
+        rt.workOn(holder);  // the copy on write
+    return holder.uniqueArray()->items[offset];
+}
+
+// The element to write.
 Value& element(Value& holder, Runtime& rt, const Indices& indices)
 {
     if (!holder.isArray())
         raise(ErrTypeMismatch);
-    const std::size_t offset = elementOffset(*holder.arr(), indices);
-    if (holder.arr()->refs > 1)
-        rt.workOn(holder);  // the copy on write
-    return holder.uniqueArray()->items[offset];
+    return writableItem(holder, rt, elementOffset(*holder.arr(), indices));
 }
 
 struct CallGuard {
@@ -103,6 +110,20 @@ struct CallGuard {
 
 }  // namespace
 
+Value* ElementPlace::find(Runtime& rt) const
+{
+    Value* v = holder;
+    for (const Indices& at : path) {
+        if (!v || !v->isArray())
+            return nullptr;
+        const std::optional<std::size_t> offset = findOffset(*v->arr(), at);
+        if (!offset)
+            return nullptr;
+        v = &writableItem(*v, rt, *offset);
+    }
+    return v;
+}
+
 Value callProcedure(Runtime& rt, const Procedure& proc, const std::vector<ExprPtr>& args)
 {
     const int count = static_cast<int>(proc.byRef.size());
@@ -114,7 +135,9 @@ Value callProcedure(Runtime& rt, const Procedure& proc, const std::vector<ExprPt
     guard.slots = proc.slotCount;
     Value** refs = rt.pushRefs(count);
     guard.refs = count;
-    bool writeBack = false;
+    // Array elements passed ByRef: copied in, and written back after the call to the element their
+    // indices named when the call was made.
+    std::vector<std::pair<int, ElementPlace>> elements;
     for (int i = 0; i < count; ++i) {
         const Expr& arg = *args[static_cast<std::size_t>(i)];
         if (proc.byRef[static_cast<std::size_t>(i)]) {
@@ -122,24 +145,27 @@ Value callProcedure(Runtime& rt, const Procedure& proc, const std::vector<ExprPt
                 refs[i] = variable;
                 continue;
             }
-            locals[i] = arg.eval(rt);
-            writeBack = writeBack || arg.isElement();
+            ElementPlace place;
+            locals[i] = arg.evalElement(rt, place);
+            if (place.holder)
+                elements.emplace_back(i, std::move(place));
         } else {
             locals[i] = arg.eval(rt);
         }
         refs[i] = &locals[i];
     }
     Frame frame{locals, refs, &proc, false};
+    // An error the calling statement raises after the call is on the caller's line; one that ends
+    // the call keeps the line inside the procedure.
+    const int callerLine = rt.line;
     rt.frame = &frame;
     proc.body.exec(rt);
     rt.frame = guard.saved;
+    rt.line = callerLine;
     Value result = std::move(locals[proc.returnSlot()]);
-    if (writeBack) {
-        for (int i = 0; i < count; ++i) {
-            const Expr& arg = *args[static_cast<std::size_t>(i)];
-            if (proc.byRef[static_cast<std::size_t>(i)] && arg.isElement())
-                *arg.target(rt) = locals[i];
-        }
+    for (auto& [i, place] : elements) {
+        if (Value* v = place.find(rt))
+            *v = std::move(locals[i]);
     }
     return result;
 }
@@ -176,7 +202,7 @@ void NameRef::resolve(Runtime& rt) const
         } else if (const Value* c = rt.constant(name)) {
             b.kind = Binding::Const;
             b.constant = *c;
-        } else if (rt.optionExplicit) {
+        } else if (rt.optionExplicit && !(owner && owner->redimmed.count(name))) {
             raise(ErrUndefinedVariable, standardDescription(ErrUndefinedVariable) + ": '" + spelt + "'");
         } else if (owner) {
             b.kind = Binding::Local;
@@ -198,7 +224,7 @@ Value NameRef::eval(Runtime& rt) const
         if (!hasArgs)
             return b.kind == Binding::Local ? rt.frame->locals[b.slot] : *b.global;
         const Indices indices = evalIndices(rt, args);
-        return readElement(b.kind == Binding::Local ? rt.frame->locals[b.slot] : *b.global, indices);
+        return elementAt(b.kind == Binding::Local ? rt.frame->locals[b.slot] : *b.global, indices);
     }
     case Binding::Proc: return callProcedure(rt, *b.proc->proc, args);
     case Binding::Host: return callHost(rt, b.object, b.slot, args);
@@ -209,6 +235,19 @@ Value NameRef::eval(Runtime& rt) const
     case Binding::None: break;
     }
     raise(ErrTypeMismatch);
+}
+
+Value NameRef::evalElement(Runtime& rt, ElementPlace& place) const
+{
+    const Binding& b = bind(rt);
+    if (!hasArgs || (b.kind != Binding::Local && b.kind != Binding::Global))
+        return eval(rt);
+    Value* holder = b.kind == Binding::Local ? &rt.frame->locals[b.slot] : b.global;
+    Indices indices = evalIndices(rt, args);
+    Value v = elementAt(*holder, indices);
+    place.holder = holder;
+    place.path.assign(1, indices);
+    return v;
 }
 
 Value* NameRef::address(Runtime& rt) const
@@ -247,28 +286,75 @@ Value IndexExpr::eval(Runtime& rt) const
 {
     const Value array = base->eval(rt);
     const Indices indices = evalIndices(rt, args);
-    return readElement(array, indices);
+    return elementAt(array, indices);
 }
+
+namespace {
+
+// The arrays of a(i)(j) from the outermost in: the innermost expression that is no element (the
+// variable or whatever makes the array) and the element steps after it.
+struct IndexChain {
+    std::vector<const IndexExpr*> steps;  // innermost first
+    const Expr* root;
+    const NameRef* name;  // the root when it is a name, whose own arguments are the first indices
+
+    explicit IndexChain(const IndexExpr* outer) : steps{outer}
+    {
+        while (const auto* inner = dynamic_cast<const IndexExpr*>(steps.back()->base.get()))
+            steps.push_back(inner);
+        root = steps.back()->base.get();
+        name = dynamic_cast<const NameRef*>(root);
+    }
+
+    // Every index, in the order written, before any array is looked into, so no script code runs
+    // between finding an element and using it.
+    std::vector<Indices> indices(Runtime& rt) const
+    {
+        std::vector<Indices> r;
+        r.reserve(steps.size() + 1);
+        if (name && name->hasArgs)
+            r.push_back(evalIndices(rt, name->args));
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+            r.push_back(evalIndices(rt, (*it)->args));
+        return r;
+    }
+};
+
+}  // namespace
 
 Value* IndexExpr::target(Runtime& rt) const
 {
-    // a(i)(j) = x: every index is evaluated, in the order written, before any array is looked
-    // into, so no script code runs between finding an element and writing it.
-    std::vector<const IndexExpr*> chain{this};
-    while (const auto* inner = dynamic_cast<const IndexExpr*>(chain.back()->base.get()))
-        chain.push_back(inner);
-    const Expr& root = *chain.back()->base;
-    const auto* name = dynamic_cast<const NameRef*>(&root);
-    Value* holder = name ? name->variable(rt) : root.target(rt);
-    std::vector<Indices> indices;
-    indices.reserve(chain.size() + 1);
-    if (name && name->hasArgs)
-        indices.push_back(evalIndices(rt, name->args));
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        indices.push_back(evalIndices(rt, (*it)->args));
-    for (const Indices& at : indices)
+    const IndexChain chain(this);
+    Value* holder = chain.name ? chain.name->variable(rt) : chain.root->target(rt);
+    for (const Indices& at : chain.indices(rt))
         holder = &element(*holder, rt, at);
     return holder;
+}
+
+Value IndexExpr::evalElement(Runtime& rt, ElementPlace& place) const
+{
+    const IndexChain chain(this);
+    Value* holder = nullptr;
+    if (chain.name) {
+        const Binding& b = chain.name->bind(rt);
+        if (b.kind == Binding::Local)
+            holder = &rt.frame->locals[b.slot];
+        else if (b.kind == Binding::Global)
+            holder = b.global;
+    } else {
+        holder = chain.root->address(rt);
+    }
+    // An element of what a function or a host member gave is a temporary: nothing to write back.
+    if (!holder)
+        return eval(rt);
+    std::vector<Indices> indices = chain.indices(rt);
+    const Value* v = holder;
+    for (const Indices& at : indices)
+        v = &elementAt(*v, at);
+    Value result = *v;
+    place.holder = holder;
+    place.path = std::move(indices);
+    return result;
 }
 
 Value CallExpr::eval(Runtime& rt) const
@@ -691,7 +777,8 @@ Flow EraseStmt::exec(Runtime& rt) const
         for (Value& item : v->uniqueArray()->items)
             item = Value();
     } else {
-        *v = Value();
+        // A dynamic array stays an array, without elements until ReDim gives it some.
+        *v = Value::emptyArray();
     }
     return Flow::Normal;
 }

@@ -77,10 +77,7 @@ public:
     Value* target(Runtime& rt) const override;
     // The variable the name stands for, without its indices; Illegal assignment when it is none.
     Value* variable(Runtime& rt) const;
-    bool isElement() const override
-    {
-        return hasArgs && (binding_.kind == Binding::Local || binding_.kind == Binding::Global);
-    }
+    Value evalElement(Runtime& rt, ElementPlace& place) const override;
     const Binding& bind(Runtime& rt) const
     {
         if (binding_.kind == Binding::None)
@@ -104,7 +101,7 @@ public:
     IndexExpr(ExprPtr base, std::vector<ExprPtr> args) : base(std::move(base)), args(std::move(args)) {}
     Value eval(Runtime& rt) const override;
     Value* target(Runtime& rt) const override;
-    bool isElement() const override { return true; }
+    Value evalElement(Runtime& rt, ElementPlace& place) const override;
     ExprPtr base;
     std::vector<ExprPtr> args;
 };

@@ -318,10 +318,21 @@ private:
         do {
             auto stmt = make<ReDimStmt>();
             const Token& name = identifier();
-            if (!(proc_ && (proc_->locals.count(name.text) || proc_->implicitLocals.count(name.text)))
-                && !(!proc_ && rt_.global(name.text)))
-                declare(name.text);
-            stmt->variable = variable(name);
+            const std::string& n = name.text;
+            if (!proc_) {
+                declare(n);
+                stmt->variable = variable(name);
+            } else if (proc_->locals.count(n) || proc_->constants.count(n)
+                || (proc_->isFunction && n == proc_->name)) {
+                stmt->variable = variable(name);
+            } else {
+                // Not the procedure's own: the script's variable of that name, found when the
+                // statement runs (it may be declared further down), else a new local.
+                if (!proc_->implicitLocals.count(n))
+                    proc_->implicitLocals[n] = proc_->addSlot();
+                proc_->redimmed.insert(n);
+                stmt->variable = make<NameRef>(n, name.spelt, proc_, std::vector<ExprPtr>{}, false);
+            }
             stmt->preserve = preserve;
             expectOp("(");
             do {
@@ -1079,7 +1090,7 @@ private:
         if (isRefusedFunction(n))
             refuse(name.spelt);
         // The script's own variable or procedure of that name hides a built-in function.
-        const bool ownName = rt_.global(n) || rt_.procedure(n);
+        const bool ownName = rt_.global(n) || rt_.procedure(n) || (proc_ && proc_->redimmed.count(n));
         if (const Builtin* b = ownName ? nullptr : findBuiltin(n)) {
             const int count = static_cast<int>(args.size());
             if (count < b->minArgs || (b->maxArgs >= 0 && count > b->maxArgs))

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tabrin/vbscript/host_object.h"
@@ -22,6 +23,24 @@ class Runtime;
 
 enum class Flow { Normal, ExitFor, ExitDo, ExitProc };
 
+// The indices of an element, all evaluated before the array is looked into: their code may replace
+// or resize it. More indices than an array can have are evaluated too and fail when looked up.
+struct Indices {
+    std::array<std::int32_t, MaxArrayDimensions> at{};
+    std::size_t count = 0;
+};
+
+// An element of the array a variable holds, its indices evaluated once: a(i) has one list, a(i)(j)
+// two. A ByRef argument finds it again after the call to write its value back.
+struct ElementPlace {
+    Value* holder = nullptr;  // nullptr: the array is no variable's, a temporary
+    std::vector<Indices> path;
+
+    // The element as it is now, its arrays made the variable's own to be written; nullptr when the
+    // variable no longer holds an array with that element.
+    Value* find(Runtime& rt) const;
+};
+
 class Expr {
 public:
     virtual ~Expr() = default;
@@ -30,8 +49,9 @@ public:
     virtual Value* address(Runtime&) const { return nullptr; }
     // The storage an assignment writes (a variable or an array element).
     virtual Value* target(Runtime& rt) const;
-    // True for an array element passed ByRef: it is copied in and written back after the call.
-    virtual bool isElement() const { return false; }
+    // The value; for an element of an array a variable holds, also where it lies (place.holder stays
+    // nullptr otherwise), with its indices evaluated once.
+    virtual Value evalElement(Runtime& rt, ElementPlace&) const { return eval(rt); }
     virtual bool isLiteral() const { return false; }
     int line = 0;
 };
@@ -59,6 +79,9 @@ struct Procedure {
     int slotCount = 0;        // parameters, the return value, then locals
     std::unordered_map<std::string, int> locals;          // declared: parameters, Dim, Const-free
     std::unordered_map<std::string, int> implicitLocals;  // used undeclared: a local unless a global exists
+    // Implicit locals that a ReDim names: the script's variable when one exists, else a local that
+    // Option Explicit allows, as ReDim declares it.
+    std::unordered_set<std::string> redimmed;
     std::unordered_map<std::string, Value> constants;
     Block body;
     int line = 0;

@@ -683,6 +683,69 @@ const Case missingElements[] = {
 };
 INSTANTIATE_TEST_SUITE_P(MissingElements, Language, testing::ValuesIn(missingElements));
 
+// An error reports the line of the statement that raised it, also when a procedure the statement
+// called has returned before it; an error inside the procedure keeps the procedure's line.
+const Case errorLines[] = {
+    {"Function F()\n F = 0\nEnd Function\ny = 1 / F()", "1", "error 11@4"},
+    {"Sub S(a, b)\nEnd Sub\nFunction F()\n F = 1\nEnd Function\nS F(), 1 / 0", "1", "error 11@6"},
+    {"Function G()\n G = 2\nEnd Function\nFunction F()\n F = G() / 0\nEnd Function\ny = F()", "1", "error 11@5"},
+    {"Function F()\n On Error Resume Next\n F = 1 / 0\n F = \"a\"\nEnd Function\nx = F() * 2", "1", "error 13@6"},
+    {"Function F()\n F = 1 / 0\nEnd Function\nx = F()", "1", "error 11@2"},
+    {"Function F()\n F = \"a\"\nEnd Function", "F() * 2", "error 13@0"},  // an evaluation has no line
+};
+INSTANTIATE_TEST_SUITE_P(ErrorLines, Language, testing::ValuesIn(errorLines));
+
+// ReDim in a procedure finds its name as any other statement does: a local, else the script's
+// variable; only a name that is neither becomes a new local, also under Option Explicit.
+const Case redimScope[] = {
+    {"Dim g\nSub S()\n ReDim g(3)\nEnd Sub\nS", "UBound(g)", "Long:3"},
+    {"Sub S()\n ReDim g(2)\nEnd Sub\nDim g\nS", "UBound(g)", "Long:2"},
+    {"g = 0\nSub S()\n ReDim g(4)\n g(4) = 1\nEnd Sub\nS", "UBound(g) & g(4)", "String:41"},
+    {"Dim g()\nReDim g(1)\ng(1) = 7\nSub S()\n ReDim Preserve g(3)\n g(3) = 1\nEnd Sub\nS", "g(1) & g(3) & UBound(g)",
+        "String:713"},
+    {"Dim g\ng = 5\nSub S()\n Dim g\n ReDim g(2)\nEnd Sub\nS", "g", "Integer:5"},
+    {"Dim g\ng = 5\nSub S(g)\n ReDim g(2)\nEnd Sub\nS 1", "g", "Integer:5"},
+    {"Sub S()\n ReDim t(2)\n t(2) = 1\nEnd Sub\nS", "IsEmpty(t)", "Boolean:True"},
+    {"Option Explicit\nDim r\nSub S()\n ReDim t(2)\n t(2) = 6\n r = t(2)\nEnd Sub\nS", "r", "Integer:6"},
+    {"Dim g(2)\nSub S()\n ReDim g(3)\nEnd Sub\nS", "1", "error 10@3"},
+};
+INSTANTIATE_TEST_SUITE_P(ReDimScope, Language, testing::ValuesIn(redimScope));
+
+// Erase leaves a dynamic array an array without elements, ready for ReDim; a fixed-size array keeps
+// its size with every element Empty.
+const Case erase[] = {
+    {"ReDim a(2)\nErase a", "IsArray(a) And TypeName(a) = \"Variant()\"", "Boolean:True"},
+    {"Dim a()\nReDim a(2)\nErase a\nx = UBound(a)", "1", "error 9@4"},
+    {"ReDim a(2)\nErase a\nx = a(0)", "1", "error 9@3"},
+    {"ReDim a(2)\na(1) = 4\nErase a\nReDim a(1)\na(1) = 3", "a(1) & UBound(a)", "String:31"},
+    {"ReDim a(2)\nErase a\nReDim Preserve a(1)\na(1) = 3", "a(1)", "Integer:3"},
+    {"ReDim a(2)\nErase a\nn = 0\nFor Each v In a\n n = n + 1\nNext", "n", "Integer:0"},
+    {"Dim g()\nReDim g(2)\nSub S()\n Erase g\nEnd Sub\nS", "IsArray(g)", "Boolean:True"},
+    {"Dim a(2)\na(1) = 4\nErase a", "UBound(a) & IsEmpty(a(1))", "String:2True"},
+    {"Dim a(2)\nErase a\nReDim a(3)", "1", "error 10@3"},
+    {"x = 5\nErase x", "1", "error 13@2"},
+};
+INSTANTIATE_TEST_SUITE_P(Erase, Language, testing::ValuesIn(erase));
+
+// An array element passed ByRef: its indices are evaluated once, and the value goes back to that
+// element after the call, unless the call took the element away; a temporary's element goes nowhere.
+const Case byRefElements[] = {
+    {"Dim a(3)\nn = 0\nFunction F()\n n = n + 1\n F = n\nEnd Function\nSub S(x)\n x = 9\nEnd Sub\nS a(F())",
+        "n & a(1) & IsEmpty(a(2))", "String:19True"},
+    {"a = Array(Array(1, 2), 3)\nn = 0\nFunction F()\n n = n + 1\n F = n - 1\nEnd Function\nSub S(x)\n x = 9\nEnd "
+     "Sub\nS a(0)(F())",
+        "n & a(0)(0) & a(0)(1)", "String:192"},
+    {"Function T()\n Dim a(2), i\n i = 1\n a(1) = 4\n S a(i)\n T = a(1)\nEnd Function\nSub S(x)\n i = 2\n x = x * 2\nEnd Sub",
+        "T()", "Integer:8"},
+    // The call shrinks the array, replaces it with a number or erases it: nothing is written back.
+    {"a = Array(1, 2, 3)\nSub S(x)\n a = Array(0)\n x = 5\nEnd Sub\nS a(2)", "UBound(a) & a(0)", "String:00"},
+    {"a = Array(1, 2, 3)\nSub S(x)\n a = 7\n x = 5\nEnd Sub\nS a(2)", "a", "Integer:7"},
+    {"ReDim a(2)\nSub S(x)\n Erase a\n x = 5\nEnd Sub\nS a(1)\ny = 1", "y & IsArray(a)", "String:1True"},
+    {"Function G()\n G = Array(1, 2)\nEnd Function\nSub S(x)\n x = 9\nEnd Sub\nS G()(0)\ny = 1", "y", "Integer:1"},
+    {"Sub S(x)\n x = 9\nEnd Sub\nS Split(\"a b\")(1)\ny = 1", "y", "Integer:1"},
+};
+INSTANTIATE_TEST_SUITE_P(ByRefElements, Language, testing::ValuesIn(byRefElements));
+
 // What panels may not use stays refused, with its own error.
 const Case refused[] = {
     {"With x\nEnd With", "1", "error 1050@1"},
@@ -822,6 +885,10 @@ TEST(Engine, ErrorsCarryTheLineOfTheAddedCode)
     EXPECT_FALSE(engine.addCode("x = 1\ny = 1 / 0", 40));
     EXPECT_EQ(engine.lastError().line, 41);
     EXPECT_EQ(engine.lastError().message(), "VBScript runtime error 11 at line 41: Division by zero");
+    // The division runs after Zero returned: the line is the caller's.
+    Engine called;
+    EXPECT_FALSE(called.addCode("Function Zero()\n Zero = 0\nEnd Function\ny = 1 / Zero()", 40));
+    EXPECT_EQ(called.lastError().message(), "VBScript runtime error 11 at line 43: Division by zero");
 }
 
 TEST(Engine, DeepNestingIsRefusedNotRecursed)

@@ -402,4 +402,42 @@ Sub MissingElements
 End Sub
 Call MissingElements
 
+
+' ReDim in a procedure resizes the script's array of that name and makes a local only of a name
+' that is neither; Erase leaves a dynamic array an array without elements; an array element passed
+' ByRef has its indices evaluated once.
+Dim shared(), calls
+ReDim shared(1)
+shared(1) = "kept"
+Sub GrowShared
+    ReDim Preserve shared(3)
+    shared(3) = "new"
+    ReDim own(2)
+    own(2) = 1
+End Sub
+Call GrowShared
+Call ok(UBound(shared) = 3, "ReDim Preserve of the script's array in a Sub gave it " & UBound(shared))
+Call ok(shared(1) = "kept" And shared(3) = "new", "ReDim Preserve in a Sub: " & shared(1) & " " & shared(3))
+Sub EraseShared
+    On Error Resume Next
+    Erase shared
+    Call ok(IsArray(shared), "an erased dynamic array is " & TypeName(shared))
+    x = UBound(shared)
+    Call ok(Err.Number = 9, "UBound of an erased array: " & Err.Number)
+End Sub
+Call EraseShared
+ReDim shared(3)
+Call ok(UBound(shared) = 3, "ReDim after Erase gave " & UBound(shared))
+Function NextIndex()
+    calls = calls + 1
+    NextIndex = calls
+End Function
+Sub SetToNine(n)
+    n = 9
+End Sub
+calls = 0
+SetToNine shared(NextIndex())
+Call ok(calls = 1, "the index of a ByRef element was evaluated " & calls & " times")
+Call ok(shared(1) = 9 And IsEmpty(shared(2)), "a ByRef element wrote back to " & shared(1) & "/" & shared(2))
+
 Call done()
