@@ -94,16 +94,6 @@ TEST_F(FileListPanels, OpenClearOfEachOtherOnTheHostsOneList)
     EXPECT_EQ(names(*again), both);
 }
 
-// A column a user must scroll sideways to reach, or whose title does not show whole.
-std::vector<zt::test::TextFitFault> columnFaults(QWidget& window)
-{
-    std::vector<zt::test::TextFitFault> faults;
-    for (const zt::test::TextFitFault& fault : zt::test::textFitFaults(window))
-        if (fault.problem.startsWith("column past the view") || fault.widget.contains("QHeaderView"))
-            faults.push_back(fault);
-    return faults;
-}
-
 TEST_F(FileListPanels, PanelAndTheFunctionListOfARowShowEveryColumn)
 {
     QPointer<host::ChildFrame> frame = openPanel("NWFileList2");
@@ -112,7 +102,8 @@ TEST_F(FileListPanels, PanelAndTheFunctionListOfARowShowEveryColumn)
     QTreeWidget* rows = rowsOf(*frame);
     ASSERT_EQ(rows->topLevelItemCount(), 1);
     EXPECT_EQ(rows->horizontalScrollBar()->maximum(), 0) << "Status and #Line behind a scroll bar";
-    EXPECT_TRUE(columnFaults(*frame).empty()) << zt::test::describe(columnFaults(*frame));
+    const auto frameFaults = zt::test::columnFaults(*frame);
+    EXPECT_TRUE(frameFaults.empty()) << zt::test::describe(frameFaults);
 
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->topLevelItem(0)).center());
     QWidget* functions = nullptr;
@@ -125,7 +116,8 @@ TEST_F(FileListPanels, PanelAndTheFunctionListOfARowShowEveryColumn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return functionList->isVisible(); }));
     EXPECT_GE(functions->frameGeometry().width(), 320);
     EXPECT_EQ(functionList->horizontalScrollBar()->maximum(), 0) << "Reg# behind a scroll bar";
-    EXPECT_TRUE(columnFaults(*functions).empty()) << zt::test::describe(columnFaults(*functions));
+    const auto functionsFaults = zt::test::columnFaults(*functions);
+    EXPECT_TRUE(functionsFaults.empty()) << zt::test::describe(functionsFaults);
 }
 
 }  // namespace

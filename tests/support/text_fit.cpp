@@ -334,6 +334,15 @@ std::vector<ShownText> shownTexts(QWidget& window, const TextFitExempt& exempt)
     return texts;
 }
 
+std::vector<TextFitFault> columnFaults(QWidget& window)
+{
+    std::vector<TextFitFault> faults;
+    for (const TextFitFault& fault : textFitFaults(window))
+        if (fault.problem.startsWith("column past the view") || fault.widget.contains("QHeaderView"))
+            faults.push_back(fault);
+    return faults;
+}
+
 std::string describe(const std::vector<TextFitFault>& faults)
 {
     std::string out;

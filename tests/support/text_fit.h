@@ -46,6 +46,10 @@ struct ShownText {
 // The texts that the widgets checked by textFitFaults draw, each where it shows.
 std::vector<ShownText> shownTexts(QWidget& window, const TextFitExempt& exempt = {});
 
+// The faults of textFitFaults that hide a list's columns: a column a user must scroll sideways to
+// reach, or a column title that does not show whole.
+std::vector<TextFitFault> columnFaults(QWidget& window);
+
 // One line per fault, for a test's failure message.
 std::string describe(const std::vector<TextFitFault>& faults);
 

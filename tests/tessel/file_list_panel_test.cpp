@@ -300,16 +300,6 @@ TEST_F(FileListPanelTest, ClickOpensTheFunctionDialogBesideThePanelAndItFollows)
     EXPECT_EQ(panel->functionDialog(), 0u) << "the close notice makes the panel forget it";
 }
 
-// A column a user must scroll sideways to reach, or whose title does not show whole.
-std::vector<zt::test::TextFitFault> columnFaults(QWidget& window)
-{
-    std::vector<zt::test::TextFitFault> faults;
-    for (const zt::test::TextFitFault& fault : zt::test::textFitFaults(window))
-        if (fault.problem.startsWith("column past the view") || fault.widget.contains("QHeaderView"))
-            faults.push_back(fault);
-    return faults;
-}
-
 // The panel as NWFileList2 leaves it (its own size), and the function dialog a click opens beside
 // it, for a file with a few functions and for one with more than the dialog shows at once.
 TEST_F(FileListPanelTest, PanelAndItsFunctionDialogShowEveryColumnWhole)
@@ -330,7 +320,8 @@ TEST_F(FileListPanelTest, PanelAndItsFunctionDialogShowEveryColumnWhole)
     QTreeWidget* rows = list();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows->verticalScrollBar()->isVisible(); }));
     EXPECT_EQ(rows->horizontalScrollBar()->maximum(), 0) << "Status and #Line behind a scroll bar";
-    EXPECT_TRUE(columnFaults(*panel).empty()) << zt::test::describe(columnFaults(*panel));
+    const auto panelFaults = zt::test::columnFaults(*panel);
+    EXPECT_TRUE(panelFaults.empty()) << zt::test::describe(panelFaults);
 
     for (const char* file : {"long_register_file_name_of_a_tuning_session", "many"}) {
         SCOPED_TRACE(file);
@@ -345,7 +336,8 @@ TEST_F(FileListPanelTest, PanelAndItsFunctionDialogShowEveryColumnWhole)
         ASSERT_TRUE(QTest::qWaitFor([&] { return functionList->isVisible(); }));
         EXPECT_GE(functions->frameGeometry().width(), 320);
         EXPECT_EQ(functionList->horizontalScrollBar()->maximum(), 0) << "Reg# behind a scroll bar";
-        EXPECT_TRUE(columnFaults(*functions).empty()) << zt::test::describe(columnFaults(*functions));
+        const auto functionsFaults = zt::test::columnFaults(*functions);
+        EXPECT_TRUE(functionsFaults.empty()) << zt::test::describe(functionsFaults);
     }
     EXPECT_TRUE(functionDialog()->findChild<QTreeWidget*>("1005")->verticalScrollBar()->isVisible());
 }
