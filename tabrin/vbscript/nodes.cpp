@@ -652,6 +652,9 @@ Flow ForStmt::exec(Runtime& rt) const
         if (flow != Flow::Normal)
             return flow;
         rt.tick();
+        // The body left the current line on its own last statement; stepping the counter the body
+        // may have changed belongs to the For line.
+        rt.line = line;
         if (c->isWholeNumber() && increment.isWholeNumber())
             *c = Value::fromInt64(std::int64_t(c->rawInt()) + increment.rawInt(),
                 c->isIntegerLike() && increment.isIntegerLike());
@@ -681,6 +684,9 @@ Flow ForEachStmt::exec(Runtime& rt) const
 Flow DoStmt::exec(Runtime& rt) const
 {
     for (;;) {
+        // Each pass after the first comes back from the body's last line: a test reports the line
+        // that holds it.
+        rt.line = line;
         if (test == PreWhile && !condition->eval(rt).toBool())
             break;
         if (test == PreUntil && condition->eval(rt).toBool())
@@ -691,6 +697,7 @@ Flow DoStmt::exec(Runtime& rt) const
         if (flow != Flow::Normal)
             return flow;
         rt.tick();
+        rt.line = loopLine;
         if (test == PostWhile && !condition->eval(rt).toBool())
             break;
         if (test == PostUntil && condition->eval(rt).toBool())

@@ -276,6 +276,7 @@ public:
     Flow exec(Runtime& rt) const override;
     Test test = None;
     ExprPtr condition;
+    int loopLine = 0;  // the Loop statement's, which holds a test made after the body
     Block body;
 };
 

@@ -540,6 +540,7 @@ private:
         ++loops_.doDepth;
         block(stmt->body, {"loop"});
         --loops_.doDepth;
+        stmt->loopLine = peek().line;
         expectWord("loop");
         if (stmt->test == DoStmt::None) {
             if (acceptWord("while")) {

@@ -692,6 +692,17 @@ const Case errorLines[] = {
     {"Function F()\n On Error Resume Next\n F = 1 / 0\n F = \"a\"\nEnd Function\nx = F() * 2", "1", "error 13@6"},
     {"Function F()\n F = 1 / 0\nEnd Function\nx = F()", "1", "error 11@2"},
     {"Function F()\n F = \"a\"\nEnd Function", "F() * 2", "error 13@0"},  // an evaluation has no line
+    // A loop's test after its body runs is on the line that holds it, not the body's last line.
+    {"i = 0\nDo\n i = i + 1\nLoop Until \"a\" * i", "1", "error 13@4"},
+    {"i = 0\nDo\n i = i + 1\nLoop While 1 / (1 - i)", "1", "error 11@4"},
+    {"i = 0\nDo\n i = i + 1\n\nLoop _\n Until \"a\" * i", "1", "error 13@5"},
+    {"i = 0\nDo While 1 / (1 - i)\n i = i + 1\nLoop", "1", "error 11@2"},
+    {"i = 0\nDo Until 1 / (1 - i) = 5\n i = i + 1\nLoop", "1", "error 11@2"},
+    {"i = 0\nWhile 1 / (1 - i)\n i = i + 1\nWend", "1", "error 11@2"},
+    {"Function F()\n F = i\nEnd Function\ni = 0\nDo\n i = i + 1\nLoop Until F() * \"a\"", "1",
+        "error 13@7"},
+    {"Sub S()\n Do\n  n = n + 1\n Loop While \"a\" * n\nEnd Sub\nS", "1", "error 13@4"},
+    {"For i = 1 To 3\n i = \"a\"\nNext", "1", "error 13@1"},  // the counter is stepped on the For line
 };
 INSTANTIATE_TEST_SUITE_P(ErrorLines, Language, testing::ValuesIn(errorLines));
 
