@@ -606,9 +606,11 @@ Flow AppendStmt::exec(Runtime& rt) const
 
 Flow IfStmt::exec(Runtime& rt) const
 {
-    for (const auto& [condition, body] : branches) {
-        if (condition->eval(rt).toBool())
-            return body.exec(rt);
+    for (const Branch& b : branches) {
+        // An ElseIf's condition is tested with the current line still on the If.
+        rt.line = b.line;
+        if (b.condition->eval(rt).toBool())
+            return b.body.exec(rt);
     }
     return otherwise.exec(rt);
 }
@@ -618,6 +620,8 @@ Flow SelectStmt::exec(Runtime& rt) const
     const Value v = test->eval(rt);
     const bool literal = test->isLiteral();
     for (const auto& c : cases) {
+        // A Case's values are tested with the current line still on the Select Case.
+        rt.line = c.line;
         for (const auto& e : c.values) {
             if (compare(Compare::Eq, v, e->eval(rt), literal, e->isLiteral()).toBool())
                 return c.body.exec(rt);

@@ -239,8 +239,13 @@ public:
 
 class IfStmt : public Stmt {
 public:
+    struct Branch {
+        ExprPtr condition;
+        Block body;
+        int line = 0;  // the If's or ElseIf's, which holds the condition
+    };
     Flow exec(Runtime& rt) const override;
-    std::vector<std::pair<ExprPtr, Block>> branches;
+    std::vector<Branch> branches;
     Block otherwise;
 };
 
@@ -249,6 +254,7 @@ public:
     struct Case {
         std::vector<ExprPtr> values;
         Block body;
+        int line = 0;  // the Case's, which holds the values
     };
     Flow exec(Runtime& rt) const override;
     ExprPtr test;

@@ -428,7 +428,7 @@ private:
             Block then;
             if (!atStatementEnd() && !isWord("else"))
                 lineStatements(then);
-            stmt->branches.emplace_back(std::move(test), std::move(then));
+            stmt->branches.push_back({std::move(test), std::move(then), stmt->line});
             if (acceptWord("else"))
                 lineStatements(stmt->otherwise);
             acceptLineEndIf();
@@ -437,13 +437,13 @@ private:
         }
         Block then;
         block(then, {"elseif", "else", "end"});
-        stmt->branches.emplace_back(std::move(test), std::move(then));
-        while (acceptWord("elseif")) {
+        stmt->branches.push_back({std::move(test), std::move(then), stmt->line});
+        for (int line = peek().line; acceptWord("elseif"); line = peek().line) {
             ExprPtr c = condition();
             expectWord("then");
             Block body;
             block(body, {"elseif", "else", "end"});
-            stmt->branches.emplace_back(std::move(c), std::move(body));
+            stmt->branches.push_back({std::move(c), std::move(body), line});
         }
         if (acceptWord("else"))
             block(stmt->otherwise, {"end"});
@@ -474,6 +474,7 @@ private:
         for (;;) {
             while (peek().kind == Tok::Newline)
                 next();
+            const int caseLine = peek().line;
             if (!acceptWord("case"))
                 break;
             if (acceptWord("else")) {
@@ -481,6 +482,7 @@ private:
                 break;
             }
             SelectStmt::Case c;
+            c.line = caseLine;
             do {
                 c.values.push_back(expression());
             } while (acceptOp(","));

@@ -703,6 +703,14 @@ const Case errorLines[] = {
         "error 13@7"},
     {"Sub S()\n Do\n  n = n + 1\n Loop While \"a\" * n\nEnd Sub\nS", "1", "error 13@4"},
     {"For i = 1 To 3\n i = \"a\"\nNext", "1", "error 13@1"},  // the counter is stepped on the For line
+    // An ElseIf's condition and a Case's values are on their own line, not the If's or Select's.
+    {"x = 0\nIf x Then\n y = 1\nElseIf \"a\" * 2 Then\n y = 2\nEnd If", "1", "error 13@4"},
+    {"x = 0\nIf x Then\nElseIf x Then\nElseIf 1 / x Then\nElse\nEnd If", "1", "error 11@4"},
+    {"x = 0\nIf x Then\n\nElseIf _\n \"a\" * 2 Then\nEnd If", "1", "error 13@4"},
+    {"Function F()\n F = 0\nEnd Function\nIf F() Then\nElseIf F() * \"a\" Then\nEnd If", "1", "error 13@5"},
+    {"x = 1\nSelect Case x\nCase 0\n y = 0\nCase \"a\" * 2\n y = 1\nEnd Select", "1", "error 13@5"},
+    {"Select Case 1\nCase 2, 3\nCase 4, 1 / 0\nCase Else\nEnd Select", "1", "error 11@3"},
+    {"Sub S(v)\n Select Case v\n Case 1\n Case \"a\" * v\n End Select\nEnd Sub\nS 2", "1", "error 13@4"},
 };
 INSTANTIATE_TEST_SUITE_P(ErrorLines, Language, testing::ValuesIn(errorLines));
 
