@@ -272,7 +272,7 @@ TEST_F(SensorFlowTest, BrokenJpegFramesKeepThePreviousImage)
         std::function<void(std::vector<std::uint8_t>&)> damage;
     } cases[] = {
         { "no start marker", [](std::vector<std::uint8_t>& f) { f[1] = 0x00; } },
-        { "no end marker", [](std::vector<std::uint8_t>& f) { f.resize(f.size() - 2); } },
+        { "no end marker", [](std::vector<std::uint8_t>& f) { f.erase(f.end() - 2, f.end()); } },
         { "corrupt header",
             [](std::vector<std::uint8_t>& f) { std::fill(f.begin() + 2, f.begin() + 40, 0xFF); } },
         { "cut short", [](std::vector<std::uint8_t>& f) { f.erase(f.begin() + 200, f.end() - 2); } },
