@@ -15,4 +15,10 @@ inline int creationFlags(FileCreation creation)
     return O_WRONLY | O_CREAT | O_CLOEXEC | (creation == FileCreation::New ? O_EXCL : O_TRUNC);
 }
 
+// The same as an fopen(3) mode for binary writing.
+inline const char* creationMode(FileCreation creation)
+{
+    return creation == FileCreation::New ? "wbx" : "wb";
+}
+
 } // namespace lumera

@@ -68,8 +68,7 @@ bool WriteWholeFile(const std::string& path, std::initializer_list<std::span<con
     };
     bool ok = false;
     {
-        std::unique_ptr<std::FILE, Closer> file(
-            std::fopen(path.c_str(), creation == FileCreation::New ? "wbx" : "wb"));
+        std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), creationMode(creation)));
         if (!file)
             return false;
         ok = true;

@@ -222,9 +222,9 @@ Value NameRef::eval(Runtime& rt) const
     case Binding::Local:
     case Binding::Global: {
         if (!hasArgs)
-            return b.kind == Binding::Local ? rt.frame->locals[b.slot] : *b.global;
+            return *storage(rt);
         const Indices indices = evalIndices(rt, args);
-        return elementAt(b.kind == Binding::Local ? rt.frame->locals[b.slot] : *b.global, indices);
+        return elementAt(*storage(rt), indices);
     }
     case Binding::Proc: return callProcedure(rt, *b.proc->proc, args);
     case Binding::Host: return callHost(rt, b.object, b.slot, args);
@@ -239,10 +239,9 @@ Value NameRef::eval(Runtime& rt) const
 
 Value NameRef::evalElement(Runtime& rt, ElementPlace& place) const
 {
-    const Binding& b = bind(rt);
-    if (!hasArgs || (b.kind != Binding::Local && b.kind != Binding::Global))
+    Value* holder = hasArgs ? storage(rt) : nullptr;
+    if (!holder)
         return eval(rt);
-    Value* holder = b.kind == Binding::Local ? &rt.frame->locals[b.slot] : b.global;
     Indices indices = evalIndices(rt, args);
     Value v = elementAt(*holder, indices);
     place.holder = holder;
@@ -250,10 +249,8 @@ Value NameRef::evalElement(Runtime& rt, ElementPlace& place) const
     return v;
 }
 
-Value* NameRef::address(Runtime& rt) const
+Value* NameRef::storage(Runtime& rt) const
 {
-    if (hasArgs)
-        return nullptr;
     const Binding& b = bind(rt);
     if (b.kind == Binding::Local)
         return &rt.frame->locals[b.slot];
@@ -262,12 +259,14 @@ Value* NameRef::address(Runtime& rt) const
     return nullptr;
 }
 
+Value* NameRef::address(Runtime& rt) const
+{
+    return hasArgs ? nullptr : storage(rt);
+}
+
 Value* NameRef::variable(Runtime& rt) const
 {
-    const Binding& b = bind(rt);
-    Value* holder = b.kind == Binding::Local ? &rt.frame->locals[b.slot]
-        : b.kind == Binding::Global          ? b.global
-                                             : nullptr;
+    Value* holder = storage(rt);
     if (!holder)
         raise(ErrIllegalAssignment, standardDescription(ErrIllegalAssignment) + ": '" + spelt + "'");
     return holder;
@@ -334,16 +333,7 @@ Value* IndexExpr::target(Runtime& rt) const
 Value IndexExpr::evalElement(Runtime& rt, ElementPlace& place) const
 {
     const IndexChain chain(this);
-    Value* holder = nullptr;
-    if (chain.name) {
-        const Binding& b = chain.name->bind(rt);
-        if (b.kind == Binding::Local)
-            holder = &rt.frame->locals[b.slot];
-        else if (b.kind == Binding::Global)
-            holder = b.global;
-    } else {
-        holder = chain.root->address(rt);
-    }
+    Value* holder = chain.name ? chain.name->storage(rt) : chain.root->address(rt);
     // An element of what a function or a host member gave is a temporary: nothing to write back.
     if (!holder)
         return eval(rt);

@@ -75,7 +75,9 @@ public:
     Value eval(Runtime& rt) const override;
     Value* address(Runtime& rt) const override;
     Value* target(Runtime& rt) const override;
-    // The variable the name stands for, without its indices; Illegal assignment when it is none.
+    // The variable the name binds, without its indices; nullptr when it binds no variable.
+    Value* storage(Runtime& rt) const;
+    // The same; Illegal assignment when it is none.
     Value* variable(Runtime& rt) const;
     Value evalElement(Runtime& rt, ElementPlace& place) const override;
     const Binding& bind(Runtime& rt) const
