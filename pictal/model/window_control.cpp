@@ -151,8 +151,8 @@ void WindowControl::writeAll(bool changeDisplay)
     if (!changeDisplay)
         return;
     if (auto* block = static_cast<std::int32_t*>(DisplayDDEInit())) {
-        // An end at or before its start leaves the sensor at least one column or line; a picture size
-        // below 1 would tell the viewers of none.
+        // An end at or before its start still leaves a picture: the viewers are told of at least one
+        // column and line, never of a size below 1.
         block[2] = std::max(width(), 1);
         block[3] = std::max(height(), 1);
         platform::broadcastMessage(platform::registerWindowMessage("ZT Display"), 1, 0);

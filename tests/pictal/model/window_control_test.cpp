@@ -107,15 +107,18 @@ void PrintTo(const StepCase& c, std::ostream* os)
 }
 
 const StepCase kSteps[] = {
-    {"HorizontalStartUpAtTheTop", "", {2047, 2047, 0, 480}, WindowControl::HStartSpin, 0, {2047, 2047, 0, 480}},
+    {"HorizontalStartUpAtTheTop", "", {2047, 2047, 0, 480}, WindowControl::HStartSpin, 0,
+     {2047, 2047, 0, 480}},
     {"HorizontalEndUpAtTheTop", "", {0, 2047, 0, 480}, WindowControl::HEndSpin, 0, {0, 2047, 0, 480}},
-    {"HorizontalShiftUpStopsTheEnd", "", {100, 2047, 0, 480}, WindowControl::HShiftSpin, 0, {101, 2047, 0, 480}},
+    {"HorizontalShiftUpStopsTheEnd", "", {100, 2047, 0, 480}, WindowControl::HShiftSpin, 0,
+     {101, 2047, 0, 480}},
     {"VerticalEndUpAtTheTop", "", {0, 640, 8, 2047}, WindowControl::VEndSpin, 0, {0, 640, 8, 2047}},
     {"VerticalShiftUpStopsTheEnd", "", {0, 640, 8, 2047}, WindowControl::VShiftSpin, 0, {0, 640, 9, 2047}},
     {"VerticalStartUpInASixBitHighField", "6 19 3f 0\n", {0, 640, 511, 600}, WindowControl::VStartSpin, 0,
      {0, 640, 511, 600}},
     // The end's down arrow at 0 wraps to the range, which is held to the end's fields like a number typed.
-    {"WrapToARangeBeyondTheFields", "10 900 0 0\n", {0, 0, 0, 480}, WindowControl::HEndSpin, 1, {0, 2047, 0, 480}},
+    {"WrapToARangeBeyondTheFields", "10 900 0 0\n", {0, 0, 0, 480}, WindowControl::HEndSpin, 1,
+     {0, 2047, 0, 480}},
     {"WrapToARangeBeyondANarrowField", "4 18 7f 0\n", {0, 0, 0, 480}, WindowControl::HEndSpin, 1,
      {0, 1023, 0, 480}},
 };

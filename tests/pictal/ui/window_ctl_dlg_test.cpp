@@ -154,7 +154,8 @@ const TypedCase kTyped[] = {
     // Beyond what its two registers hold (high register << 3 | 3 low bits): the largest they hold.
     {"HorizontalStartBeyondItsRegisters", {{kHStart, "5000"}}, Qt::Key_Return, {2047, 656, 8, 488}, 209, 480},
     {"HorizontalEndBeyondItsRegisters", {{kHEnd, "2048"}}, Qt::Key_Return, {16, 2047, 8, 488}, 2031, 480},
-    {"VerticalStartBeyondItsRegisters", {{kVStart, "4096"}}, Qt::Key_Return, {16, 656, 2047, 488}, 640, -1559},
+    {"VerticalStartBeyondItsRegisters", {{kVStart, "4096"}}, Qt::Key_Return, {16, 656, 2047, 488}, 640,
+     -1559},
     {"VerticalEndBeyondItsRegisters", {{kVEnd, "99999"}}, Qt::Key_Return, {16, 656, 8, 2047}, 640, 2039},
     {"EveryEditBeyondItsRegisters", {{kHStart, "3000"}, {kHEnd, "4000"}, {kVStart, "2100"}, {kVEnd, "9999"}},
      Qt::Key_Return, {2047, 2047, 2047, 2047}, 0, 0},
