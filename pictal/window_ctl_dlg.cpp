@@ -118,7 +118,7 @@ void CWindowCtlDlg::OnInitDialog()
     ReadAll();
 }
 
-// Enter in an edit writes what the four edits show, as a step does but without stepping. The edit's own
+// Enter in an edit writes what the four edits show, held as a step holds it, without stepping. The edit's own
 // handling would pass it on only for a complete number, and to no effect.
 bool CWindowCtlDlg::eventFilter(QObject* watched, QEvent* event)
 {
@@ -126,7 +126,6 @@ bool CWindowCtlDlg::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             takeEdits();
-            model_->holdValues();
             writeShown();
             return true;
         }
@@ -172,10 +171,11 @@ void CWindowCtlDlg::OnVScroll(int spin, int code)
         writeShown();
 }
 
+// The edits and sizes show the values as held for the registers, which is what reads back.
 void CWindowCtlDlg::writeShown()
 {
-    showValues();
     model_->writeAll(changeDisplay_->isChecked());
+    showValues();
 }
 
 void CWindowCtlDlg::OnDebug()

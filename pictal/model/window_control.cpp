@@ -2,6 +2,7 @@
 #include "pictal/model/window_control.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 
@@ -18,14 +19,49 @@ constexpr std::array<std::pair<int, int>, WindowControl::FieldCount> kDefaultFie
     {0x32, 0x07}, {0x17, 0xFF}, {0x32, 0x38}, {0x18, 0xFF}, {0x03, 0x07}, {0x19, 0xFF}, {0x03, 0x38}, {0x1A, 0xFF},
 }};
 
-int shifted(int value, int shift)
+// A shift outside the number's bits leaves the high part out.
+bool usable(int shift)
 {
-    return shift >= 0 && shift < 31 ? value >> shift : 0;
+    return shift >= 0 && shift < 31;
 }
 
 int combined(int high, int shift, int low)
 {
-    return shift >= 0 && shift < 31 ? int(std::min<long long>((long long)high << shift, INT_MAX)) | low : low;
+    return usable(shift) ? int(std::min<long long>((long long)high << shift, INT_MAX)) | low : low;
+}
+
+// The bits of a value its two fields give back: the low field's from bit 0 up, the high field's from
+// the shift up. Where they overlap both carry the same bits; a bit neither holds (a gap in a mask, or a
+// shift beyond the low field's width) never reaches the sensor.
+std::uint32_t heldBits(const RegisterRole& low, const RegisterRole& high, int shift)
+{
+    std::uint64_t bits = std::uint32_t(FieldMaximum(low.mask));
+    if (usable(shift))
+        bits |= std::uint64_t(std::uint32_t(FieldMaximum(high.mask))) << shift;
+    return std::uint32_t(bits & INT_MAX);
+}
+
+// The largest number up to value made of held bits only, so the registers read back what the dialog
+// shows; a number beyond the fields stops at the largest they hold, one below 0 at 0.
+int held(int value, std::uint32_t bits)
+{
+    std::uint32_t v = std::uint32_t(std::max(value, 0));
+    if (const std::uint32_t lost = v & ~bits) {
+        const std::uint32_t top = std::uint32_t(1) << (std::bit_width(lost) - 1);
+        v = (v & ~(top | (top - 1))) | (bits & (top - 1));
+    }
+    return int(v);
+}
+
+// Each of the four values with the fields and the shift it is split over, in the order of the writes.
+template <typename F>
+void forEachValue(WindowControl& w, F f)
+{
+    using W = WindowControl;
+    f(w.hStart, w.fields[W::HStartLow], w.fields[W::HStartHigh], w.hStartShift);
+    f(w.hEnd, w.fields[W::HEndLow], w.fields[W::HEndHigh], w.hEndShift);
+    f(w.vStart, w.fields[W::VStartLow], w.fields[W::VStartHigh], w.vStartShift);
+    f(w.vEnd, w.fields[W::VEndLow], w.fields[W::VEndHigh], w.vEndShift);
 }
 
 int stepped(int value, int scrollCode)
@@ -107,21 +143,18 @@ void WindowControl::readAll()
 
 void WindowControl::writeAll(bool changeDisplay)
 {
-    const auto writePair = [&](Field low, Field high, int value, int shift) {
-        value = std::max(value, 0);
-        // The low field takes the value's low bits; the high part is clamped to its register.
-        WriteRoleField(busId_, fields[low], value & FieldMaximum(fields[low].mask));
-        WriteRoleField(busId_, fields[high], shifted(value, shift));
-    };
-    writePair(HStartLow, HStartHigh, hStart, hStartShift);
-    writePair(HEndLow, HEndHigh, hEnd, hEndShift);
-    writePair(VStartLow, VStartHigh, vStart, vStartShift);
-    writePair(VEndLow, VEndHigh, vEnd, vEndShift);
+    holdValues();
+    forEachValue(*this, [this](int value, const RegisterRole& low, const RegisterRole& high, int shift) {
+        WriteRoleField(busId_, low, value & FieldMaximum(low.mask));
+        WriteRoleField(busId_, high, usable(shift) ? (value >> shift) & FieldMaximum(high.mask) : 0);
+    });
     if (!changeDisplay)
         return;
     if (auto* block = static_cast<std::int32_t*>(DisplayDDEInit())) {
-        block[2] = width();
-        block[3] = height();
+        // An end at or before its start still leaves a picture: the viewers are told of at least one
+        // column and line, never of a size below 1.
+        block[2] = std::max(width(), 1);
+        block[3] = std::max(height(), 1);
         platform::broadcastMessage(platform::registerWindowMessage("ZT Display"), 1, 0);
     }
 }
@@ -159,11 +192,11 @@ bool WindowControl::step(int spin, int code)
 
 void WindowControl::holdValues()
 {
-    hStart = std::max(hStart, 0);
     if (hEnd < 0)
         hEnd = range;
-    vStart = std::max(vStart, 0);
-    vEnd = std::max(vEnd, 0);
+    forEachValue(*this, [](int& value, const RegisterRole& low, const RegisterRole& high, int shift) {
+        value = held(value, heldBits(low, high, shift));
+    });
 }
 
 }  // namespace pictal

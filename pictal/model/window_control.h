@@ -34,14 +34,17 @@ public:
 
     // "Real All": chapter 2, then the eight fields.
     void readAll();
-    // Every field written; the high parts clamped to their registers' widths. When changeDisplay is set,
-    // the size goes to the display block (when there is one) and "ZT Display" 1 is posted.
+    // The four values held (holdValues), then every field written, so the registers read back the
+    // values. When changeDisplay is set, the size (at least 1 by 1) goes to the display block (when
+    // there is one) and "ZT Display" 1 is posted.
     void writeAll(bool changeDisplay);
     // A scroll step (code 0 up, 1 down) of one spin; false for other scroll bars. The four values are
     // then held as holdValues holds them.
     bool step(int spin, int scrollCode);
-    // The four values held where a step stops them: the starts and the vertical end at 0, a horizontal
-    // end below 0 wrapped to the range. Numbers typed go out held the same way as stepped ones.
+    // The four values held where a step stops them: a horizontal end below 0 wrapped to the range, the
+    // others at 0; then each at the largest number up to it that its two fields hold (the high field's
+    // bits from its shift up over the low field's), the wrapped range too. Numbers typed go out held
+    // the same way as stepped ones.
     void holdValues();
 
     const std::string& cfgPath() const { return cfgPath_; }
