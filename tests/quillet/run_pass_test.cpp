@@ -321,18 +321,19 @@ std::vector<DeepForm> deepForms()
         includes.emplace_back("f" + std::to_string(i) + ".ztt",
                               repeated("#ifdef A\n", 100) + "#include \"f" + std::to_string(i + 1) + ".ztt\"\n");
     }
-    // The first level stands on line 3; each pass gives up at the first level past the limit.
+    // The first level stands on line 3; each pass gives up at the first level past the limit and
+    // carries out nothing after it.
     return {
-        {"ifdef", repeated("#ifdef A\n", Far), {}, {"60 1 1 ffff"},
+        {"ifdef", repeated("#ifdef A\n", Far) + "60 2 2\n", {}, {"60 1 1 ffff"},
          {errorAt(tooDeep, 3 + limit), errorAt(tooDeep, 3 + limit)}, {errorAt(tooDeep, 3 + limit)}},
-        {"if", repeated("#if 1\n", Far), {}, {"60 1 1 ffff"},
+        {"if", repeated("#if 1\n", Far) + "60 2 2\n", {}, {"60 1 1 ffff"},
          {errorAt(tooDeep, 3 + limit), errorAt(tooDeep, 3 + limit)}, {errorAt(tooDeep, 3 + limit)}},
-        {"else", repeated("#ifndef A\n#else\n", Far), {}, {"60 1 1 ffff"},
+        {"else", repeated("#ifndef A\n#else\n", Far) + "60 2 2\n", {}, {"60 1 1 ffff"},
          {errorAt(tooDeep, 3 + 2 * limit), errorAt(tooDeep, 3 + 2 * limit)}, {errorAt(tooDeep, 3 + 2 * limit)}},
         // The definitions and sub-definitions passes count read-back blocks instead of reading them;
         // the run reads them nested in the outermost one.
-        {"ifcon", repeated("#ifcon\n", Far), {}, {"60 1 1 ffff"},
-         {errorAt(noEndif, 3 + Far), errorAt(noEndif, 3 + Far)}, {errorAt(tooDeep, 4 + limit)}},
+        {"ifcon", repeated("#ifcon\n", Far) + "60 2 2\n", {}, {"60 1 1 ffff"},
+         {errorAt(noEndif, 4 + Far), errorAt(noEndif, 4 + Far)}, {errorAt(tooDeep, 4 + limit)}},
         // Blocks count on through included files.
         {"blocks through includes", "#include \"f1.ztt\"\n", includes, {"60 1 1 ffff"},
          {errorAt(tooDeep, 1 + limit % 100), errorAt(tooDeep, 1 + limit % 100)},
