@@ -39,8 +39,9 @@ public:
     // Files nested deeper than this (a file that includes itself, directly or through others) are refused.
     static constexpr int MaxIncludeDepth = 16;
     // Blocks are read by recursion; a pass stops reading at this depth, so that a hostile script
-    // cannot exhaust the stack.
-    static constexpr int MaxBlockDepth = 1024;
+    // cannot exhaust the UI thread's stack. A few levels past what the nesting stacks hold, where
+    // nothing is active any more: each of those levels shows the stacks' refusal box.
+    static constexpr int MaxBlockDepth = ConditionStackSize + 4;
     // Larger script files are refused unread: every line, column and offset of a text, a tab
     // counting four columns, stays within 32 bits.
     static constexpr std::int64_t MaxScriptBytes = std::numeric_limits<std::int32_t>::max() / 4;

@@ -1,8 +1,11 @@
 // The run pass: list lines and the exact bus calls of register lines, delays, read-backs and includes.
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <pthread.h>
 
 #include <gtest/gtest.h>
 
@@ -257,31 +260,136 @@ TEST(RunPassNesting, At511LevelsNothingInnermostIsCarriedOut)
     EXPECT_TRUE(session.host.boxes.empty());
 }
 
-// Blocks are read by recursion: a script of thousands of nested blocks must stop the pass with a
-// message instead of running the stack out.
-TEST(RunPassNesting, HostileNestingStopsThePassWithAMessage)
+// Runs f on the calling thread (stack 0), as the tool runs scripts on the UI thread, which is the
+// main thread, or on a thread of its own with a stack of that many bytes.
+void onStack(std::size_t stack, const std::function<void()>& f)
 {
-    struct Case {
-        const char* level;
-        int stopLine;  // the line at which the passes give up
+    if (stack == 0) {
+        f();
+        return;
+    }
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack), 0);
+    pthread_t thread;
+    auto call = [](void* p) -> void* {
+        (*static_cast<const std::function<void()>*>(p))();
+        return nullptr;
     };
-    // Lines 1 and 2 are "#define A" and "60 1 1"; the first level stands on line 3.
-    for (const Case& c : {Case{"#ifdef A\n", 3 + ScriptCompiler::MaxBlockDepth},
-                          Case{"#if 1\n", 3 + ScriptCompiler::MaxBlockDepth},
-                          Case{"#ifndef A\n#else\n", 3 + 2 * ScriptCompiler::MaxBlockDepth},
-                          Case{"#ifcon\n", 4 + ScriptCompiler::MaxBlockDepth}}) {
-        std::string script = "#define A\n60 1 1\n";
-        for (int i = 0; i < 20000; ++i)
-            script += c.level;
-        script += "60 2 2\n";
-        test::ScriptSession session(script);
-        session.commands.DefineCompile();
-        session.host.errors.clear();
-        EXPECT_EQ(session.run(RunOutputList), std::vector<std::string>{"60 1 1 ffff"}) << c.level;
-        const std::string expected =
-            "[Error]  : [illegal grammer] blocks are nested too deep at Line[" + std::to_string(c.stopLine) + "]";
-        EXPECT_EQ(std::count(session.host.errors.begin(), session.host.errors.end(), expected), 1) << c.level;
-        EXPECT_EQ(session.host.errors.back(), expected) << c.level;
+    const int created = pthread_create(&thread, &attributes, call, const_cast<std::function<void()>*>(&f));
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(created, 0);
+    pthread_join(thread, nullptr);
+}
+
+std::string repeated(const std::string& piece, int times)
+{
+    std::string text;
+    text.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+struct DeepForm {
+    const char* name;
+    std::string script;  // after the lines "#define A" and "60 1 1"
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> list;
+    // What Define Compile (two passes) and the run report, besides the nesting stacks' refusals.
+    std::vector<std::string> compileErrors;
+    std::vector<std::string> runErrors;
+};
+
+std::string errorAt(const std::string& message, int line)
+{
+    return "[Error]  : " + message + " at Line[" + std::to_string(line) + "]";
+}
+
+std::vector<DeepForm> deepForms()
+{
+    constexpr int Far = 10000;  // levels, far past every limit
+    // Parentheses or operands: were they read by recursion, they would overflow any stack here.
+    constexpr int Long = 1 << 18;
+    const int limit = ScriptCompiler::MaxBlockDepth;
+    const std::string tooDeep = "[illegal grammer] blocks are nested too deep";
+    const std::string noEndif = "[illegal grammer] can not find #ENDIF for #IFCON";
+    const std::string parens = "[Syntax Error] the number of '(' ')' doen not match";
+    // Included files of 100 levels each, enough of them to reach the limit.
+    std::vector<std::pair<std::string, std::string>> includes;
+    for (int i = 1; i <= limit / 100 + 1; ++i) {
+        includes.emplace_back("f" + std::to_string(i) + ".ztt",
+                              repeated("#ifdef A\n", 100) + "#include \"f" + std::to_string(i + 1) + ".ztt\"\n");
+    }
+    // The first level stands on line 3; each pass gives up at the first level past the limit and
+    // carries out nothing after it.
+    return {
+        {"ifdef", repeated("#ifdef A\n", Far) + "60 2 2\n", {}, {"60 1 1 ffff"},
+         {errorAt(tooDeep, 3 + limit), errorAt(tooDeep, 3 + limit)}, {errorAt(tooDeep, 3 + limit)}},
+        {"if", repeated("#if 1\n", Far) + "60 2 2\n", {}, {"60 1 1 ffff"},
+         {errorAt(tooDeep, 3 + limit), errorAt(tooDeep, 3 + limit)}, {errorAt(tooDeep, 3 + limit)}},
+        {"else", repeated("#ifndef A\n#else\n", Far) + "60 2 2\n", {}, {"60 1 1 ffff"},
+         {errorAt(tooDeep, 3 + 2 * limit), errorAt(tooDeep, 3 + 2 * limit)}, {errorAt(tooDeep, 3 + 2 * limit)}},
+        // The definitions and sub-definitions passes count read-back blocks instead of reading them;
+        // the run reads them nested in the outermost one.
+        {"ifcon", repeated("#ifcon\n", Far) + "60 2 2\n", {}, {"60 1 1 ffff"},
+         {errorAt(noEndif, 4 + Far), errorAt(noEndif, 4 + Far)}, {errorAt(tooDeep, 4 + limit)}},
+        // Blocks count on through included files.
+        {"blocks through includes", "#include \"f1.ztt\"\n", includes, {"60 1 1 ffff"},
+         {errorAt(tooDeep, 1 + limit % 100), errorAt(tooDeep, 1 + limit % 100)},
+         {errorAt(tooDeep, 1 + limit % 100)}},
+        {"parentheses", "#if " + std::string(Long, '(') + "1" + std::string(Long, ')') + "\n60 2 2\n#endif\n",
+         {}, {"60 1 1 ffff", "60 2 2 ffff"}, {}, {}},
+        {"open parentheses", "#define V 0\nV = " + std::string(Long, '(') + "1\n60 3 V\n", {},
+         {"60 1 1 ffff", "60 3 0 ffff"}, {errorAt(parens, 4)}, {errorAt(parens, 4)}},
+        {"operator chain", "#define V 0\nV = 1" + repeated("+1", Long - 1) + "\n60 3 V\n", {},
+         {"60 1 1 ffff", "60 3 40000 ffff"}, {}, {}},
+    };
+}
+
+// Blocks and read-back blocks are read by recursion, expressions by loops. Every form nested far
+// past the limits stops with its message on the UI thread's stack and on half of it, also in the
+// sanitizer build, and costs the user a few message boxes, not one per level.
+TEST(RunPassNesting, DeepFormsStopWithTheirMessageWithinTheStack)
+{
+    // The main thread's stack (8 MiB unless the system sets another) and half of it.
+    constexpr std::size_t Stacks[] = {0, std::size_t{4} << 20};
+    constexpr std::size_t FewBoxes = 32;  // each waits for a click
+    for (const DeepForm& form : deepForms()) {
+        for (const std::size_t stack : Stacks) {
+            SCOPED_TRACE(std::string(form.name) + " on stack " + std::to_string(stack));
+            std::vector<std::string> compileErrors;
+            std::vector<std::string> compileBoxes;
+            std::vector<std::string> list;
+            std::vector<std::string> runErrors;
+            std::vector<std::string> runBoxes;
+            onStack(stack, [&] {
+                test::ScriptSession session("#define A\n60 1 1\n" + form.script);
+                for (const auto& [name, text] : form.files)
+                    session.folder.write(name, text);
+                session.commands.DefineCompile();
+                compileErrors = session.host.errors;
+                compileBoxes = session.host.boxes;
+                session.host.errors.clear();
+                session.host.boxes.clear();
+                list = session.run(RunOutputList);
+                runErrors = session.host.errors;
+                runBoxes = session.host.boxes;
+            });
+            const std::string refused = "So many #if/#endif layer";
+            const std::string refusal = "[Error]  : " + refused + " at";
+            const auto others = [&](std::vector<std::string> errors) {
+                std::erase_if(errors, [&](const std::string& e) { return e.rfind(refusal, 0) == 0; });
+                return errors;
+            };
+            EXPECT_EQ(list, form.list);
+            EXPECT_EQ(others(compileErrors), form.compileErrors);
+            EXPECT_EQ(others(runErrors), form.runErrors);
+            for (const auto* boxes : {&compileBoxes, &runBoxes}) {
+                EXPECT_LE(boxes->size(), FewBoxes);
+                EXPECT_EQ(*boxes, std::vector<std::string>(boxes->size(), refused));
+            }
+        }
     }
 }
 
