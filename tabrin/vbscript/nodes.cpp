@@ -518,14 +518,6 @@ Value UnaryExpr::eval(Runtime& rt) const
     return notOp ? logicalNot(v) : negate(v);
 }
 
-Value ConditionNot::eval(Runtime& rt) const
-{
-    const Value v = operand->eval(rt);
-    if (Value n; v.isString() && !parseNumber(v.str(), n))
-        return Value::boolean(!v.toBool());
-    return logicalNot(v);
-}
-
 Flow ExprStmt::exec(Runtime& rt) const
 {
     expr->eval(rt);

@@ -417,7 +417,7 @@ private:
     {
         next();
         auto stmt = make<IfStmt>();
-        ExprPtr test = condition();
+        ExprPtr test = expression();
         expectWord("then");
         // A statement or ':' right after Then makes a single-line If, whose statements follow the
         // colon, possibly none; a line end right after Then opens a block.
@@ -439,7 +439,7 @@ private:
         block(then, {"elseif", "else", "end"});
         stmt->branches.push_back({std::move(test), std::move(then), stmt->line});
         for (int line = peek().line; acceptWord("elseif"); line = peek().line) {
-            ExprPtr c = condition();
+            ExprPtr c = expression();
             expectWord("then");
             Block body;
             block(body, {"elseif", "else", "end"});
@@ -450,18 +450,6 @@ private:
         expectWord("end");
         expectWord("if");
         out.statements.push_back(std::move(stmt));
-    }
-
-    // The condition of If, ElseIf, While or Until.
-    ExprPtr condition()
-    {
-        ExprPtr e = expression();
-        if (auto* u = dynamic_cast<UnaryExpr*>(e.get()); u && u->notOp) {
-            auto c = std::make_unique<ConditionNot>(std::move(u->operand));
-            c->line = e->line;
-            return c;
-        }
-        return e;
     }
 
     void selectStatement(Block& out)
@@ -534,10 +522,10 @@ private:
         auto stmt = make<DoStmt>();
         if (acceptWord("while")) {
             stmt->test = DoStmt::PreWhile;
-            stmt->condition = condition();
+            stmt->condition = expression();
         } else if (acceptWord("until")) {
             stmt->test = DoStmt::PreUntil;
-            stmt->condition = condition();
+            stmt->condition = expression();
         }
         ++loops_.doDepth;
         block(stmt->body, {"loop"});
@@ -547,10 +535,10 @@ private:
         if (stmt->test == DoStmt::None) {
             if (acceptWord("while")) {
                 stmt->test = DoStmt::PostWhile;
-                stmt->condition = condition();
+                stmt->condition = expression();
             } else if (acceptWord("until")) {
                 stmt->test = DoStmt::PostUntil;
-                stmt->condition = condition();
+                stmt->condition = expression();
             }
         }
         out.statements.push_back(std::move(stmt));
@@ -561,7 +549,7 @@ private:
         next();
         auto stmt = make<DoStmt>();
         stmt->test = DoStmt::PreWhile;
-        stmt->condition = condition();
+        stmt->condition = expression();
         block(stmt->body, {"wend"});
         expectWord("wend");
         out.statements.push_back(std::move(stmt));

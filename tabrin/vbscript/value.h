@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -245,6 +246,8 @@ private:
     };
 };
 
+// The truth value that text names ("True", "#FALSE#", in any case); none for any other text.
+std::optional<bool> booleanWord(std::string_view text);
 // Reads a numeric string as VBScript does (blanks around, sign, decimals, exponent, &H and &O);
 // false when it is no number.
 bool parseNumber(std::string_view text, Value& out);

@@ -550,16 +550,25 @@ const Case thenColon[] = {
 };
 INSTANTIATE_TEST_SUITE_P(ThenColon, Language, testing::ValuesIn(thenColon));
 
-// Not as the whole condition reads a truth value written as text as the condition does; Not in an
-// expression still takes text as a number only.
-const Case notInCondition[] = {
+// Not reads text that names a truth value as that Boolean, in a condition or any other expression;
+// other text must be a number, which keeps the bitwise Not.
+const Case notOfText[] = {
+    {"x = Not \"#FALSE#\"", "x", "Boolean:True"},
+    {"x = Not \"#true#\"", "x", "Boolean:False"},
+    {"x = Not \"True\"", "x", "Boolean:False"},
+    {"s = \"fAlSe\"\nx = Not s", "x", "Boolean:True"},
+    {"If (Not \"#FALSE#\") Then y = 1 Else y = 2", "y", "Integer:1"},
     {"If Not \"#FALSE#\" Then y = 1 Else y = 2", "y", "Integer:1"},
     {"If Not \"#TRUE#\" Then y = 1 Else y = 2", "y", "Integer:2"},
     {"s = \"#false#\"\nIf False Then\nElseIf Not s Then\n y = 1\nEnd If", "y", "Integer:1"},
     {"s = \"#FALSE#\"\ni = 0\nDo While Not s\n i = i + 1\n If i = 2 Then s = \"#TRUE#\"\nLoop", "i", "Integer:2"},
-    {"x = Not \"#FALSE#\"", "1", "error 13@1"},
+    {"", "(Not \"#FALSE#\") And 5", "Integer:5"},
+    {"", "Not \"1\"", "Long:-2"},
+    {"If Not 1 Then y = 1 Else y = 2", "y", "Integer:1"},
+    {"x = Not \"yes\"", "1", "error 13@1"},
+    {"x = Not \"\"", "1", "error 13@1"},
 };
-INSTANTIATE_TEST_SUITE_P(NotInCondition, Language, testing::ValuesIn(notInCondition));
+INSTANTIATE_TEST_SUITE_P(NotOfText, Language, testing::ValuesIn(notOfText));
 
 // "Property" names a variable like any other word that opens no statement.
 const Case propertyName[] = {
