@@ -466,6 +466,7 @@ ExprPtr make(std::unique_ptr<BinaryExpr> e)
     else
         r = std::make_unique<OpExpr<Op>>(Op, std::move(e->left), std::move(e->right));
     r->line = e->line;
+    r->depth = e->depth;
     return r;
 }
 

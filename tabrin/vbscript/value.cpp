@@ -164,8 +164,21 @@ void Value::destroy(StrRep* rep) noexcept
 
 void Value::destroy(ArrRep* rep) noexcept
 {
-    dischargeRep(*rep);
-    delete rep;
+    // A script can nest arrays in arrays as deep as it likes: the arrays that an array being freed
+    // was the last to hold wait in a list here instead of being freed by recursion.
+    thread_local ArrRep* waiting = nullptr;
+    thread_local bool freeing = false;
+    rep->nextToFree = waiting;
+    waiting = rep;
+    if (freeing)
+        return;
+    freeing = true;
+    while (ArrRep* next = waiting) {
+        waiting = next->nextToFree;
+        dischargeRep(*next);
+        delete next;
+    }
+    freeing = false;
 }
 
 Value Value::string(std::string text)

@@ -74,6 +74,7 @@ struct ArrRep {
     std::vector<Value> items;            // column-major, first dimension fastest, as For Each visits them
     MemoryAccount* account = nullptr;
     std::size_t charged = 0;
+    ArrRep* nextToFree = nullptr;  // while it waits to be freed
 };
 
 class Value {

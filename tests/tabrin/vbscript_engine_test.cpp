@@ -1,7 +1,10 @@
 // The VBScript engine: programs whose results follow the language, its quirks, errors and limits.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -929,6 +932,119 @@ TEST(Engine, DeepNestingIsRefusedNotRecursed)
     for (int i = 0; i < 5000; ++i)
         ifs += "If 1 Then\n";
     EXPECT_FALSE(engine.addCode(ifs));
+}
+
+// Runs f on the calling thread (stack 0), as zthost runs panel scripts on its main thread, or on a
+// thread of its own with a stack of that many bytes.
+void onStack(std::size_t stack, const std::function<void()>& f)
+{
+    if (stack == 0) {
+        f();
+        return;
+    }
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack), 0);
+    pthread_t thread;
+    const auto call = [](void* p) -> void* {
+        (*static_cast<const std::function<void()>*>(p))();
+        return nullptr;
+    };
+    const int created = pthread_create(&thread, &attributes, call, const_cast<std::function<void()>*>(&f));
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(created, 0);
+    pthread_join(thread, nullptr);
+}
+
+// The main thread's 8 MB and half of it: the engine's limits hold with room to spare, also in the
+// sanitizer build.
+constexpr std::size_t Stacks[] = {0, 4u << 20};
+
+std::string repeated(const std::string& piece, int count)
+{
+    std::string text;
+    text.reserve(piece.size() * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+// Far past any limit: each would recurse once per link, enough to overflow the main thread's stack.
+constexpr int Links = 100000;
+
+struct DeepForm {
+    const char* name;
+    std::string code;
+    const char* expected;  // "compile|runtime N@line", or "ok"
+};
+
+class DeepScript : public testing::TestWithParam<DeepForm> {};
+
+TEST_P(DeepScript, StopsWithItsErrorNotACrash)
+{
+    const DeepForm& form = GetParam();
+    for (const std::size_t stack : Stacks) {
+        std::string outcome;
+        onStack(stack, [&] {
+            Engine engine;
+            engine.setTimeout(0);
+            if (engine.addCode(form.code)) {
+                outcome = "ok";
+                return;
+            }
+            const tabrin::vbscript::ScriptError& e = engine.lastError();
+            outcome = std::string(e.compile ? "compile " : "runtime ") + std::to_string(e.number) + "@"
+                + std::to_string(e.line);
+        });
+        EXPECT_EQ(outcome, form.expected) << "stack " << stack;
+    }
+}
+
+const DeepForm deepForms[] = {
+    {"IndexChain", "Dim x\ny = x" + repeated("(0)", Links), "compile 28@2"},
+    {"MemberChain", "y = a" + repeated(".b", Links), "compile 28@1"},
+    {"MemberCallChain", "y = a" + repeated(".b(1)", Links), "compile 28@1"},
+    {"CallStatementMembers", "x = 1\na" + repeated(".b", Links) + " 1", "compile 28@2"},
+    {"Sum", "x = 1\ny = x" + repeated(" + x", Links), "compile 28@2"},
+    {"ProductByALiteral", "x = 1\ny = x" + repeated(" * 1", Links), "compile 28@2"},
+    {"Concatenation", "x = 1\ny = x" + repeated(" & x", Links), "compile 28@2"},
+    {"Comparison", "x = 1\ny = x" + repeated(" = x", Links), "compile 28@2"},
+    {"LogicalOperators", "x = 1\ny = x" + repeated(" Xor x", Links), "compile 28@2"},
+    {"OneLineIfs", "x = 1\n" + repeated("If x Then ", Links) + "y = 1", "compile 28@2"},
+    {"OneLineElseIfs", "x = 1\nIf x Then y = 1" + repeated(" Else If x Then y = 1", Links), "compile 28@2"},
+    // Freed one after another when the variable lets go of the outermost.
+    {"ArraysInArrays", "a = Array()\nFor i = 1 To 200000\n a = Array(a)\nNext\na = Empty", "ok"},
+};
+INSTANTIATE_TEST_SUITE_P(Limits, DeepScript, testing::ValuesIn(deepForms),
+    [](const testing::TestParamInfo<DeepForm>& info) { return std::string(info.param.name); });
+
+// A host member that runs the script again, which calls the member again: the runs nested through
+// the host share one stack budget.
+class Reentrant : public tabrin::vbscript::HostObject {
+public:
+    explicit Reentrant(Engine& e) : engine(e) {}
+    int findMember(std::string_view name) const override { return name == "again" ? 0 : -1; }
+    Value invoke(int, std::span<const Value>) override
+    {
+        if (!engine.eval("Again"))
+            tabrin::vbscript::raise(engine.lastError().number);
+        return {};
+    }
+    Engine& engine;
+};
+
+TEST(Engine, RunsNestedThroughTheHostRunOutOfStackSpace)
+{
+    for (const std::size_t stack : Stacks) {
+        std::string outcome;
+        onStack(stack, [&] {
+            Engine engine;
+            Reentrant host(engine);
+            engine.addObject("ZT", &host, true);
+            outcome = engine.addCode("x = 1\nZT.Again") ? "ok" : engine.lastError().message();
+        });
+        EXPECT_EQ(outcome, "VBScript runtime error 28 at line 2: Out of stack space") << "stack " << stack;
+    }
 }
 
 class Recorder : public tabrin::vbscript::HostObject {
