@@ -49,8 +49,21 @@ bool Engine::run(Body&& body)
         rt_->frame = &rt_->globalFrame;
     }
     ++running_;
+    // A run nested in another (through a host call) leaves the outer one on its own line.
+    struct Leave {
+        Engine& engine;
+        int line;
+        ~Leave()
+        {
+            engine.rt_->line = line;
+            if (--engine.running_ == 0)
+                engine.rt_->endRun();
+        }
+    } leave{*this, rt_->line};
     const MemoryScope memory(rt_->memory());
     try {
+        // A run that a host call started inside another (one that re-enters the engine) counts.
+        rt_->checkStack();
         body();
     } catch (const ScriptError& e) {
         error_ = e;
@@ -58,14 +71,11 @@ bool Engine::run(Body&& body)
         error_ = ScriptError{e.number, e.description, rt_->line, false};
     } catch (const ScriptAbort& abort) {
         error_ = abort.error;
-        if (!outermost) {
-            --running_;
+        if (!outermost)
             throw;
-        }
     } catch (const std::bad_alloc&) {
         error_ = ScriptError{ErrOutOfMemory, standardDescription(ErrOutOfMemory), rt_->line, false};
     }
-    --running_;
     return error_.number == 0;
 }
 

@@ -466,6 +466,7 @@ ExprPtr make(std::unique_ptr<BinaryExpr> e)
     else
         r = std::make_unique<OpExpr<Op>>(Op, std::move(e->left), std::move(e->right));
     r->line = e->line;
+    r->depth = e->depth;
     return r;
 }
 
@@ -516,14 +517,6 @@ Value UnaryExpr::eval(Runtime& rt) const
 {
     const Value v = operand->eval(rt);
     return notOp ? logicalNot(v) : negate(v);
-}
-
-Value ConditionNot::eval(Runtime& rt) const
-{
-    const Value v = operand->eval(rt);
-    if (Value n; v.isString() && !parseNumber(v.str(), n))
-        return Value::boolean(!v.toBool());
-    return logicalNot(v);
 }
 
 Flow ExprStmt::exec(Runtime& rt) const

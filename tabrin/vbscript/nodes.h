@@ -191,15 +191,6 @@ public:
     ExprPtr operand;
 };
 
-// "Not x" as the whole condition of If, ElseIf, While or Until. Text that is no number but a truth
-// value ("#FALSE#", "false") is read as the condition reads it and inverted; a plain Not fails on it.
-class ConditionNot : public Expr {
-public:
-    explicit ConditionNot(ExprPtr e) : operand(std::move(e)) {}
-    Value eval(Runtime& rt) const override;
-    ExprPtr operand;
-};
-
 // "(x)": a value, never a variable, so a ByRef parameter gets a copy.
 class ParenExpr : public Expr {
 public:

@@ -1,7 +1,9 @@
 // The VBScript parser and compiler.
 #include "tabrin/vbscript/parser.h"
 
+#include <algorithm>
 #include <set>
+#include <type_traits>
 
 #include "tabrin/vbscript/builtins.h"
 #include "tabrin/vbscript/lexer.h"
@@ -11,7 +13,12 @@ namespace tabrin::vbscript {
 namespace {
 
 // Nesting of blocks and expressions the parser accepts; deeper text is refused, not recursed into.
+// Reading the deepest text takes 1.5 MB of stack in the sanitizer build, 0.4 MB in a plain one.
 constexpr int MaxNesting = 200;
+// Levels of one expression's tree, which its evaluation (and freeing) recurses through; chains the
+// parser reads in a loop ("a.b.c", "x(0)(0)", "a & b & c") count here. At most 0.5 MB of stack in
+// the sanitizer build, 0.3 MB in a plain one, and far longer than any chain a panel writes.
+constexpr int MaxExpressionDepth = 1000;
 
 class Parser {
 public:
@@ -124,11 +131,39 @@ private:
         Parser& parser;
     };
 
+    template <typename E>
+        requires std::is_base_of_v<Expr, E>
+    static int depthOf(const std::unique_ptr<E>& e)
+    {
+        return e ? e->depth : 0;
+    }
+    static int depthOf(const std::vector<ExprPtr>& list)
+    {
+        int d = 0;
+        for (const ExprPtr& e : list)
+            d = std::max(d, depthOf(e));
+        return d;
+    }
+    template <typename T>
+    static int depthOf(const T&)
+    {
+        return 0;
+    }
+
+    // A node at the current line; an expression's node one level above its deepest operand.
     template <typename T, typename... A>
     std::unique_ptr<T> make(A&&... args)
     {
+        int depth = 1;
+        if constexpr (std::is_base_of_v<Expr, T>) {
+            depth += std::max({0, depthOf(args)...});
+            if (depth > MaxExpressionDepth)
+                fail("Nesting too deep", ErrOutOfStack);
+        }
         auto node = std::make_unique<T>(std::forward<A>(args)...);
         node->line = peek().line;
+        if constexpr (std::is_base_of_v<Expr, T>)
+            node->depth = depth;
         return node;
     }
 
@@ -392,6 +427,8 @@ private:
     // A single-line If runs its statements to the line end; ':' separates them.
     void lineStatements(Block& out)
     {
+        // "If a Then If b Then ..." nests without a block.
+        Nesting nesting(*this);
         for (;;) {
             if (isWord("end") && isWord("if", 1))
                 return;
@@ -417,7 +454,7 @@ private:
     {
         next();
         auto stmt = make<IfStmt>();
-        ExprPtr test = condition();
+        ExprPtr test = expression();
         expectWord("then");
         // A statement or ':' right after Then makes a single-line If, whose statements follow the
         // colon, possibly none; a line end right after Then opens a block.
@@ -439,7 +476,7 @@ private:
         block(then, {"elseif", "else", "end"});
         stmt->branches.push_back({std::move(test), std::move(then), stmt->line});
         for (int line = peek().line; acceptWord("elseif"); line = peek().line) {
-            ExprPtr c = condition();
+            ExprPtr c = expression();
             expectWord("then");
             Block body;
             block(body, {"elseif", "else", "end"});
@@ -450,18 +487,6 @@ private:
         expectWord("end");
         expectWord("if");
         out.statements.push_back(std::move(stmt));
-    }
-
-    // The condition of If, ElseIf, While or Until.
-    ExprPtr condition()
-    {
-        ExprPtr e = expression();
-        if (auto* u = dynamic_cast<UnaryExpr*>(e.get()); u && u->notOp) {
-            auto c = std::make_unique<ConditionNot>(std::move(u->operand));
-            c->line = e->line;
-            return c;
-        }
-        return e;
     }
 
     void selectStatement(Block& out)
@@ -534,10 +559,10 @@ private:
         auto stmt = make<DoStmt>();
         if (acceptWord("while")) {
             stmt->test = DoStmt::PreWhile;
-            stmt->condition = condition();
+            stmt->condition = expression();
         } else if (acceptWord("until")) {
             stmt->test = DoStmt::PreUntil;
-            stmt->condition = condition();
+            stmt->condition = expression();
         }
         ++loops_.doDepth;
         block(stmt->body, {"loop"});
@@ -547,10 +572,10 @@ private:
         if (stmt->test == DoStmt::None) {
             if (acceptWord("while")) {
                 stmt->test = DoStmt::PostWhile;
-                stmt->condition = condition();
+                stmt->condition = expression();
             } else if (acceptWord("until")) {
                 stmt->test = DoStmt::PostUntil;
-                stmt->condition = condition();
+                stmt->condition = expression();
             }
         }
         out.statements.push_back(std::move(stmt));
@@ -561,7 +586,7 @@ private:
         next();
         auto stmt = make<DoStmt>();
         stmt->test = DoStmt::PreWhile;
-        stmt->condition = condition();
+        stmt->condition = expression();
         block(stmt->body, {"wend"});
         expectWord("wend");
         out.statements.push_back(std::move(stmt));
@@ -661,7 +686,7 @@ private:
                 if (name->args.size() > 1)
                     fail("Cannot use parentheses when calling a Sub");
                 for (auto& a : name->args)
-                    a = std::make_unique<ParenExpr>(std::move(a));
+                    a = make<ParenExpr>(std::move(a));
             } else if (auto* m = dynamic_cast<MemberExpr*>(head.get()); m && m->args.size() > 1) {
                 fail("Cannot use parentheses when calling a Sub");
             }

@@ -8,9 +8,22 @@ namespace tabrin::vbscript {
 namespace {
 
 constexpr int MaxCallDepth = 1000;
-// Native stack a run may use; each level of the tree is bounded by the parser's nesting limit.
+// Native stack the runs on one thread may use for procedure calls and nested runs. What a procedure
+// does between two calls is bounded by the parser's limits (under 1.5 MB in the sanitizer build), so
+// a script stays within 4 MB: half the 8 MB of the main thread that runs panel scripts.
 constexpr std::ptrdiff_t StackBudget = 2 << 20;
 constexpr int UnitsPerClockCheck = 1024;
+
+// Where the outermost run on this thread began, whichever engine runs it: a run nested in another's
+// (a host call that lets other scripts run) shares its budget instead of starting one of its own.
+thread_local const char* threadStackBase = nullptr;
+thread_local int threadRuns = 0;
+
+const char* stackPosition()
+{
+    // The frame itself: a local's address may lie on the sanitizer's separate stack.
+    return static_cast<const char*>(__builtin_frame_address(0));
+}
 
 enum ErrMember { Number, Description, Source, HelpFile, HelpContext, Clear, Raise };
 
@@ -175,8 +188,8 @@ const Value* Runtime::constant(const std::string& name) const
 
 void Runtime::startRun(int timeoutMs)
 {
-    char here;
-    stackBase_ = &here;
+    if (threadRuns++ == 0)
+        threadStackBase = stackPosition();
     timed_ = timeoutMs > 0;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     budget_ = UnitsPerClockCheck;
@@ -197,11 +210,22 @@ int Runtime::remainingMs() const
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+void Runtime::endRun()
+{
+    --threadRuns;
+}
+
+void Runtime::checkStack() const
+{
+    if (threadRuns > 0 && std::abs(threadStackBase - stackPosition()) > StackBudget)
+        raise(ErrOutOfStack);
+}
+
 void Runtime::enterCall()
 {
-    char here;
-    if (depth_ >= MaxCallDepth || (stackBase_ && std::abs(stackBase_ - &here) > StackBudget))
+    if (depth_ >= MaxCallDepth)
         raise(ErrOutOfStack);
+    checkStack();
     ++depth_;
     tick();
 }

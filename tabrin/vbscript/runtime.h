@@ -54,6 +54,8 @@ public:
     virtual Value evalElement(Runtime& rt, ElementPlace&) const { return eval(rt); }
     virtual bool isLiteral() const { return false; }
     int line = 0;
+    // Levels of the tree from this node down: how deep evaluating it recurses.
+    int depth = 1;
 };
 
 class Stmt {
@@ -212,7 +214,9 @@ public:
             work(v.arr()->items.size() * sizeof(Value) / BytesPerUnit);
     }
     void checkDeadline();
+    // The outermost run of this engine begins and ends.
     void startRun(int timeoutMs);
+    void endRun();
     int remainingMs() const;
 
     // Frame values live on one stack so that a call allocates nothing.
@@ -220,6 +224,8 @@ public:
     Value** pushRefs(int count) { return refs_.push(static_cast<std::size_t>(count)); }
     void popSlots(int count) { slots_.pop(static_cast<std::size_t>(count)); }
     void popRefs(int count) { refs_.pop(static_cast<std::size_t>(count)); }
+    // Out of stack space when the runs on this thread have used their native stack budget.
+    void checkStack() const;
     void enterCall();
     void leaveCall() { --depth_; }
 
@@ -248,7 +254,6 @@ private:
     FrameStack<Value> slots_;
     FrameStack<Value*> refs_;
     int depth_ = 0;
-    const char* stackBase_ = nullptr;
     std::int64_t budget_ = 0;
     bool timed_ = false;
     std::chrono::steady_clock::time_point deadline_;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "tabrin/vbscript/date_time.h"
 #include "tabrin/vbscript/script_error.h"
@@ -163,8 +164,21 @@ void Value::destroy(StrRep* rep) noexcept
 
 void Value::destroy(ArrRep* rep) noexcept
 {
-    dischargeRep(*rep);
-    delete rep;
+    // A script can nest arrays in arrays as deep as it likes: the arrays that an array being freed
+    // was the last to hold wait in a list here instead of being freed by recursion.
+    thread_local ArrRep* waiting = nullptr;
+    thread_local bool freeing = false;
+    rep->nextToFree = waiting;
+    waiting = rep;
+    if (freeing)
+        return;
+    freeing = true;
+    while (ArrRep* next = waiting) {
+        waiting = next->nextToFree;
+        dischargeRep(*next);
+        delete next;
+    }
+    freeing = false;
 }
 
 Value Value::string(std::string text)
@@ -342,14 +356,10 @@ bool Value::toBool() const
     case Type::Single:
     case Type::Date: return d_ != 0.0;
     case Type::Currency: return c_ != 0;
-    case Type::String: {
-        // Besides the words, the Boolean literals as text ("#TRUE#", "#FALSE#") convert, in any case.
-        if (compareStrings(s_->text, "true", true) == 0 || compareStrings(s_->text, "#true#", true) == 0)
-            return true;
-        if (compareStrings(s_->text, "false", true) == 0 || compareStrings(s_->text, "#false#", true) == 0)
-            return false;
+    case Type::String:
+        if (const std::optional<bool> word = booleanWord(s_->text))
+            return *word;
         return toDouble() != 0.0;
-    }
     default: raise(ErrTypeMismatch);
     }
 }
@@ -388,6 +398,16 @@ Value Value::toNumeric() const
     case Type::String: return number(toDouble());
     default: raise(ErrTypeMismatch);
     }
+}
+
+std::optional<bool> booleanWord(std::string_view text)
+{
+    // Besides the words, the Boolean literals as text ("#TRUE#", "#FALSE#"), in any case.
+    if (compareStrings(text, "true", true) == 0 || compareStrings(text, "#true#", true) == 0)
+        return true;
+    if (compareStrings(text, "false", true) == 0 || compareStrings(text, "#false#", true) == 0)
+        return false;
+    return std::nullopt;
 }
 
 bool parseNumber(std::string_view text, Value& out)
@@ -708,6 +728,11 @@ Value logicalNot(const Value& a)
         return a;
     if (a.type() == Type::Boolean)
         return Value::boolean(a.rawInt() == 0);
+    // Text that names a truth value is that Boolean; other text must be a number.
+    if (a.isString()) {
+        if (const std::optional<bool> word = booleanWord(a.str()))
+            return Value::boolean(!*word);
+    }
     if (a.type() == Type::Byte)
         return Value::byteValue(~a.rawInt());
     const Value n = a.toNumeric();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,7 @@ struct ArrRep {
     std::vector<Value> items;            // column-major, first dimension fastest, as For Each visits them
     MemoryAccount* account = nullptr;
     std::size_t charged = 0;
+    ArrRep* nextToFree = nullptr;  // while it waits to be freed
 };
 
 class Value {
@@ -245,6 +247,8 @@ private:
     };
 };
 
+// The truth value that text names ("True", "#FALSE#", in any case); none for any other text.
+std::optional<bool> booleanWord(std::string_view text);
 // Reads a numeric string as VBScript does (blanks around, sign, decimals, exponent, &H and &O);
 // false when it is no number.
 bool parseNumber(std::string_view text, Value& out);

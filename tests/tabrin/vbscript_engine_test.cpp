@@ -1,7 +1,10 @@
 // The VBScript engine: programs whose results follow the language, its quirks, errors and limits.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -550,16 +553,25 @@ const Case thenColon[] = {
 };
 INSTANTIATE_TEST_SUITE_P(ThenColon, Language, testing::ValuesIn(thenColon));
 
-// Not as the whole condition reads a truth value written as text as the condition does; Not in an
-// expression still takes text as a number only.
-const Case notInCondition[] = {
+// Not reads text that names a truth value as that Boolean, in a condition or any other expression;
+// other text must be a number, which keeps the bitwise Not.
+const Case notOfText[] = {
+    {"x = Not \"#FALSE#\"", "x", "Boolean:True"},
+    {"x = Not \"#true#\"", "x", "Boolean:False"},
+    {"x = Not \"True\"", "x", "Boolean:False"},
+    {"s = \"fAlSe\"\nx = Not s", "x", "Boolean:True"},
+    {"If (Not \"#FALSE#\") Then y = 1 Else y = 2", "y", "Integer:1"},
     {"If Not \"#FALSE#\" Then y = 1 Else y = 2", "y", "Integer:1"},
     {"If Not \"#TRUE#\" Then y = 1 Else y = 2", "y", "Integer:2"},
     {"s = \"#false#\"\nIf False Then\nElseIf Not s Then\n y = 1\nEnd If", "y", "Integer:1"},
     {"s = \"#FALSE#\"\ni = 0\nDo While Not s\n i = i + 1\n If i = 2 Then s = \"#TRUE#\"\nLoop", "i", "Integer:2"},
-    {"x = Not \"#FALSE#\"", "1", "error 13@1"},
+    {"", "(Not \"#FALSE#\") And 5", "Integer:5"},
+    {"", "Not \"1\"", "Long:-2"},
+    {"If Not 1 Then y = 1 Else y = 2", "y", "Integer:1"},
+    {"x = Not \"yes\"", "1", "error 13@1"},
+    {"x = Not \"\"", "1", "error 13@1"},
 };
-INSTANTIATE_TEST_SUITE_P(NotInCondition, Language, testing::ValuesIn(notInCondition));
+INSTANTIATE_TEST_SUITE_P(NotOfText, Language, testing::ValuesIn(notOfText));
 
 // "Property" names a variable like any other word that opens no statement.
 const Case propertyName[] = {
@@ -920,6 +932,119 @@ TEST(Engine, DeepNestingIsRefusedNotRecursed)
     for (int i = 0; i < 5000; ++i)
         ifs += "If 1 Then\n";
     EXPECT_FALSE(engine.addCode(ifs));
+}
+
+// Runs f on the calling thread (stack 0), as zthost runs panel scripts on its main thread, or on a
+// thread of its own with a stack of that many bytes.
+void onStack(std::size_t stack, const std::function<void()>& f)
+{
+    if (stack == 0) {
+        f();
+        return;
+    }
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack), 0);
+    pthread_t thread;
+    const auto call = [](void* p) -> void* {
+        (*static_cast<const std::function<void()>*>(p))();
+        return nullptr;
+    };
+    const int created = pthread_create(&thread, &attributes, call, const_cast<std::function<void()>*>(&f));
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(created, 0);
+    pthread_join(thread, nullptr);
+}
+
+// The main thread's 8 MB and half of it: the engine's limits hold with room to spare, also in the
+// sanitizer build.
+constexpr std::size_t Stacks[] = {0, 4u << 20};
+
+std::string repeated(const std::string& piece, int count)
+{
+    std::string text;
+    text.reserve(piece.size() * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+// Far past any limit: each would recurse once per link, enough to overflow the main thread's stack.
+constexpr int Links = 100000;
+
+struct DeepForm {
+    const char* name;
+    std::string code;
+    const char* expected;  // "compile|runtime N@line", or "ok"
+};
+
+class DeepScript : public testing::TestWithParam<DeepForm> {};
+
+TEST_P(DeepScript, StopsWithItsErrorNotACrash)
+{
+    const DeepForm& form = GetParam();
+    for (const std::size_t stack : Stacks) {
+        std::string outcome;
+        onStack(stack, [&] {
+            Engine engine;
+            engine.setTimeout(0);
+            if (engine.addCode(form.code)) {
+                outcome = "ok";
+                return;
+            }
+            const tabrin::vbscript::ScriptError& e = engine.lastError();
+            outcome = std::string(e.compile ? "compile " : "runtime ") + std::to_string(e.number) + "@"
+                + std::to_string(e.line);
+        });
+        EXPECT_EQ(outcome, form.expected) << "stack " << stack;
+    }
+}
+
+const DeepForm deepForms[] = {
+    {"IndexChain", "Dim x\ny = x" + repeated("(0)", Links), "compile 28@2"},
+    {"MemberChain", "y = a" + repeated(".b", Links), "compile 28@1"},
+    {"MemberCallChain", "y = a" + repeated(".b(1)", Links), "compile 28@1"},
+    {"CallStatementMembers", "x = 1\na" + repeated(".b", Links) + " 1", "compile 28@2"},
+    {"Sum", "x = 1\ny = x" + repeated(" + x", Links), "compile 28@2"},
+    {"ProductByALiteral", "x = 1\ny = x" + repeated(" * 1", Links), "compile 28@2"},
+    {"Concatenation", "x = 1\ny = x" + repeated(" & x", Links), "compile 28@2"},
+    {"Comparison", "x = 1\ny = x" + repeated(" = x", Links), "compile 28@2"},
+    {"LogicalOperators", "x = 1\ny = x" + repeated(" Xor x", Links), "compile 28@2"},
+    {"OneLineIfs", "x = 1\n" + repeated("If x Then ", Links) + "y = 1", "compile 28@2"},
+    {"OneLineElseIfs", "x = 1\nIf x Then y = 1" + repeated(" Else If x Then y = 1", Links), "compile 28@2"},
+    // Freed one after another when the variable lets go of the outermost.
+    {"ArraysInArrays", "a = Array()\nFor i = 1 To 200000\n a = Array(a)\nNext\na = Empty", "ok"},
+};
+INSTANTIATE_TEST_SUITE_P(Limits, DeepScript, testing::ValuesIn(deepForms),
+    [](const testing::TestParamInfo<DeepForm>& info) { return std::string(info.param.name); });
+
+// A host member that runs the script again, which calls the member again: the runs nested through
+// the host share one stack budget.
+class Reentrant : public tabrin::vbscript::HostObject {
+public:
+    explicit Reentrant(Engine& e) : engine(e) {}
+    int findMember(std::string_view name) const override { return name == "again" ? 0 : -1; }
+    Value invoke(int, std::span<const Value>) override
+    {
+        if (!engine.eval("Again"))
+            tabrin::vbscript::raise(engine.lastError().number);
+        return {};
+    }
+    Engine& engine;
+};
+
+TEST(Engine, RunsNestedThroughTheHostRunOutOfStackSpace)
+{
+    for (const std::size_t stack : Stacks) {
+        std::string outcome;
+        onStack(stack, [&] {
+            Engine engine;
+            Reentrant host(engine);
+            engine.addObject("ZT", &host, true);
+            outcome = engine.addCode("x = 1\nZT.Again") ? "ok" : engine.lastError().message();
+        });
+        EXPECT_EQ(outcome, "VBScript runtime error 28 at line 2: Out of stack space") << "stack " << stack;
+    }
 }
 
 class Recorder : public tabrin::vbscript::HostObject {

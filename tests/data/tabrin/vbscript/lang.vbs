@@ -296,8 +296,8 @@ Do While s
     If i = 3 Then s = "#FALSE#"
 Loop
 Call ok(i = 3, "Do While over ""#True#"" until ""#FALSE#"": " & i)
-' Not as the whole condition reads such text as the condition does; Not in an expression still
-' takes text as a number only, and a number keeps its bitwise Not.
+' Not reads such text as that Boolean, in a condition or any other expression; a number keeps its
+' bitwise Not, and other text is a type mismatch.
 x = 0
 If Not "#FALSE#" Then x = 1
 Call ok(x = 1, "If Not ""#FALSE#"" took the Else branch")
@@ -311,14 +311,15 @@ Loop
 Call ok(i = 0, "Do Until Not ""#False#"" ran its body: " & i)
 If Not 1 Then x = 4
 Call ok(x = 4, "If Not 1 (that is -2) took the Else branch")
+v = Not "#FALSE#"
+Call ok(TypeName(v) = "Boolean" And v, "v = Not ""#FALSE#"": " & TypeName(v) & " " & v)
+if (not "#FALSE#") then x = 5
+Call ok(x = 5, "if (not ""#FALSE#"") took the Else branch")
 Sub NotOfText
     On Error Resume Next
     Dim z
-    z = Not "#FALSE#"
-    Call ok(Err.Number = 13, "z = Not ""#FALSE#"": Err.Number = " & Err.Number)
-    Err.Clear
-    If (Not "#FALSE#") Then z = 1
-    Call ok(Err.Number = 13, "If (Not ""#FALSE#""), a Not inside an expression: Err.Number = " & Err.Number)
+    z = Not "no"
+    Call ok(Err.Number = 13, "z = Not ""no"": Err.Number = " & Err.Number)
 End Sub
 Call NotOfText
 
