@@ -1,6 +1,8 @@
 // OpenTabrin's work.
 #include "tabrin/tabrin_opener.h"
 
+#include <memory>
+
 #include "platform/core/instance.h"
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
@@ -15,15 +17,19 @@ TabrinOpener::TabrinOpener(FindTableDialog findTableDialog, PanelBus* bus)
 {
 }
 
-TabrinOpener::~TabrinOpener() = default;
+TabrinOpener::~TabrinOpener()
+{
+    for (const QPointer<CZTMachineDlg>& p : panels_)
+        delete p.data();
+}
 
 CZTMachineDlg* TabrinOpener::panel(platform::WindowHandle handle) const
 {
     if (handle == 0)
         return nullptr;
-    for (const auto& p : panels_) {
-        if (p->messageHandle() == handle)
-            return p.get();
+    for (const QPointer<CZTMachineDlg>& p : panels_) {
+        if (p && p->messageHandle() == handle)
+            return p.data();
     }
     return nullptr;
 }
@@ -56,7 +62,8 @@ platform::WindowHandle TabrinOpener::OpenTabrin(platform::WindowHandle previous,
     auto dialog = std::make_unique<CZTMachineDlg>(platform::widgetFromHandle(parent), bus_);
     dialog->Create(path);
     const platform::WindowHandle handle = dialog->messageHandle();
-    panels_.push_back(std::move(dialog));
+    std::erase_if(panels_, [](const QPointer<CZTMachineDlg>& p) { return p.isNull(); });
+    panels_.emplace_back(dialog.release());
     return handle;
 }
 

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include <QPointer>
 
 #include "platform/core/messages.h"
 
@@ -36,8 +37,9 @@ public:
 private:
     FindTableDialog findTableDialog_;
     PanelBus* bus_;
-    // Panels live until the opener ends: a closed or replaced panel may still be running a script.
-    std::vector<std::unique_ptr<CZTMachineDlg>> panels_;
+    // Panels live until the opener ends (a closed or replaced panel may still be running a script) or
+    // until the window they were opened on deletes them with its children.
+    std::vector<QPointer<CZTMachineDlg>> panels_;
 };
 
 // ZTRegFuncCtlEx from libtessel.so beside this library, loaded on first use.

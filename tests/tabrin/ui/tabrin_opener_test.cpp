@@ -1,5 +1,6 @@
 // OpenTabrin: register tables go to the register control's table dialog, panel scripts open panels,
 // and a panel handed back as "previous" is closed rather than passed on as a table dialog.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,30 @@ TEST_F(Opener, PanelScriptReplacesThePreviousWindow)
     opener.OpenTabrin(second, 0, panelFile);
     EXPECT_EQ(opener.panel(second)->model().scriptBlockCount(), 0u);
     EXPECT_TRUE(tableCalls.empty());
+}
+
+// A window the host opens panels on; deleting it deletes them with its other children.
+class HostStandIn : public QWidget, public platform::MessageWindow {
+public:
+    HostStandIn() : MessageWindow(this) {}
+    platform::LParam handleMessage(unsigned, platform::WParam, platform::LParam) override { return 0; }
+};
+
+TEST_F(Opener, PanelDeletedWithTheWindowItOpenedOnIsForgotten)
+{
+    auto opener = std::make_unique<TabrinOpener>(findFake);
+    auto host = std::make_unique<HostStandIn>();
+    const WindowHandle gone = opener->OpenTabrin(0, host->messageHandle(), panelFile);
+    ASSERT_NE(opener->panel(gone), nullptr);
+    host.reset();
+
+    EXPECT_EQ(opener->panel(gone), nullptr);
+    // The host hands the stale handle back as the window to replace.
+    const WindowHandle next = opener->OpenTabrin(gone, 0, panelFile);
+    ASSERT_NE(next, 0u);
+    EXPECT_NE(opener->panel(next), nullptr);
+    // Ending the opener frees only the panels still alive.
+    opener.reset();
 }
 
 TEST_F(Opener, FilesOfNoKnownKindOpenNothing)
