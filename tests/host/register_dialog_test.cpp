@@ -1,14 +1,19 @@
 // The host's register dialog over the bus gate's read and write exports.
 #include "host/register_dialog.h"
 
+#include <climits>
+
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "host/host_font.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -31,6 +36,16 @@ int writeRegister(int id, int reg, int value, int mask)
     lastWrite[2] = value;
     lastWrite[3] = mask;
     return 1;
+}
+
+int readMask(int, int, int mask)
+{
+    return mask;
+}
+
+int writeLowest(int, int, int, int)
+{
+    return INT_MIN;
 }
 
 TEST(RegisterDialog, ParsesHexAsTyped)
@@ -96,6 +111,58 @@ TEST(RegisterDialog, BadFieldsCallNothing)
     host::RegisterDialog readOnly(nullptr, readRegister, nullptr, nullptr);
     EXPECT_TRUE(readOnly.readButton()->isEnabled());
     EXPECT_FALSE(readOnly.writeButton()->isEnabled());
+}
+
+// Every line the dialog can show, at its longest and with wide digits, reads whole at the host's
+// font in the dialog as it opened: a window manager may keep a shown window's size, so the dialog
+// is held at it. What the user typed stays.
+TEST(RegisterDialog, EveryResultShowsWholeAsTheDialogOpened)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    host::applyHostFont();
+    struct Case {
+        const char* device;
+        const char* reg;
+        const char* value;
+        const char* mask;
+        bool write;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"42", "3800", "0", "FF", false, "ReadRBUSMP(0x42, 0x3800, 0xFF) = 0xFF"},
+        {"FFFFFFFF", "FFFFFFFF", "0", "FFFFFFFF", false,
+         "ReadRBUSMP(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF) = 0xFFFFFFFF"},
+        {"DDDDDDDD", "DDDDDDDD", "0", "DDDDDDDD", false,
+         "ReadRBUSMP(0xDDDDDDDD, 0xDDDDDDDD, 0xDDDDDDDD) = 0xDDDDDDDD"},
+        {"FFFFFFFF", "FFFFFFFF", "FFFFFFFF", "FFFFFFFF", true,
+         "WriteRBUSMP(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF) = -2147483648"},
+        {"DDDDDDDD", "DDDDDDDD", "DDDDDDDD", "DDDDDDDD", true,
+         "WriteRBUSMP(0xDDDDDDDD, 0xDDDDDDDD, 0xDDDDDDDD, 0xDDDDDDDD) = -2147483648"},
+        {"42", "3800", "zz", "FF", true, "The value must be a hexadecimal number"},
+        {"42", "", "0", "FF", false, "Device id, register and mask must be hexadecimal numbers"},
+    };
+    for (const Case& c : cases) {
+        host::RegisterDialog dialog(nullptr, readMask, writeLowest, nullptr);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.setFixedSize(dialog.size());
+        dialog.deviceEdit()->setText(c.device);
+        dialog.registerEdit()->setText(c.reg);
+        dialog.valueEdit()->setText(c.value);
+        dialog.maskEdit()->setText(c.mask);
+        QTest::mouseClick(c.write ? dialog.writeButton() : dialog.readButton(), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.status(), c.status);
+        const auto faults = zt::test::textFitFaults(dialog);
+        EXPECT_TRUE(faults.empty()) << c.status << "\n" << zt::test::describe(faults);
+        EXPECT_EQ(dialog.deviceEdit()->text(), c.device);
+        EXPECT_EQ(dialog.registerEdit()->text(), c.reg);
+        EXPECT_EQ(dialog.maskEdit()->text(), c.mask);
+        if (c.write) {
+            EXPECT_EQ(dialog.valueEdit()->text(), c.value) << c.status;
+        }
+    }
 }
 
 }  // namespace

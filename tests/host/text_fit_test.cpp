@@ -5,13 +5,16 @@
 #include <set>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
+#include "host/register_dialog.h"
 #include "tests/host/host_menu_fixture.h"
 #include "tests/support/text_fit.h"
 
@@ -54,10 +57,40 @@ void readEveryRegister(QWidget& window, const std::function<void()>& check)
     }
 }
 
+// The register dialog tells each access's result on a line of its own, read after a read of a
+// sensor register, a read and a write of the longest numbers, and each error. A window manager may
+// keep a shown window at the size it opened with: the dialog is held at it.
+void readEveryResult(QWidget& window, const std::function<void()>& check)
+{
+    auto* dialog = dynamic_cast<host::RegisterDialog*>(&window);
+    if (!dialog)
+        return check();
+    check();
+    dialog->setFixedSize(dialog->size());
+    const auto click = [&](QPushButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        check();
+    };
+    dialog->registerEdit()->setText("3800");
+    click(dialog->readButton());
+    for (QLineEdit* edit : {dialog->deviceEdit(), dialog->registerEdit(), dialog->valueEdit(), dialog->maskEdit()})
+        edit->setText("FFFFFFFF");
+    click(dialog->readButton());
+    dialog->valueEdit()->setText("FFFFFFFF");
+    click(dialog->writeButton());
+    dialog->valueEdit()->setText("X");
+    click(dialog->writeButton());
+    dialog->maskEdit()->setText("X");
+    click(dialog->readButton());
+}
+
 Use use(const std::string& name)
 {
     if (name == "ZTRegDBCtl" || name == "ZTRegDBCtlMLD" || name == "ZTRegDBCtlMLD1")
         return readEveryRegister;
+    if (name == "ReadRBUSMP" || name == "WriteRBUSMP")
+        return readEveryResult;
     return readAsOpened;
 }
 
