@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,6 +20,7 @@
 #include "host/register_dialog.h"
 #include "plinth/plinth.h"
 #include "tests/support/child_process.h"
+#include "tests/support/counting_delegate.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
 #include "tests/support/text_fit.h"
@@ -187,8 +187,9 @@ TEST(HostWindow, ShowsEveryLineWithItsCountAfterTheLogIsFull)
     const QString widest = "WM_USER+1 wParam=4294967295 (0xFFFFFFFF) lParam=-2147483648 (0x80000000) (x2)";
     const QFontMetrics metrics = window.statusList()->fontMetrics();
     for (const QString& line : shownLines(window)) {
-        if (line != widest)
+        if (line != widest) {
             ASSERT_LT(metrics.horizontalAdvance(line), metrics.horizontalAdvance(widest)) << line.toStdString();
+        }
     }
     ASSERT_TRUE(listHas(window, widest));
     expectEveryLineReadable(window);
@@ -230,15 +231,6 @@ TEST(HostWindow, AFrameOfNoticesMeasuresNoMoreLinesInAFullLog)
     const host::LibrarySet libraries(env.root());
     const unsigned display = platform::registerWindowMessage("ZT Display");
 
-    class CountingDelegate : public QStyledItemDelegate {
-    public:
-        QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-        {
-            ++measured;
-            return QStyledItemDelegate::sizeHint(option, index);
-        }
-        mutable int measured = 0;
-    };
     const auto measuredInAFrame = [&](std::size_t lines) {
         host::HostWindow window(libraries);
         window.show();
@@ -248,7 +240,7 @@ TEST(HostWindow, AFrameOfNoticesMeasuresNoMoreLinesInAFullLog)
             window.handleMessage(platform::WM_USER, 64, frame);
             window.handleMessage(display, 48, frame);
         }
-        CountingDelegate counting;
+        zt::test::CountingDelegate counting;
         window.statusList()->setItemDelegate(&counting);
         QCoreApplication::processEvents();
         counting.measured = 0;
