@@ -23,7 +23,8 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        if (role != Qt::DisplayRole
+            || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
             return {};
         return QString::fromStdString(log_.lines()[static_cast<std::size_t>(index.row())]);
     }
@@ -106,7 +107,8 @@ void NotificationList::changeEvent(QEvent* event)
     }
 }
 
-void NotificationList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+void NotificationList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                   const QList<int>& roles)
 {
     // QListView lays every row out again when one changes, in case its size did; here no row's size
     // changes unless widenFor() says so, and then it asks for the layout itself.

@@ -75,8 +75,8 @@ private:
 std::string noticeText(const char* name, unsigned wParam, int frame, int count)
 {
     char text[128];
-    std::snprintf(text, sizeof text, "%s wParam=%u (0x%X) lParam=%d (0x%X) (x%d)", name, wParam, wParam, frame,
-                  static_cast<unsigned>(frame), count);
+    std::snprintf(text, sizeof text, "%s wParam=%u (0x%X) lParam=%d (0x%X) (x%d)", name, wParam, wParam,
+                  frame, static_cast<unsigned>(frame), count);
     return text;
 }
 
@@ -96,7 +96,8 @@ void frameNotices(benchmark::State& state, const host::LibrarySet& libraries)
     // Distinct lines of the lengths the host writes, so none folds; the frame's two lines come last.
     const auto start = static_cast<std::size_t>(view.model()->rowCount());
     for (std::size_t i = start; i + 2 < lines; ++i)
-        window.addStatus("ReadRBUSMP(0x42, " + std::to_string(0x3000 + i) + ") = " + std::string(i % 40, '7'));
+        window.addStatus("ReadRBUSMP(0x42, " + std::to_string(0x3000 + i) + ") = "
+                         + std::string(i % 40, '7'));
     int frame = 0;
     auto oneFrame = [&] {
         ++frame;

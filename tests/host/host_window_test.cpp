@@ -146,11 +146,12 @@ TEST(HostWindow, ListsPostedUserCodesAndBroadcasts)
         {zt::test::helperProgram("zt_platform_core_helper"), "broadcast-send", "ZT RBUS", "5", "4390920"});
     ASSERT_EQ(helper.wait(20000), 0);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.statusList()->model()->rowCount() == startLines + 2; }, 10000));
+    const QAbstractItemModel& lines = *window.statusList()->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.rowCount() == startLines + 2; }, 10000));
     EXPECT_TRUE(listHas(window, "WM_USER+15 wParam=153 (0x99) lParam=153 (0x99) (x2)"));
     EXPECT_TRUE(listHas(window, "ZT RBUS wParam=5 (0x5) lParam=4390920 (0x430008)"));
     QTest::qWait(20);
-    EXPECT_EQ(window.statusList()->model()->rowCount(), startLines + 2);
+    EXPECT_EQ(lines.rowCount(), startLines + 2);
 }
 
 // Every line drawn whole, none elided, and the list scrolls sideways to the end of its widest row.
@@ -188,7 +189,8 @@ TEST(HostWindow, ShowsEveryLineWithItsCountAfterTheLogIsFull)
     const QFontMetrics metrics = window.statusList()->fontMetrics();
     for (const QString& line : shownLines(window)) {
         if (line != widest) {
-            ASSERT_LT(metrics.horizontalAdvance(line), metrics.horizontalAdvance(widest)) << line.toStdString();
+            ASSERT_LT(metrics.horizontalAdvance(line), metrics.horizontalAdvance(widest))
+                << line.toStdString();
         }
     }
     ASSERT_TRUE(listHas(window, widest));
@@ -217,8 +219,9 @@ TEST(HostWindow, ShowsEveryLineWithItsCountAfterTheLogIsFull)
              << "ZT Display wParam=48 (0x30) lParam=5 (0x5) (x5)"
              << "between frames";
     EXPECT_EQ(shownLines(window), expected);
-    const QRect newest = window.statusList()->visualRect(window.statusList()->model()->index(kLines - 1, 0));
-    EXPECT_TRUE(newest.top() >= 0 && newest.bottom() < window.statusList()->viewport()->height()) << "scrolled to";
+    const QListView& list = *window.statusList();
+    const QRect newest = list.visualRect(list.model()->index(kLines - 1, 0));
+    EXPECT_TRUE(newest.top() >= 0 && newest.bottom() < list.viewport()->height()) << "scrolled to";
     expectEveryLineReadable(window);
 }
 
