@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include <QAction>
-#include <QListWidget>
 #include <QMenuBar>
 
 #include "host/export_table.h"
@@ -30,7 +29,7 @@ QString menuTitle(const std::string& library)
 HostWindow::HostWindow(const LibrarySet& libraries) : MessageWindow(this), libraries_(libraries)
 {
     setWindowTitle("zthost");
-    list_ = new QListWidget(this);
+    list_ = new NotificationList(log_, this);
     list_->setObjectName("notifications");
     setCentralWidget(list_);
     resize(720, 480);
@@ -63,6 +62,12 @@ HostWindow::HostWindow(const LibrarySet& libraries) : MessageWindow(this), libra
         if (!libraries_.loaded(library))
             addStatus(library + " not loaded: " + libraries_.problem(library));
     }
+}
+
+HostWindow::~HostWindow()
+{
+    // The list reads the log's lines, and the log goes before the window's children do.
+    delete list_;
 }
 
 QAction* HostWindow::exportAction(const std::string& name) const
@@ -116,18 +121,12 @@ void HostWindow::addStatus(const std::string& line)
 
 void HostWindow::showLogChange(const NotificationLog::Change& change)
 {
-    const std::string& line = log_.lines()[change.index];
-    if (change.folded) {
-        list_->item(static_cast<int>(change.index))->setText(QString::fromStdString(line));
+    list_->showChange(change);
+    if (change.folded)
         return;
-    }
     // New lines also go to standard output, so a terminal or a script can follow the host.
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", log_.lines()[change.index].c_str());
     std::fflush(stdout);
-    if (change.droppedOldest)
-        delete list_->takeItem(0);
-    list_->addItem(QString::fromStdString(line));
-    list_->scrollToBottom();
 }
 
 }  // namespace host

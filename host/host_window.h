@@ -6,11 +6,11 @@
 #include <QMainWindow>
 
 #include "host/library_set.h"
+#include "host/notification_list.h"
 #include "host/notification_log.h"
 #include "platform/qt/message_window.h"
 
 class QAction;
-class QListWidget;
 class QMenu;
 
 namespace host {
@@ -20,11 +20,12 @@ class RegisterDialog;
 class HostWindow : public QMainWindow, public platform::MessageWindow {
 public:
     explicit HostWindow(const LibrarySet& libraries);
+    ~HostWindow() override;
 
     // Calls a known export the way the table says; false when it is unknown or absent.
     bool callExport(const std::string& name);
 
-    QListWidget* statusList() const { return list_; }
+    NotificationList* statusList() const { return list_; }
     QAction* exportAction(const std::string& name) const;
     QMenu* libraryMenu(const std::string& library) const;
     RegisterDialog* registerDialog() const { return registerDialog_; }
@@ -41,7 +42,7 @@ private:
 
     const LibrarySet& libraries_;
     NotificationLog log_;
-    QListWidget* list_;
+    NotificationList* list_;
     RegisterDialog* registerDialog_ = nullptr;
 };
 

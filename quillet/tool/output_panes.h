@@ -40,9 +40,12 @@ protected:
     void onCommand(platform::WParam code, platform::LParam lParam) override;
 
 private:
+    void selectNewest();
+
     tessel::CShadedButton* checks_[3] = {};
     tessel::CShadedButton* reset_ = nullptr;
     tessel::CColorTipListBox* list_ = nullptr;
+    bool selectPending_ = false;
 };
 
 class CDefinedRegPane : public ScriptPane {

@@ -19,7 +19,7 @@ public:
     void ShowBeside(int left, int top, int right, int bottom);
     void MoveBy(int dx, int dy);
     void Clear();
-    // Appends a line and selects it.
+    // Appends a line; the newest line is selected when the event loop next turns.
     void AddLine(const std::string& text);
 
     bool shownBeside() const { return shownBeside_; }
@@ -31,9 +31,11 @@ protected:
 
 private:
     void placeList();
+    void selectNewest();
 
     QListWidget* list_;
     bool shownBeside_ = false;
+    bool selectPending_ = false;
 };
 
 }  // namespace tessel

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QListWidget>
 #include <QMimeData>
 #include <QPointer>
 #include <QTest>
@@ -28,8 +27,9 @@ namespace fs = std::filesystem;
 // The dialog's id is the number at the end of the host's log line "<export> = <id> (0x…)".
 platform::WindowHandle loggedHandle(const host::HostWindow& window, const std::string& name)
 {
-    for (int i = window.statusList()->count() - 1; i >= 0; --i) {
-        const std::string line = window.statusList()->item(i)->text().toStdString();
+    const QAbstractItemModel& lines = *window.statusList()->model();
+    for (int i = lines.rowCount() - 1; i >= 0; --i) {
+        const std::string line = lines.index(i, 0).data().toString().toStdString();
         if (line.rfind(name + " = ", 0) == 0)
             return static_cast<platform::WindowHandle>(std::stoll(line.substr(name.size() + 3)));
     }
@@ -38,8 +38,9 @@ platform::WindowHandle loggedHandle(const host::HostWindow& window, const std::s
 
 bool logHas(const host::HostWindow& window, const QString& start)
 {
-    for (int i = 0; i < window.statusList()->count(); ++i)
-        if (window.statusList()->item(i)->text().startsWith(start))
+    const QAbstractItemModel& lines = *window.statusList()->model();
+    for (int i = 0; i < lines.rowCount(); ++i)
+        if (lines.index(i, 0).data().toString().startsWith(start))
             return true;
     return false;
 }

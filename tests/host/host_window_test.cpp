@@ -2,15 +2,17 @@
 #include "host/host_window.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -18,17 +20,28 @@
 #include "host/register_dialog.h"
 #include "plinth/plinth.h"
 #include "tests/support/child_process.h"
+#include "tests/support/counting_delegate.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 const fs::path kFakeFolder = ZT_FAKE_HOST_DIR;
 
+QStringList shownLines(const host::HostWindow& window)
+{
+    const QAbstractItemModel& model = *window.statusList()->model();
+    QStringList lines;
+    for (int row = 0; row < model.rowCount(); ++row)
+        lines << model.index(row, 0).data().toString();
+    return lines;
+}
+
 bool listHas(const host::HostWindow& window, const QString& line)
 {
-    return !window.statusList()->findItems(line, Qt::MatchExactly).isEmpty();
+    return shownLines(window).contains(line);
 }
 
 TEST(LibrarySet, LoadsWhatExistsAndSaysWhyTheRestIsMissing)
@@ -123,7 +136,7 @@ TEST(HostWindow, ListsPostedUserCodesAndBroadcasts)
     const host::LibrarySet libraries(env.root());
     host::HostWindow window(libraries);
     const platform::WindowHandle handle = window.messageHandle();
-    const int startLines = window.statusList()->count();
+    const int startLines = window.statusList()->model()->rowCount();
     std::thread([handle] {
         platform::postMessage(handle, platform::WM_USER + 15, 153, 153);
         platform::postMessage(handle, 0x8001, 1, 1);  // not a notification: not listed
@@ -133,11 +146,116 @@ TEST(HostWindow, ListsPostedUserCodesAndBroadcasts)
         {zt::test::helperProgram("zt_platform_core_helper"), "broadcast-send", "ZT RBUS", "5", "4390920"});
     ASSERT_EQ(helper.wait(20000), 0);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.statusList()->count() == startLines + 2; }, 10000));
+    const QAbstractItemModel& lines = *window.statusList()->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.rowCount() == startLines + 2; }, 10000));
     EXPECT_TRUE(listHas(window, "WM_USER+15 wParam=153 (0x99) lParam=153 (0x99) (x2)"));
     EXPECT_TRUE(listHas(window, "ZT RBUS wParam=5 (0x5) lParam=4390920 (0x430008)"));
     QTest::qWait(20);
-    EXPECT_EQ(window.statusList()->count(), startLines + 2);
+    EXPECT_EQ(lines.rowCount(), startLines + 2);
+}
+
+// Every line drawn whole, none elided, and the list scrolls sideways to the end of its widest row.
+void expectEveryLineReadable(host::HostWindow& window)
+{
+    QCoreApplication::processEvents();
+    const std::vector<zt::test::TextFitFault> faults = zt::test::textFitFaults(window);
+    EXPECT_TRUE(faults.empty()) << zt::test::describe(faults);
+    const QListView& list = *window.statusList();
+    const QAbstractItemModel& model = *list.model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        const int textWidth = list.fontMetrics().horizontalAdvance(index.data().toString());
+        const int rowWidth = list.visualRect(index).width();
+        EXPECT_GT(rowWidth, textWidth) << row;
+        EXPECT_GE(list.horizontalScrollBar()->maximum() + list.viewport()->width(), rowWidth) << row;
+    }
+}
+
+TEST(HostWindow, ShowsEveryLineWithItsCountAfterTheLogIsFull)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    const host::LibrarySet libraries(env.root());
+    host::HostWindow window(libraries);
+    window.show();
+    const unsigned display = platform::registerWindowMessage("ZT Display");
+
+    // A notice that folds into a longer line than any before, followed by a short one: every row
+    // widens to the fold, not to the last line.
+    window.handleMessage(platform::WM_USER + 1, 0xFFFFFFFF, 0);
+    window.handleMessage(platform::WM_USER + 1, 0xFFFFFFFF, INT_MIN);
+    window.addStatus("short");
+    const QString widest = "WM_USER+1 wParam=4294967295 (0xFFFFFFFF) lParam=-2147483648 (0x80000000) (x2)";
+    const QFontMetrics metrics = window.statusList()->fontMetrics();
+    for (const QString& line : shownLines(window)) {
+        if (line != widest) {
+            ASSERT_LT(metrics.horizontalAdvance(line), metrics.horizontalAdvance(widest))
+                << line.toStdString();
+        }
+    }
+    ASSERT_TRUE(listHas(window, widest));
+    expectEveryLineReadable(window);
+
+    constexpr int kLines = static_cast<int>(host::NotificationLog::kMaxLines);
+    for (int i = 0; i < kLines; ++i)
+        window.addStatus("line " + std::to_string(i));
+    // A preview's frames: two notices folding into the last lines, then into lines that are no longer
+    // the last.
+    for (int frame = 1; frame <= 3; ++frame) {
+        window.handleMessage(platform::WM_USER, 64, frame);
+        window.handleMessage(display, 48, frame);
+    }
+    window.addStatus("between frames");
+    for (int frame = 4; frame <= 5; ++frame) {
+        window.handleMessage(platform::WM_USER, 64, frame);
+        window.handleMessage(display, 48, frame);
+    }
+
+    // The start lines, the wide notice, "short" and lines 0 to 2 went to keep the newest.
+    QStringList expected;
+    for (int i = 3; i < kLines; ++i)
+        expected << QString("line %1").arg(i);
+    expected << "WM_USER+0 wParam=64 (0x40) lParam=5 (0x5) (x5)"
+             << "ZT Display wParam=48 (0x30) lParam=5 (0x5) (x5)"
+             << "between frames";
+    EXPECT_EQ(shownLines(window), expected);
+    const QListView& list = *window.statusList();
+    const QRect newest = list.visualRect(list.model()->index(kLines - 1, 0));
+    EXPECT_TRUE(newest.top() >= 0 && newest.bottom() < list.viewport()->height()) << "scrolled to";
+    expectEveryLineReadable(window);
+}
+
+// The list must not measure every line when a notice folds into one: a preview folds two every
+// frame, and a frame would cost more the longer the host ran.
+TEST(HostWindow, AFrameOfNoticesMeasuresNoMoreLinesInAFullLog)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    const host::LibrarySet libraries(env.root());
+    const unsigned display = platform::registerWindowMessage("ZT Display");
+
+    const auto measuredInAFrame = [&](std::size_t lines) {
+        host::HostWindow window(libraries);
+        window.show();
+        for (std::size_t i = 0; i < lines; ++i)
+            window.addStatus("line " + std::to_string(i));
+        for (int frame = 1; frame <= 2; ++frame) {
+            window.handleMessage(platform::WM_USER, 64, frame);
+            window.handleMessage(display, 48, frame);
+        }
+        zt::test::CountingDelegate counting;
+        window.statusList()->setItemDelegate(&counting);
+        QCoreApplication::processEvents();
+        counting.measured = 0;
+        window.handleMessage(platform::WM_USER, 64, 3);
+        window.handleMessage(display, 48, 3);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shownLines(window).endsWith("ZT Display wParam=48 (0x30) lParam=3 (0x3) (x3)"));
+        window.statusList()->setItemDelegate(nullptr);
+        return counting.measured;
+    };
+    const int few = measuredInAFrame(10);
+    EXPECT_LE(measuredInAFrame(host::NotificationLog::kMaxLines), few);
 }
 
 TEST(Zthost, StartsAndOpensAnExportFromTheCommandLine)

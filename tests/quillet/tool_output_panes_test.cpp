@@ -9,7 +9,10 @@
 
 #include "quillet/editui/split_pair_wnd.h"
 #include "quillet/tool/output_panes.h"
+#include "tessel/ui/tip_list_box.h"
+#include "tests/support/counting_delegate.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/test_env.h"
 
 namespace quillet {
 namespace {
@@ -58,6 +61,36 @@ TEST(SplitPair, LaysOutSideBySideOrStacked)
     EXPECT_EQ(first->geometry(), QRect(0, 0, 400, 30));
     EXPECT_EQ(second->geometry(), QRect(0, 30, 400, 270));
     EXPECT_EQ(first->parentWidget(), pair);
+}
+
+// A run adds its output lines in one go: the list measures each about once, not every line it holds
+// for each line added, and shows the newest selected when the event loop turns.
+TEST(ListFilePane, MeasuresARunsLinesOnceAndSelectsTheNewest)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    QWidget owner;
+    owner.resize(300, 200);
+    auto* pane = new CListFilePane;
+    ASSERT_TRUE(pane->Create(&owner));
+    pane->setGeometry(owner.rect());
+    owner.show();
+    tessel::CColorTipListBox& list = *pane->list();
+    zt::test::CountingDelegate counting;
+    list.setItemDelegate(&counting);
+    QCoreApplication::processEvents();
+    counting.measured = 0;
+
+    constexpr int kLines = 300;
+    for (int i = 0; i < kLines; ++i)
+        pane->AddLine("42 " + std::to_string(3000 + i) + " 1 ff");
+    QCoreApplication::processEvents();
+    EXPECT_LE(counting.measured, 2 * kLines);
+    ASSERT_EQ(list.count(), kLines);
+    EXPECT_EQ(list.currentRow(), kLines - 1);
+    const QRect newest = list.visualItemRect(list.item(kLines - 1));
+    EXPECT_TRUE(newest.top() >= 0 && newest.bottom() < list.viewport()->height()) << "scrolled to";
+    list.setItemDelegate(nullptr);
 }
 
 }  // namespace

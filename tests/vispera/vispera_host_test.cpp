@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -34,7 +33,8 @@ QDialog* propertyFrame()
 
 bool listHas(const host::HostWindow& window, const QString& line)
 {
-    return !window.statusList()->findItems(line, Qt::MatchExactly).isEmpty();
+    const QAbstractItemModel& lines = *window.statusList()->model();
+    return !lines.match(lines.index(0, 0), Qt::DisplayRole, line, 1, Qt::MatchExactly).isEmpty();
 }
 
 TEST(VisperaInHost, PropertyFrameSwitchesTheSensorMode)

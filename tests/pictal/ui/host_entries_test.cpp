@@ -2,7 +2,6 @@
 // it asks for.
 #include <filesystem>
 
-#include <QListWidget>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +21,8 @@ protected:
 
     static QString lastLine(const host::HostWindow& window)
     {
-        const int n = window.statusList()->count();
-        return n ? window.statusList()->item(n - 1)->text() : QString();
+        const QAbstractItemModel& lines = *window.statusList()->model();
+        return lines.index(lines.rowCount() - 1, 0).data().toString();
     }
 };
 

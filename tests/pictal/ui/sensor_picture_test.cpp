@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,8 +62,8 @@ protected:
     QWidget* openFromHost(const char* name)
     {
         EXPECT_TRUE(host_.callExport(name)) << name;
-        const QListWidget* status = host_.statusList();
-        const QString line = status->count() ? status->item(status->count() - 1)->text() : QString();
+        const QAbstractItemModel& status = *host_.statusList()->model();
+        const QString line = status.index(status.rowCount() - 1, 0).data().toString();
         const QString prefix = QString(name) + " = ";
         EXPECT_TRUE(line.startsWith(prefix)) << line.toStdString();
         const auto handle = platform::WindowHandle(line.mid(prefix.size()).section(' ', 0, 0).toLongLong());

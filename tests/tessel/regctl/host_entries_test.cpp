@@ -1,5 +1,4 @@
 // zthost's entries for the library: all exports known, each called with the host as parent/owner.
-#include <QListWidget>
 
 #include "host/export_table.h"
 #include "host/host_window.h"
@@ -15,8 +14,9 @@ class TesselHostEntriesTest : public zt::test::RegCtlTest {
 protected:
     bool listHas(const host::HostWindow& window, const QString& start) const
     {
-        for (int i = 0; i < window.statusList()->count(); ++i)
-            if (window.statusList()->item(i)->text().startsWith(start))
+        const QAbstractItemModel& lines = *window.statusList()->model();
+        for (int i = 0; i < lines.rowCount(); ++i)
+            if (lines.index(i, 0).data().toString().startsWith(start))
                 return true;
         return false;
     }

@@ -14,7 +14,11 @@
 
 #include "platform/core/messages.h"
 #include "tessel/regctl/help_image_dlg.h"
+#include "tessel/regctl/reg_ctrl_model.h"
 #include "tessel/regctl/reg_monitor_dlg.h"
+#include "tests/support/counting_delegate.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/test_env.h"
 #include "tests/support/recording_target.h"
 #include "tests/tessel/reg_db_fixture.h"
 #include "tests/tessel/regctl/regctl_fixture.h"
@@ -417,5 +421,33 @@ const KeyCase kKeyCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Keys, RegCtrlDlgKeyTest, testing::ValuesIn(kKeyCases),
                          [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// Keep reading refreshes every monitored register's line each tick: the monitor measures each line
+// about once, not every line it holds for each line added, and shows the newest selected.
+TEST(RegMonitorDlg, MeasuresARefreshsLinesOnceAndSelectsTheNewest)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    QWidget owner;
+    CRegMonitorDlg monitor(&owner);
+    monitor.show();
+    QListWidget& list = *monitor.list();
+    zt::test::CountingDelegate counting;
+    list.setItemDelegate(&counting);
+    QCoreApplication::processEvents();
+    counting.measured = 0;
+
+    constexpr int kLines = 300;
+    monitor.Clear();
+    for (int i = 0; i < kLines; ++i)
+        monitor.AddLine(RegCtrlModel::MonitorLine(0x3000 + i, i));
+    QCoreApplication::processEvents();
+    EXPECT_LE(counting.measured, 2 * kLines);
+    ASSERT_EQ(list.count(), kLines);
+    EXPECT_EQ(list.currentRow(), kLines - 1);
+    const QRect newest = list.visualItemRect(list.item(kLines - 1));
+    EXPECT_TRUE(newest.top() >= 0 && newest.bottom() < list.viewport()->height()) << "scrolled to";
+    list.setItemDelegate(nullptr);
+}
 
 }  // namespace
