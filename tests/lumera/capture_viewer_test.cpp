@@ -38,11 +38,15 @@
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace lumera {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using zt::test::pumpFor;
+using zt::test::pumpUntil;
 
 using zt::test::be32;
 using zt::test::readBytes;
@@ -106,18 +110,6 @@ public:
     std::vector<int> notices;
 };
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (done())
-            return true;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        platform::waitForMessages(10);
-        platform::dispatchPendingMessages();
-    }
-    return done();
-}
-
 class CaptureViewer : public ::testing::Test {
 protected:
     void SetUp() override
@@ -140,7 +132,7 @@ protected:
     {
         CloseAllFormat();
         boxes.reset();
-        pumpUntil([] { return false; }, 50);
+        pumpFor(50ms);
         platform::unregisterTarget(hostHandle);
         fs::current_path(previous);
         clearViewerRegistry();

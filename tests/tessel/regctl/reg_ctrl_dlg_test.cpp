@@ -18,6 +18,7 @@
 #include "tests/support/recording_target.h"
 #include "tests/tessel/reg_db_fixture.h"
 #include "tests/tessel/regctl/regctl_fixture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ TEST_F(RegCtrlDlgTest, MonitorShowsTheValuesItReadsAndFollowsTheDialog)
 
     setReg(0x3809, 0x44);
     dialog->OnCommand(CRegCtrlDlg::kCmdKeepReading);
-    spin(700);
+    zt::test::pumpFor(std::chrono::milliseconds(700));
     EXPECT_EQ(monitor->list()->item(1)->text(), "0x3809 : 0x44");
 
     const QPoint before = monitor->pos();
@@ -179,7 +180,7 @@ TEST_F(RegCtrlDlgTest, MonitorShowsTheValuesItReadsAndFollowsTheDialog)
     EXPECT_EQ(monitor->pos(), before + QPoint(30, 20));
 
     monitor->close();
-    spin(700);
+    zt::test::pumpFor(std::chrono::milliseconds(700));
     EXPECT_FALSE(dialog->keepReading());
     const QPoint hidden = monitor->pos();
     dialog->move(dialog->pos() + QPoint(10, 10));
@@ -212,8 +213,7 @@ TEST_F(RegCtrlDlgTest, ClosingBroadcastsTheCloseAndHides)
     dialog->close();
     EXPECT_FALSE(dialog->isVisible());
     const unsigned display = platform::registerWindowMessage("ZT Display");
-    for (int i = 0; i < 100 && target.count() == 0; ++i)
-        spin(10);
+    zt::test::pumpUntil([&] { return target.count() != 0; }, std::chrono::seconds(1));
     platform::unregisterTarget(handle);
     ASSERT_GE(target.count(), 1u);
     EXPECT_EQ(target.received()[0].msg, display);
@@ -289,8 +289,7 @@ TEST_F(RegCtrlDlgHelpTest, FunctionCtrlWritesTheConfigurationAndOpensItsDialog)
     const platform::WindowHandle handle = platform::registerTarget(&target);
     selectFunction("Display Notice");
     action(*dialog->functionMenu(), "Function Ctrl")->trigger();
-    for (int i = 0; i < 100 && target.count() == 0; ++i)
-        spin(10);
+    zt::test::pumpUntil([&] { return target.count() != 0; }, std::chrono::seconds(1));
     platform::unregisterTarget(handle);
     ASSERT_EQ(target.count(), 1u);
     EXPECT_EQ(target.received()[0].wParam, 18u);
