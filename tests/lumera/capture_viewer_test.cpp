@@ -24,6 +24,7 @@
 #include "lumera/capture/stream_recorder.h"
 #include "lumera/capture_engine.h"
 #include "lumera/dropped_files.h"
+#include "lumera/engine_globals.h"
 #include "lumera/lumera_exports.h"
 #include "lumera/pipeline_routines.h"
 #include "lumera/viewer_tools.h"
@@ -117,6 +118,13 @@ protected:
         zt::test::qtApp();
         clearViewerRegistry();
         registerCaptureTools();
+        // The last still's name outlives the viewer (it is the library's): an earlier test's still
+        // is not this test's.
+        {
+            EngineGlobals& g = engineGlobals();
+            std::lock_guard lock(g.nameMutex);
+            g.capturedName.clear();
+        }
         previous = fs::current_path();
         base = env.root() / "base";
         regs = env.root() / "regs";
