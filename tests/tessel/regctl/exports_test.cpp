@@ -10,9 +10,9 @@
 
 #include "platform/qt/message_window.h"
 #include "tests/support/recording_target.h"
+#include "tests/support/wait.h"
 #include "tests/tessel/reg_db_fixture.h"
 #include "tests/tessel/regctl/regctl_fixture.h"
-#include "tests/support/wait.h"
 
 namespace {
 

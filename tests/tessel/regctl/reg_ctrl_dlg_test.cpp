@@ -16,9 +16,9 @@
 #include "tessel/regctl/help_image_dlg.h"
 #include "tessel/regctl/reg_monitor_dlg.h"
 #include "tests/support/recording_target.h"
+#include "tests/support/wait.h"
 #include "tests/tessel/reg_db_fixture.h"
 #include "tests/tessel/regctl/regctl_fixture.h"
-#include "tests/support/wait.h"
 
 namespace {
 
