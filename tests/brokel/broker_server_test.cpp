@@ -31,6 +31,7 @@
 #include "plinth/vcam_block.h"
 #include "tests/brokel/broker_fixture.h"
 #include "tests/support/message_box_recorder.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -474,7 +475,7 @@ TEST_F(BrokerTest, AWordAfterTheSwitchMakesItServe)
         _exit(127);
     }
     pid_t pid = -1;
-    for (int i = 0; i < 300 && pid < 0; ++i) {
+    for (const zt::test::Deadline limit(std::chrono::seconds(3)); pid < 0 && !limit.passed();) {
         platform::sleepMs(10);
         pid = zt::test::brokerPid();
     }

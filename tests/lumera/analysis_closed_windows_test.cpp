@@ -15,7 +15,7 @@ namespace lumera {
 namespace {
 
 using test::AnalysisViewerTest;
-using test::pumpUntil;
+using zt::test::pumpUntil;
 
 struct ToolCase {
     const char* name;

@@ -21,8 +21,9 @@
 namespace lumera {
 namespace {
 
-using test::pumpFor;
-using test::pumpUntil;
+using namespace std::chrono_literals;
+using zt::test::pumpFor;
+using zt::test::pumpUntil;
 
 // Sees whether a window's close handling ran.
 struct CloseSpy : QObject {
@@ -101,9 +102,9 @@ public:
     // Whether frames still arrive within a while.
     bool framesFlow()
     {
-        pumpFor(300);  // a frame under way when the driver stopped may still land
+        pumpFor(300ms);  // a frame under way when the driver stopped may still land
         const int before = word(vs::kProcessedFrames);
-        pumpFor(500);
+        pumpFor(500ms);
         return word(vs::kProcessedFrames) != before;
     }
 };

@@ -17,23 +17,9 @@
 namespace lumera::test {
 
 namespace fs = std::filesystem;
-
-bool pumpUntil(const std::function<bool()>& done, int ms)
-{
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (done())
-            return true;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        platform::waitForMessages(10);
-        platform::dispatchPendingMessages();
-    }
-    return done();
-}
-
-void pumpFor(int ms)
-{
-    pumpUntil([] { return false; }, ms);
-}
+using namespace std::chrono_literals;
+using zt::test::pumpFor;
+using zt::test::pumpUntil;
 
 void AnalysisViewerTest::SetUp()
 {
@@ -51,7 +37,7 @@ void AnalysisViewerTest::SetUp()
 void AnalysisViewerTest::TearDown()
 {
     CloseAllFormat();
-    pumpFor(50);
+    pumpFor(50ms);
     // The viewer and its tool windows (with their threads) go before the test's environment does.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     clearViewerRegistry();
@@ -93,7 +79,7 @@ void AnalysisViewerTest::pauseFrames()
 {
     platform::sendMessage(GetpZViewCtrl(), kMsgDisplayCommand, 19, 32);
     ASSERT_TRUE(pumpUntil([&] { return word(vs::kIntakeBusy) == 0 && word(vs::kPipelineBusy) == 0; }));
-    pumpFor(100);
+    pumpFor(100ms);
 }
 
 } // namespace lumera::test

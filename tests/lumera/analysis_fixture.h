@@ -1,9 +1,8 @@
 // The viewer on the simulated sensor with the analysis tools registered: opens it from the export,
-// finds its tool windows and pumps messages until a condition holds.
+// finds its tool windows and waits for its frames.
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -13,12 +12,9 @@
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace lumera::test {
-
-// Pumps Qt events and platform messages until `done` holds or `ms` passed.
-bool pumpUntil(const std::function<bool()>& done, int ms = 20000);
-void pumpFor(int ms);
 
 class AnalysisViewerTest : public ::testing::Test {
 protected:

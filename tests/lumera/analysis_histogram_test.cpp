@@ -24,8 +24,10 @@
 namespace lumera {
 namespace {
 
+using namespace std::chrono_literals;
 using test::AnalysisViewerTest;
-using test::pumpUntil;
+using zt::test::pumpFor;
+using zt::test::pumpUntil;
 
 // The tables the pipeline builds for a W x H frame of one grey value.
 HistogramTables flatGreyTables(int v)
@@ -162,7 +164,7 @@ TEST_F(HistogramViewer, FlatGreySensorFrameOnTheLiveGraph)
 
     // On screen: the three curves meet at the top of the plot box over bin v; blue is drawn last.
     dlg->resize(760, 400);
-    pumpUntil([] { return false; }, 50);
+    pumpFor(50ms);
     const QImage shown = dlg->grab().toImage();
     const double step = (dlg->width() - 60) / 256.0;
     EXPECT_EQ(shown.pixel(static_cast<int>(30 + v * step), HistogramPlot::kGraphTop + 20), qRgb(0, 0, 255));
@@ -183,7 +185,7 @@ TEST_F(HistogramViewer, FullAreaSelectsTheWholeFrameUpToItsLastPixel)
     EXPECT_EQ(word(vs::kSelection + 2), 640);
     EXPECT_EQ(word(vs::kSelection + 3), 480);
     // The timer shows the words.
-    ASSERT_TRUE(pumpUntil([&] { return control<QLabel>(dlg, 1206)->text() == "to (x:640) (y:480)"; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return control<QLabel>(dlg, 1206)->text() == "to (x:640) (y:480)"; }, 3000ms));
     EXPECT_EQ(control<QLabel>(dlg, 1205)->text(), "Area from (x:0) (y:0)");
     EXPECT_TRUE(control<QRadioButton>(dlg, 1203)->isChecked());
 
@@ -191,7 +193,7 @@ TEST_F(HistogramViewer, FullAreaSelectsTheWholeFrameUpToItsLastPixel)
     QTest::mouseClick(control<QRadioButton>(dlg, 1204), Qt::LeftButton);
     EXPECT_EQ(word(vs::kSelectionOn), 1);
     state().set(vs::kSelectionOn, 0);
-    ASSERT_TRUE(pumpUntil([&] { return control<QRadioButton>(dlg, 1203)->isChecked(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return control<QRadioButton>(dlg, 1203)->isChecked(); }, 3000ms));
 }
 
 TEST_F(HistogramViewer, FullAreaCountsTheLastColumnOfAGreyRamp)

@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::AnalysisViewerTest;
-using test::pumpUntil;
+using zt::test::pumpUntil;
 
 class Files : public ::testing::Test {
 protected:

@@ -15,9 +15,10 @@
 namespace lumera {
 namespace {
 
+using namespace std::chrono_literals;
 using test::AnalysisViewerTest;
-using test::pumpFor;
-using test::pumpUntil;
+using zt::test::pumpFor;
+using zt::test::pumpUntil;
 
 TEST(LostBitResultText, MasksGiveTheLinesThatFailed)
 {
@@ -76,7 +77,7 @@ TEST_F(LostBitCheck, TwoPressesBeforeAFrameGiveOneAnswerFromTheNextFrame)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(word(vs::kLostBitRequest), 1);
     // No frames: the request stays and the text stays.
-    pumpFor(200);
+    pumpFor(200ms);
     EXPECT_EQ(word(vs::kLostBitRequest), 1);
     EXPECT_TRUE(result(dlg)->text().isEmpty());
 
@@ -105,7 +106,7 @@ TEST_F(LostBitCheck, AfterCloseThePendingTestRunsWithoutAnAnswer)
     platform::sendMessage(GetpZViewCtrl(), kMsgDisplayCommand, 19, 33);
     ASSERT_TRUE(pumpUntil([&] { return word(vs::kLostBitRequest) == 0; }));
     EXPECT_NE(word(vs::kLostBitResult), 0x1234);
-    pumpFor(200);
+    pumpFor(200ms);
     EXPECT_EQ(result(dlg)->text(), before);
 }
 

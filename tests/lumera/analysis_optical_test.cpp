@@ -21,8 +21,9 @@
 namespace lumera {
 namespace {
 
+using namespace std::chrono_literals;
 using test::AnalysisViewerTest;
-using test::pumpUntil;
+using zt::test::pumpUntil;
 
 // A dark 640 x 480 frame whose G reaches 200 over columns 100..300 and image lines 50..250.
 FrameSnapshot brightRegionFrame()
@@ -185,7 +186,7 @@ TEST_F(OpticalWindow, OpensRunningAndAutoThresholdFollowsTheFlatFrame)
     pauseFrames();
     const int v = TakeDisplaySnapshot(*viewer()->engine()).pixel(0, 0)[1];
     // Two ticks: the first finds the level, the second uses it.
-    ASSERT_TRUE(pumpUntil([&] { return dlg->graph()->analysis().threshold == v; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return dlg->graph()->analysis().threshold == v; }, 5000ms));
     EXPECT_EQ(slider->value(), OpticalAnalysis::sliderForLevel(v));
     EXPECT_EQ(edit->text().toUpper(), QString::number(v, 16).toUpper());
     // The whole frame reaches the threshold.

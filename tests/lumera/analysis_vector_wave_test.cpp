@@ -28,9 +28,10 @@
 namespace lumera {
 namespace {
 
+using namespace std::chrono_literals;
 using test::AnalysisViewerTest;
-using test::pumpFor;
-using test::pumpUntil;
+using zt::test::pumpFor;
+using zt::test::pumpUntil;
 
 TEST(WaveGraph, WithNoChannelCheckedOnlyTheGraticuleIsDrawn)
 {
@@ -175,7 +176,7 @@ TEST_F(LineViewers, VectorGraphOfTheColourBarsHitsTheirChroma)
     pauseFrames();
     dlg->resize(760, 460);
     dlg->RedrawGraph();
-    pumpFor(50);
+    pumpFor(50ms);
     const QImage shown = dlg->grab().toImage();
     const FrameSnapshot frame = TakeDisplaySnapshot(*viewer()->engine());
     ASSERT_FALSE(frame.empty());

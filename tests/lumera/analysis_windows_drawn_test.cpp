@@ -15,8 +15,9 @@
 namespace lumera {
 namespace {
 
+using namespace std::chrono_literals;
 using test::AnalysisViewerTest;
-using test::pumpFor;
+using zt::test::pumpFor;
 using zt::test::looksBlank;
 
 TEST(AnalysisWindowFace, BlankAndBlackPicturesAreTold)
@@ -59,7 +60,7 @@ TEST_F(AnalysisWindowsDrawn, EachWindowOpenedFromThePreviewMenuDrawsItsFace)
         platform::sendMessage(preview->messageHandle(), WM_COMMAND, static_cast<platform::WParam>(step.command), 0);
         // The live preview keeps running while the window comes up; its graphs follow the frames.
         waitFrames(2);
-        pumpFor(100);
+        pumpFor(100ms);
         opened.push_back(&step);
         for (const Step* shown : opened) {
             SCOPED_TRACE(std::string(shown->name) + " after opening the " + step.name);

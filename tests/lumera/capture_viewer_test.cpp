@@ -24,6 +24,7 @@
 #include "lumera/capture/stream_recorder.h"
 #include "lumera/capture_engine.h"
 #include "lumera/dropped_files.h"
+#include "lumera/engine_globals.h"
 #include "lumera/lumera_exports.h"
 #include "lumera/pipeline_routines.h"
 #include "lumera/viewer_tools.h"
@@ -38,11 +39,15 @@
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace lumera {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using zt::test::pumpFor;
+using zt::test::pumpUntil;
 
 using zt::test::be32;
 using zt::test::readBytes;
@@ -106,18 +111,6 @@ public:
     std::vector<int> notices;
 };
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (done())
-            return true;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        platform::waitForMessages(10);
-        platform::dispatchPendingMessages();
-    }
-    return done();
-}
-
 class CaptureViewer : public ::testing::Test {
 protected:
     void SetUp() override
@@ -125,6 +118,13 @@ protected:
         zt::test::qtApp();
         clearViewerRegistry();
         registerCaptureTools();
+        // The last still's name outlives the viewer (it is the library's): an earlier test's still
+        // is not this test's.
+        {
+            EngineGlobals& g = engineGlobals();
+            std::lock_guard lock(g.nameMutex);
+            g.capturedName.clear();
+        }
         previous = fs::current_path();
         base = env.root() / "base";
         regs = env.root() / "regs";
@@ -140,7 +140,7 @@ protected:
     {
         CloseAllFormat();
         boxes.reset();
-        pumpUntil([] { return false; }, 50);
+        pumpFor(50ms);
         platform::unregisterTarget(hostHandle);
         fs::current_path(previous);
         clearViewerRegistry();

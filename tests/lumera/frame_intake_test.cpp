@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "lumera/pipeline_routines.h"
-#include "platform/core/ui_hooks.h"
 #include "tests/lumera/engine_fixture.h"
+#include "tests/support/wait.h"
 
 namespace lumera::test {
 namespace {
@@ -188,8 +188,7 @@ TEST_F(IntakeTest, SizeChangeThatFitsOnlyBroadcastsWhenAsked)
     configure(103, 320, 240);
     auto frame = ramp(1000);
     deliver(frame);
-    for (int i = 0; i < 50 && topLevel.count(ztDisplay, 80) == 0; ++i)
-        platform::pumpWaitingMessages();
+    zt::test::pumpUntil([&] { return topLevel.count(ztDisplay, 80) != 0; });
     EXPECT_EQ(host.count(WM_USER, kHostBeforeRealloc), 0);
     EXPECT_EQ(topLevel.count(ztDisplay, 80), 1);
     EXPECT_EQ(engine->frameWidth(), 320);

@@ -12,6 +12,7 @@
 #include "platform/core/shared_block.h"
 #include "platform/core/ui_hooks.h"
 #include "tests/lumera/engine_fixture.h"
+#include "tests/support/wait.h"
 
 namespace lumera::test {
 namespace {
@@ -130,8 +131,7 @@ TEST_F(PipelineTest, RawCallbackTakesTheFrameInsteadOfThePipeline)
     auto frame = bytes(512);
     for (int i = 0; i < 3; ++i)
         deliver(frame);
-    for (int i = 0; i < 50 && topLevel.received.size() < 3; ++i)
-        platform::pumpWaitingMessages();
+    zt::test::pumpUntil([&] { return topLevel.received.size() >= 3; });
     EXPECT_EQ(rawSeen.calls, 3);
     EXPECT_EQ(rawSeen.size, kRawCallbackFigure);
     EXPECT_EQ(rawSeen.head, std::vector<std::uint8_t>(frame.begin(), frame.begin() + 16));

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::AnalysisViewerTest;
-using test::pumpUntil;
+using zt::test::pumpUntil;
 
 class HandsetWindow : public AnalysisViewerTest {
 protected:

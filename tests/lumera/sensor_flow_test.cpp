@@ -4,7 +4,6 @@
 #include <cstring>
 #include <functional>
 #include <numeric>
-#include <thread>
 #include <vector>
 
 #include "ImageProc/ImgProc/bayer_demosaic.h"
@@ -21,6 +20,7 @@
 #include "outside/plinthif/plinthif.h"
 #include "outside/rbuscore/sim_sensor.h"
 #include "tests/lumera/engine_fixture.h"
+#include "tests/support/wait.h"
 
 namespace lumera::test {
 namespace {
@@ -491,10 +491,7 @@ TEST_F(SensorFlowTest, DriverThreadFeedsTheEngine)
     grabline::setFrameSource(nullptr);
     ASSERT_GT(InitZTDXDriver2(0, 2048, 1536, OnFrameCaptured), 0);
     // Bounded generously: on a loaded machine the driver thread may get little time.
-    for (int i = 0; i < 4000 && word(vs::kProcessedFrames) < 3; ++i) {
-        platform::dispatchPendingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    zt::test::pumpUntil([&] { return word(vs::kProcessedFrames) >= 3; }, std::chrono::seconds(20));
     FinishZTDXDriver();
     platform::dispatchPendingMessages();
     CaptureEngine::setCurrent(nullptr);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 
 #include <elf.h>
@@ -35,11 +34,15 @@
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace stream {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using zt::test::pumpFor;
+using zt::test::pumpUntil;
 
 std::string le32(std::uint32_t v)
 {
@@ -236,17 +239,6 @@ TEST_F(Playback, IndexStopsAtItsSizeWithoutOverrunning)
     EXPECT_FALSE(p.show(kMaxIndexedFrames));
 }
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (done())
-            return true;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qWait(5);
-    }
-    return done();
-}
-
 class Player : public Playback {
 protected:
     void SetUp() override
@@ -411,13 +403,13 @@ TEST_F(Player, KeepPlayLoopsUntilStopAndCloseEndsPlaying)
     EXPECT_TRUE(dlg.playThroughRunning()); // a loop ends only with "Stop"
     QTest::mouseClick(child<QAbstractButton>(dlg, 1004), Qt::LeftButton);
     EXPECT_FALSE(dlg.playThroughRunning());
-    pumpUntil([] { return false; }, 100);
+    pumpFor(100ms);
     EXPECT_FALSE(dlg.playThroughRunning());
 
     QTest::mouseClick(child<QAbstractButton>(dlg, 1003), Qt::LeftButton);
     EXPECT_TRUE(dlg.playThroughRunning());
     dlg.close();
-    pumpUntil([] { return false; }, 100);
+    pumpFor(100ms);
     EXPECT_FALSE(dlg.playThroughRunning());
     EXPECT_FALSE(dlg.display()->isVisible());
 }
@@ -521,7 +513,7 @@ TEST_F(Player, SystemMenuOpensTheAboutBox)
         about->trigger();
     });
     QTest::mouseClick(&dlg, Qt::RightButton, {}, QPoint(10, 150));
-    pumpUntil([&] { return !title.empty() && QApplication::activeModalWidget() == nullptr; }, 3000);
+    pumpUntil([&] { return !title.empty() && QApplication::activeModalWidget() == nullptr; }, 3000ms);
     EXPECT_EQ(title, "About Stream");
     EXPECT_EQ(text, "Stream Version 1.0");
     EXPECT_TRUE(iconShown);

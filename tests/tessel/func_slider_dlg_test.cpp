@@ -23,6 +23,7 @@
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -181,14 +182,14 @@ protected:
     bool noticeArrived()
     {
         const unsigned display = platform::registerWindowMessage("ZT Display");
-        for (int i = 0; i < 200; ++i) {
-            platform::dispatchPendingMessages();
-            for (const auto& m : target.received())
-                if (m.msg == display && m.wParam == 19 && m.lParam == 4)
-                    return true;
-            platform::waitForMessages(10);
-        }
-        return false;
+        return zt::test::pumpUntil(
+            [&] {
+                for (const auto& m : target.received())
+                    if (m.msg == display && m.wParam == 19 && m.lParam == 4)
+                        return true;
+                return false;
+            },
+            std::chrono::seconds(2));
     }
 
     zt::test::RecordingTarget target;

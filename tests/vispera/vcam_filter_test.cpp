@@ -11,6 +11,7 @@
 #include "platform/core/settings.h"
 #include "tests/outside/v4l2/fake_v4l2_device.h"
 #include "tests/support/message_box_recorder.h"
+#include "tests/support/wait.h"
 #include "tests/vispera/vcam_fakes.h"
 
 namespace vispera {
@@ -50,7 +51,7 @@ TEST(VCamFilter, RunsIntoTheLoopbackNodeOfTheSettings)
         std::lock_guard lock(out->mutex);
         return !out->written.empty() && out->written.back().size() == 24 ? out->written.back() : Bytes{};
     };
-    for (int i = 0; i < 2000 && written().empty(); ++i) {
+    for (const zt::test::Deadline limit(4s); written().empty() && !limit.passed();) {
         world.callback->BufferCB(0, frame.data(), long(frame.size()));
         std::this_thread::sleep_for(2ms);
     }

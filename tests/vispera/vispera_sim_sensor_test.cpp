@@ -14,6 +14,7 @@
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 #include "vispera/vcam_filter.h"
 #include "vispera/ztdb_prop.h"
 
@@ -52,7 +53,7 @@ protected:
     // Waits until a frame of that size arrived after `skip` more frames, and returns it.
     MemoryFrameSink::Frame nextFrame(int width, int height, int skip = 2)
     {
-        for (int tries = 0; tries < 40; ++tries) {
+        for (const zt::test::Deadline limit(std::chrono::seconds(20)); !limit.passed();) {
             const std::size_t seen = sink.count();
             if (!sink.waitForMoreThan(seen + skip, 5000))
                 break;

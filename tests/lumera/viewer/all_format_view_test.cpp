@@ -2,7 +2,6 @@
 // buffer, a register write reaching the picture, a broadcast from another process, open-close cycles.
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -30,11 +29,15 @@
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace lumera {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using zt::test::pumpFor;
+using zt::test::pumpUntil;
 
 class HostRecorder : public platform::MessageTarget {
 public:
@@ -47,18 +50,6 @@ public:
     int count(int code) const { return static_cast<int>(std::count(notices.begin(), notices.end(), code)); }
     std::vector<int> notices;
 };
-
-bool pumpUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (done())
-            return true;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        platform::waitForMessages(10);
-        platform::dispatchPendingMessages();
-    }
-    return done();
-}
 
 class AllFormatView : public ::testing::Test {
 protected:
@@ -76,7 +67,7 @@ protected:
     void TearDown() override
     {
         CloseAllFormat();
-        pumpUntil([] { return false; }, 50);
+        pumpFor(50ms);
         platform::unregisterTarget(hostHandle);
         fs::current_path(previous);
     }
@@ -118,7 +109,7 @@ TEST_F(AllFormatView, LivePreviewOfTheSimulatedSensor)
         { zt::test::helperProgram("zt_platform_core_helper"), "broadcast-send", "ZT Display", "19", "32" });
     ASSERT_EQ(sender.wait(20000), 0);
     ASSERT_TRUE(pumpUntil([&] { return engine->state().get(vs::kProcessingEnabled) == 0; }));
-    pumpUntil([] { return false; }, 300); // the last frame's notice is drawn
+    pumpFor(300ms); // the last frame's notice is drawn
 
     // Fit mode at the native size: the preview shows the display buffer pixel for pixel.
     const QImage shown = grabPreview();
@@ -171,7 +162,7 @@ TEST_F(AllFormatView, MoveZTPreviewPlacesTheOuterFrame)
     MoveZTPreview(ZTRect{ 120, 80, 520, 380 });
     EXPECT_EQ(frame->frameGeometry(), QRect(120, 80, 400, 300));
     EXPECT_LT(frame->width(), 400) << "the border lies inside the rectangle";
-    pumpUntil([] { return false; }, 200);
+    pumpFor(200ms);
     EXPECT_EQ(frame->frameGeometry(), QRect(120, 80, 400, 300)) << "the next frames keep the place";
 }
 
@@ -196,7 +187,7 @@ TEST_F(AllFormatView, OpenCloseCyclesAndCloseTogether)
         EXPECT_EQ(CloseAllFormat(), 0);
         EXPECT_EQ(GetZTDBuf(), nullptr);
         EXPECT_EQ(OpenAnalyTool(1), 0u);
-        pumpUntil([] { return false; }, 50);
+        pumpFor(50ms);
     }
 }
 
@@ -216,9 +207,9 @@ TEST_F(AllFormatView, EscapeRunsTheCloseSequenceAndTheNextCallStartsANewViewer)
     EXPECT_FALSE(closing->isVisible());
     EXPECT_TRUE(preview.isNull() || !preview->isVisible()) << "the preview goes with it";
     EXPECT_EQ(GetZTDBuf(), nullptr) << "buffers freed";
-    pumpUntil([] { return false; }, 100);
+    pumpFor(100ms);
     const int frames = host.count(64);
-    pumpUntil([] { return false; }, 300);
+    pumpFor(300ms);
     EXPECT_EQ(host.count(64), frames) << "the capture stopped";
 
     const platform::WindowHandle second = open();
@@ -273,7 +264,7 @@ TEST_F(AllFormatView, SystemCommandOpensTheAboutDialog)
     bool opened = false;
     QTimer::singleShot(0, [&] { opened = QApplication::activeModalWidget() != nullptr; });
     platform::sendMessage(GetpZViewCtrl(), 0x0112, 0xF060, 0);
-    pumpUntil([] { return false; }, 20);
+    pumpFor(20ms);
     EXPECT_FALSE(opened);
 }
 

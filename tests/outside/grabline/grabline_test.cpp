@@ -15,11 +15,14 @@
 #include "outside/rbuscore/sim_sensor.h"
 #include "platform/core/shared_block.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace grabline {
 namespace {
 
 using namespace std::chrono_literals;
+// Its 20 s bound is generous: on a loaded machine the capture thread may get little time.
+using zt::test::pumpUntil;
 
 constexpr int kSensor = outside::SimSensor::SensorId;
 
@@ -217,18 +220,6 @@ void slowCallback(std::uint8_t*, std::uint32_t, std::uint32_t)
     delivery.inCallback = false;
 }
 
-// Bounded generously: on a loaded machine the capture thread may get little time.
-template <typename F> bool waitFor(F&& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 int framesSoFar()
 {
     std::lock_guard lock(delivery.mutex);
@@ -240,7 +231,7 @@ TEST(GrablineDriver, DeliversUntilStoppedAndNotAfter)
     delivery.frames = 0;
     setFrameSource(std::make_unique<CountingSource>());
     ASSERT_GT(InitZTDXDriver2(0, 2048, 1536, countFrames), 0);
-    EXPECT_TRUE(waitFor([] { return framesSoFar() >= 5; }));
+    EXPECT_TRUE(pumpUntil([] { return framesSoFar() >= 5; }));
     FinishZTDXDriver();
     const int atStop = framesSoFar();
     std::this_thread::sleep_for(30ms);
@@ -254,7 +245,7 @@ TEST(GrablineDriver, StopWaitsForTheRunningCallback)
     delivery.slowCalls = 0;
     setFrameSource(std::make_unique<CountingSource>());
     ASSERT_GT(InitZTDXDriver2(0, 2048, 1536, slowCallback), 0);
-    ASSERT_TRUE(waitFor([] { return delivery.entered.load(); }));
+    ASSERT_TRUE(pumpUntil([] { return delivery.entered.load(); }));
     FinishZTDXDriver();
     EXPECT_FALSE(delivery.inCallback.load());
     const int calls = delivery.slowCalls.load();
@@ -272,7 +263,7 @@ TEST(GrablineDriver, LengthCheckTurnsOtherLengthsIntoBadFrames)
     SetLengthCheck(123);
     setFrameSource(std::make_unique<CountingSource>());
     ASSERT_GT(InitZTDXDriver2(0, 2048, 1536, countFrames), 0);
-    EXPECT_TRUE(waitFor([] {
+    EXPECT_TRUE(pumpUntil([] {
         std::lock_guard lock(delivery.mutex);
         return delivery.nullFrames >= 3;
     }));
@@ -296,9 +287,9 @@ TEST(GrablineDriver, ANewResolutionBringsTheNextFrameAtOnce)
     delivery.frames = 0;
     setFrameSource(std::make_unique<CountingSource>(3600 * 1000));
     ASSERT_GT(InitZTDXDriver2(0, 2048, 1536, countFrames), 0);
-    ASSERT_TRUE(waitFor([] { return framesSoFar() >= 1; }));
+    ASSERT_TRUE(pumpUntil([] { return framesSoFar() >= 1; }));
     ChangeDriverRes(0x01E20280);
-    EXPECT_TRUE(waitFor([] { return framesSoFar() >= 2; }));
+    EXPECT_TRUE(pumpUntil([] { return framesSoFar() >= 2; }));
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(framesSoFar(), 2) << "one frame for one change; then the pace holds";
     FinishZTDXDriver();
@@ -310,7 +301,7 @@ TEST(GrablineDriver, DefaultSourceIsTheSimulatedSensor)
     delivery.frames = 0;
     setFrameSource(nullptr);
     ASSERT_GT(InitZTDXDriver2(0, 2048, 1536, countFrames), 0);
-    EXPECT_TRUE(waitFor([] { return framesSoFar() >= 2; }));
+    EXPECT_TRUE(pumpUntil([] { return framesSoFar() >= 2; }));
     FinishZTDXDriver();
     std::lock_guard lock(delivery.mutex);
     EXPECT_EQ(delivery.lastLength, 640u * 480 * 2);
@@ -329,7 +320,7 @@ TEST(GrablineDriver, RunningDriverEndsWithTheProcess)
     delivery.frames = 0;
     setFrameSource(std::make_unique<CountingSource>());
     ASSERT_GT(InitZTDXDriver2(0, 2048, 1536, countFrames), 0);
-    EXPECT_TRUE(waitFor([] { return framesSoFar() >= 1; }));
+    EXPECT_TRUE(pumpUntil([] { return framesSoFar() >= 1; }));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "tests/outside/v4l2/fake_v4l2_device.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace grabline {
 namespace {
@@ -23,6 +24,7 @@ using outside::v4l2::fourcc;
 using outside::v4l2::PixFormat;
 using outside::v4l2::ReadStatus;
 using Bytes = std::vector<std::uint8_t>;
+using zt::test::pumpUntil;
 
 TEST(V4l2FrameFormat, ConvertsEachPackingToEngineBytes)
 {
@@ -102,13 +104,6 @@ protected:
         std::lock_guard lock(mutex);
         return frames.size();
     }
-    template <class Pred> bool waitFor(Pred pred)
-    {
-        for (int i = 0; i < 500 && !pred(); ++i)
-            std::this_thread::sleep_for(5ms);
-        return pred();
-    }
-
     static inline std::mutex mutex;
     static inline std::vector<Bytes> frames;
     zt::test::TestEnv env;
@@ -135,7 +130,7 @@ TEST_F(V4l2CaptureTest, SettingsChooseFormatAndFramesArriveConverted)
         return b;
     };
     ASSERT_EQ(InitZTDXDriver2(0, 2048, 1536, onFrame), 1);
-    ASSERT_TRUE(waitFor([] { return frameCount() >= 3; }));
+    ASSERT_TRUE(pumpUntil([] { return frameCount() >= 3; }, 2500ms));
     FinishZTDXDriver();
     {
         std::lock_guard lock(state->mutex);
@@ -181,7 +176,7 @@ TEST_F(V4l2CaptureTest, FaultsEndTheCaptureWithOneMessage)
         }
         boxes.clear();
         ASSERT_EQ(InitZTDXDriver2(0, 2048, 1536, onFrame), 1);
-        ASSERT_TRUE(waitFor([&] { return !boxes.texts().empty(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !boxes.texts().empty(); }, 2500ms));
         std::this_thread::sleep_for(30ms);
         FinishZTDXDriver();
         EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message});
@@ -195,7 +190,7 @@ TEST_F(V4l2CaptureTest, MissingDeviceIsReportedNotSimulated)
 {
     platform::RegistryKey(outside::hw::kKey).setString(outside::hw::kVideoDevice, "/dev/video9");
     ASSERT_EQ(InitZTDXDriver2(0, 2048, 1536, onFrame), 1);
-    ASSERT_TRUE(waitFor([&] { return !boxes.texts().empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !boxes.texts().empty(); }, 2500ms));
     FinishZTDXDriver();
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Video device '/dev/video9': cannot be opened"});
     EXPECT_EQ(frameCount(), 0u);

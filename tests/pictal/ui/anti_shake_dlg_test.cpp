@@ -1,7 +1,6 @@
 // The anti-shake dialog offscreen: the snapshot request, the capture-finished notice and the preview.
 #include <fstream>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +13,7 @@
 #include "plinth/plinth.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -60,14 +60,7 @@ std::string record(std::uint32_t frames, std::uint32_t a, std::uint8_t grey, std
 class AntiShakeDlgTest : public zt::test::SensorTest {
 protected:
     AntiShakeDlgTest() : SensorTest([] { zt::test::qtApp(); }) {}
-    void settle()
-    {
-        for (int i = 0; i < 20; ++i) {
-            QApplication::processEvents();
-            platform::dispatchPendingMessages();
-            QTest::qWait(5);
-        }
-    }
+    void settle() { zt::test::pumpFor(std::chrono::milliseconds(100)); }
 };
 
 TEST_F(AntiShakeDlgTest, SnapshotAsksForTheBurstAndTheSteadiestFrameIsShown)

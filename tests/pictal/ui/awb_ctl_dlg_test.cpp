@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +23,7 @@
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -72,14 +72,7 @@ protected:
         return map[(g.valueToY(y) * 256 / 266) * 256 + g.valueToX(x) * 256 / 266];
     }
     // Delivers what earlier tests of this process broadcast.
-    static void drain()
-    {
-        for (int i = 0; i < 10; ++i) {
-            QApplication::processEvents();
-            platform::dispatchPendingMessages();
-            QTest::qWait(5);
-        }
-    }
+    static void drain() { zt::test::pumpFor(std::chrono::milliseconds(50)); }
     // The "ZT Display" notices this process received, as (wParam, lParam).
     std::vector<std::pair<long long, long long>> displayNotices()
     {

@@ -19,6 +19,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/recording_target.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -27,20 +28,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 using Recorder = zt::test::RecordingTarget;
-
-// Pumps this thread until pred holds (bounded, so a lost message fails instead of hanging).
-template <typename Pred>
-bool pumpUntil(Pred pred)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        waitForMessages(10);
-        dispatchPendingMessages();
-    }
-    return true;
-}
+using zt::test::pumpUntil;
 
 int bindSocket(const fs::path& path)
 {

@@ -10,6 +10,7 @@
 
 #include "platform/qt/message_window.h"
 #include "tests/support/recording_target.h"
+#include "tests/support/wait.h"
 #include "tests/tessel/reg_db_fixture.h"
 #include "tests/tessel/regctl/regctl_fixture.h"
 
@@ -82,8 +83,7 @@ TEST_F(TesselExportsTest, OpenedAndClosedAtOnceLeavesOnlyTheCloseBroadcast)
     zt::test::RecordingTarget target;
     const WindowHandle handle = platform::registerTarget(&target);
     ZTRegDBCtlMLD1(0);
-    for (int i = 0; i < 100 && target.count() == 0; ++i)
-        spin(10);
+    zt::test::pumpUntil([&] { return target.count() != 0; }, std::chrono::seconds(1));
     platform::unregisterTarget(handle);
     ASSERT_EQ(target.count(), 1u);
     EXPECT_EQ(target.received()[0].wParam, 153u);

@@ -20,6 +20,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
 #include "tests/support/recording_target.h"
+#include "tests/support/wait.h"
 #include "tests/tessel/reg_db_fixture.h"
 #include "tests/tessel/regctl/regctl_fixture.h"
 
@@ -175,7 +176,7 @@ TEST_F(RegCtrlDlgTest, MonitorShowsTheValuesItReadsAndFollowsTheDialog)
 
     setReg(0x3809, 0x44);
     dialog->OnCommand(CRegCtrlDlg::kCmdKeepReading);
-    spin(700);
+    zt::test::pumpFor(std::chrono::milliseconds(700));
     EXPECT_EQ(monitor->list()->item(1)->text(), "0x3809 : 0x44");
 
     const QPoint before = monitor->pos();
@@ -183,7 +184,7 @@ TEST_F(RegCtrlDlgTest, MonitorShowsTheValuesItReadsAndFollowsTheDialog)
     EXPECT_EQ(monitor->pos(), before + QPoint(30, 20));
 
     monitor->close();
-    spin(700);
+    zt::test::pumpFor(std::chrono::milliseconds(700));
     EXPECT_FALSE(dialog->keepReading());
     const QPoint hidden = monitor->pos();
     dialog->move(dialog->pos() + QPoint(10, 10));
@@ -216,8 +217,7 @@ TEST_F(RegCtrlDlgTest, ClosingBroadcastsTheCloseAndHides)
     dialog->close();
     EXPECT_FALSE(dialog->isVisible());
     const unsigned display = platform::registerWindowMessage("ZT Display");
-    for (int i = 0; i < 100 && target.count() == 0; ++i)
-        spin(10);
+    zt::test::pumpUntil([&] { return target.count() != 0; }, std::chrono::seconds(1));
     platform::unregisterTarget(handle);
     ASSERT_GE(target.count(), 1u);
     EXPECT_EQ(target.received()[0].msg, display);
@@ -293,8 +293,7 @@ TEST_F(RegCtrlDlgHelpTest, FunctionCtrlWritesTheConfigurationAndOpensItsDialog)
     const platform::WindowHandle handle = platform::registerTarget(&target);
     selectFunction("Display Notice");
     action(*dialog->functionMenu(), "Function Ctrl")->trigger();
-    for (int i = 0; i < 100 && target.count() == 0; ++i)
-        spin(10);
+    zt::test::pumpUntil([&] { return target.count() != 0; }, std::chrono::seconds(1));
     platform::unregisterTarget(handle);
     ASSERT_EQ(target.count(), 1u);
     EXPECT_EQ(target.received()[0].wParam, 18u);

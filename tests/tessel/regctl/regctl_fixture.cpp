@@ -1,10 +1,6 @@
 // A private instance with its broker, the simulated sensor and the sample database.
 #include "tests/tessel/regctl/regctl_fixture.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-
-#include "platform/core/messages.h"
 #include "plinth/plinth.h"
 #include "tessel/regcontrol/reg_db_folders.h"
 #include "tests/support/qt_app.h"
@@ -31,16 +27,6 @@ int RegCtlTest::reg(int r)
 void RegCtlTest::setReg(int r, int value)
 {
     WriteRBUS(kSensor, r, value);
-}
-
-void RegCtlTest::spin(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        platform::dispatchPendingMessages();
-    }
 }
 
 }  // namespace zt::test

@@ -19,8 +19,6 @@ protected:
 
     static int reg(int r);
     static void setReg(int r, int value);
-    // Processes events for about ms milliseconds.
-    static void spin(int ms);
 
     std::filesystem::path appFolder;
     std::filesystem::path dbFolder;

@@ -1,0 +1,68 @@
+// The shared waits: their limits hold in time however busy the queue, and they deliver what arrives.
+#include "tests/support/wait.h"
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "platform/core/messages.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/recording_target.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class Wait : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zt::test::qtApp();
+        handle = platform::registerTarget(&target, false);
+    }
+    void TearDown() override { platform::unregisterTarget(handle); }
+
+    zt::test::TestEnv env;
+    zt::test::RecordingTarget target;
+    platform::WindowHandle handle = 0;
+};
+
+// Each message ends a turn of the wait early, as frames streaming in do: the limit is still its time.
+TEST_F(Wait, MessagesStreamingInDoNotShortenTheLimit)
+{
+    std::atomic<bool> stop{false};
+    std::thread poster([&] {
+        while (!stop) {
+            platform::postMessage(handle, platform::WM_USER, 0, 0);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    auto start = Clock::now();
+    const bool held = zt::test::pumpUntil([] { return false; }, 300ms);
+    const auto untilTook = Clock::now() - start;
+    start = Clock::now();
+    zt::test::pumpFor(300ms);
+    const auto forTook = Clock::now() - start;
+    stop = true;
+    poster.join();
+    EXPECT_FALSE(held);
+    EXPECT_GE(untilTook, 300ms);
+    EXPECT_GE(forTook, 300ms);
+    EXPECT_GT(target.count(), 0u) << "the messages were delivered while waiting";
+}
+
+TEST_F(Wait, EndsOnceWhatItWaitsForArrivesByMessageOrQtEvent)
+{
+    std::thread([&] { platform::postMessage(handle, platform::WM_USER + 1, 7, 0); }).join();
+    EXPECT_TRUE(zt::test::pumpUntil([&] { return target.count() == 1; }));
+    bool fired = false;
+    QTimer::singleShot(20, [&] { fired = true; });
+    EXPECT_TRUE(zt::test::pumpUntil([&] { return fired; }));
+}
+
+}  // namespace
