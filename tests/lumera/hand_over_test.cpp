@@ -7,6 +7,7 @@
 
 #include "outside/grabline/grabline.h"
 #include "tests/lumera/engine_fixture.h"
+#include "tests/support/wait.h"
 
 namespace lumera::test {
 namespace {
@@ -150,8 +151,8 @@ TEST_F(HandOverTest, EveryProcessedFrameReachesTheHostAcrossStops)
                     static_cast<std::uint32_t>(frame.size()));
         });
         const std::int32_t atStart = word(vs::kProcessedFrames);
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (word(vs::kProcessedFrames) < atStart + 2 && Clock::now() < deadline)
+        for (const zt::test::Deadline limit(std::chrono::seconds(20));
+             word(vs::kProcessedFrames) < atStart + 2 && !limit.passed();)
             platform::waitForMessages(5), platform::dispatchPendingMessages();
         EXPECT_GE(word(vs::kProcessedFrames), atStart + 2);
         // Not pumping now: the driver's next frame waits for this thread when the stop comes.

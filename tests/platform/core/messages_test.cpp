@@ -14,6 +14,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/recording_target.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -72,9 +73,8 @@ class Messages : public ::testing::Test {
 template <typename Pred>
 bool eventually(Pred pred)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
+    for (const zt::test::Deadline limit(10s); !pred();) {
+        if (limit.passed())
             return false;
         std::this_thread::sleep_for(1ms);
     }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ using namespace std::chrono_literals;
 
 std::string waitForFile(const fs::path& path)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (const zt::test::Deadline limit(20s); !limit.passed();) {
         std::ifstream in(path);
         std::stringstream text;
         text << in.rdbuf();
