@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-#include <pthread.h>
-
 #include <gtest/gtest.h>
 
 #include "quillet_fixture.h"
+#include "tests/support/deep_input.h"
 
 namespace quillet {
 namespace {
 
 using Call = test::RecordingBus::Call;
+using zt::test::onStack;
+using zt::test::repeated;
 
 void PrintCall(const Call& c, std::ostream* os)
 {
@@ -260,36 +261,7 @@ TEST(RunPassNesting, At511LevelsNothingInnermostIsCarriedOut)
     EXPECT_TRUE(session.host.boxes.empty());
 }
 
-// Runs f on the calling thread (stack 0), as the tool runs scripts on the UI thread, which is the
-// main thread, or on a thread of its own with a stack of that many bytes.
-void onStack(std::size_t stack, const std::function<void()>& f)
-{
-    if (stack == 0) {
-        f();
-        return;
-    }
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack), 0);
-    pthread_t thread;
-    auto call = [](void* p) -> void* {
-        (*static_cast<const std::function<void()>*>(p))();
-        return nullptr;
-    };
-    const int created = pthread_create(&thread, &attributes, call, const_cast<std::function<void()>*>(&f));
-    pthread_attr_destroy(&attributes);
-    ASSERT_EQ(created, 0);
-    pthread_join(thread, nullptr);
-}
 
-std::string repeated(const std::string& piece, int times)
-{
-    std::string text;
-    text.reserve(piece.size() * static_cast<std::size_t>(times));
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
 
 struct DeepForm {
     const char* name;

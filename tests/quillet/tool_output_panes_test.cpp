@@ -75,22 +75,8 @@ TEST(ListFilePane, MeasuresARunsLinesOnceAndSelectsTheNewest)
     ASSERT_TRUE(pane->Create(&owner));
     pane->setGeometry(owner.rect());
     owner.show();
-    tessel::CColorTipListBox& list = *pane->list();
-    zt::test::CountingDelegate counting;
-    list.setItemDelegate(&counting);
-    QCoreApplication::processEvents();
-    counting.measured = 0;
-
-    constexpr int kLines = 300;
-    for (int i = 0; i < kLines; ++i)
-        pane->AddLine("42 " + std::to_string(3000 + i) + " 1 ff");
-    QCoreApplication::processEvents();
-    EXPECT_LE(counting.measured, 2 * kLines);
-    ASSERT_EQ(list.count(), kLines);
-    EXPECT_EQ(list.currentRow(), kLines - 1);
-    const QRect newest = list.visualItemRect(list.item(kLines - 1));
-    EXPECT_TRUE(newest.top() >= 0 && newest.bottom() < list.viewport()->height()) << "scrolled to";
-    list.setItemDelegate(nullptr);
+    zt::test::expectRowsMeasuredOnce(*pane->list(), 300,
+                                     [&](int i) { pane->AddLine("42 " + std::to_string(3000 + i) + " 1 ff"); });
 }
 
 }  // namespace

@@ -1,19 +1,20 @@
 // The VBScript engine: programs whose results follow the language, its quirks, errors and limits.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tabrin/vbscript/engine.h"
+#include "tests/support/deep_input.h"
 
 namespace {
 
 using tabrin::vbscript::Engine;
 using tabrin::vbscript::Value;
+using zt::test::onStack;
+using zt::test::repeated;
 
 // "TypeName:text" of an expression after the code ran, or "error N@line" when something failed.
 std::string run(const std::string& code, const std::string& expression)
@@ -934,40 +935,11 @@ TEST(Engine, DeepNestingIsRefusedNotRecursed)
     EXPECT_FALSE(engine.addCode(ifs));
 }
 
-// Runs f on the calling thread (stack 0), as zthost runs panel scripts on its main thread, or on a
-// thread of its own with a stack of that many bytes.
-void onStack(std::size_t stack, const std::function<void()>& f)
-{
-    if (stack == 0) {
-        f();
-        return;
-    }
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack), 0);
-    pthread_t thread;
-    const auto call = [](void* p) -> void* {
-        (*static_cast<const std::function<void()>*>(p))();
-        return nullptr;
-    };
-    const int created = pthread_create(&thread, &attributes, call, const_cast<std::function<void()>*>(&f));
-    pthread_attr_destroy(&attributes);
-    ASSERT_EQ(created, 0);
-    pthread_join(thread, nullptr);
-}
 
 // The main thread's 8 MB and half of it: the engine's limits hold with room to spare, also in the
 // sanitizer build.
 constexpr std::size_t Stacks[] = {0, 4u << 20};
 
-std::string repeated(const std::string& piece, int count)
-{
-    std::string text;
-    text.reserve(piece.size() * static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        text += piece;
-    return text;
-}
 
 // Far past any limit: each would recurse once per link, enough to overflow the main thread's stack.
 constexpr int Links = 100000;

@@ -430,23 +430,9 @@ TEST(RegMonitorDlg, MeasuresARefreshsLinesOnceAndSelectsTheNewest)
     QWidget owner;
     CRegMonitorDlg monitor(&owner);
     monitor.show();
-    QListWidget& list = *monitor.list();
-    zt::test::CountingDelegate counting;
-    list.setItemDelegate(&counting);
-    QCoreApplication::processEvents();
-    counting.measured = 0;
-
-    constexpr int kLines = 300;
     monitor.Clear();
-    for (int i = 0; i < kLines; ++i)
-        monitor.AddLine(RegCtrlModel::MonitorLine(0x3000 + i, i));
-    QCoreApplication::processEvents();
-    EXPECT_LE(counting.measured, 2 * kLines);
-    ASSERT_EQ(list.count(), kLines);
-    EXPECT_EQ(list.currentRow(), kLines - 1);
-    const QRect newest = list.visualItemRect(list.item(kLines - 1));
-    EXPECT_TRUE(newest.top() >= 0 && newest.bottom() < list.viewport()->height()) << "scrolled to";
-    list.setItemDelegate(nullptr);
+    zt::test::expectRowsMeasuredOnce(*monitor.list(), 300,
+                                     [&](int i) { monitor.AddLine(RegCtrlModel::MonitorLine(0x3000 + i, i)); });
 }
 
 }  // namespace
