@@ -106,21 +106,8 @@ void CListFilePane::AddLine(const std::string& text)
     if (list_ == nullptr)
         return;
     list_->addItem(QString::fromStdString(text));
-    // Selecting the newest line keeps it in view, but selecting and scrolling lay out (measure) every
-    // line: a run adds its lines in one go, and they are selected once, when the event loop next turns.
-    if (!selectPending_) {
-        selectPending_ = true;
-        QMetaObject::invokeMethod(this, [this] { selectNewest(); }, Qt::QueuedConnection);
-    }
-}
-
-void CListFilePane::selectNewest()
-{
-    selectPending_ = false;
-    // The help request a selection sends is not wanted here.
-    const QSignalBlocker quiet(list_);
-    list_->setCurrentRow(list_->count() - 1);
-    list_->scrollToBottom();
+    // The newest line in view; a run adds its lines in one go.
+    newest_.request(*list_);
 }
 
 int CListFilePane::GetRunOutputOptions() const

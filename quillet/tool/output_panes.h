@@ -6,6 +6,7 @@
 #include <string>
 
 #include "quillet/tool/script_pane.h"
+#include "tessel/ui/newest_row.h"
 
 namespace tessel {
 class CColorTipListBox;
@@ -40,12 +41,11 @@ protected:
     void onCommand(platform::WParam code, platform::LParam lParam) override;
 
 private:
-    void selectNewest();
-
     tessel::CShadedButton* checks_[3] = {};
     tessel::CShadedButton* reset_ = nullptr;
     tessel::CColorTipListBox* list_ = nullptr;
-    bool selectPending_ = false;
+    // The help request a selection sends is not wanted here.
+    tessel::NewestRowSelector newest_{true};
 };
 
 class CDefinedRegPane : public ScriptPane {

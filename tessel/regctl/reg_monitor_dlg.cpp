@@ -63,18 +63,8 @@ void CRegMonitorDlg::Clear()
 void CRegMonitorDlg::AddLine(const std::string& text)
 {
     list_->addItem(QString::fromStdString(text));
-    // Selecting lays out (measures) every line: a refresh adds all its lines first, and the newest is
-    // selected once, when the event loop next turns.
-    if (!selectPending_) {
-        selectPending_ = true;
-        QMetaObject::invokeMethod(this, [this] { selectNewest(); }, Qt::QueuedConnection);
-    }
-}
-
-void CRegMonitorDlg::selectNewest()
-{
-    selectPending_ = false;
-    list_->setCurrentRow(list_->count() - 1);
+    // A refresh adds all its lines in one go.
+    newest_.request(*list_);
 }
 
 void CRegMonitorDlg::closeEvent(QCloseEvent* event)

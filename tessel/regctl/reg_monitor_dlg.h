@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "tessel/ui/newest_row.h"
+
 class QListWidget;
 
 namespace tessel {
@@ -31,11 +33,10 @@ protected:
 
 private:
     void placeList();
-    void selectNewest();
 
     QListWidget* list_;
     bool shownBeside_ = false;
-    bool selectPending_ = false;
+    NewestRowSelector newest_;
 };
 
 }  // namespace tessel
