@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/private_instance.h"
 #include "host/host_window.h"
 #include "host/library_set.h"
 #include "host/notification_log.h"
@@ -28,25 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Its own instance, so the window's message socket and ids never meet a running host's.
-struct PrivateInstance {
-    PrivateInstance()
-    {
-        root = fs::temp_directory_path() / ("zt-bench-hostlog-" + std::to_string(::getpid()));
-        fs::create_directories(root / "libraries");
-        ::setenv("ZT_INSTANCE", ("bench-hostlog-" + std::to_string(::getpid())).c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        ::setenv("ZT_CONFIG_DIR", (root / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    }
-    ~PrivateInstance()
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    fs::path root;
-};
 
 // The host writes each new line to standard output, where the benchmark writes its report.
 class QuietStdout {
@@ -123,9 +104,12 @@ void frameNotices(benchmark::State& state, const host::LibrarySet& libraries)
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    PrivateInstance instance;
+    // Its own instance, so the window's message socket and ids never meet a running host's.
+    const zt::bench::PrivateInstance instance("hostlog-");
     QApplication app(argc, argv);
-    const host::LibrarySet libraries(instance.root / "libraries");
+    const fs::path folder = fs::path(instance.runtime) / "libraries";
+    fs::create_directories(folder);
+    const host::LibrarySet libraries(folder);
     benchmark::RegisterBenchmark("HostLog/FrameNotices", frameNotices, std::cref(libraries))
         ->Arg(10)
         ->Arg(static_cast<int>(host::NotificationLog::kMaxLines))

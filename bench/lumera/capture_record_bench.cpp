@@ -18,7 +18,7 @@ namespace {
 
 zt::bench::PrivateInstance& instance()
 {
-    static zt::bench::PrivateInstance i("rec-");
+    static zt::bench::PrivateInstance i("rec-", {lumera::vcamSettingsName(0)});
     return i;
 }
 

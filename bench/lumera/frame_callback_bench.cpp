@@ -38,7 +38,7 @@ Case* activate(const Spec* spec)
 
 void registerCases()
 {
-    static zt::bench::PrivateInstance instance("");
+    static zt::bench::PrivateInstance instance("", {lumera::vcamSettingsName(0)});
     static std::vector<std::unique_ptr<Spec>> specs;
     const struct {
         const char* name;

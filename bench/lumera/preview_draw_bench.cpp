@@ -58,7 +58,7 @@ Preview& preview()
 
 int main(int argc, char** argv)
 {
-    const zt::bench::PrivateInstance instance("preview-");
+    const zt::bench::PrivateInstance instance("preview-", {lumera::vcamSettingsName(0)});
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     struct Zoom {

@@ -62,7 +62,7 @@ struct Pair {
 
 void registerCases()
 {
-    static zt::bench::PrivateInstance instance("vcam-");
+    static zt::bench::PrivateInstance instance("vcam-", {lumera::vcamSettingsName(0)});
     static std::unique_ptr<Pair> pair;
     static bool ready = false;
     auto prepare = [] {
