@@ -86,6 +86,7 @@ public:
         for (int i = 0; i < table_.GetCount(); ++i)
             table_.SetPlaced(i, 0);
         children_ = childrenByParent(table_);
+        items_.reserve(static_cast<std::size_t>(table_.GetCount()));
         for (int i = 0; i < table_.GetCount(); ++i) {
             if (table_.GetParentId(i) == 0 && shown(i))
                 placeTree(i);
