@@ -1,6 +1,8 @@
 // The two definition tree panes.
 #include "quillet/tool/define_tree_pane.h"
 
+#include <unordered_map>
+
 #include <QResizeEvent>
 
 #include "quillet/tool/main_button_bar.h"
@@ -176,18 +178,17 @@ void CDefineTreePane::CollectChecks()
 {
     if (tree_ == nullptr || table_ == nullptr)
         return;
+    std::unordered_map<std::intptr_t, int> entryOfSerial;  // the first entry of each serial
+    for (int i = 0; i < table_->GetCount(); ++i)
+        entryOfSerial.emplace(table_->GetSerial(i), i);
     tree_->Restart();
     while (QTreeWidgetItem* item = tree_->NextItem()) {
         const int state = tree_->GetCheckState(item);
         if (state != 0 && state != 1)
             continue;
-        const std::intptr_t serial = tree_->GetItemData(item);
-        for (int i = 0; i < table_->GetCount(); ++i) {
-            if (table_->GetSerial(i) == serial) {
-                table_->SetEnabled(i, state);
-                break;
-            }
-        }
+        const auto found = entryOfSerial.find(tree_->GetItemData(item));
+        if (found != entryOfSerial.end())
+            table_->SetEnabled(found->second, state);
     }
 }
 

@@ -73,6 +73,7 @@ QTreeWidgetItem* CTreeOptionsCtrl::InsertRadioButton(const QString& text, QTreeW
 void CTreeOptionsCtrl::DeleteAllItems()
 {
     data_.clear();
+    dataOf_.clear();
     walk_ = 0;
     clear();
 }
@@ -80,6 +81,7 @@ void CTreeOptionsCtrl::DeleteAllItems()
 void CTreeOptionsCtrl::SetItemData(QTreeWidgetItem* item, std::intptr_t data)
 {
     data_.emplace_back(item, data);
+    dataOf_.try_emplace(item, data);
 }
 
 QTreeWidgetItem* CTreeOptionsCtrl::NextItem()
@@ -89,11 +91,8 @@ QTreeWidgetItem* CTreeOptionsCtrl::NextItem()
 
 std::intptr_t CTreeOptionsCtrl::GetItemData(const QTreeWidgetItem* item) const
 {
-    for (const auto& [i, data] : data_) {
-        if (i == item)
-            return data;
-    }
-    return -1;
+    const auto found = dataOf_.find(item);
+    return found == dataOf_.end() ? -1 : found->second;
 }
 
 int CTreeOptionsCtrl::GetCheckState(const QTreeWidgetItem* item) const

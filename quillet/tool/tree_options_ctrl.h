@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,7 +54,8 @@ private:
     static ItemKind kindOf(const QTreeWidgetItem* item);
 
     std::vector<QIcon> images_;
-    std::vector<std::pair<QTreeWidgetItem*, std::intptr_t>> data_;
+    std::vector<std::pair<QTreeWidgetItem*, std::intptr_t>> data_;  // in insertion order, for the walk
+    std::unordered_map<const QTreeWidgetItem*, std::intptr_t> dataOf_;  // an item's first data
     std::size_t walk_ = 0;
     platform::WindowHandle notify_ = 0;
 };
