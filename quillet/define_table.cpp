@@ -27,6 +27,7 @@ int CDefineTable::add(int parentId, int id, bool enabled, int kind, const std::s
     entry.serial = serialCounter_++;
     entry.name = name;
     lastId_ = id;
+    byName_[name].push_back(GetCount());
     entries_.push_back(std::move(entry));
     return 1;
 }
@@ -48,8 +49,11 @@ int CDefineTable::AddMultiGroup(int parentId, int id, bool enabled, const std::s
 
 int CDefineTable::Find(const std::string& name) const
 {
-    for (int i = 0; i < GetCount(); ++i) {
-        if (entries_[i].enabled != 0 && entries_[i].name == name)
+    const auto found = byName_.find(name);
+    if (found == byName_.end())
+        return -1;
+    for (const int i : found->second) {
+        if (entries_[i].enabled != 0)
             return i;
     }
     return -1;
@@ -67,14 +71,24 @@ int CDefineTable::FindById(int id) const
 int CDefineTable::Remove(const std::string& name)
 {
     const int index = Find(name);
-    if (index >= 0)
-        entries_.erase(entries_.begin() + index);
+    if (index < 0)
+        return index;
+    entries_.erase(entries_.begin() + index);
+    auto same = byName_.find(name);
+    std::erase(same->second, index);
+    if (same->second.empty())
+        byName_.erase(same);
+    for (auto& [_, indices] : byName_) {
+        for (int& i : indices)
+            i -= i > index ? 1 : 0;
+    }
     return index;
 }
 
 int CDefineTable::RemoveAll()
 {
     entries_.clear();
+    byName_.clear();
     serialCounter_ = 0;
     lastId_ = 1;
     return 1;

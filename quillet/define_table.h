@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quillet {
@@ -89,6 +90,9 @@ private:
     }
 
     std::vector<DefineEntry> entries_;
+    // Each name's entries in table order: a script's every token is looked up, so a scan of the table
+    // per lookup would make compiling quadratic in its defines.
+    std::unordered_map<std::string, std::vector<int>> byName_;
     int admissionMode_;
     int serialCounter_ = 0;
     int lastId_ = 1;

@@ -20,7 +20,7 @@ std::int32_t ParseVariableValue(const std::string& text)
 
 int CVariableTable::Add(const std::string& name, std::int32_t value)
 {
-    if (Find(name) >= 0)
+    if (!byName_.emplace(name, GetCount()).second)
         return -1;
     entries_.push_back({name, value, value});
     return 1;
@@ -33,11 +33,8 @@ int CVariableTable::AddFromText(const std::string& name, const std::string& valu
 
 int CVariableTable::Find(const std::string& name) const
 {
-    for (int i = 0; i < GetCount(); ++i) {
-        if (entries_[i].name == name)
-            return i;
-    }
-    return -1;
+    const auto found = byName_.find(name);
+    return found == byName_.end() ? -1 : found->second;
 }
 
 int CVariableTable::SetValue(const std::string& name, std::int32_t value)
@@ -66,6 +63,7 @@ int CVariableTable::ResetValues()
 int CVariableTable::RemoveAll()
 {
     entries_.clear();
+    byName_.clear();
     return 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quillet {
@@ -33,6 +34,7 @@ public:
 
 private:
     std::vector<VariableEntry> entries_;
+    std::unordered_map<std::string, int> byName_;  // a running script reads its variables by name
 };
 
 }  // namespace quillet

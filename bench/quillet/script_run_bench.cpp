@@ -1,5 +1,6 @@
 // Compile and list-run of a generated 100,000-line script with nested conditionals and includes,
-// against reading the same files with std::getline.
+// against reading the same files with std::getline; and compile and run of scripts with many defines,
+// whose cost per line should not grow with their number.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -167,9 +168,72 @@ void BM_ListRun(benchmark::State& state)
         state.SkipWithError("the generated script did not run cleanly");
 }
 
+// A script that defines `count` flags and `count` variables, then tests each flag and steps each
+// variable once.
+struct ManyDefines {
+    std::filesystem::path folder;
+    std::filesystem::path main;
+    long long lines = 0;
+
+    explicit ManyDefines(int count)
+    {
+        folder = std::filesystem::temp_directory_path()
+                 / ("quillet-defines-bench-" + std::to_string(count) + "-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(folder);
+        main = folder / "main.ztt";
+        std::ofstream out(main);
+        for (int i = 0; i < count; ++i)
+            out << "#define FLAG_" << i << "\n#define VAR_" << i << " " << i % 256 << "\n";
+        for (int i = 0; i < count; ++i) {
+            out << "#ifdef FLAG_" << i << "\n60 " << 3000 + i % 256 << " 1 ff\n#endif\n";
+            out << "VAR_" << i << " = VAR_" << i << " + 1\n";
+        }
+        lines = 6LL * count;
+    }
+    ~ManyDefines()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+void manyDefines(benchmark::State& state, bool run)
+{
+    const ManyDefines script(static_cast<int>(state.range(0)));
+    NullBus bus;
+    ListHost host;
+    quillet::ScriptToolCommands commands(&bus, &host, script.folder, quillet::ScriptScrambler::DefaultTable());
+    commands.SetScriptPath(script.main.string());
+    if (run)
+        commands.DefineCompile();
+    for (auto _ : state) {
+        if (run)
+            commands.Run(quillet::ScriptToolCommands::RunMode, quillet::RunOutputList);
+        else
+            commands.DefineCompile();
+    }
+    if (host.errors != 0 || (run && host.bytes == 0))
+        state.SkipWithError("the generated script did not compile and run cleanly");
+    state.counters["per_line"] = benchmark::Counter(static_cast<double>(script.lines),
+                                                    benchmark::Counter::kIsIterationInvariantRate
+                                                        | benchmark::Counter::kInvert);
+}
+
+void BM_CompileManyDefines(benchmark::State& state)
+{
+    manyDefines(state, false);
+}
+
+void BM_RunManyDefines(benchmark::State& state)
+{
+    manyDefines(state, true);
+}
+
 BENCHMARK(BM_Getline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileManyDefines)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunManyDefines)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -133,6 +133,43 @@ TEST(CVariableTable, ValuesAndFormatting)
     EXPECT_EQ(table.FormatEntry(1), "N ffffffff [ffffffff]");
     table.RemoveAll();
     EXPECT_EQ(table.GetCount(), 0);
+    EXPECT_EQ(table.Find("X"), -1);
+    EXPECT_EQ(table.Add("X", 3), 1) << "a name is free again after RemoveAll";
+    EXPECT_EQ(table.Find("X"), 0);
+}
+
+// Lookups by name stay right as entries are ticked, removed from before and after, and cleared.
+TEST(CDefineTable, FindFollowsTicksRemovalsAndClearing)
+{
+    CDefineTable table(1);
+    table.AddDefine(0, 2, true, "A");
+    table.AddDefine(0, 3, false, "B");
+    table.AddDefine(0, 4, true, "B");
+    table.AddDefine(0, 5, true, "C");
+    table.AddGroup(0, 6, true, " G");
+    EXPECT_EQ(table.Find("B"), 2);
+    table.SetEnabled(1, 1);
+    EXPECT_EQ(table.Find("B"), 1) << "the first ticked entry of a name";
+    table.SetEnabled(1, 0);
+
+    EXPECT_EQ(table.Remove("A"), 0);
+    EXPECT_EQ(table.Find("A"), -1);
+    EXPECT_EQ(table.Find("B"), 1) << "entries after a removed one move up";
+    EXPECT_EQ(table.Find("C"), 2);
+    EXPECT_EQ(table.Find(" G"), 3);
+    EXPECT_EQ(table.Remove("B"), 1);
+    EXPECT_EQ(table.Find("B"), -1) << "the unticked B is left, and it is not found";
+    EXPECT_EQ(table.GetName(0), "B");
+    EXPECT_EQ(table.AddDefine(0, 7, true, "B"), 1);
+    EXPECT_EQ(table.Find("B"), 3);
+    table.SetEnabled(0, 1);
+    EXPECT_EQ(table.Find("B"), 0);
+
+    table.RemoveAll();
+    for (const char* name : {"A", "B", "C", " G"})
+        EXPECT_EQ(table.Find(name), -1) << name;
+    EXPECT_EQ(table.AddDefine(0, 2, true, "C"), 1);
+    EXPECT_EQ(table.Find("C"), 0);
 }
 
 }  // namespace
