@@ -3,6 +3,24 @@
 
 namespace quillet {
 
+namespace {
+
+// Takes the entry at `index` out of the lists of `key` and moves every later entry up one place.
+template <typename Key>
+void forget(std::unordered_map<Key, std::vector<int>>& lists, const Key& key, int index)
+{
+    const auto own = lists.find(key);
+    std::erase(own->second, index);
+    if (own->second.empty())
+        lists.erase(own);
+    for (auto& [_, indices] : lists) {
+        for (int& i : indices)
+            i -= i > index ? 1 : 0;
+    }
+}
+
+}  // namespace
+
 CDefineTable::CDefineTable(int admissionMode, MessageSink messages)
     : admissionMode_(admissionMode), messages_(std::move(messages))
 {
@@ -28,6 +46,7 @@ int CDefineTable::add(int parentId, int id, bool enabled, int kind, const std::s
     entry.name = name;
     lastId_ = id;
     byName_[name].push_back(GetCount());
+    byId_[id].push_back(GetCount());
     entries_.push_back(std::move(entry));
     return 1;
 }
@@ -61,11 +80,8 @@ int CDefineTable::Find(const std::string& name) const
 
 int CDefineTable::FindById(int id) const
 {
-    for (int i = 0; i < GetCount(); ++i) {
-        if (entries_[i].id == id)
-            return i;
-    }
-    return -1;
+    const auto found = byId_.find(id);
+    return found == byId_.end() ? -1 : found->second.front();
 }
 
 int CDefineTable::Remove(const std::string& name)
@@ -73,15 +89,9 @@ int CDefineTable::Remove(const std::string& name)
     const int index = Find(name);
     if (index < 0)
         return index;
+    forget(byName_, name, index);
+    forget(byId_, entries_[index].id, index);
     entries_.erase(entries_.begin() + index);
-    auto same = byName_.find(name);
-    std::erase(same->second, index);
-    if (same->second.empty())
-        byName_.erase(same);
-    for (auto& [_, indices] : byName_) {
-        for (int& i : indices)
-            i -= i > index ? 1 : 0;
-    }
     return index;
 }
 
@@ -89,6 +99,7 @@ int CDefineTable::RemoveAll()
 {
     entries_.clear();
     byName_.clear();
+    byId_.clear();
     serialCounter_ = 0;
     lastId_ = 1;
     return 1;

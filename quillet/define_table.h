@@ -90,9 +90,10 @@ private:
     }
 
     std::vector<DefineEntry> entries_;
-    // Each name's entries in table order: a script's every token is looked up, so a scan of the table
-    // per lookup would make compiling quadratic in its defines.
+    // Each name's and each id's entries in table order: a script's every token and every closed group
+    // is looked up, so a scan of the table per lookup would make compiling quadratic in its defines.
     std::unordered_map<std::string, std::vector<int>> byName_;
+    std::unordered_map<int, std::vector<int>> byId_;
     int admissionMode_;
     int serialCounter_ = 0;
     int lastId_ = 1;

@@ -168,8 +168,8 @@ void BM_ListRun(benchmark::State& state)
         state.SkipWithError("the generated script did not run cleanly");
 }
 
-// A script that defines `count` flags and `count` variables, then tests each flag and steps each
-// variable once.
+// A script that defines `count` flags, each in a group of its own with an unticked choice beside it,
+// and `count` variables, then tests each flag and steps each variable once.
 struct ManyDefines {
     std::filesystem::path folder;
     std::filesystem::path main;
@@ -183,12 +183,13 @@ struct ManyDefines {
         main = folder / "main.ztt";
         std::ofstream out(main);
         for (int i = 0; i < count; ++i)
-            out << "#define FLAG_" << i << "\n#define VAR_" << i << " " << i % 256 << "\n";
+            out << ";{ Group " << i << "\n#define FLAG_" << i << "\n;#define OTHER_" << i << "\n;} public\n"
+                << "#define VAR_" << i << " " << i % 256 << "\n";
         for (int i = 0; i < count; ++i) {
             out << "#ifdef FLAG_" << i << "\n60 " << 3000 + i % 256 << " 1 ff\n#endif\n";
             out << "VAR_" << i << " = VAR_" << i << " + 1\n";
         }
-        lines = 6LL * count;
+        lines = 9LL * count;
     }
     ~ManyDefines()
     {

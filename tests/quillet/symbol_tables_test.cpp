@@ -138,8 +138,8 @@ TEST(CVariableTable, ValuesAndFormatting)
     EXPECT_EQ(table.Find("X"), 0);
 }
 
-// Lookups by name stay right as entries are ticked, removed from before and after, and cleared.
-TEST(CDefineTable, FindFollowsTicksRemovalsAndClearing)
+// Lookups by name and id stay right as entries are ticked, removed from before and after, and cleared.
+TEST(CDefineTable, LookupsFollowTicksRemovalsAndClearing)
 {
     CDefineTable table(1);
     table.AddDefine(0, 2, true, "A");
@@ -157,17 +157,24 @@ TEST(CDefineTable, FindFollowsTicksRemovalsAndClearing)
     EXPECT_EQ(table.Find("B"), 1) << "entries after a removed one move up";
     EXPECT_EQ(table.Find("C"), 2);
     EXPECT_EQ(table.Find(" G"), 3);
+    EXPECT_EQ(table.FindById(2), -1);
+    EXPECT_EQ(table.FindById(5), 2);
+    EXPECT_EQ(table.FindById(6), 3);
     EXPECT_EQ(table.Remove("B"), 1);
     EXPECT_EQ(table.Find("B"), -1) << "the unticked B is left, and it is not found";
     EXPECT_EQ(table.GetName(0), "B");
-    EXPECT_EQ(table.AddDefine(0, 7, true, "B"), 1);
+    EXPECT_EQ(table.AddDefine(0, 3, true, "B"), 1);
     EXPECT_EQ(table.Find("B"), 3);
+    EXPECT_EQ(table.FindById(3), 0) << "the first entry of an id";
     table.SetEnabled(0, 1);
     EXPECT_EQ(table.Find("B"), 0);
 
+    EXPECT_EQ(table.Remove("B"), 0);
+    EXPECT_EQ(table.FindById(3), 2) << "the id's next entry, moved up";
     table.RemoveAll();
     for (const char* name : {"A", "B", "C", " G"})
         EXPECT_EQ(table.Find(name), -1) << name;
+    EXPECT_EQ(table.FindById(5), -1);
     EXPECT_EQ(table.AddDefine(0, 2, true, "C"), 1);
     EXPECT_EQ(table.Find("C"), 0);
 }
