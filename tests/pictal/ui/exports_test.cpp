@@ -16,6 +16,7 @@
 #include "tessel/lib/tessel_exports.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/pictal/ui/docked_panel.h"
+#include "tests/support/opened_windows.h"
 #include "tests/support/qt_app.h"
 
 using platform::WindowHandle;
@@ -50,6 +51,9 @@ protected:
                 found.insert(window->messageHandle());
         return found;
     }
+
+private:
+    zt::test::OpenedWindowsCloser closer_;
 };
 
 TEST_F(ExportsTest, EveryCallMakesANewTopLevelDialog)
