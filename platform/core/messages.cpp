@@ -638,6 +638,9 @@ bool waitForMessages(int timeoutMs)
         std::lock_guard lock(s.mutex);
         if (!queue->items.empty())
             return true;
+        // Nothing waits: the signal of items that a wait for a send already delivered is stale.
+        std::uint64_t counter = 0;
+        [[maybe_unused]] const auto read = ::read(queue->event.get(), &counter, sizeof counter);
         fds[1].fd = s.receiveSocket.get();
     }
     int ready = 0;
