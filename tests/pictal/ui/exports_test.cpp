@@ -119,7 +119,11 @@ TEST_F(ExportsTest, MatrixExportsOpenTheColourMatrixDialogEvenWithoutItsTestFile
 TEST_F(ExportsTest, TheRegisterLibrarysFileListNameReachesTheGammaDialogsPanel)
 {
     const std::set<WindowHandle> before = panels();
+    // The dialog writes its example table into the current folder.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
     const WindowHandle gamma = ZT4120GamCtl(0, writeFile("gamma.cfg", "1 5401 ff 0\n"));
+    std::filesystem::current_path(previous);
     ASSERT_NE(gamma, 0u);
     std::set<WindowHandle> docked = panels();
     for (WindowHandle old : before)
