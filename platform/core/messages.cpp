@@ -79,7 +79,7 @@ struct SendState {
 };
 
 struct Item {
-    WindowHandle handle = 0;  // 0: a broadcast to every top-level target of the queue's thread
+    WindowHandle handle = 0;
     unsigned msg = 0;
     WParam wParam = 0;
     LParam lParam = 0;
@@ -169,19 +169,16 @@ bool enqueueLocked(State& s, const std::shared_ptr<ThreadQueue>& queue, Item ite
     return true;
 }
 
-// A broadcast item for every thread that owns a top-level target.
+// A broadcast is posted to each top-level target there is when it is sent: one made later, before
+// its thread drains the queue, must not receive it.
 std::vector<QueueWaker> fanOutLocked(State& s, unsigned msg, WParam wParam, LParam lParam)
 {
-    std::vector<ThreadQueue*> seen;
     std::vector<QueueWaker> wakers;
     for (const auto& [handle, entry] : s.targets) {
         if (!entry->topLevel || !entry->queue->alive)
             continue;
-        if (std::find(seen.begin(), seen.end(), entry->queue.get()) != seen.end())
-            continue;
-        seen.push_back(entry->queue.get());
         QueueWaker waker = nullptr;
-        if (enqueueLocked(s, entry->queue, Item{0, msg, wParam, lParam, nullptr}, waker) && waker)
+        if (enqueueLocked(s, entry->queue, Item{handle, msg, wParam, lParam, nullptr}, waker) && waker)
             wakers.push_back(waker);
     }
     return wakers;
@@ -243,24 +240,11 @@ LParam deliverTo(WindowHandle handle, unsigned msg, WParam wParam, LParam lParam
     return entry->target->handleMessage(msg, wParam, lParam);
 }
 
-void deliverItem(const std::shared_ptr<ThreadQueue>& queue, const Item& item)
+void deliverItem(const Item& item)
 {
-    if (item.handle != 0) {
-        const LParam result = deliverTo(item.handle, item.msg, item.wParam, item.lParam);
-        if (item.send)
-            item.send->complete(result);
-        return;
-    }
-    std::vector<WindowHandle> receivers;
-    {
-        State& s = state();
-        std::lock_guard lock(s.mutex);
-        for (const auto& [handle, entry] : s.targets)
-            if (entry->topLevel && entry->queue == queue)
-                receivers.push_back(handle);
-    }
-    for (WindowHandle handle : receivers)
-        deliverTo(handle, item.msg, item.wParam, item.lParam);
+    const LParam result = deliverTo(item.handle, item.msg, item.wParam, item.lParam);
+    if (item.send)
+        item.send->complete(result);
 }
 
 // Delivers up to as many messages as were queued for the thread when the call began, oldest first
@@ -297,7 +281,7 @@ int drainQueue(const std::shared_ptr<ThreadQueue>& queue, bool onlySent)
             std::lock_guard lock(item.send->mutex);
             item.send->taken = true;
         }
-        deliverItem(queue, item);
+        deliverItem(item);
         ++delivered;
     }
     return delivered;
@@ -322,34 +306,43 @@ void removeReceiveSocket()
         ::unlink(s.receivePath.c_str());
 }
 
-// The process's broadcast socket, bound as "bc-<pid>" in the runtime folder (state mutex held).
+// The process's broadcast socket, bound as "bc-<pid>" in the instance's runtime folder (state mutex
+// held). A process that switches instances (a test between its cases) must be reached in the new
+// folder: the socket is then bound anew there, under the descriptor an event loop may be watching.
 int ensureReceiveSocketLocked(State& s)
 {
-    if (s.receiveSocket.valid())
-        return s.receiveSocket.get();
     const fs::path dir = runtimeDir();
-    if (dir.empty())
-        return -1;
+    if (dir.empty() || (s.receiveSocket.valid() && fs::path(s.receivePath).parent_path() == dir))
+        return s.receiveSocket.get();
     const std::string path = (dir / (kSocketPrefix + std::to_string(::getpid()))).string();
     bool ok = false;
     const sockaddr_un address = socketAddress(path, ok);
     if (!ok)
-        return -1;
+        return s.receiveSocket.get();
     UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd.valid())
-        return -1;
+        return s.receiveSocket.get();
     ::unlink(path.c_str());  // left by an earlier process with the same id
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return -1;
+        return s.receiveSocket.get();
     ::chmod(path.c_str(), 0600);
     static bool cleanupRegistered = false;
     if (!cleanupRegistered) {
         cleanupRegistered = true;
         std::atexit(removeReceiveSocket);
     }
+    if (s.receiveSocket.valid()) {
+        if (::dup3(fd.get(), s.receiveSocket.get(), O_CLOEXEC) < 0) {
+            ::unlink(path.c_str());
+            return s.receiveSocket.get();
+        }
+        if (s.receiveOwner == ::getpid())
+            ::unlink(s.receivePath.c_str());
+    } else {
+        s.receiveSocket = std::move(fd);
+    }
     s.receivePath = path;
     s.receiveOwner = ::getpid();
-    s.receiveSocket = std::move(fd);
     return s.receiveSocket.get();
 }
 
@@ -645,6 +638,9 @@ bool waitForMessages(int timeoutMs)
         std::lock_guard lock(s.mutex);
         if (!queue->items.empty())
             return true;
+        // Nothing waits: the signal of items that a wait for a send already delivered is stale.
+        std::uint64_t counter = 0;
+        [[maybe_unused]] const auto read = ::read(queue->event.get(), &counter, sizeof counter);
         fds[1].fd = s.receiveSocket.get();
     }
     int ready = 0;

@@ -65,7 +65,9 @@ PLATFORM_API void setQueueWaker(QueueWaker waker);
 PLATFORM_API bool waitForMessages(int timeoutMs);
 
 // The process's broadcast socket (created on demand; -1 without a usable runtime folder). An event
-// loop watches it for reading and then calls dispatchPendingMessages().
+// loop watches it for reading and then calls dispatchPendingMessages(). It follows the instance: a
+// top-level target registered after ZT_INSTANCE changed binds it anew in that instance's folder,
+// under the same descriptor.
 PLATFORM_API int broadcastSocket();
 
 }  // namespace platform

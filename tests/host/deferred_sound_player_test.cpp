@@ -7,6 +7,7 @@
 
 #include "platform/core/instance.h"
 #include "platform/core/sound.h"
+#include "tests/support/fresh_process.h"
 
 namespace {
 
@@ -33,10 +34,13 @@ TEST(DeferredSoundPlayer, TheLibraryLoadsWithTheFirstSound)
 
 TEST(DeferredSoundPlayer, AMissingLibraryLeavesSoundsFailingQuietly)
 {
-    host::installDeferredSoundPlayer(platform::programDir() / "libzt_no_such_player.so");
-    EXPECT_FALSE(platform::playSound({"no-such-sound.wav", "", false}));
-    EXPECT_FALSE(platform::playSound({"no-such-sound.wav", "", false})) << "nor does the next one";
-    EXPECT_EQ(loadedPlayer(), nullptr);
+    // A player loaded by an earlier test stays loaded for the life of the process.
+    zt::test::inFreshProcess([] {
+        host::installDeferredSoundPlayer(platform::programDir() / "libzt_no_such_player.so");
+        EXPECT_FALSE(platform::playSound({"no-such-sound.wav", "", false}));
+        EXPECT_FALSE(platform::playSound({"no-such-sound.wav", "", false})) << "nor does the next one";
+        EXPECT_EQ(loadedPlayer(), nullptr);
+    });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/core/process.h"
 #include "platform/qt/message_window.h"
 #include "tests/brokel/broker_fixture.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
@@ -73,9 +74,12 @@ TEST_F(QuilletLibrary, ExportsOpenShowAgainAndNotifyTheHost)
 
 TEST_F(QuilletLibrary, NoWindowWithoutAnApplicationThread)
 {
-    const platform::Module* library = loadLibrary();
-    ASSERT_NE(library, nullptr) << platform::lastModuleError();
-    EXPECT_EQ(library->function<Open>("ZTDSTessel")(0, 0, "NULL", 1), 0u);
+    // The application an earlier test made lives to the end of the process.
+    zt::test::inFreshProcess([] {
+        const platform::Module* library = loadLibrary();
+        ASSERT_NE(library, nullptr) << platform::lastModuleError();
+        EXPECT_EQ(library->function<Open>("ZTDSTessel")(0, 0, "NULL", 1), 0u);
+    });
 }
 
 }  // namespace

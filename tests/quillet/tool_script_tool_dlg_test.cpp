@@ -375,10 +375,20 @@ TEST_F(Tool, ClosingHidesPostsOneNoticeAndAReshowOpensTheNewFile)
     platform::unregisterTarget(second);
 }
 
+// The library keeps its tool windows to the end of the process, the closed ones hidden.
+int toolWindows()
+{
+    int tools = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        tools += dynamic_cast<CScriptToolDlg*>(w) != nullptr;
+    return tools;
+}
+
 TEST_F(Tool, AHandleThatIsNoToolWindowIsNeverTouched)
 {
     CScriptToolDlg* dlg = open("NULL");
     ASSERT_NE(dlg, nullptr);
+    const int tools = toolWindows();
     const platform::WindowHandle real = dlg->messageHandle();
     zt::test::RecordingTarget other;
     const platform::WindowHandle foreign = platform::registerTarget(&other);
@@ -390,10 +400,7 @@ TEST_F(Tool, AHandleThatIsNoToolWindowIsNeverTouched)
     }
     EXPECT_EQ(other.count(), 0u);
     EXPECT_EQ(dlg->currentFile(), "NULL") << "no other dialog was used in its place";
-    int tools = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        tools += dynamic_cast<CScriptToolDlg*>(w) != nullptr;
-    EXPECT_EQ(tools, 1);
+    EXPECT_EQ(toolWindows(), tools) << "a stale handle opened a window";
     platform::unregisterTarget(foreign);
 }
 

@@ -6,8 +6,9 @@ class QApplication;
 namespace zt::test {
 
 // Created on first use on the calling (main) thread with the Qt platform layer installed; lives
-// until the process ends. Create the test's TestEnv first: the broadcast socket joins the instance
-// that is current when the application is made.
+// until the process ends. Create the test's TestEnv first: the broadcast socket is made in the
+// instance that is current when the application is made (and moves with each window registered
+// in another one).
 QApplication& qtApp();
 
 }  // namespace zt::test

@@ -90,6 +90,9 @@ protected:
         platform::RegistryKey key(outside::hw::kKey);
         key.setString(outside::hw::kCapture, outside::hw::kCaptureV4l2);
         key.setString(outside::hw::kVideoDevice, "/dev/video3");
+        // The callback is a plain function: what it kept lives on from an earlier test of the process.
+        std::lock_guard lock(mutex);
+        frames.clear();
     }
     ~V4l2CaptureTest() override { FinishZTDXDriver(); }
 

@@ -9,6 +9,7 @@
 #include "outside/rbuscore/rbuscore.h"
 #include "platform/core/settings.h"
 #include "plinth/plinth.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/test_env.h"
 
@@ -175,14 +176,16 @@ TEST_F(I2cDevBackendTest, SettingsSelectTheBackend)
 
 TEST_F(I2cDevBackendTest, SelectedBusServesTheBusCoreCalls)
 {
-    platform::RegistryKey key(outside::hw::kKey);
-    key.setString(outside::hw::kBus, outside::hw::kBusI2cDev);
-    key.setString(outside::hw::kI2cAdapter, (env.root() / "none").string());
-    zt::test::MessageBoxRecorder boxes;
     // The first bus call of the process picks the configured backend instead of the simulation.
-    EXPECT_EQ(ReadZTRBUS(0x43, 0x300A), -1);
-    EXPECT_EQ(InitZTRBUSMaster(MasterInitCode), -1);
-    EXPECT_EQ(boxes.texts().size(), 1u);
+    zt::test::inFreshProcess([this] {
+        platform::RegistryKey key(outside::hw::kKey);
+        key.setString(outside::hw::kBus, outside::hw::kBusI2cDev);
+        key.setString(outside::hw::kI2cAdapter, (env.root() / "none").string());
+        zt::test::MessageBoxRecorder boxes;
+        EXPECT_EQ(ReadZTRBUS(0x43, 0x300A), -1);
+        EXPECT_EQ(InitZTRBUSMaster(MasterInitCode), -1);
+        EXPECT_EQ(boxes.texts().size(), 1u);
+    });
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tessel/lib/tessel_exports.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/pictal/ui/docked_panel.h"
+#include "tests/support/opened_windows.h"
 #include "tests/support/qt_app.h"
 
 using platform::WindowHandle;
@@ -50,6 +51,9 @@ protected:
                 found.insert(window->messageHandle());
         return found;
     }
+
+private:
+    zt::test::OpenedWindowsCloser closer_;
 };
 
 TEST_F(ExportsTest, EveryCallMakesANewTopLevelDialog)
@@ -115,7 +119,11 @@ TEST_F(ExportsTest, MatrixExportsOpenTheColourMatrixDialogEvenWithoutItsTestFile
 TEST_F(ExportsTest, TheRegisterLibrarysFileListNameReachesTheGammaDialogsPanel)
 {
     const std::set<WindowHandle> before = panels();
+    // The dialog writes its example table into the current folder.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
     const WindowHandle gamma = ZT4120GamCtl(0, writeFile("gamma.cfg", "1 5401 ff 0\n"));
+    std::filesystem::current_path(previous);
     ASSERT_NE(gamma, 0u);
     std::set<WindowHandle> docked = panels();
     for (WindowHandle old : before)

@@ -11,6 +11,7 @@
 #include "platform/core/instance.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/file_dialog_recorder.h"
+#include "tests/support/opened_windows.h"
 #include "tests/support/qt_app.h"
 
 namespace {
@@ -24,6 +25,9 @@ protected:
         const QAbstractItemModel& lines = *window.statusList()->model();
         return lines.index(lines.rowCount() - 1, 0).data().toString();
     }
+
+private:
+    zt::test::OpenedWindowsCloser closer_;
 };
 
 TEST_F(PictalHostTest, TheHostOpensEveryExport)

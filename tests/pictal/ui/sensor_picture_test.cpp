@@ -28,6 +28,7 @@
 #include "plinth/plinth.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/file_dialog_recorder.h"
+#include "tests/support/opened_windows.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
 
@@ -113,6 +114,9 @@ private:
 
 protected:
     host::HostWindow host_;
+
+private:
+    zt::test::OpenedWindowsCloser closer_;
 };
 
 TEST_F(SensorPictureTest, WhiteBalanceGainsAndMirrorReachThePicture)

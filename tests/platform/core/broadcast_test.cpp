@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <sys/un.h>
@@ -80,6 +81,21 @@ TEST(Broadcast, ReachesTopLevelTargetsOfEveryThreadOnTheirOwnThread)
     unregisterTarget(childHandle);
 }
 
+TEST(Broadcast, ReachesOnlyTheTargetsThereWhenItIsSent)
+{
+    zt::test::TestEnv env;
+    Recorder before;
+    const WindowHandle beforeHandle = registerTarget(&before);
+    broadcastMessage(registerWindowMessage("ZT Display"), 153, 153);
+    Recorder after;
+    const WindowHandle afterHandle = registerTarget(&after);
+    dispatchPendingMessages();
+    unregisterTarget(beforeHandle);
+    unregisterTarget(afterHandle);
+    EXPECT_EQ(before.count(), 1u);
+    EXPECT_EQ(after.count(), 0u) << "a target made after the broadcast received it";
+}
+
 TEST(Broadcast, AnotherProcessReceivesOurBroadcast)
 {
     zt::test::TestEnv env;
@@ -119,6 +135,34 @@ TEST(Broadcast, WeReceiveAnotherProcesssBroadcastAndIgnoreJunk)
     EXPECT_EQ(top.received()[0].wParam, 2457u);
     EXPECT_EQ(top.received()[0].lParam, 2);
     unregisterTarget(handle);
+}
+
+TEST(Broadcast, AProcessThatMovesToAnotherInstanceIsReachedThereOnItsSocket)
+{
+    zt::test::TestEnv first;
+    const int socket = broadcastSocket();
+    ASSERT_GE(socket, 0);
+    const fs::path firstSocket = runtimeDir() / ("bc-" + std::to_string(::getpid()));
+    ASSERT_TRUE(fs::exists(firstSocket));
+
+    zt::test::TestEnv env;
+    Recorder top;
+    const WindowHandle handle = registerTarget(&top);
+    // An event loop keeps watching the descriptor it was given first.
+    EXPECT_EQ(broadcastSocket(), socket);
+    EXPECT_TRUE(fs::exists(runtimeDir() / ("bc-" + std::to_string(::getpid()))));
+    EXPECT_FALSE(fs::exists(firstSocket)) << "the process still takes the first instance's broadcasts";
+    zt::test::ChildProcess helper(
+        {zt::test::helperProgram("zt_platform_core_helper"), "broadcast-send", "ZT RBUS", "5", "6"});
+    EXPECT_EQ(helper.wait(20000), 0);
+    pollfd readable{socket, POLLIN, 0};
+    EXPECT_EQ(::poll(&readable, 1, 20000), 1);
+    dispatchPendingMessages();
+    unregisterTarget(handle);
+    ASSERT_EQ(top.count(), 1u);
+    EXPECT_EQ(top.received()[0].msg, registerWindowMessage("ZT RBUS"));
+    EXPECT_EQ(top.received()[0].wParam, 5u);
+    EXPECT_EQ(top.received()[0].lParam, 6);
 }
 
 TEST(Broadcast, AForkedChildLeavesItsParentsSocketAlone)

@@ -303,6 +303,7 @@ TEST_F(Messages, TwoThreadsSendingToEachOtherDoNotDeadlock)
     EXPECT_EQ(sendMessage(remote, WM_USER, 0, 0), 42);
     stop = true;
     thread.join();
+    EXPECT_FALSE(waitForMessages(0)) << "the send answered while waiting still wakes a wait";
     unregisterTarget(mine);
 }
 

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
@@ -80,6 +81,11 @@ TEST_F(TesselExportsTest, ModalRegisterControlRunsUntilClosed)
 
 TEST_F(TesselExportsTest, OpenedAndClosedAtOnceLeavesOnlyTheCloseBroadcast)
 {
+    // Windows an earlier test of the process left open are not this call's.
+    QList<QPointer<QWidget>> shownBefore;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shownBefore << w;
     zt::test::RecordingTarget target;
     const WindowHandle handle = platform::registerTarget(&target);
     ZTRegDBCtlMLD1(0);
@@ -89,7 +95,7 @@ TEST_F(TesselExportsTest, OpenedAndClosedAtOnceLeavesOnlyTheCloseBroadcast)
     EXPECT_EQ(target.received()[0].wParam, 153u);
     EXPECT_EQ(target.received()[0].lParam, 153);
     for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
+        EXPECT_FALSE(w->isVisible() && !shownBefore.contains(w)) << w->windowTitle().toStdString();
 }
 
 TEST_F(TesselExportsTest, ClassifiesRegisterTables)

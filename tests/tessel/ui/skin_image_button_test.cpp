@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -89,6 +88,11 @@ protected:
         button->setGeometry(10, 10, 64, 24);
         ownerWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(ownerWindow.get()));
+        // The pointer rests where an earlier test of the process left it, perhaps where the button
+        // now is: passing over the button to the owner leaves every test with the pointer off it.
+        QTest::mouseMove(button, QPoint(5, 5));
+        QTest::mouseMove(ownerWindow.get(), QPoint(150, 80));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !button->hovering(); }, 2000));
     }
 
     QRgb centre()
@@ -154,9 +158,6 @@ TEST_F(SkinImageButtonTest, StatePicturesAreDerivedFromTheNormalOne)
 TEST_F(SkinImageButtonTest, HoverShowsTheCaptionAsTip)
 {
     button->SetImage(flat(0xFF000080));
-    // The pointer may rest on the button from an earlier test: leave first.
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(button, &leave);
     ASSERT_FALSE(button->hovering());
     button->SetTooltipText("", true);
     EXPECT_TRUE(button->toolTip().isEmpty());
