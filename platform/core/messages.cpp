@@ -672,7 +672,8 @@ int broadcastSocket()
 {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    return ensureReceiveSocketLocked(s);
+    // Event loops ask on every turn: the folder is checked when a window is registered, not here.
+    return s.receiveSocket.valid() ? s.receiveSocket.get() : ensureReceiveSocketLocked(s);
 }
 
 }  // namespace platform
