@@ -8,6 +8,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/test_env.h"
+
 namespace zt::test {
 
 namespace {
@@ -31,6 +33,8 @@ namespace {
                          result.line_number(), result.message());
         }
     }
+    // The test's fixture is never torn down here.
+    removeLiveTestEnvs();
     std::exit(failed ? 1 : 0);
 }
 

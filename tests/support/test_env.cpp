@@ -3,12 +3,23 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace zt::test {
 namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<const TestEnv*>& liveEnvs()
+{
+    static std::vector<const TestEnv*> envs;
+    return envs;
+}
+
+}  // namespace
 
 TestEnv::TestEnv()
 {
@@ -28,9 +39,22 @@ TestEnv::TestEnv()
     ::setenv("ZT_CONFIG_DIR", (root_ / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+    liveEnvs().push_back(this);
 }
 
 TestEnv::~TestEnv()
+{
+    std::erase(liveEnvs(), this);
+    remove();
+}
+
+void removeLiveTestEnvs()
+{
+    for (const TestEnv* env : liveEnvs())
+        env->remove();
+}
+
+void TestEnv::remove() const
 {
     const std::string prefix = "zt-" + instance_ + "-";
     std::error_code ec;

@@ -20,9 +20,15 @@ public:
     const std::string& instance() const { return instance_; }
 
 private:
+    void remove() const;
+    friend void removeLiveTestEnvs();
+
     std::filesystem::path root_;
     std::string instance_;
 };
+
+// Removes what every TestEnv still alive has made, for a process that ends without unwinding them.
+void removeLiveTestEnvs();
 
 // A file of tests/data.
 std::filesystem::path dataFile(const std::string& relative);
