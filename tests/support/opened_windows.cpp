@@ -12,14 +12,19 @@ OpenedWindowsCloser::OpenedWindowsCloser()
             shownBefore_ << top;
 }
 
-OpenedWindowsCloser::~OpenedWindowsCloser()
+QList<QPointer<QWidget>> OpenedWindowsCloser::opened() const
 {
-    QList<QPointer<QWidget>> opened;
+    QList<QPointer<QWidget>> windows;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible() && !shownBefore_.contains(top))
-            opened << top;
+            windows << top;
+    return windows;
+}
+
+OpenedWindowsCloser::~OpenedWindowsCloser()
+{
     // Closing one window may take others with it.
-    for (const QPointer<QWidget>& top : opened)
+    for (const QPointer<QWidget>& top : opened())
         if (top)
             top->close();
     // What closing set in motion is done before the next test: a library destroys a closed window

@@ -17,6 +17,9 @@ public:
     OpenedWindowsCloser(const OpenedWindowsCloser&) = delete;
     OpenedWindowsCloser& operator=(const OpenedWindowsCloser&) = delete;
 
+    // The top-level windows showing now that were not when it was made.
+    QList<QPointer<QWidget>> opened() const;
+
 private:
     QList<QPointer<QWidget>> shownBefore_;
 };

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "platform/qt/message_window.h"
+#include "tests/support/opened_windows.h"
 #include "tests/support/recording_target.h"
 #include "tests/support/wait.h"
 #include "tests/tessel/reg_db_fixture.h"
@@ -82,10 +83,7 @@ TEST_F(TesselExportsTest, ModalRegisterControlRunsUntilClosed)
 TEST_F(TesselExportsTest, OpenedAndClosedAtOnceLeavesOnlyTheCloseBroadcast)
 {
     // Windows an earlier test of the process left open are not this call's.
-    QList<QPointer<QWidget>> shownBefore;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            shownBefore << w;
+    const zt::test::OpenedWindowsCloser windows;
     zt::test::RecordingTarget target;
     const WindowHandle handle = platform::registerTarget(&target);
     ZTRegDBCtlMLD1(0);
@@ -94,8 +92,8 @@ TEST_F(TesselExportsTest, OpenedAndClosedAtOnceLeavesOnlyTheCloseBroadcast)
     ASSERT_EQ(target.count(), 1u);
     EXPECT_EQ(target.received()[0].wParam, 153u);
     EXPECT_EQ(target.received()[0].lParam, 153);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(w->isVisible() && !shownBefore.contains(w)) << w->windowTitle().toStdString();
+    for (const QPointer<QWidget>& w : windows.opened())
+        ADD_FAILURE() << "left showing: " << w->windowTitle().toStdString();
 }
 
 TEST_F(TesselExportsTest, ClassifiesRegisterTables)
