@@ -31,7 +31,7 @@ quillet::CDefineTable makeTable(int groups)
     return table;
 }
 
-// Generating a table goes through the name check of every added flag, so each size is built once.
+// Each size is built once; the benchmarks copy it, outside the timing, for each run.
 const quillet::CDefineTable& script(int groups)
 {
     static std::map<int, quillet::CDefineTable> tables;
