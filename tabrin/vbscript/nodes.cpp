@@ -540,6 +540,14 @@ Flow AssignStmt::exec(Runtime& rt) const
 
 namespace {
 
+// A failed append leaves the text as it was, and gives back the room it grew by, which was never
+// charged.
+void dropGrowth(std::string& text, std::size_t size)
+{
+    text.resize(size);
+    text.shrink_to_fit();
+}
+
 void appendTo(Value* t, std::span<const Value> values)
 {
     std::string* text = t->uniqueString();
@@ -557,14 +565,14 @@ void appendTo(Value* t, std::span<const Value> values)
         else if (!v.isNull())
             text->append(v.toString());
         if (text->size() > MaxStringLength) {
-            text->resize(before);
+            dropGrowth(*text, before);
             raise(ErrOutOfMemory);
         }
     }
     try {
         t->chargeGrowth();
     } catch (...) {
-        text->resize(before);
+        dropGrowth(*text, before);
         throw;
     }
 }

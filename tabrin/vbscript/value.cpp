@@ -1,6 +1,7 @@
 // The VBScript Variant and its operators.
 #include "tabrin/vbscript/value.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -61,6 +62,27 @@ void charge(MemoryAccount* account, std::size_t bytes)
         raise(ErrOutOfMemory, "Out of memory: a script may hold at most " + std::to_string(account->limit >> 20)
                 + " MB of strings and arrays");
     account->used += bytes;
+}
+
+// What the heap takes for an allocation of n bytes: 16-byte chunks with an 8-byte header, 32 at
+// least. Charging this rather than the bytes asked for keeps a script of many small strings and
+// arrays to the cap as well as one of a few large ones.
+constexpr std::size_t heapBytes(std::size_t n)
+{
+    return n == 0 ? 0 : std::max<std::size_t>(32, (n + 8 + 15) & ~std::size_t{15});
+}
+
+// A string with this capacity: its header, and its text where it does not fit in the header.
+std::size_t stringBytes(std::size_t capacity)
+{
+    static const std::size_t inHeader = std::string().capacity();
+    return heapBytes(sizeof(StrRep)) + (capacity > inHeader ? heapBytes(capacity + 1) : 0);
+}
+
+// An array: its header, its bounds and its elements.
+std::size_t arrayBytes(std::size_t dimensions, std::size_t elements)
+{
+    return heapBytes(sizeof(ArrRep)) + heapBytes(dimensions * sizeof(std::int32_t)) + heapBytes(elements * sizeof(Value));
 }
 
 template <typename Rep>
@@ -186,7 +208,7 @@ Value Value::string(std::string text)
     if (text.size() > MaxStringLength)
         raise(ErrOutOfMemory);
     auto rep = std::make_unique<StrRep>();
-    chargeRep(*rep, text.capacity());
+    chargeRep(*rep, stringBytes(text.capacity()));
     rep->text = std::move(text);
     Value r;
     r.s_ = rep.release();
@@ -196,10 +218,13 @@ Value Value::string(std::string text)
 
 void Value::chargeGrowth()
 {
-    if (type_ != Type::String || !s_->account || s_->text.capacity() <= s_->charged)
+    if (type_ != Type::String || !s_->account)
         return;
-    charge(s_->account, s_->text.capacity() - s_->charged);
-    s_->charged = s_->text.capacity();
+    const std::size_t bytes = stringBytes(s_->text.capacity());
+    if (bytes <= s_->charged)
+        return;
+    charge(s_->account, bytes - s_->charged);
+    s_->charged = bytes;
 }
 
 Value Value::currency(double v)
@@ -243,7 +268,7 @@ Value Value::array(std::vector<std::int32_t> upper, bool fixed)
             raise(ErrOutOfMemory);
     }
     auto rep = std::make_unique<ArrRep>();
-    chargeRep(*rep, count * sizeof(Value));
+    chargeRep(*rep, arrayBytes(upper.size(), count));
     rep->fixed = fixed;
     rep->upper = std::move(upper);
     rep->items.resize(count);
@@ -255,8 +280,10 @@ Value Value::array(std::vector<std::int32_t> upper, bool fixed)
 
 Value Value::emptyArray()
 {
+    auto rep = std::make_unique<ArrRep>();
+    chargeRep(*rep, arrayBytes(0, 0));
     Value r;
-    r.a_ = new ArrRep;
+    r.a_ = rep.release();
     r.type_ = Type::Array;
     return r;
 }
@@ -267,7 +294,7 @@ ArrRep* Value::uniqueArray()
         return nullptr;
     if (a_->refs > 1) {
         auto copy = std::make_unique<ArrRep>();
-        chargeRep(*copy, a_->items.size() * sizeof(Value));
+        chargeRep(*copy, arrayBytes(a_->upper.size(), a_->items.size()));
         copy->fixed = a_->fixed;
         copy->upper = a_->upper;
         copy->items = a_->items;

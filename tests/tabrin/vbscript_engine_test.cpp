@@ -6,6 +6,20 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SANITIZED_ADDRESSES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SANITIZED_ADDRESSES 1
+#endif
+#endif
+#if SANITIZED_ADDRESSES
+// The sanitizer runtime's count; GCC ships no header for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include "tabrin/vbscript/engine.h"
 #include "tests/support/deep_input.h"
 
@@ -910,6 +924,49 @@ TEST(Engine, MemoryCapIsCatchableAndGivesItsBytesBack)
     ASSERT_TRUE(engine.eval("e & \" \" & f", &v));
     EXPECT_EQ(v.toString(), "7 0");
 }
+
+// Bytes the process's heap holds now.
+std::size_t heapInUse()
+{
+#if SANITIZED_ADDRESSES
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+struct Hoard {
+    const char* name;
+    const char* code;
+};
+
+class MemoryCap : public testing::TestWithParam<Hoard> {};
+
+// Each form would grow without end: the cap stops it once the heap really holds that much, headers,
+// bounds and small strings included.
+TEST_P(MemoryCap, HoldsWhatTheHeapReallyHolds)
+{
+    constexpr std::size_t cap = 8 << 20;
+    Engine engine;
+    engine.setTimeout(0);
+    engine.setMemoryLimit(cap);
+    const std::size_t before = heapInUse();
+    EXPECT_FALSE(engine.addCode(GetParam().code));
+    const std::size_t held = heapInUse() - before;
+    EXPECT_EQ(engine.lastError().number, tabrin::vbscript::ErrOutOfMemory) << engine.lastError().message();
+    EXPECT_LT(held, cap + cap / 4);
+}
+
+const Hoard hoards[] = {
+    {"NestedArrays", "a = Array()\nDo\n a = Array(a)\nLoop"},
+    {"NestedArraysByReDim", "Do\n ReDim b(0)\n b(0) = a\n a = b\nLoop"},
+    {"NestedArraysBesideEmptyOnes", "a = Array()\nDo\n a = Array(a, Array())\nLoop"},
+    {"EmptyArrays", "Dim a(99999)\nFor i = 0 To 99999\n a(i) = Array()\nNext\nDo\n a = Array(a)\nLoop"},
+    {"ShortStrings", "Dim a(199999)\nFor i = 0 To 199999\n a(i) = CStr(i)\nNext\nDo\n a = Array(a)\nLoop"},
+};
+INSTANTIATE_TEST_SUITE_P(Limits, MemoryCap, testing::ValuesIn(hoards),
+    [](const testing::TestParamInfo<Hoard>& info) { return std::string(info.param.name); });
 
 TEST(Engine, ErrorsCarryTheLineOfTheAddedCode)
 {
