@@ -56,8 +56,7 @@ bool Engine::run(Body&& body)
         ~Leave()
         {
             engine.rt_->line = line;
-            if (--engine.running_ == 0)
-                engine.rt_->endRun();
+            --engine.running_;
         }
     } leave{*this, rt_->line};
     const MemoryScope memory(rt_->memory());

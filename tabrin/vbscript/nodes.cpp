@@ -15,6 +15,7 @@ class ArgValues {
 public:
     ArgValues(Runtime& rt, const std::vector<ExprPtr>& args) : count_(args.size())
     {
+        rt.checkStack();
         if (count_ > InlineArgs)
             heap_.resize(count_);
         Value* out = data();
@@ -32,6 +33,7 @@ private:
 
 Indices evalIndices(Runtime& rt, const std::vector<ExprPtr>& args)
 {
+    rt.checkStack();
     Indices r;
     r.count = args.size();
     for (std::size_t d = 0; d < args.size(); ++d) {
@@ -283,6 +285,7 @@ Value* NameRef::target(Runtime& rt) const
 
 Value IndexExpr::eval(Runtime& rt) const
 {
+    rt.checkStack();
     const Value array = base->eval(rt);
     const Indices indices = evalIndices(rt, args);
     return elementAt(array, indices);
@@ -354,6 +357,7 @@ Value CallExpr::eval(Runtime& rt) const
 
 Value MemberExpr::eval(Runtime& rt) const
 {
+    rt.checkStack();
     const Value o = object->eval(rt);
     if (!o.isObject() || !o.obj())
         raise(ErrObjectRequired);
@@ -434,6 +438,7 @@ public:
     using BinaryExpr::BinaryExpr;
     Value eval(Runtime& rt) const override
     {
+        rt.checkStack();
         const Value a = left->eval(rt);
         const Value b = right->eval(rt);
         return applyOp<Op>(a, b);
@@ -449,6 +454,7 @@ public:
     }
     Value eval(Runtime& rt) const override
     {
+        rt.checkStack();
         const Value a = left->eval(rt);
         return applyOp<Op>(a, constant_);
     }
@@ -485,6 +491,7 @@ ExprPtr specializeBinary(std::unique_ptr<BinaryExpr> e)
 
 Value BinaryExpr::eval(Runtime& rt) const
 {
+    rt.checkStack();
     const Value a = left->eval(rt);
     const Value b = right->eval(rt);
     Value r = binaryOp(op, a, b);
@@ -495,6 +502,7 @@ Value BinaryExpr::eval(Runtime& rt) const
 
 Value CompareExpr::eval(Runtime& rt) const
 {
+    rt.checkStack();
     const Value a = left->eval(rt);
     const Value b = right->eval(rt);
     if (a.isWholeNumber() && b.isWholeNumber()) {
@@ -515,6 +523,7 @@ Value CompareExpr::eval(Runtime& rt) const
 
 Value UnaryExpr::eval(Runtime& rt) const
 {
+    rt.checkStack();
     const Value v = operand->eval(rt);
     return notOp ? logicalNot(v) : negate(v);
 }

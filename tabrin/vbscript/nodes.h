@@ -195,7 +195,11 @@ public:
 class ParenExpr : public Expr {
 public:
     explicit ParenExpr(ExprPtr e) : inner(std::move(e)) {}
-    Value eval(Runtime& rt) const override { return inner->eval(rt); }
+    Value eval(Runtime& rt) const override
+    {
+        rt.checkStack();
+        return inner->eval(rt);
+    }
     bool isLiteral() const override { return inner->isLiteral(); }
     ExprPtr inner;
 };

@@ -13,11 +13,11 @@ namespace tabrin::vbscript {
 namespace {
 
 // Nesting of blocks and expressions the parser accepts; deeper text is refused, not recursed into.
-// Reading the deepest text takes 1.5 MB of stack in the sanitizer build, 0.4 MB in a plain one.
+// On a thread whose stack runs short first, the parser stops with Out of stack space instead.
 constexpr int MaxNesting = 200;
-// Levels of one expression's tree, which its evaluation (and freeing) recurses through; chains the
-// parser reads in a loop ("a.b.c", "x(0)(0)", "a & b & c") count here. At most 0.5 MB of stack in
-// the sanitizer build, 0.3 MB in a plain one, and far longer than any chain a panel writes.
+// Levels of one expression's tree, which its evaluation recurses through (checking the stack on
+// each level); chains the parser reads in a loop ("a.b.c", "x(0)(0)", "a & b & c") count here. Far
+// longer than any chain a panel writes.
 constexpr int MaxExpressionDepth = 1000;
 
 class Parser {
@@ -126,14 +126,16 @@ private:
         {
             if (++parser.depth_ > MaxNesting)
                 parser.fail("Nesting too deep", ErrOutOfStack);
+            if (parser.rt_.stackShort())
+                parser.fail(standardDescription(ErrOutOfStack), ErrOutOfStack);
         }
         ~Nesting() { --parser.depth_; }
         Parser& parser;
     };
 
-    template <typename E>
+    template <typename E, typename D>
         requires std::is_base_of_v<Expr, E>
-    static int depthOf(const std::unique_ptr<E>& e)
+    static int depthOf(const std::unique_ptr<E, D>& e)
     {
         return e ? e->depth : 0;
     }
@@ -745,8 +747,11 @@ private:
 
     // True when evaluating e can run no script procedure, so it cannot change the variable it is
     // appended to.
-    static bool touchesNoProcedure(const Expr& e)
+    bool touchesNoProcedure(const Expr& e) const
     {
+        // Too little stack left to look deeper: not appended in place, which is always right.
+        if (rt_.stackShort())
+            return false;
         if (e.isLiteral() || dynamic_cast<const LocalVar*>(&e) || dynamic_cast<const RefVar*>(&e)
             || dynamic_cast<const GlobalVar*>(&e) || dynamic_cast<const ErrNumber*>(&e))
             return true;
@@ -769,7 +774,7 @@ private:
     }
 
     // The parts b, c of "s = s & b & c" when none of them can run a procedure; empty otherwise.
-    static std::vector<ExprPtr> appendedParts(const Expr& target, ExprPtr& value)
+    std::vector<ExprPtr> appendedParts(const Expr& target, ExprPtr& value)
     {
         std::vector<BinaryExpr*> chain;
         for (Expr* e = value.get();;) {

@@ -1,28 +1,48 @@
 // The interpreter's shared state.
 #include "tabrin/vbscript/runtime.h"
 
-#include <cstdlib>
+#include <algorithm>
+
+#include <pthread.h>
 
 namespace tabrin::vbscript {
 
 namespace {
 
 constexpr int MaxCallDepth = 1000;
-// Native stack the runs on one thread may use for procedure calls and nested runs. What a procedure
-// does between two calls is bounded by the parser's limits (under 1.5 MB in the sanitizer build), so
-// a script stays within 4 MB: half the 8 MB of the main thread that runs panel scripts.
-constexpr std::ptrdiff_t StackBudget = 2 << 20;
 constexpr int UnitsPerClockCheck = 1024;
 
-// Where the outermost run on this thread began, whichever engine runs it: a run nested in another's
-// (a host call that lets other scripts run) shares its budget instead of starting one of its own.
-thread_local const char* threadStackBase = nullptr;
-thread_local int threadRuns = 0;
+// Of a thread's stack, the runs on it leave this share free below them, and never less than
+// MinStackReserve: room for what runs below a check without checks of its own (a host member, a
+// built-in, the unwinding of an error).
+constexpr std::size_t StackReserveShare = 2;
+constexpr std::size_t MinStackReserve = 64 << 10;
+// A stack without a bound (ulimit -s unlimited) counts as this large.
+constexpr std::size_t MaxStackCounted = 256u << 20;
+// Used from where the first run on a thread began when the thread's stack cannot be read.
+constexpr std::size_t FallbackStackBudget = 1 << 20;
 
-const char* stackPosition()
+// The lowest frame address the runs on this thread may reach, whichever engine runs them: the end
+// of the stack the thread really has, raised by the room kept below. Read once per thread.
+const char* threadStackLimit()
 {
-    // The frame itself: a local's address may lie on the sanitizer's separate stack.
-    return static_cast<const char*>(__builtin_frame_address(0));
+    thread_local const char* const limit = []() -> const char* {
+        const char* here = static_cast<const char*>(__builtin_frame_address(0));
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+            return here - FallbackStackBudget;
+        void* low = nullptr;
+        std::size_t size = 0;
+        const int read = pthread_attr_getstack(&attributes, &low, &size);
+        pthread_attr_destroy(&attributes);
+        if (read != 0 || size == 0)
+            return here - FallbackStackBudget;
+        const char* high = static_cast<const char*>(low) + size;
+        size = std::min(size, MaxStackCounted);
+        const std::size_t reserve = std::min(size, std::max(size / StackReserveShare, MinStackReserve));
+        return high - (size - reserve);
+    }();
+    return limit;
 }
 
 enum ErrMember { Number, Description, Source, HelpFile, HelpContext, Clear, Raise };
@@ -41,6 +61,7 @@ Value* Expr::target(Runtime& rt) const
 
 Flow Block::exec(Runtime& rt) const
 {
+    rt.checkStack();
     for (const auto& statement : statements) {
         rt.line = statement->line;
         rt.tick();
@@ -186,10 +207,26 @@ const Value* Runtime::constant(const std::string& name) const
     return it == constants.end() ? nullptr : &it->second;
 }
 
+void NodeDeleter::operator()(Node* node) const noexcept
+{
+    // Freeing a node frees its operands: they wait in a list for the outermost call to free them.
+    thread_local Node* waiting = nullptr;
+    thread_local bool freeing = false;
+    node->nextToFree_ = waiting;
+    waiting = node;
+    if (freeing)
+        return;
+    freeing = true;
+    while (Node* next = waiting) {
+        waiting = next->nextToFree_;
+        delete next;
+    }
+    freeing = false;
+}
+
 void Runtime::startRun(int timeoutMs)
 {
-    if (threadRuns++ == 0)
-        threadStackBase = stackPosition();
+    stackLimit_ = threadStackLimit();
     timed_ = timeoutMs > 0;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     budget_ = UnitsPerClockCheck;
@@ -208,17 +245,6 @@ int Runtime::remainingMs() const
         return 1 << 30;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-void Runtime::endRun()
-{
-    --threadRuns;
-}
-
-void Runtime::checkStack() const
-{
-    if (threadRuns > 0 && std::abs(threadStackBase - stackPosition()) > StackBudget)
-        raise(ErrOutOfStack);
 }
 
 void Runtime::enterCall()

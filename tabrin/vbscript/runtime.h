@@ -41,9 +41,29 @@ struct ElementPlace {
     Value* find(Runtime& rt) const;
 };
 
-class Expr {
+// A node of the compiled tree.
+class Node {
 public:
-    virtual ~Expr() = default;
+    virtual ~Node() = default;
+
+private:
+    friend struct NodeDeleter;
+    Node* nextToFree_ = nullptr;  // while it waits to be freed
+};
+
+// Frees a tree one node after another instead of by recursion, so that a tree as deep as the
+// parser allows is freed on any stack. Takes over from the default deleter of a node's own type.
+struct NodeDeleter {
+    NodeDeleter() = default;
+    template <typename T>
+    NodeDeleter(std::default_delete<T>) noexcept
+    {
+    }
+    void operator()(Node* node) const noexcept;
+};
+
+class Expr : public Node {
+public:
     virtual Value eval(Runtime& rt) const = 0;
     // The variable itself, for ByRef arguments and loop counters; nullptr when it is no variable.
     virtual Value* address(Runtime&) const { return nullptr; }
@@ -58,15 +78,14 @@ public:
     int depth = 1;
 };
 
-class Stmt {
+class Stmt : public Node {
 public:
-    virtual ~Stmt() = default;
     virtual Flow exec(Runtime& rt) const = 0;
     int line = 0;
 };
 
-using ExprPtr = std::unique_ptr<Expr>;
-using StmtPtr = std::unique_ptr<Stmt>;
+using ExprPtr = std::unique_ptr<Expr, NodeDeleter>;
+using StmtPtr = std::unique_ptr<Stmt, NodeDeleter>;
 
 class Block {
 public:
@@ -214,9 +233,8 @@ public:
             work(v.arr()->items.size() * sizeof(Value) / BytesPerUnit);
     }
     void checkDeadline();
-    // The outermost run of this engine begins and ends.
+    // The outermost run of this engine begins.
     void startRun(int timeoutMs);
-    void endRun();
     int remainingMs() const;
 
     // Frame values live on one stack so that a call allocates nothing.
@@ -224,8 +242,15 @@ public:
     Value** pushRefs(int count) { return refs_.push(static_cast<std::size_t>(count)); }
     void popSlots(int count) { slots_.pop(static_cast<std::size_t>(count)); }
     void popRefs(int count) { refs_.pop(static_cast<std::size_t>(count)); }
-    // Out of stack space when the runs on this thread have used their native stack budget.
-    void checkStack() const;
+    // Whether the runs on this thread have used the stack down to the room kept below them.
+    bool stackShort() const { return static_cast<const char*>(__builtin_frame_address(0)) < stackLimit_; }
+    // Out of stack space when they have. Whatever recurses checks on each level: calls, nested runs,
+    // blocks, expression operands and the parser's nesting.
+    void checkStack() const
+    {
+        if (stackShort())
+            raise(ErrOutOfStack);
+    }
     void enterCall();
     void leaveCall() { --depth_; }
 
@@ -251,6 +276,7 @@ public:
 
 private:
     MemoryAccount* memory_;
+    const char* stackLimit_ = nullptr;  // nullptr until the first run
     FrameStack<Value> slots_;
     FrameStack<Value*> refs_;
     int depth_ = 0;

@@ -992,11 +992,9 @@ TEST(Engine, DeepNestingIsRefusedNotRecursed)
     EXPECT_FALSE(engine.addCode(ifs));
 }
 
-
-// The main thread's 8 MB and half of it: the engine's limits hold with room to spare, also in the
-// sanitizer build.
-constexpr std::size_t Stacks[] = {0, 4u << 20};
-
+// The main thread's 8 MB, and threads of 4 MB, 1 MB and 256 KB: the engine's limits follow the stack
+// the thread has, also in the sanitizer build.
+constexpr std::size_t Stacks[] = {0, 4u << 20, 1u << 20, 256u << 10};
 
 // Far past any limit: each would recurse once per link, enough to overflow the main thread's stack.
 constexpr int Links = 100000;
@@ -1075,6 +1073,85 @@ TEST(Engine, RunsNestedThroughTheHostRunOutOfStackSpace)
         EXPECT_EQ(outcome, "VBScript runtime error 28 at line 2: Out of stack space") << "stack " << stack;
     }
 }
+
+// A host member that runs the script again `levels` times (0: without end), each run adding one.
+class Repeater : public tabrin::vbscript::HostObject {
+public:
+    Repeater(Engine& e, int levels) : engine(e), levels(levels) {}
+    int findMember(std::string_view name) const override { return name == "again" ? 0 : -1; }
+    Value invoke(int, std::span<const Value>) override
+    {
+        if (levels > 0 && ++depth == levels)
+            return Value::longValue(0);
+        Value v;
+        if (!engine.eval("Again + 1", &v))
+            tabrin::vbscript::raise(engine.lastError().number);
+        return v;
+    }
+    Engine& engine;
+    int levels, depth = 0;
+};
+
+std::string recursion(const std::string& extra, const std::string& depth)
+{
+    return "Function F(n)\n If n = 0 Then\n  F = 0\n Else\n  F = F(n - 1) + 1" + extra
+        + "\n End If\nEnd Function\nx = F(" + depth + ")";
+}
+
+// 990 terms that add nothing, evaluated on every level.
+const std::string manyTerms = repeated(" + (n - n)", 990);
+
+struct StackForm {
+    const char* name;
+    std::string code;
+    int hostLevels;        // the depth of runs nested through the host; -1: no host
+    const char* expected;  // x after the code ran, unless it ran out of stack
+    bool everywhere;       // shallow enough to give x on every stack
+};
+
+class StackOfTheThread : public testing::TestWithParam<StackForm> {};
+
+// Recursion and re-entry give their value or Out of stack space on any stack, never a crash; what a
+// small stack holds still runs.
+TEST_P(StackOfTheThread, EndsWithTheValueOrOutOfStackSpace)
+{
+    const StackForm& form = GetParam();
+    for (const std::size_t stack : Stacks) {
+        std::string outcome;
+        onStack(stack, [&] {
+            Engine engine;
+            engine.setTimeout(0);
+            Repeater host(engine, form.hostLevels);
+            if (form.hostLevels >= 0)
+                engine.addObject("ZT", &host, true);
+            if (!engine.addCode(form.code)) {
+                outcome = engine.lastError().message();
+                return;
+            }
+            Value x;
+            outcome = engine.eval("x", &x) ? x.toString() : engine.lastError().message();
+        });
+        if (form.everywhere || outcome.find("error 28 at line") == std::string::npos) {
+            EXPECT_EQ(outcome, form.expected) << "stack " << stack;
+        }
+    }
+}
+
+const StackForm stackForms[] = {
+    {"ShallowRecursion", recursion("", "20"), -1, "20", true},
+    {"ShallowReentry", "x = ZT.Again", 20, "19", true},
+    {"Recursion", recursion("", "999"), -1, "999", false},
+    {"RecursionOfLongExpressions", recursion(manyTerms, "999"), -1, "999", false},
+    {"Reentry", "x = ZT.Again", 1000, "999", false},
+    {"EndlessRecursion", "Function F(n)\n F = F(n - 1) + 1\nEnd Function\nx = F(1)", -1, "", false},
+    {"EndlessRecursionOfLongExpressions", "Function F(n)\n F = F(n - 1) + 1" + manyTerms + "\nEnd Function\nx = F(1)",
+        -1, "", false},
+    {"EndlessReentry", "x = ZT.Again", 0, "", false},
+    // One expression of the deepest tree the parser reads, at the top.
+    {"DeepestExpression", "n = 1\nx = n" + repeated(" + n", 998), -1, "999", false},
+};
+INSTANTIATE_TEST_SUITE_P(Limits, StackOfTheThread, testing::ValuesIn(stackForms),
+    [](const testing::TestParamInfo<StackForm>& info) { return std::string(info.param.name); });
 
 class Recorder : public tabrin::vbscript::HostObject {
 public:
