@@ -24,8 +24,7 @@ PreviewPlan PreviewGeometry::plan(int cw, int ch, int sx, int sy, int W, int H)
     const ViewerState& s = s_;
     if (W <= 0 || H <= 0)
         return p;
-    if (setupZoom_ != s.get(vs::kZoomPercent) || drawWidth_ != W || drawHeight_ != H
-        || s.get(vs::kSetupRequest) == 1) {
+    if (!setUpFor(W, H)) {
         if (drawWidth_ != W || drawHeight_ != H || s.get(vs::kSetupRequest) == 1) {
             s.set(vs::kSelection, 0);
             s.set(vs::kSelection + 1, 0);
@@ -104,6 +103,12 @@ PreviewPlan PreviewGeometry::plan(int cw, int ch, int sx, int sy, int W, int H)
     if (p.srcW <= 0 || p.srcH <= 0 || p.dstW <= 0 || p.dstH <= 0)
         p.draw = false;
     return p;
+}
+
+bool PreviewGeometry::setUpFor(int W, int H) const
+{
+    return setupZoom_ == s_.get(vs::kZoomPercent) && drawWidth_ == W && drawHeight_ == H
+        && s_.get(vs::kSetupRequest) != 1;
 }
 
 int PreviewGeometry::X(std::int64_t x) const

@@ -49,6 +49,9 @@ public:
     // Steps 3 and 4 of a draw, for a client area cw x ch scrolled to (sx, sy) and the engine's
     // current frame W x H.
     PreviewPlan plan(int cw, int ch, int sx, int sy, int frameWidth, int frameHeight);
+    // Whether the drawing is set up for a frame of this size at the zoom the words ask for: until it
+    // is, the next plan redoes the set-up, which also resets the selection on a new frame size.
+    bool setUpFor(int frameWidth, int frameHeight) const;
 
     // Frame column and row (from the top) to client coordinates. In fit mode they scale as the
     // picture does, so the overlays lie on the picture.

@@ -7,7 +7,9 @@
 
 #include "lumera/analysis/analysis_tools.h"
 #include "lumera/capture_engine.h"
+#include "lumera/display_wnd.h"
 #include "lumera/lumera_exports.h"
+#include "lumera/nd_view.h"
 #include "outside/rbuscore/sim_sensor.h"
 #include "platform/core/messages.h"
 #include "platform/qt/message_window.h"
@@ -51,7 +53,8 @@ AllFormatViewerDlg* AnalysisViewerTest::openViewer()
     if (!viewer())
         return nullptr;
     waitFrames(2);
-    return viewer();
+    waitPreviewLayout();
+    return HasFatalFailure() ? nullptr : viewer();
 }
 
 AllFormatViewerDlg* AnalysisViewerTest::viewer() const
@@ -73,6 +76,17 @@ void AnalysisViewerTest::waitFrames(int frames)
 {
     const int target = word(vs::kProcessedFrames) + frames;
     ASSERT_TRUE(pumpUntil([&] { return word(vs::kProcessedFrames) >= target; }));
+}
+
+void AnalysisViewerTest::waitPreviewLayout()
+{
+    AllFormatViewerDlg* dlg = viewer();
+    CaptureEngine* engine = dlg ? dlg->engine() : nullptr;
+    CDisplayWnd* preview = dlg ? dlg->previewFrame() : nullptr;
+    ASSERT_TRUE(engine && preview) << "the viewer closed";
+    PreviewGeometry& geometry = preview->view()->geometry();
+    ASSERT_TRUE(pumpUntil([&] { return geometry.setUpFor(engine->frameWidth(), engine->frameHeight()); }))
+        << "the preview never laid out its " << engine->frameWidth() << " x " << engine->frameHeight() << " frame";
 }
 
 void AnalysisViewerTest::pauseFrames()

@@ -21,7 +21,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Opens the viewer (640 x 480 YUV from the sensor) and waits for its first processed frame.
+    // Opens the viewer (640 x 480 YUV from the sensor) and waits for its first processed frames and
+    // for the preview's layout of them; nullptr when either never came.
     AllFormatViewerDlg* openViewer();
     AllFormatViewerDlg* viewer() const;
     ViewerState state() const;
@@ -30,6 +31,9 @@ protected:
     void writeSensor(int reg, int value);
     // Waits until the display frame holds `frames` more processed frames.
     void waitFrames(int frames);
+    // Waits until the preview has laid out the engine's current frame size: that first layout
+    // resets the selection words, so a test sets them only after it.
+    void waitPreviewLayout();
     // Stops frame processing and waits until the pipeline is idle.
     void pauseFrames();
 

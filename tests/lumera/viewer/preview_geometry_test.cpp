@@ -66,6 +66,34 @@ TEST_F(Geometry, FrameSizeChangeResetsTheSelection)
     EXPECT_EQ(std::vector<int>({ s.get(266), s.get(267), s.get(268), s.get(269) }), std::vector<int>({ 0, 0, 319, 199 }));
 }
 
+// What a window waits for before it sets the selection: once the drawing is set up for the frame,
+// plans keep the words; a new zoom or a set-up request undoes it until the next plan.
+TEST_F(Geometry, SetUpHoldsUntilTheZoomOrARequestChanges)
+{
+    frame(640, 480);
+    EXPECT_FALSE(g.setUpFor(640, 480));
+    g.plan(320, 240, 0, 0, 640, 480);
+    EXPECT_TRUE(g.setUpFor(640, 480));
+    EXPECT_FALSE(g.setUpFor(320, 200));
+    s.set(vs::kSelection + 2, 640);
+    g.plan(320, 240, 0, 0, 640, 480);
+    EXPECT_EQ(s.get(vs::kSelection + 2), 640);
+
+    // A zoom beyond the table is set up at its limit, and a zoom change keeps the selection.
+    s.set(vs::kZoomPercent, 500);
+    EXPECT_FALSE(g.setUpFor(640, 480));
+    g.plan(400, 300, 0, 0, 640, 480);
+    EXPECT_EQ(s.get(vs::kZoomPercent), 400);
+    EXPECT_TRUE(g.setUpFor(640, 480));
+    EXPECT_EQ(s.get(vs::kSelection + 2), 640);
+
+    s.set(vs::kSetupRequest, 1);
+    EXPECT_FALSE(g.setUpFor(640, 480));
+    g.plan(400, 300, 0, 0, 640, 480);
+    EXPECT_TRUE(g.setUpFor(640, 480));
+    EXPECT_EQ(s.get(vs::kSelection + 2), 639);
+}
+
 TEST_F(Geometry, MouseMappingStaysInsideTheFrame)
 {
     frame(640, 480);
