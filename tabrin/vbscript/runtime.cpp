@@ -5,6 +5,8 @@
 
 #include <pthread.h>
 
+#include "tabrin/vbscript/free_in_turn.h"
+
 namespace tabrin::vbscript {
 
 namespace {
@@ -209,19 +211,7 @@ const Value* Runtime::constant(const std::string& name) const
 
 void NodeDeleter::operator()(Node* node) const noexcept
 {
-    // Freeing a node frees its operands: they wait in a list for the outermost call to free them.
-    thread_local Node* waiting = nullptr;
-    thread_local bool freeing = false;
-    node->nextToFree_ = waiting;
-    waiting = node;
-    if (freeing)
-        return;
-    freeing = true;
-    while (Node* next = waiting) {
-        waiting = next->nextToFree_;
-        delete next;
-    }
-    freeing = false;
+    freeInTurn<&Node::nextToFree_>(node, [](Node* n) { delete n; });
 }
 
 void Runtime::startRun(int timeoutMs)

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "tabrin/vbscript/date_time.h"
+#include "tabrin/vbscript/free_in_turn.h"
 #include "tabrin/vbscript/script_error.h"
 
 namespace tabrin::vbscript {
@@ -186,21 +187,11 @@ void Value::destroy(StrRep* rep) noexcept
 
 void Value::destroy(ArrRep* rep) noexcept
 {
-    // A script can nest arrays in arrays as deep as it likes: the arrays that an array being freed
-    // was the last to hold wait in a list here instead of being freed by recursion.
-    thread_local ArrRep* waiting = nullptr;
-    thread_local bool freeing = false;
-    rep->nextToFree = waiting;
-    waiting = rep;
-    if (freeing)
-        return;
-    freeing = true;
-    while (ArrRep* next = waiting) {
-        waiting = next->nextToFree;
-        dischargeRep(*next);
-        delete next;
-    }
-    freeing = false;
+    // A script can nest arrays in arrays as deep as it likes.
+    freeInTurn<&ArrRep::nextToFree>(rep, [](ArrRep* a) {
+        dischargeRep(*a);
+        delete a;
+    });
 }
 
 Value Value::string(std::string text)

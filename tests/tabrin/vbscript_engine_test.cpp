@@ -1045,36 +1045,8 @@ const DeepForm deepForms[] = {
 INSTANTIATE_TEST_SUITE_P(Limits, DeepScript, testing::ValuesIn(deepForms),
     [](const testing::TestParamInfo<DeepForm>& info) { return std::string(info.param.name); });
 
-// A host member that runs the script again, which calls the member again: the runs nested through
-// the host share one stack budget.
-class Reentrant : public tabrin::vbscript::HostObject {
-public:
-    explicit Reentrant(Engine& e) : engine(e) {}
-    int findMember(std::string_view name) const override { return name == "again" ? 0 : -1; }
-    Value invoke(int, std::span<const Value>) override
-    {
-        if (!engine.eval("Again"))
-            tabrin::vbscript::raise(engine.lastError().number);
-        return {};
-    }
-    Engine& engine;
-};
-
-TEST(Engine, RunsNestedThroughTheHostRunOutOfStackSpace)
-{
-    for (const std::size_t stack : Stacks) {
-        std::string outcome;
-        onStack(stack, [&] {
-            Engine engine;
-            Reentrant host(engine);
-            engine.addObject("ZT", &host, true);
-            outcome = engine.addCode("x = 1\nZT.Again") ? "ok" : engine.lastError().message();
-        });
-        EXPECT_EQ(outcome, "VBScript runtime error 28 at line 2: Out of stack space") << "stack " << stack;
-    }
-}
-
-// A host member that runs the script again `levels` times (0: without end), each run adding one.
+// A host member that runs the script again `levels` times (0: without end), each run adding one: the
+// runs nested through the host share the thread's stack.
 class Repeater : public tabrin::vbscript::HostObject {
 public:
     Repeater(Engine& e, int levels) : engine(e), levels(levels) {}
@@ -1091,6 +1063,20 @@ public:
     Engine& engine;
     int levels, depth = 0;
 };
+
+TEST(Engine, RunsNestedThroughTheHostRunOutOfStackSpace)
+{
+    for (const std::size_t stack : Stacks) {
+        std::string outcome;
+        onStack(stack, [&] {
+            Engine engine;
+            Repeater host(engine, 0);
+            engine.addObject("ZT", &host, true);
+            outcome = engine.addCode("x = 1\nZT.Again") ? "ok" : engine.lastError().message();
+        });
+        EXPECT_EQ(outcome, "VBScript runtime error 28 at line 2: Out of stack space") << "stack " << stack;
+    }
+}
 
 std::string recursion(const std::string& extra, const std::string& depth)
 {
