@@ -12,6 +12,7 @@
 
 #include "tests/host/host_menu_fixture.h"
 #include "tests/support/text_fit.h"
+#include "tests/support/wait.h"
 #include "tests/support/window_face.h"
 
 namespace {
@@ -42,15 +43,21 @@ QStringList checkTextsInGrab(QWidget& window, const QImage& face)
 TEST_F(WindowsDrawn, FunctionPopupAndSampleFunctionListDrawWhileThePreviewRuns)
 {
     ASSERT_TRUE(open("ZTAllFormatView"));
-    QTest::qWait(400);
-    ASSERT_NE(shownWindowWith("1156"), nullptr) << "the viewer runs its preview";
+    ASSERT_TRUE(zt::test::pumpUntil([] { return shownWindowWith("1156") != nullptr; }))
+        << "the viewer runs its preview";
     ASSERT_TRUE(open("ZTRegDBCtlMLD"));
-    QTest::qWait(400);
+    // The control fills its tree once it has found the sensor's database.
+    const auto testPattern = [] {
+        QWidget* control = shownWindowWith("1008");
+        auto* tree = control ? control->findChild<QTreeWidget*>("1008") : nullptr;
+        return tree ? tree->findItems("Test Pattern", Qt::MatchExactly | Qt::MatchRecursive) : QList<QTreeWidgetItem*>();
+    };
+    zt::test::pumpUntil([&] { return !testPattern().isEmpty(); });
     QWidget* control = shownWindowWith("1008");
     ASSERT_NE(control, nullptr);
     auto* tree = control->findChild<QTreeWidget*>("1008");
     ASSERT_NE(tree, nullptr);
-    const QList<QTreeWidgetItem*> found = tree->findItems("Test Pattern", Qt::MatchExactly | Qt::MatchRecursive);
+    const QList<QTreeWidgetItem*> found = testPattern();
     ASSERT_EQ(found.size(), 1) << "the sample database is loaded";
     tree->scrollToItem(found.front());
 
@@ -83,7 +90,11 @@ TEST_F(WindowsDrawn, FunctionPopupAndSampleFunctionListDrawWhileThePreviewRuns)
     for (const char* text : {"Function Ctrl", "Help -Colour bars", "Help viewer 4", "Sample -Colour bars", "Sample Setting 4"})
         EXPECT_TRUE(menuTexts.contains(text)) << text << " in " << menuTexts.join("|").toStdString();
 
-    QTest::qWait(400);
+    zt::test::pumpUntil([] {
+        QWidget* list = shownWindowWith("1005");
+        auto* functions = list ? list->findChild<QTreeWidget*>("1005") : nullptr;
+        return functions && functions->topLevelItemCount() > 0;
+    });
     QWidget* list = shownWindowWith("1005");
     ASSERT_NE(list, nullptr) << "the sample setting opened the function list";
     ASSERT_NE(list, control);

@@ -16,6 +16,7 @@
 #include "lumera/viewer_state.h"
 #include "platform/qt/message_window.h"
 #include "tests/lumera/analysis_fixture.h"
+#include "tests/lumera/frames_settled.h"
 #include "tests/support/enter_probe.h"
 
 namespace lumera {
@@ -99,10 +100,11 @@ public:
     using DialogKeys::word;
     const zt::test::FileDialogRecorder& files() const { return *dialogs; }
     QPushButton* streaming() const { return viewer()->findChild<QPushButton*>("1156"); }
-    // Whether frames still arrive within a while.
+    // Whether frames still arrive within a while, counted from when the engine is done with the
+    // frame it may have had under way when the driver stopped.
     bool framesFlow()
     {
-        pumpFor(300ms);  // a frame under way when the driver stopped may still land
+        EXPECT_TRUE(pumpUntil([&] { return test::framesSettled(state()); }));
         const int before = word(vs::kProcessedFrames);
         pumpFor(500ms);
         return word(vs::kProcessedFrames) != before;

@@ -37,4 +37,21 @@ void pumpFor(std::chrono::milliseconds duration)
     pumpUntil([] { return false; }, duration);
 }
 
+bool pumpUntilPostedDelivered(std::chrono::milliseconds timeout)
+{
+    struct Marker : platform::MessageTarget {
+        bool arrived = false;
+        platform::LParam handleMessage(unsigned, platform::WParam, platform::LParam) override
+        {
+            arrived = true;
+            return 0;
+        }
+    } marker;
+    const platform::WindowHandle handle = platform::registerTarget(&marker, false);
+    const bool delivered = platform::postMessage(handle, platform::WM_USER, 0, 0)
+        && pumpUntil([&] { return marker.arrived; }, timeout);
+    platform::unregisterTarget(handle);
+    return delivered;
+}
+
 }  // namespace zt::test

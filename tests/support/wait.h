@@ -25,5 +25,9 @@ private:
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 // Keeps them flowing for `duration`.
 void pumpFor(std::chrono::milliseconds duration);
+// Keeps them flowing until every platform message posted or broadcast to the calling thread before
+// the call has been delivered: a thread's messages arrive in the order they were queued. Returns
+// whether that happened within `timeout`.
+bool pumpUntilPostedDelivered(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 }  // namespace zt::test

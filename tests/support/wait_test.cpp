@@ -65,4 +65,27 @@ TEST_F(Wait, EndsOnceWhatItWaitsForArrivesByMessageOrQtEvent)
     EXPECT_TRUE(zt::test::pumpUntil([&] { return fired; }));
 }
 
+// Everything queued before the call is in, from this thread or another, posted or broadcast, and
+// nothing queued after it is waited for.
+TEST_F(Wait, PostedDeliveredTakesWhatWasQueuedBeforeTheCall)
+{
+    zt::test::RecordingTarget broadcastTarget;
+    const platform::WindowHandle topLevel = platform::registerTarget(&broadcastTarget, true);
+    const unsigned broadcast = platform::registerWindowMessage("zt wait test");
+    for (int i = 0; i < 50; ++i)
+        platform::postMessage(handle, platform::WM_USER, i, 0);
+    std::thread([&] { platform::postMessage(handle, platform::WM_USER, 50, 0); }).join();
+    platform::broadcastMessage(broadcast, 1, 2);
+    EXPECT_EQ(target.count(), 0u) << "nothing is delivered before the wait";
+    EXPECT_TRUE(zt::test::pumpUntilPostedDelivered());
+    const auto received = target.received();
+    ASSERT_EQ(received.size(), 51u);
+    EXPECT_EQ(received.back().wParam, 50u);
+    std::size_t broadcasts = 0;
+    for (const auto& m : broadcastTarget.received())
+        broadcasts += m.msg == broadcast;
+    EXPECT_EQ(broadcasts, 1u);
+    platform::unregisterTarget(topLevel);
+}
+
 }  // namespace

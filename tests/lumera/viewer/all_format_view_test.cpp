@@ -25,6 +25,7 @@
 #include "outside/rbuscore/sim_sensor.h"
 #include "platform/core/messages.h"
 #include "plinth/plinth.h"
+#include "tests/lumera/frames_settled.h"
 #include "tests/support/child_process.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
@@ -109,7 +110,8 @@ TEST_F(AllFormatView, LivePreviewOfTheSimulatedSensor)
         { zt::test::helperProgram("zt_platform_core_helper"), "broadcast-send", "ZT Display", "19", "32" });
     ASSERT_EQ(sender.wait(20000), 0);
     ASSERT_TRUE(pumpUntil([&] { return engine->state().get(vs::kProcessingEnabled) == 0; }));
-    pumpFor(300ms); // the last frame's notice is drawn
+    // The frame under way when processing stopped is in the display buffer and its notice handled.
+    ASSERT_TRUE(pumpUntil([&] { return test::framesSettled(engine->state()); }));
 
     // Fit mode at the native size: the preview shows the display buffer pixel for pixel.
     const QImage shown = grabPreview();
@@ -162,7 +164,11 @@ TEST_F(AllFormatView, MoveZTPreviewPlacesTheOuterFrame)
     MoveZTPreview(ZTRect{ 120, 80, 520, 380 });
     EXPECT_EQ(frame->frameGeometry(), QRect(120, 80, 400, 300));
     EXPECT_LT(frame->width(), 400) << "the border lies inside the rectangle";
-    pumpFor(200ms);
+    // Two more frames processed and the notices of those before them handled: at least one frame
+    // after the move has been shown.
+    const int frames = host.count(64);
+    const ViewerState s = viewer()->engine()->state();
+    ASSERT_TRUE(pumpUntil([&] { return host.count(64) >= frames + 2 && test::framesSettled(s); }));
     EXPECT_EQ(frame->frameGeometry(), QRect(120, 80, 400, 300)) << "the next frames keep the place";
 }
 
@@ -207,7 +213,8 @@ TEST_F(AllFormatView, EscapeRunsTheCloseSequenceAndTheNextCallStartsANewViewer)
     EXPECT_FALSE(closing->isVisible());
     EXPECT_TRUE(preview.isNull() || !preview->isVisible()) << "the preview goes with it";
     EXPECT_EQ(GetZTDBuf(), nullptr) << "buffers freed";
-    pumpFor(100ms);
+    // The driver has stopped; notices of its last frames it had already queued are still delivered.
+    ASSERT_TRUE(zt::test::pumpUntilPostedDelivered());
     const int frames = host.count(64);
     pumpFor(300ms);
     EXPECT_EQ(host.count(64), frames) << "the capture stopped";
@@ -261,10 +268,13 @@ TEST_F(AllFormatView, SystemCommandOpensTheAboutDialog)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     // Other system commands open nothing.
-    bool opened = false;
-    QTimer::singleShot(0, [&] { opened = QApplication::activeModalWidget() != nullptr; });
+    bool looked = false, opened = false;
+    QTimer::singleShot(0, [&] {
+        looked = true;
+        opened = QApplication::activeModalWidget() != nullptr;
+    });
     platform::sendMessage(GetpZViewCtrl(), 0x0112, 0xF060, 0);
-    pumpFor(20ms);
+    ASSERT_TRUE(pumpUntil([&] { return looked; }));
     EXPECT_FALSE(opened);
 }
 

@@ -60,7 +60,8 @@ std::string record(std::uint32_t frames, std::uint32_t a, std::uint8_t grey, std
 class AntiShakeDlgTest : public zt::test::SensorTest {
 protected:
     AntiShakeDlgTest() : SensorTest([] { zt::test::qtApp(); }) {}
-    void settle() { zt::test::pumpFor(std::chrono::milliseconds(100)); }
+    // The dialog's broadcasts and those sent to it are queued to this thread: all of them delivered.
+    void settle() { EXPECT_TRUE(zt::test::pumpUntilPostedDelivered()); }
 };
 
 TEST_F(AntiShakeDlgTest, SnapshotAsksForTheBurstAndTheSteadiestFrameIsShown)
