@@ -14,6 +14,7 @@
 #include "platform/core/messages.h"
 #include "platform/qt/message_window.h"
 #include "plinth/plinth.h"
+#include "tests/lumera/frames_settled.h"
 #include "tests/support/qt_app.h"
 
 namespace lumera::test {
@@ -92,7 +93,7 @@ void AnalysisViewerTest::waitPreviewLayout()
 void AnalysisViewerTest::pauseFrames()
 {
     platform::sendMessage(GetpZViewCtrl(), kMsgDisplayCommand, 19, 32);
-    ASSERT_TRUE(pumpUntil([&] { return word(vs::kIntakeBusy) == 0 && word(vs::kPipelineBusy) == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return framesSettled(state()); }));
     pumpFor(100ms);
 }
 
