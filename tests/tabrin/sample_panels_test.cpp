@@ -63,10 +63,17 @@ TEST(SamplePanels, OutputPanelSetsSizeAndOrder)
     EXPECT_EQ(reg(0x3808) * 256 + reg(0x3809), 1280);
     EXPECT_EQ(reg(0x380A) * 256 + reg(0x380B), 720);
     EXPECT_EQ(view.log.back(), "rect 0 10 10 103 76");
+    // The size line that tells the capture side, in its hexadecimal-digit form.
+    EXPECT_EQ(bus.writes.back(), (RecordingBus::Write{0x99, 0x1280, 0x720, 0xFFFF}));
 
+    // The order goes to the capture side with the sensor's format, keeping the viewer's interpolation.
+    bus.registers[{0x42, 0x4300}] = 1;
+    bus.registers[{0x103, 0x84}] = 1;
     panel.ApplyCheck(1, true);  // the second check box: bit 1
     panel.RunItem(1);
-    EXPECT_EQ(bus.writes.back(), (RecordingBus::Write{0x42, 0x4301, 2, 0x3}));
+    ASSERT_GE(bus.writes.size(), 2u);
+    EXPECT_EQ(bus.writes[bus.writes.size() - 2], (RecordingBus::Write{0x42, 0x4301, 2, 0x3}));
+    EXPECT_EQ(bus.writes.back(), (RecordingBus::Write{0x100, 0x98, 1, 0x82}));
     EXPECT_TRUE(panel.CheckedFromVariable(1));
     EXPECT_FALSE(panel.CheckedFromVariable(0));
     EXPECT_TRUE(view.messages.empty()) << view.messages[0];

@@ -134,15 +134,17 @@ tessel::RegDBContent sampleRegDB()
     modes.samples[0] = kModeChapters;
     modes.sampleNames[0] = "Modes";
     auto output = function("Output", 0, 2);
+    // Each size and format ends with the line that tells the capture side, which refuses frames of
+    // another length.
     auto size = function("Output Size", 2, 3);
-    size.samples[0] = "42 3808 02\n42 3809 80\n42 380a 01\n42 380b e0\n";
+    size.samples[0] = "42 3808 02\n42 3809 80\n42 380a 01\n42 380b e0\n99 640 480\n";
     size.sampleNames[0] = "VGA";
-    size.samples[1] = "42 3808 01\n42 3809 40\n42 380a 00\n42 380b f0\n";
+    size.samples[1] = "42 3808 01\n42 3809 40\n42 380a 00\n42 380b f0\n99 320 240\n";
     size.sampleNames[1] = "QVGA";
     auto format = function("Output Format", 2, 4);
-    format.samples[0] = "42 4300 00\n";
+    format.samples[0] = "42 4300 00\n98 0 0\n";
     format.sampleNames[0] = "YUV422";
-    format.samples[1] = "42 4300 01\n";
+    format.samples[1] = "42 4300 01\n98 1 0\n";
     format.sampleNames[1] = "Bayer";
     auto exposure = function("Exposure", 0, 5);
     auto gain = function("Analog Gain", 5, 6);

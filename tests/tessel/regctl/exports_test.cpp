@@ -64,7 +64,7 @@ TEST_F(TesselExportsTest, ASampleOpensInAFunctionListDialogOwnedByTheRegisterCon
     EXPECT_EQ(sample->windowTitle(), "SimSensorQVGA v1.0.6");
     EXPECT_EQ(sample->parentWidget(), nullptr);
     EXPECT_EQ(zt::test::readText(appFolder / "ZTWorking" / "FuncEx" / "SimSensorQVGA"),
-              "42 3808 01\n42 3809 40\n42 380a 00\n42 380b f0\n");
+              "42 3808 01\n42 3809 40\n42 380a 00\n42 380b f0\n99 320 240\n");
 }
 
 TEST_F(TesselExportsTest, ModalRegisterControlRunsUntilClosed)

@@ -56,7 +56,7 @@ TEST_F(FunctionHelpTest, ASampleFileIsWrittenOnceAndKeepsTheUsersEdits)
     fs::path path;
     ASSERT_EQ(PrepareSampleFile(model, size, 1, path), 1);
     EXPECT_EQ(path, appFolder / "ZTWorking" / "FuncEx" / "SimSensorQVGA");
-    EXPECT_EQ(zt::test::readText(path), "42 3808 01\n42 3809 40\n42 380a 00\n42 380b f0\n");
+    EXPECT_EQ(zt::test::readText(path), "42 3808 01\n42 3809 40\n42 380a 00\n42 380b f0\n99 320 240\n");
     zt::test::writeText(path, "42 3808 03\n");
     ASSERT_EQ(PrepareSampleFile(model, size, 1, path), 1);
     EXPECT_EQ(zt::test::readText(path), "42 3808 03\n");
