@@ -197,6 +197,12 @@ public:
     void chargeGrowth();
     // Makes the array this variable holds its own (copy on write) and returns it.
     ArrRep* uniqueArray();
+    // New bounds for a dynamic array this variable holds alone, in place (ReDim, Erase; no bounds: no
+    // dimensions). What it lets go of is given back before more is charged, so erasing or shrinking
+    // never needs room. With keep the leading elements stay and a growth that does not fit changes
+    // nothing; without, every element goes first, and a size that does not fit leaves the array
+    // without dimensions, as Erase does. False, changing nothing, when the array is shared.
+    bool resizeOwnArray(std::vector<std::int32_t> upper, bool keep);
 
     // Conversions with VBScript's rules; they throw ScriptError (13 Type mismatch, 6 Overflow, 94 Null).
     double toDouble() const;
@@ -246,6 +252,10 @@ private:
         std::uint64_t bits_;
     };
 };
+
+// The elements an array with these upper bounds has; throws Subscript out of range or Out of memory
+// when no array can have them.
+std::size_t arrayElementCount(const std::vector<std::int32_t>& upper);
 
 // The truth value that text names ("True", "#FALSE#", in any case); none for any other text.
 std::optional<bool> booleanWord(std::string_view text);
