@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "tabrin/vbscript/date_time.h"
+#include "tabrin/vbscript/free_heap.h"
 #include "tabrin/vbscript/free_in_turn.h"
 #include "tabrin/vbscript/script_error.h"
 
@@ -63,6 +64,7 @@ void charge(MemoryAccount* account, std::size_t bytes)
         raise(ErrOutOfMemory, "Out of memory: a script may hold at most " + std::to_string(account->limit >> 20)
                 + " MB of strings and arrays");
     account->used += bytes;
+    account->peak = std::max(account->peak, account->used);
 }
 
 // What the heap takes for an allocation of n bytes: 16-byte chunks with an 8-byte header, 32 at
@@ -206,6 +208,14 @@ MemoryScope::~MemoryScope()
 MemoryAccount* currentMemoryAccount()
 {
     return currentAccount;
+}
+
+void giveBackWhatWasFreed(MemoryAccount& account) noexcept
+{
+    if (account.peak - account.used < FreedMemoryToGiveBack)
+        return;
+    giveFreeHeapBack();
+    account.peak = account.used;
 }
 
 void releaseAccount(MemoryAccount* account) noexcept

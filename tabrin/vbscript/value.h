@@ -42,7 +42,15 @@ struct MemoryAccount {
     std::uint32_t refs = 1;
     std::size_t used = 0;
     std::size_t limit = MaxScriptMemory;
+    std::size_t peak = 0;  // the most used since the heap last gave its free memory back
 };
+
+// What an account's scripts must have let go of before the heap is asked to give its free memory back.
+constexpr std::size_t FreedMemoryToGiveBack = 8u << 20;
+// Has the heap give its free memory back to the system when the account's scripts have let go of
+// enough since it last did: a long-running host does not keep the peak of a script that ran into the
+// cap. For the end of a run and of an engine.
+void giveBackWhatWasFreed(MemoryAccount& account) noexcept;
 
 // Charges the strings and arrays made on this thread to an account (none: nullptr) while it lives.
 class MemoryScope {
