@@ -46,7 +46,7 @@ struct MemoryAccount {
 };
 
 // What an account's scripts must have let go of before the heap is asked to give its free memory back.
-constexpr std::size_t FreedMemoryToGiveBack = 8u << 20;
+constexpr std::size_t FreedMemoryToGiveBack = 16u << 20;
 // Has the heap give its free memory back to the system when the account's scripts have let go of
 // enough since it last did: a long-running host does not keep the peak of a script that ran into the
 // cap. For the end of a run and of an engine.
