@@ -11,7 +11,16 @@ namespace tabrin::vbscript {
 
 Engine::Engine() : rt_(std::make_unique<Runtime>()) {}
 
-Engine::~Engine() = default;
+Engine::~Engine()
+{
+    // The code and the variables go first; then the heap can give back what they held.
+    MemoryAccount* account = rt_->memory();
+    ++account->refs;
+    chunks_.clear();
+    rt_.reset();
+    giveBackWhatWasFreed(*account);
+    releaseAccount(account);
+}
 
 int Engine::remainingMs() const
 {
@@ -75,6 +84,9 @@ bool Engine::run(Body&& body)
     } catch (const std::bad_alloc&) {
         error_ = ScriptError{ErrOutOfMemory, standardDescription(ErrOutOfMemory), rt_->line, false};
     }
+    // What the run's procedures and temporary values held is free now.
+    if (outermost)
+        giveBackWhatWasFreed(*rt_->memory());
     return error_.number == 0;
 }
 

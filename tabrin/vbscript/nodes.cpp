@@ -732,19 +732,39 @@ Flow DimArrayStmt::exec(Runtime& rt) const
 Flow ReDimStmt::exec(Runtime& rt) const
 {
     std::vector<std::int32_t> upper;
+    upper.reserve(bounds.size());
     for (const auto& b : bounds)
         upper.push_back(b->eval(rt).toLong());
     Value* v = variable->target(rt);
     if (v->isArray() && v->arr()->fixed)
         raise(ErrFixedArray);
-    Value fresh = Value::array(upper, false);
-    rt.workOn(fresh);
-    if (preserve && v->isArray() && !v->arr()->upper.empty()) {
+    const bool keep = preserve && v->isArray() && !v->arr()->upper.empty();
+    if (keep) {
         // Only the last dimension may change; it is the slowest, so the elements kept lead both.
         const ArrRep& old = *v->arr();
         if (old.upper.size() != upper.size()
             || !std::equal(upper.begin(), upper.end() - 1, old.upper.begin()))
             raise(ErrSubscript);
+    }
+    if (v->resizeOwnArray(upper, keep)) {
+        rt.workOn(*v);
+        return Flow::Normal;
+    }
+    if (!v->isArray()) {
+        // What the variable held goes before the array takes room; when there is none, it is left
+        // Empty.
+        arrayElementCount(upper);
+        v->clear();
+        *v = Value::array(std::move(upper), false);
+        rt.workOn(*v);
+        return Flow::Normal;
+    }
+    // A shared array frees nothing when this variable lets go of it; the other holders keep it as it
+    // is, and the variable keeps it too when the new one has no room.
+    Value fresh = Value::array(upper, false);
+    rt.workOn(fresh);
+    if (keep) {
+        const ArrRep& old = *v->arr();
         ArrRep& target = *fresh.arr();
         const std::size_t kept = std::min(old.items.size(), target.items.size());
         std::copy(old.items.begin(), old.items.begin() + static_cast<std::ptrdiff_t>(kept), target.items.begin());
@@ -761,7 +781,8 @@ Flow MidStmt::exec(Runtime& rt) const
     Value* t = target->target(rt);
     if (t->isNull() || replacement.isNull() || first.isNull() || count.isNull())
         raise(ErrInvalidNull);
-    std::string text = t->toString();
+    const std::string converted = t->isString() ? std::string() : t->toString();
+    const std::string& text = t->isString() ? t->str() : converted;
     rt.work(text.size() / Runtime::BytesPerUnit);
     const std::int32_t from = first.toLong();
     if (from < 1 || static_cast<std::size_t>(from) > text.size())
@@ -774,8 +795,11 @@ Flow MidStmt::exec(Runtime& rt) const
             raise(ErrInvalidCall);
         n = std::min(n, static_cast<std::size_t>(limit));
     }
-    text.replace(static_cast<std::size_t>(from - 1), n, with, 0, n);
-    *t = Value::string(std::move(text));
+    // The length stays, so text the variable holds alone changes in place and needs no room.
+    if (std::string* own = t->uniqueString())
+        own->replace(static_cast<std::size_t>(from - 1), n, with, 0, n);
+    else
+        *t = Value::string(std::string(text).replace(static_cast<std::size_t>(from - 1), n, with, 0, n));
     return Flow::Normal;
 }
 
@@ -785,10 +809,13 @@ Flow EraseStmt::exec(Runtime& rt) const
     if (!v->isArray())
         raise(ErrTypeMismatch);
     if (v->arr()->fixed) {
-        for (Value& item : v->uniqueArray()->items)
-            item = Value();
-    } else {
-        // A dynamic array stays an array, without elements until ReDim gives it some.
+        if (v->arr()->refs > 1)
+            *v = Value::array(v->arr()->upper, true);
+        else
+            std::fill(v->arr()->items.begin(), v->arr()->items.end(), Value());
+    } else if (!v->resizeOwnArray({}, false)) {
+        // A dynamic array stays an array, without elements until ReDim gives it some. One that is
+        // shared frees nothing here, so it is kept until its empty successor exists.
         *v = Value::emptyArray();
     }
     return Flow::Normal;

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "tabrin/vbscript/date_time.h"
+#include "tabrin/vbscript/free_heap.h"
 #include "tabrin/vbscript/free_in_turn.h"
 #include "tabrin/vbscript/script_error.h"
 
@@ -63,6 +64,7 @@ void charge(MemoryAccount* account, std::size_t bytes)
         raise(ErrOutOfMemory, "Out of memory: a script may hold at most " + std::to_string(account->limit >> 20)
                 + " MB of strings and arrays");
     account->used += bytes;
+    account->peak = std::max(account->peak, account->used);
 }
 
 // What the heap takes for an allocation of n bytes: 16-byte chunks with an 8-byte header, 32 at
@@ -97,6 +99,41 @@ void chargeRep(Rep& rep, std::size_t bytes)
     rep.charged = bytes;
     ++account->refs;
 }
+
+// Charges an array or string that exists already what it holds now; a smaller charge gives back
+// the difference, a larger one throws Out of memory and changes nothing.
+template <typename Rep>
+void rechargeRep(Rep& rep, std::size_t bytes)
+{
+    if (!rep.account) {
+        chargeRep(rep, bytes);
+        return;
+    }
+    if (bytes > rep.charged)
+        charge(rep.account, bytes - rep.charged);
+    else
+        rep.account->used -= rep.charged - bytes;
+    rep.charged = bytes;
+}
+
+}  // namespace
+
+std::size_t arrayElementCount(const std::vector<std::int32_t>& upper)
+{
+    if (upper.empty() || upper.size() > MaxArrayDimensions)
+        raise(ErrSubscript);
+    std::size_t count = 1;
+    for (std::int32_t u : upper) {
+        if (u < -1)
+            raise(ErrSubscript);
+        count *= static_cast<std::size_t>(u) + 1;
+        if (count > MaxArrayElements)
+            raise(ErrOutOfMemory);
+    }
+    return count;
+}
+
+namespace {
 
 template <typename Rep>
 void dischargeRep(Rep& rep) noexcept
@@ -171,6 +208,14 @@ MemoryScope::~MemoryScope()
 MemoryAccount* currentMemoryAccount()
 {
     return currentAccount;
+}
+
+void giveBackWhatWasFreed(MemoryAccount& account) noexcept
+{
+    if (account.peak - account.used < FreedMemoryToGiveBack)
+        return;
+    giveFreeHeapBack();
+    account.peak = account.used;
 }
 
 void releaseAccount(MemoryAccount* account) noexcept
@@ -248,16 +293,7 @@ Value Value::object(HostObject* object) noexcept
 
 Value Value::array(std::vector<std::int32_t> upper, bool fixed)
 {
-    if (upper.empty() || upper.size() > MaxArrayDimensions)
-        raise(ErrSubscript);
-    std::size_t count = 1;
-    for (std::int32_t u : upper) {
-        if (u < -1)
-            raise(ErrSubscript);
-        count *= static_cast<std::size_t>(u) + 1;
-        if (count > MaxArrayElements)
-            raise(ErrOutOfMemory);
-    }
+    const std::size_t count = arrayElementCount(upper);
     auto rep = std::make_unique<ArrRep>();
     chargeRep(*rep, arrayBytes(upper.size(), count));
     rep->fixed = fixed;
@@ -293,6 +329,29 @@ ArrRep* Value::uniqueArray()
         a_ = copy.release();
     }
     return a_;
+}
+
+bool Value::resizeOwnArray(std::vector<std::int32_t> upper, bool keep)
+{
+    if (type_ != Type::Array || a_->refs > 1)
+        return false;
+    ArrRep& a = *a_;
+    const std::size_t count = upper.empty() ? 0 : arrayElementCount(upper);
+    // What goes is given back first. The vectors hold exactly what they are charged for.
+    if (!keep) {
+        std::vector<Value>().swap(a.items);
+        std::vector<std::int32_t>().swap(a.upper);
+        rechargeRep(a, arrayBytes(0, 0));
+    } else if (count < a.items.size()) {
+        a.items.resize(count);
+        a.items.shrink_to_fit();
+        rechargeRep(a, arrayBytes(a.upper.size(), count));
+    }
+    rechargeRep(a, arrayBytes(upper.size(), count));
+    a.items.reserve(count);
+    a.items.resize(count);
+    a.upper = std::move(upper);
+    return true;
 }
 
 double Value::toDouble() const

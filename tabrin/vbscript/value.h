@@ -42,7 +42,15 @@ struct MemoryAccount {
     std::uint32_t refs = 1;
     std::size_t used = 0;
     std::size_t limit = MaxScriptMemory;
+    std::size_t peak = 0;  // the most used since the heap last gave its free memory back
 };
+
+// What an account's scripts must have let go of before the heap is asked to give its free memory back.
+constexpr std::size_t FreedMemoryToGiveBack = 16u << 20;
+// Has the heap give its free memory back to the system when the account's scripts have let go of
+// enough since it last did: a long-running host does not keep the peak of a script that ran into the
+// cap. For the end of a run and of an engine.
+void giveBackWhatWasFreed(MemoryAccount& account) noexcept;
 
 // Charges the strings and arrays made on this thread to an account (none: nullptr) while it lives.
 class MemoryScope {
@@ -197,6 +205,12 @@ public:
     void chargeGrowth();
     // Makes the array this variable holds its own (copy on write) and returns it.
     ArrRep* uniqueArray();
+    // New bounds for a dynamic array this variable holds alone, in place (ReDim, Erase; no bounds: no
+    // dimensions). What it lets go of is given back before more is charged, so erasing or shrinking
+    // never needs room. With keep the leading elements stay and a growth that does not fit changes
+    // nothing; without, every element goes first, and a size that does not fit leaves the array
+    // without dimensions, as Erase does. False, changing nothing, when the array is shared.
+    bool resizeOwnArray(std::vector<std::int32_t> upper, bool keep);
 
     // Conversions with VBScript's rules; they throw ScriptError (13 Type mismatch, 6 Overflow, 94 Null).
     double toDouble() const;
@@ -246,6 +260,10 @@ private:
         std::uint64_t bits_;
     };
 };
+
+// The elements an array with these upper bounds has; throws Subscript out of range or Out of memory
+// when no array can have them.
+std::size_t arrayElementCount(const std::vector<std::int32_t>& upper);
 
 // The truth value that text names ("True", "#FALSE#", in any case); none for any other text.
 std::optional<bool> booleanWord(std::string_view text);

@@ -968,6 +968,82 @@ const Hoard hoards[] = {
 INSTANTIATE_TEST_SUITE_P(Limits, MemoryCap, testing::ValuesIn(hoards),
     [](const testing::TestParamInfo<Hoard>& info) { return std::string(info.param.name); });
 
+struct Freeing {
+    const char* name;
+    const char* code;
+};
+
+class FreeingAtTheCap : public testing::TestWithParam<Freeing> {};
+
+// A script that ran into the cap and handles the error frees its big array: letting go never needs
+// room first, and what it lets go of can be taken again. The cap is filled with nested arrays, then
+// with short strings, until not even an empty array fits.
+TEST_P(FreeingAtTheCap, NeedsNoRoomAndGivesTheRoomBack)
+{
+    constexpr std::size_t cap = 24 << 20;
+    Engine engine;
+    engine.setTimeout(0);
+    engine.setMemoryLimit(cap);
+    const std::size_t before = heapInUse();
+    ASSERT_TRUE(engine.addCode(std::string("On Error Resume Next\nReDim big(1000000)\nbig(1000000) = 1\nDim h(3)\nc = Array()\n"
+                                           "Do\n c = Array(c)\nLoop Until Err.Number <> 0\nFor i = 0 To 3\n h(i) = CStr(i)\nNext\n"
+                                           "filled = Err.Number\n"
+                                           "Err.Clear\n")
+        + GetParam().code + "\nfreed = Err.Number\nErr.Clear\nReDim again(500000)\ntaken = Err.Number"))
+        << engine.lastError().message();
+    const std::size_t held = heapInUse() - before;
+    Value v;
+    ASSERT_TRUE(engine.eval("filled & \" \" & freed & \" \" & taken", &v));
+    EXPECT_EQ(v.toString(), "7 0 0");
+    // What stays charged is what the heap holds: an array shrunk in place holds no more than its size.
+    EXPECT_LT(held, cap + cap / 4);
+}
+
+const Freeing freeings[] = {
+    {"Erase", "Erase big"},
+    {"ReDimToOneElement", "ReDim big(0)"},
+    {"ReDimWithoutElements", "ReDim big(-1)"},
+    {"ReDimPreserveSmaller", "ReDim Preserve big(10)\nbig(10) = big(10) + 1"},
+    {"EmptyAssigned", "big = Empty"},
+    {"NothingSet", "Set big = Nothing"},
+    {"EraseInAProcedure", "Sub Free()\n Erase big\nEnd Sub\nFree"},
+};
+INSTANTIATE_TEST_SUITE_P(Limits, FreeingAtTheCap, testing::ValuesIn(freeings),
+    [](const testing::TestParamInfo<Freeing>& info) { return std::string(info.param.name); });
+
+// At the cap, a ReDim without room for its new size: without Preserve the array's own elements are
+// gone first (it is left as Erase leaves it), with Preserve nothing changes, and a shared array stays
+// as it is; Mid changes text the variable holds alone in place and needs no room. The results are
+// read once the cap has room again.
+TEST(Engine, WhatAStatementAtTheCapLeaves)
+{
+    const Case cases[] = {
+        {"ReDim a(3)\na(3) = 5\nFill\nReDim a(100000)\ne = Err.Number\nErr.Clear\nu = UBound(a)\nk = Err.Number",
+            "e & \" \" & IsArray(a) & \" \" & k", "7 True 9"},
+        {"ReDim a(3)\na(3) = 5\nFill\nReDim Preserve a(100000)\ne = Err.Number", "e & \" \" & UBound(a) & a(3)",
+            "7 35"},
+        {"ReDim a(3)\na(3) = 5\nb = a\nFill\nReDim a(100000)\ne = Err.Number", "e & \" \" & UBound(a) & a(3) & b(3)",
+            "7 355"},
+        {"a = String(100000, \"x\")\nFill\nReDim a(100000)\ne = Err.Number", "e & \" \" & IsEmpty(a)", "7 True"},
+        {"a = String(100000, \"x\")\nFill\nMid(a, 2, 3) = \"abc\"\ne = Err.Number", "e & \" \" & Left(a, 5) & Len(a)",
+            "0 xabcx100000"},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        engine.setTimeout(0);
+        engine.setMemoryLimit(1 << 20);
+        ASSERT_TRUE(engine.addCode(std::string("Dim f, g(3)\nSub Fill()\n On Error Resume Next\n Do\n  f = Array(f)\n"
+                                               " Loop Until Err.Number <> 0\n For i = 0 To 3\n  g(i) = CStr(i)\n Next\n"
+                                               " Err.Clear\nEnd Sub\n"
+                                               "On Error Resume Next\n")
+            + c.code + "\nf = Empty\nErase g"))
+            << engine.lastError().message();
+        Value v;
+        ASSERT_TRUE(engine.eval(c.expression, &v)) << engine.lastError().message();
+        EXPECT_EQ(v.toString(), c.expected) << c.code;
+    }
+}
+
 TEST(Engine, ErrorsCarryTheLineOfTheAddedCode)
 {
     Engine engine;
