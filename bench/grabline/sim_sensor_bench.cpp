@@ -1,6 +1,8 @@
 // One frame of the simulated sensor (`SimSensorSource::next`: chart, image control, encoding) per
 // output format, with its image control at the defaults and with gains, lens, matrix and gamma at
-// work, paired in alternating rounds with a plain copy of the bytes the frame delivers.
+// work, paired in alternating rounds with a plain copy of the bytes the frame delivers. "tuning" moves
+// the red gain before each frame, as a user dragging its slider does: nothing kept from the frame
+// before holds then.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -54,7 +56,7 @@ struct Bench {
         write(reg::kLensControl, s.control ? 1 : 0);
         write(reg::kLensGain, s.control ? 0x40 : 0);
         write(reg::kMatrixControl, s.control ? 3 : 1);
-        write(reg::kGammaFirstPoint + 7, s.control ? 0x98 : 0x90);
+        write(reg::kGammaFirstPoint + 7, s.control ? 0x98 : 0x89);
         if (!source->next(frame) || frame.bytes.empty())
             return false;
         from.assign(frame.bytes.size(), 0x5A);
@@ -62,6 +64,12 @@ struct Bench {
         return source->imageControl() == grabline::ImageControlSettings{} ? !s.control : s.control;
     }
     void next() { source->next(frame); }
+    void tune()
+    {
+        write(reg::kRedGain, ++tuned % 2 ? 0x51 : 0x50);
+        source->next(frame);
+    }
+    int tuned = 0;
     void copy() { std::memcpy(to.data(), from.data(), from.size()); }
 };
 
@@ -83,6 +91,12 @@ void registerCases()
                     std::to_string(w) + "x" + std::to_string(h), [] { bench.next(); }, [] { bench.copy(); },
                     [spec] { return bench.prepare(*spec); });
             }
+    for (const auto& f : formats) {
+        specs.push_back(std::make_unique<Spec>(Spec{ f.format, 1920, 1080, true }));
+        const Spec* spec = specs.back().get();
+        zt::bench::PairedRounds::instance().add("next+tuning", f.name, "memcpy", "1920x1080", [] { bench.tune(); },
+            [] { bench.copy(); }, [spec] { return bench.prepare(*spec); });
+    }
 }
 
 } // namespace

@@ -306,12 +306,20 @@ void ImageControl::applyRow(const std::uint8_t* in, const RowKeys& keys, int y, 
     };
     if (keys.complete && lastColumnStep_ + qy < kLensSteps) {
         // No step reaches the table's end: a pixel's output is kept at its key plus the row's step.
-        std::size_t x = 0;
-        for (std::size_t r = 0; r < keys.runKey.size(); ++r) {
-            const std::uint32_t key = keys.runKey[r];
-            const std::uint32_t v = keptAt(x, key + static_cast<std::uint32_t>(qy), int(key % kLensSteps) + qy);
-            for (const std::size_t end = keys.runEnd[r]; x < end; ++x)
-                output(x, v);
+        // Kept in locals, as the row's stores could otherwise be any of them.
+        const std::uint32_t* const kept = kept_.data() + qy;
+        const std::uint32_t* const runKey = keys.runKey.data();
+        const std::uint32_t* const runEnd = keys.runEnd.data();
+        const std::size_t runs = keys.runKey.size();
+        std::uint32_t x = 0;
+        for (std::size_t r = 0; r < runs; ++r) {
+            std::uint32_t v = kept[runKey[r]];
+            if (v == kNotKept)
+                v = keptAt(x, runKey[r] + static_cast<std::uint32_t>(qy), int(runKey[r] % kLensSteps) + qy);
+            const std::uint32_t end = runEnd[r];
+            do
+                out[x] = v;
+            while (++x < end);
         }
         return;
     }

@@ -127,6 +127,7 @@ bool SimSensorSource::draw(const ChartParams& p, bool yuv)
         for (std::size_t k = 0; k < chart_.rows.size(); ++k)
             control_.rowKeys(chart_.rows[k].data(), static_cast<std::size_t>(p.width), lensKeys_[k]);
         lensRow_.resize(static_cast<std::size_t>(p.width));
+        lensRowMade_ = -1;
         std::map<std::pair<int, int>, int> ids;
         lensRowId_.resize(chart_.rowOf.size());
         for (std::size_t y = 0; y < lensRowId_.size(); ++y) {
@@ -148,14 +149,24 @@ int SimSensorSource::Rows::id(int y)
     return source_.lens_ ? source_.lensRowId_[at] : source_.chart_.rowOf[at];
 }
 
+const std::uint32_t* SimSensorSource::lensRow(int y)
+{
+    // A Bayer frame asks again for the row of the other parity, mostly the next one.
+    const int id = lensRowId_[static_cast<std::size_t>(y)];
+    if (id != lensRowMade_) {
+        const auto k = static_cast<std::size_t>(chart_.rowOf[static_cast<std::size_t>(y)]);
+        control_.applyRow(chart_.rows[k].data(), lensKeys_[k], y, lensRow_.data());
+        lensRowMade_ = id;
+    }
+    return lensRow_.data();
+}
+
 const std::uint32_t* SimSensorSource::Rows::yuvRow(int y)
 {
     SimSensorSource& s = source_;
     if (!s.yuvRows_)
         return nullptr;
-    const auto k = static_cast<std::size_t>(s.chart_.rowOf[static_cast<std::size_t>(y)]);
-    s.control_.applyRow(s.chart_.rows[k].data(), s.lensKeys_[k], y, s.lensRow_.data());
-    return s.lensRow_.data();
+    return s.lensRow(y);
 }
 
 const std::uint32_t* SimSensorSource::Rows::packedRow(int y)
@@ -163,9 +174,7 @@ const std::uint32_t* SimSensorSource::Rows::packedRow(int y)
     SimSensorSource& s = source_;
     if (!s.lens_ || s.yuvRows_)
         return nullptr;
-    const auto k = static_cast<std::size_t>(s.chart_.rowOf[static_cast<std::size_t>(y)]);
-    s.control_.applyRow(s.chart_.rows[k].data(), s.lensKeys_[k], y, s.lensRow_.data());
-    return s.lensRow_.data();
+    return s.lensRow(y);
 }
 
 const std::uint8_t* SimSensorSource::Rows::row(int y)

@@ -57,6 +57,8 @@ private:
     // Draws the chart's rows for the frame, with lens shading on as Y, U, V for the YUV output (then
     // only yuvRow gives the rows); false when the size is out of range.
     bool draw(const ChartParams& p, bool yuv = false);
+    // With lens shading: output row y, packed.
+    const std::uint32_t* lensRow(int y);
 
     outside::SimSensor& sensor_;
     std::unique_ptr<platform::SharedBlock> settings_;
@@ -71,6 +73,7 @@ private:
     std::vector<ImageControl::RowKeys> lensKeys_;
     std::vector<int> lensRowId_;
     std::vector<std::uint32_t> lensRow_;
+    int lensRowMade_ = -1; // the id of the row in lensRow_
     std::vector<std::uint8_t> rgbRow_;
 };
 
