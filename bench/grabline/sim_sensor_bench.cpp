@@ -87,15 +87,17 @@ void registerCases()
             for (const auto& f : formats) {
                 specs.push_back(std::make_unique<Spec>(Spec{ f.format, w, h, control }));
                 const Spec* spec = specs.back().get();
-                zt::bench::PairedRounds::instance().add(control ? "next+control" : "next", f.name, "memcpy",
+                zt::bench::PairedRounds::instance().add(
+                    control ? "next+control" : "next", f.name, "memcpy",
                     std::to_string(w) + "x" + std::to_string(h), [] { bench.next(); }, [] { bench.copy(); },
                     [spec] { return bench.prepare(*spec); });
             }
     for (const auto& f : formats) {
         specs.push_back(std::make_unique<Spec>(Spec{ f.format, 1920, 1080, true }));
         const Spec* spec = specs.back().get();
-        zt::bench::PairedRounds::instance().add("next+tuning", f.name, "memcpy", "1920x1080", [] { bench.tune(); },
-            [] { bench.copy(); }, [spec] { return bench.prepare(*spec); });
+        zt::bench::PairedRounds::instance().add(
+            "next+tuning", f.name, "memcpy", "1920x1080", [] { bench.tune(); }, [] { bench.copy(); },
+            [spec] { return bench.prepare(*spec); });
     }
 }
 

@@ -145,9 +145,12 @@ void ImageControl::apply(std::uint8_t* rgb, int width, int height, const ArrayGe
     if (identity_ || width <= 0 || height <= 0)
         return;
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (settings_.lensOn && geometry.columns.size() == std::size_t(width) && geometry.rows.size() == std::size_t(height))
-        applyLens(rgb, width, height, geometry);
-    else if (!lutIdentity_)
+    if (settings_.lensOn && geometry.columns.size() == std::size_t(width)
+        && geometry.rows.size() == std::size_t(height)) {
+        applyLens(rgb, width, height, geometry); // the matrix included
+        return;
+    }
+    if (!lutIdentity_)
         for (std::size_t i = 0; i < pixels * 3; i += 3) {
             rgb[i] = channelLut_[0][rgb[i]];
             rgb[i + 1] = channelLut_[1][rgb[i + 1]];
@@ -164,7 +167,8 @@ void ImageControl::lensAxes(const ArrayGeometry& g, std::vector<int>& columns, s
     const double cy = s.lensYCentre * g.arrayHeight / 256.0;
     const double halfDiagonal2 = (double(g.arrayWidth) * g.arrayWidth + double(g.arrayHeight) * g.arrayHeight) / 4.0;
     const double scale = 1024.0 / std::max(halfDiagonal2, 1.0);
-    const auto steps = [scale](double d) { return static_cast<int>(std::min(d * d * scale, double(kLensSteps))); };
+    const auto steps
+        = [scale](double d) { return static_cast<int>(std::min(d * d * scale, double(kLensSteps))); };
     columns.resize(g.columns.size());
     for (std::size_t x = 0; x < columns.size(); ++x)
         columns[x] = steps(g.columns[x] - cx);
@@ -182,7 +186,8 @@ std::uint32_t ImageControl::lensPixel(const std::uint8_t* in, int q) const
         px[0] = px[1] = px[2] = lensGrey_[at];
     } else {
         for (std::size_t c = 0; c < 3; ++c) {
-            const std::int64_t l = std::int64_t(toLinear_[in[c]]) * std::max(s.channelGain[c], 0) * lensGain_[c][at];
+            const std::int64_t l
+                = std::int64_t(toLinear_[in[c]]) * std::max(s.channelGain[c], 0) * lensGain_[c][at];
             px[c] = gamma_[static_cast<std::size_t>(std::min<std::int64_t>(l >> 14, kLinearMax))];
         }
     }
@@ -199,7 +204,8 @@ void ImageControl::applyLens(std::uint8_t* rgb, int width, int height, const Arr
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
         for (std::size_t x = 0; x < qx.size(); ++x) {
-            const std::uint32_t v = lensPixel(row + x * 3, std::min(qx[x] + qy[static_cast<std::size_t>(y)], kLensSteps - 1));
+            const std::uint32_t v
+                = lensPixel(row + x * 3, std::min(qx[x] + qy[static_cast<std::size_t>(y)], kLensSteps - 1));
             row[x * 3] = static_cast<std::uint8_t>(v);
             row[x * 3 + 1] = static_cast<std::uint8_t>(v >> 8);
             row[x * 3 + 2] = static_cast<std::uint8_t>(v >> 16);
@@ -250,7 +256,8 @@ void ImageControl::rowKeys(const std::uint8_t* rgb, std::size_t width, RowKeys& 
         const std::uint8_t* px = rgb + x * 3;
         std::size_t index = px[0];
         if (px[0] != px[1] || px[1] != px[2]) {
-            const std::uint32_t colour = std::uint32_t(px[0]) | std::uint32_t(px[1]) << 8 | std::uint32_t(px[2]) << 16;
+            const std::uint32_t colour
+                = std::uint32_t(px[0]) | std::uint32_t(px[1]) << 8 | std::uint32_t(px[2]) << 16;
             const auto found = std::find(colours_.begin(), colours_.end(), colour);
             if (found == colours_.end() && colours_.size() == kKeptColours) {
                 keys.at[x] = kNoKey;
@@ -261,7 +268,8 @@ void ImageControl::rowKeys(const std::uint8_t* rgb, std::size_t width, RowKeys& 
             if (found == colours_.end())
                 colours_.push_back(colour);
         }
-        keys.at[x] = static_cast<std::uint32_t>(index * kLensSteps + static_cast<std::size_t>(columnSteps_[x]));
+        keys.at[x]
+            = static_cast<std::uint32_t>(index * kLensSteps + static_cast<std::size_t>(columnSteps_[x]));
     }
     keys.runKey.clear();
     keys.runEnd.clear();
@@ -276,8 +284,9 @@ void ImageControl::rowKeys(const std::uint8_t* rgb, std::size_t width, RowKeys& 
 
 int ImageControl::rowStep(int y) const
 {
-    return settings_.lensOn && static_cast<std::size_t>(y) < rowSteps_.size() ? rowSteps_[static_cast<std::size_t>(y)]
-                                                                                 : 0;
+    return settings_.lensOn && static_cast<std::size_t>(y) < rowSteps_.size()
+        ? rowSteps_[static_cast<std::size_t>(y)]
+        : 0;
 }
 
 void ImageControl::applyRow(const std::uint8_t* in, const RowKeys& keys, int y, std::uint32_t* out)
@@ -288,7 +297,8 @@ void ImageControl::applyRow(const std::uint8_t* in, const RowKeys& keys, int y, 
         if (!identity_)
             apply(rgb.data(), static_cast<int>(width), 1, ArrayGeometry{});
         for (std::size_t x = 0; x < width; ++x) {
-            out[x] = std::uint32_t(rgb[x * 3]) | std::uint32_t(rgb[x * 3 + 1]) << 8 | std::uint32_t(rgb[x * 3 + 2]) << 16;
+            out[x] = std::uint32_t(rgb[x * 3]) | std::uint32_t(rgb[x * 3 + 1]) << 8
+                | std::uint32_t(rgb[x * 3 + 2]) << 16;
             if (form_)
                 out[x] = form_(out[x]);
         }

@@ -75,7 +75,11 @@ public:
     // Output row y of the picture from its input row and that row's keys, R | G << 8 | B << 16 per
     // pixel (or its form). Rows of one input and one step give the same output.
     void applyRow(const std::uint8_t* in, const RowKeys& keys, int y, std::uint32_t* out);
+    // Row y's step, 0 ... kLensSteps - 1.
     int rowStep(int y) const;
+
+    // Steps of squared distance from the lens centre: 1024 per squared half diagonal.
+    static constexpr int kLensSteps = 4096;
 
 private:
     // The squared distances from the lens centre of the picture's columns and rows, in table steps.
@@ -92,9 +96,8 @@ private:
     std::array<std::uint16_t, 256> toLinear_{}; // fixed: the inverse of the default curve
     std::array<std::uint8_t, 4096> gamma_{};
     std::array<std::array<std::uint8_t, 256>, 3> channelLut_{}; // linear, gain and gamma in one
-    // By squared distance from the lens centre (1024 per squared half diagonal): the lens gain per
-    // channel (256 per unit) and the grey that shows the gain or the distance.
-    static constexpr int kLensSteps = 4096;
+    // By squared distance from the lens centre: the lens gain per channel (256 per unit) and the grey
+    // that shows the gain or the distance.
     std::array<std::array<std::uint16_t, kLensSteps>, 3> lensGain_{};
     std::array<std::uint8_t, kLensSteps> lensGrey_{};
     std::array<int, 9> mixed_{}; // R, G, B to R, G, B, 1024 per unit

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <utility>
 
 #include "outside/rbuscore/sim_sensor.h"
 #include "platform/core/shared_block.h"
@@ -128,11 +126,16 @@ bool SimSensorSource::draw(const ChartParams& p, bool yuv)
             control_.rowKeys(chart_.rows[k].data(), static_cast<std::size_t>(p.width), lensKeys_[k]);
         lensRow_.resize(static_cast<std::size_t>(p.width));
         lensRowMade_ = -1;
-        std::map<std::pair<int, int>, int> ids;
+        // Ids by chart row and lens step, numbered as they come.
+        lensIdOf_.assign(chart_.rows.size() * ImageControl::kLensSteps, -1);
         lensRowId_.resize(chart_.rowOf.size());
+        int ids = 0;
         for (std::size_t y = 0; y < lensRowId_.size(); ++y) {
-            const auto key = std::pair{ chart_.rowOf[y], control_.rowStep(static_cast<int>(y)) };
-            lensRowId_[y] = ids.emplace(key, static_cast<int>(ids.size())).first->second;
+            int& id = lensIdOf_[static_cast<std::size_t>(chart_.rowOf[y]) * ImageControl::kLensSteps
+                + static_cast<std::size_t>(control_.rowStep(static_cast<int>(y)))];
+            if (id < 0)
+                id = ids++;
+            lensRowId_[y] = id;
         }
     } else if (!control_.isIdentity()) {
         for (std::size_t k = 0; k < chart_.rows.size(); ++k) {
@@ -177,6 +180,7 @@ const std::uint32_t* SimSensorSource::Rows::packedRow(int y)
     return s.lensRow(y);
 }
 
+// Not asked while the rows are Y, U, V: the YUV output takes yuvRow.
 const std::uint8_t* SimSensorSource::Rows::row(int y)
 {
     SimSensorSource& s = source_;

@@ -72,6 +72,7 @@ private:
     // row and one lens step are alike).
     std::vector<ImageControl::RowKeys> lensKeys_;
     std::vector<int> lensRowId_;
+    std::vector<int> lensIdOf_;
     std::vector<std::uint32_t> lensRow_;
     int lensRowMade_ = -1; // the id of the row in lensRow_
     std::vector<std::uint8_t> rgbRow_;

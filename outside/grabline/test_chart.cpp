@@ -76,14 +76,16 @@ ChartRows chartRows(const ChartParams& p)
     // side `side` at (x0, y0), its top left and bottom right quarters white, the others black.
     const int side = std::max(std::min(aw, ah) / 16, 2);
     const bool marked = p.pattern == Pattern::Chart && side < aw && side < ah;
-    const int x0 = marked ? static_cast<int>((static_cast<std::uint64_t>(p.frameIndex) * 4) % (aw - side)) : 0;
+    const int x0
+        = marked ? static_cast<int>((static_cast<std::uint64_t>(p.frameIndex) * 4) % (aw - side)) : 0;
     const int y0 = std::min(ah / 2 - std::min(ah / 2, side / 2), ah - side);
     // Brightness follows exposure (512 nominal) and gain (16 per unit).
     const std::int64_t num = static_cast<std::int64_t>(std::max(p.exposure, 0)) * std::max(p.gain, 0);
     constexpr std::int64_t den = 512 * 16;
     std::array<std::uint8_t, 256> level{};
     for (int v = 0; v < 256; ++v)
-        level[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::min<std::int64_t>(v * num / den, 255));
+        level[static_cast<std::size_t>(v)]
+            = static_cast<std::uint8_t>(std::min<std::int64_t>(v * num / den, 255));
 
     // Rows by their base (flat, bars, ramp) and the part of the mark they cross (none, top, bottom).
     std::array<int, 9> made;
@@ -114,7 +116,8 @@ ChartRows chartRows(const ChartParams& p)
                 for (std::size_t x = 0; x < w; ++x) {
                     const int ax = g.columns[x];
                     if (ax >= x0 && ax < x0 + side)
-                        row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = ((ax - x0) < side / 2) == (part == 1) ? 255 : 0;
+                        row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2]
+                            = ((ax - x0) < side / 2) == (part == 1) ? 255 : 0;
                 }
             if (num != den)
                 for (std::uint8_t& v : row)
@@ -179,8 +182,7 @@ int redDifference(Rgb px)
 }
 
 // Pairs of pixels share their colour differences; a last odd pixel is left out (zero).
-template <typename Pixels>
-void encodeYuvRow(Pixels pixels, std::size_t w, int order, std::uint8_t* out)
+template <typename Pixels> void encodeYuvRow(Pixels pixels, std::size_t w, int order, std::uint8_t* out)
 {
     std::size_t x = 0;
     for (; x + 1 < w; x += 2) {
@@ -213,7 +215,8 @@ void encodeYuvRow(Pixels pixels, std::size_t w, int order, std::uint8_t* out)
 void encodeYuvRow(const std::uint32_t* yuv, std::size_t w, int order, std::uint8_t* out)
 {
     // Where Y0, U, Y1 and V go in each pair's four bytes.
-    static constexpr std::uint8_t kPlace[4][4] = { { 0, 1, 2, 3 }, { 0, 3, 2, 1 }, { 1, 2, 3, 0 }, { 1, 0, 3, 2 } };
+    static constexpr std::uint8_t kPlace[4][4]
+        = { { 0, 1, 2, 3 }, { 0, 3, 2, 1 }, { 1, 2, 3, 0 }, { 1, 0, 3, 2 } };
     const std::uint8_t* place = kPlace[order & 3];
     std::size_t x = 0;
     for (; x + 1 < w; x += 2) {
@@ -412,10 +415,7 @@ public:
         , rowBytes_(width * 3)
     {
     }
-    const std::uint8_t* row(int y) override
-    {
-        return rgb_ + static_cast<std::size_t>(y) * rowBytes_;
-    }
+    const std::uint8_t* row(int y) override { return rgb_ + static_cast<std::size_t>(y) * rowBytes_; }
 
 private:
     const std::uint8_t* rgb_;
@@ -427,7 +427,8 @@ private:
 std::uint32_t yuvOfPixel(std::uint32_t rgb)
 {
     const Rgb px{ int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF) };
-    return std::uint32_t(luma(px)) | std::uint32_t(blueDifference(px)) << 8 | std::uint32_t(redDifference(px)) << 16;
+    return std::uint32_t(luma(px)) | std::uint32_t(blueDifference(px)) << 8
+        | std::uint32_t(redDifference(px)) << 16;
 }
 
 bool encodeFrameRows(

@@ -87,7 +87,7 @@ public:
 std::uint32_t yuvOfPixel(std::uint32_t rgb);
 
 // As encodeFrame, into `out` (its storage reused); false, `out` empty, when encodeFrame gives nothing.
-bool encodeFrameRows(PictureRows& rows, int width, int height, const FrameEncoding& encoding,
-    std::vector<std::uint8_t>& out);
+bool encodeFrameRows(
+    PictureRows& rows, int width, int height, const FrameEncoding& encoding, std::vector<std::uint8_t>& out);
 
 } // namespace grabline

@@ -8,7 +8,8 @@
 // code kept here, it cannot drift with it. A new case needs its digest: run this test with
 // ZT_RECORD_SIM_FRAMES=<file> on a build whose frames are known good and put the file in place.
 // JPEG bytes depend on the libjpeg in use, so for JPEG the picture fed to it is pinned, and the frame
-// must be what libjpeg makes of that picture.
+// must be what libjpeg makes of that picture. Each picture must also be what the image control's pass
+// over the whole chart gives.
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -49,16 +50,17 @@ struct Case {
 
 Writes size(int width, int height)
 {
-    return { { reg::kWidthHigh, width >> 8 }, { reg::kWidthLow, width & 0xFF }, { reg::kHeightHigh, height >> 8 },
-        { reg::kHeightLow, height & 0xFF } };
+    return { { reg::kWidthHigh, width >> 8 }, { reg::kWidthLow, width & 0xFF },
+        { reg::kHeightHigh, height >> 8 }, { reg::kHeightLow, height & 0xFF } };
 }
 
 // [x0, x1) x [y0, y1) of the array, each value its high register << 3 | its low register's bits 0-2.
 Writes window(int x0, int x1, int y0, int y1)
 {
     return { { reg::kWindowHStartHigh, x0 >> 3 }, { reg::kWindowHStartLow, x0 & 7 },
-        { reg::kWindowHEndHigh, x1 >> 3 }, { reg::kWindowHEndLow, x1 & 7 }, { reg::kWindowVStartHigh, y0 >> 3 },
-        { reg::kWindowVStartLow, y0 & 7 }, { reg::kWindowVEndHigh, y1 >> 3 }, { reg::kWindowVEndLow, y1 & 7 } };
+        { reg::kWindowHEndHigh, x1 >> 3 }, { reg::kWindowHEndLow, x1 & 7 },
+        { reg::kWindowVStartHigh, y0 >> 3 }, { reg::kWindowVStartLow, y0 & 7 },
+        { reg::kWindowVEndHigh, y1 >> 3 }, { reg::kWindowVEndLow, y1 & 7 } };
 }
 
 Writes operator+(Writes a, const Writes& b)
@@ -92,13 +94,17 @@ std::vector<std::pair<std::string, Writes>> controls()
         { "gainB", { { reg::kBlueGain, 0xFF } } },
         { "gainZero", { { reg::kRedGain, 0 }, { reg::kGreenGain, 0x41 } } },
         { "lens", lens },
-        { "lensEach", lens + Writes{ { reg::kLensControl, 3 }, { reg::kLensRedGain, 0x80 }, { reg::kLensBlueGain, 0x10 } } },
+        { "lensEach",
+            lens
+                + Writes{ { reg::kLensControl, 3 }, { reg::kLensRedGain, 0x80 },
+                    { reg::kLensBlueGain, 0x10 } } },
         { "lensShowGain", lens + Writes{ { reg::kLensControl, 5 } } },
         { "lensShowDistance", lens + Writes{ { reg::kLensControl, 9 } } },
         { "lensShowBoth", lens + Writes{ { reg::kLensControl, 15 }, { reg::kLensRedGain, 0x20 } } },
         { "lensCentreOffset",
-            lens + Writes{ { reg::kLensXCentre, 0x20 }, { reg::kLensYCentre, 0xF0 }, { reg::kLensOffset, 0x60 },
-                { reg::kLensGain, 0xFF } } },
+            lens
+                + Writes{ { reg::kLensXCentre, 0x20 }, { reg::kLensYCentre, 0xF0 },
+                    { reg::kLensOffset, 0x60 }, { reg::kLensGain, 0xFF } } },
         { "lensOff", { { reg::kLensControl, 0 }, { reg::kLensGain, 0x40 } } },
         { "matrixOff", { { reg::kMatrixControl, 0 } } },
         { "matrixChroma", { { reg::kMatrixControl, 3 } } },
@@ -130,16 +136,18 @@ Writes control(const std::string& name)
 std::vector<Case> cases()
 {
     std::vector<Case> all;
-    const auto add = [&](std::string name, Step step) { all.push_back({ std::move(name), { std::move(step) } }); };
-    const std::vector<std::pair<int, int>> sizes{ { 1, 1 }, { 2, 1 }, { 3, 2 }, { 17, 9 }, { 33, 31 }, { 64, 48 },
-        { 161, 7 }, { 640, 480 }, { 1921, 3 }, { 5, 1201 } };
+    const auto add = [&](std::string name, Step step) {
+        all.push_back({ std::move(name), { std::move(step) } });
+    };
+    const std::vector<std::pair<int, int>> sizes{ { 1, 1 }, { 2, 1 }, { 3, 2 }, { 17, 9 }, { 33, 31 },
+        { 64, 48 }, { 161, 7 }, { 640, 480 }, { 1921, 3 }, { 5, 1201 } };
 
     // Every format and order on a few sizes, the moving mark a few frames on.
     for (const auto& [w, h] : { std::pair{ 33, 31 }, std::pair{ 64, 48 }, std::pair{ 640, 480 } })
         for (int f = 0; f <= 6; ++f)
             for (int order = 0; order < 4; ++order)
-                add("size" + std::to_string(w) + "x" + std::to_string(h) + "/format" + std::to_string(f) + "/order"
-                        + std::to_string(order),
+                add("size" + std::to_string(w) + "x" + std::to_string(h) + "/format" + std::to_string(f)
+                        + "/order" + std::to_string(order),
                     { size(w, h) + format(f, order), 3 });
     for (const auto& [w, h] : sizes)
         for (const int f : { 0, 1, 2, 3, 4, 5 })
@@ -166,8 +174,8 @@ std::vector<Case> cases()
             add("exposure" + std::to_string(b.exposure) + "/gain" + std::to_string(b.gain) + "/format"
                     + std::to_string(f),
                 { size(120, 90) + format(f)
-                        + Writes{ { reg::kExposureHigh, b.exposure >> 8 }, { reg::kExposureLow, b.exposure & 0xFF },
-                            { reg::kGain, b.gain } },
+                        + Writes{ { reg::kExposureHigh, b.exposure >> 8 },
+                            { reg::kExposureLow, b.exposure & 0xFF }, { reg::kGain, b.gain } },
                     1 });
     for (const int frame : { 0, 1, 7, 100, 374, 375, 376, 1000 })
         add("mark" + std::to_string(frame), { size(160, 120) + format(0), frame });
@@ -176,13 +184,15 @@ std::vector<Case> cases()
     const struct {
         const char* name;
         int x0, x1, y0, y1;
-    } windows[] = { { "full", 0, 1600, 0, 1200 }, { "left", 0, 800, 0, 1200 }, { "centre", 400, 1200, 300, 900 },
-        { "markRows", 0, 1600, 560, 640 }, { "odd", 13, 1077, 7, 1111 }, { "beyond", 1500, 2047, 1100, 2047 },
-        { "backwards", 900, 100, 700, 20 }, { "tiny", 799, 801, 599, 601 } };
+    } windows[] = { { "full", 0, 1600, 0, 1200 }, { "left", 0, 800, 0, 1200 },
+        { "centre", 400, 1200, 300, 900 }, { "markRows", 0, 1600, 560, 640 }, { "odd", 13, 1077, 7, 1111 },
+        { "beyond", 1500, 2047, 1100, 2047 }, { "backwards", 900, 100, 700, 20 },
+        { "tiny", 799, 801, 599, 601 } };
     for (const auto& win : windows)
         for (const bool mirror : { false, true })
             for (const int f : { 0, 1, 2 })
-                add(std::string("window/") + win.name + (mirror ? "/mirror" : "") + "/format" + std::to_string(f),
+                add(std::string("window/") + win.name + (mirror ? "/mirror" : "") + "/format"
+                        + std::to_string(f),
                     { size(150, 101) + format(f) + window(win.x0, win.x1, win.y0, win.y1)
                             + Writes{ { reg::kMirror, mirror ? reg::kMirrorBit : 0 } },
                         5 });
@@ -190,13 +200,19 @@ std::vector<Case> cases()
     // Image control, over formats, and with windows, mirror, a dim picture and other patterns.
     for (const auto& [name, writes] : controls()) {
         for (const int f : { 0, 1, 2, 3, 4, 5, 6 })
-            add("control/" + name + "/format" + std::to_string(f), { size(129, 97) + format(f, 2) + writes, 4 });
-        add("control/" + name + "/window", { size(200, 150) + format(0) + window(300, 1500, 100, 1000) + writes, 2 });
-        add("control/" + name + "/mirror", { size(64, 64) + format(2) + Writes{ { reg::kMirror, reg::kMirrorBit } } + writes, 9 });
+            add("control/" + name + "/format" + std::to_string(f),
+                { size(129, 97) + format(f, 2) + writes, 4 });
+        add("control/" + name + "/window",
+            { size(200, 150) + format(0) + window(300, 1500, 100, 1000) + writes, 2 });
+        add("control/" + name + "/mirror",
+            { size(64, 64) + format(2) + Writes{ { reg::kMirror, reg::kMirrorBit } } + writes, 9 });
         add("control/" + name + "/dim",
-            { size(80, 60) + format(1) + Writes{ { reg::kExposureHigh, 1 }, { reg::kGain, 0x1C } } + writes, 1 });
-        add("control/" + name + "/bars", { size(80, 60) + format(0) + Writes{ { reg::kPattern, 1 } } + writes });
-        add("control/" + name + "/ramp", { size(80, 60) + format(0) + Writes{ { reg::kPattern, 2 } } + writes });
+            { size(80, 60) + format(1) + Writes{ { reg::kExposureHigh, 1 }, { reg::kGain, 0x1C } } + writes,
+                1 });
+        add("control/" + name + "/bars",
+            { size(80, 60) + format(0) + Writes{ { reg::kPattern, 1 } } + writes });
+        add("control/" + name + "/ramp",
+            { size(80, 60) + format(0) + Writes{ { reg::kPattern, 2 } } + writes });
     }
 
     // The size that is slow to draw, with and without image control.
@@ -205,7 +221,9 @@ std::vector<Case> cases()
         add("hd/control/format" + std::to_string(f), { size(1920, 1080) + format(f) + control("all"), 11 });
     }
     add("hd/controlEach/format0", { size(1920, 1080) + format(0, 3) + control("allEach"), 200 });
-    add("hd/window/mirror", { size(1920, 1080) + format(2, 1) + window(100, 1500, 50, 1150) + Writes{ { reg::kMirror, reg::kMirrorBit } } });
+    add("hd/window/mirror",
+        { size(1920, 1080) + format(2, 1) + window(100, 1500, 50, 1150)
+            + Writes{ { reg::kMirror, reg::kMirrorBit } } });
 
     // One source through changes between frames: size, format, controls on and off and back.
     Case sequence{ "sequence", {} };
@@ -219,7 +237,8 @@ std::vector<Case> cases()
     sequence.steps.push_back({ Writes{ { reg::kExposureHigh, 1 } } });
     sequence.steps.push_back({ Writes{ { reg::kLensControl, 1 }, { reg::kPattern, 0 } }, 20 });
     sequence.steps.push_back({ window(0, 800, 0, 600) + size(640, 480) });
-    sequence.steps.push_back({ Writes{ { reg::kMirror, reg::kMirrorBit } } + format(1), 0, RawPacking::Packed10 });
+    sequence.steps.push_back(
+        { Writes{ { reg::kMirror, reg::kMirrorBit } } + format(1), 0, RawPacking::Packed10 });
     sequence.steps.push_back({ format(0) });
     all.push_back(sequence);
     return all;
@@ -279,6 +298,14 @@ void run(const Case& c, const Writes& reset, outside::SimSensor* sensor, platfor
         }
         const std::vector<std::uint8_t> picture = source.picture();
         const std::string at = c.name + "#" + std::to_string(k);
+        // The frame's rows and the image control's pass over a whole picture give the same.
+        const ChartParams drawn = source.chartParams();
+        std::vector<std::uint8_t> whole = renderChart(drawn);
+        ImageControl control;
+        control.configure(source.imageControl());
+        control.apply(whole.data(), drawn.width, drawn.height, chartGeometry(drawn));
+        EXPECT_TRUE(whole == picture)
+            << at << ": the picture differs from the chart through the image control";
         // A raw packing of fewer than four samples makes no frame.
         if (!source.next(frame)) {
             out[at] = "none " + hex(digest(picture));
@@ -292,7 +319,8 @@ void run(const Case& c, const Writes& reset, outside::SimSensor* sensor, platfor
             out[at] = "jpeg " + hex(digest(picture));
             continue;
         }
-        out[at] = std::to_string(frame.bytes.size()) + " " + hex(digest(frame.bytes)) + " " + hex(digest(picture));
+        out[at] = std::to_string(frame.bytes.size()) + " " + hex(digest(frame.bytes)) + " "
+            + hex(digest(picture));
     }
 }
 
