@@ -137,6 +137,7 @@ void ImageControl::configure(const ImageControlSettings& s)
         matrixIdentity_ = matrixIdentity_ && mixed_[i] == (i % 4 == 0 ? kMatrixUnit : 0);
     }
     identity_ = lutIdentity_ && matrixIdentity_ && !s.lensOn;
+    keptStale_ = true;
 }
 
 void ImageControl::apply(std::uint8_t* rgb, int width, int height, const ArrayGeometry& geometry) const
@@ -144,9 +145,12 @@ void ImageControl::apply(std::uint8_t* rgb, int width, int height, const ArrayGe
     if (identity_ || width <= 0 || height <= 0)
         return;
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (settings_.lensOn && geometry.columns.size() == std::size_t(width) && geometry.rows.size() == std::size_t(height))
-        applyLens(rgb, width, height, geometry);
-    else if (!lutIdentity_)
+    if (settings_.lensOn && geometry.columns.size() == std::size_t(width)
+        && geometry.rows.size() == std::size_t(height)) {
+        applyLens(rgb, width, height, geometry); // the matrix included
+        return;
+    }
+    if (!lutIdentity_)
         for (std::size_t i = 0; i < pixels * 3; i += 3) {
             rgb[i] = channelLut_[0][rgb[i]];
             rgb[i + 1] = channelLut_[1][rgb[i + 1]];
@@ -156,35 +160,186 @@ void ImageControl::apply(std::uint8_t* rgb, int width, int height, const ArrayGe
         applyMatrix(rgb, pixels);
 }
 
-void ImageControl::applyLens(std::uint8_t* rgb, int width, int height, const ArrayGeometry& g) const
+void ImageControl::lensAxes(const ArrayGeometry& g, std::vector<int>& columns, std::vector<int>& rows) const
 {
     const ImageControlSettings& s = settings_;
     const double cx = s.lensXCentre * g.arrayWidth / 256.0;
     const double cy = s.lensYCentre * g.arrayHeight / 256.0;
     const double halfDiagonal2 = (double(g.arrayWidth) * g.arrayWidth + double(g.arrayHeight) * g.arrayHeight) / 4.0;
     const double scale = 1024.0 / std::max(halfDiagonal2, 1.0);
-    std::vector<int> qx(static_cast<std::size_t>(width));
-    for (std::size_t x = 0; x < qx.size(); ++x) {
-        const double dx = g.columns[x] - cx;
-        qx[x] = static_cast<int>(std::min(dx * dx * scale, double(kLensSteps)));
+    const auto steps
+        = [scale](double d) { return static_cast<int>(std::min(d * d * scale, double(kLensSteps))); };
+    columns.resize(g.columns.size());
+    for (std::size_t x = 0; x < columns.size(); ++x)
+        columns[x] = steps(g.columns[x] - cx);
+    rows.resize(g.rows.size());
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = steps(g.rows[y] - cy);
+}
+
+std::uint32_t ImageControl::lensPixel(const std::uint8_t* in, int q) const
+{
+    const ImageControlSettings& s = settings_;
+    const auto at = static_cast<std::size_t>(q);
+    std::uint8_t px[3];
+    if (s.lensShowDistance || s.lensShowGain) {
+        px[0] = px[1] = px[2] = lensGrey_[at];
+    } else {
+        for (std::size_t c = 0; c < 3; ++c) {
+            const std::int64_t l
+                = std::int64_t(toLinear_[in[c]]) * std::max(s.channelGain[c], 0) * lensGain_[c][at];
+            px[c] = gamma_[static_cast<std::size_t>(std::min<std::int64_t>(l >> 14, kLinearMax))];
+        }
     }
-    const bool show = s.lensShowDistance || s.lensShowGain;
+    if (!matrixIdentity_)
+        applyMatrix(px, 1);
+    return std::uint32_t(px[0]) | std::uint32_t(px[1]) << 8 | std::uint32_t(px[2]) << 16;
+}
+
+void ImageControl::applyLens(std::uint8_t* rgb, int width, int height, const ArrayGeometry& g) const
+{
+    std::vector<int> qx;
+    std::vector<int> qy;
+    lensAxes(g, qx, qy);
     for (int y = 0; y < height; ++y) {
-        const double dy = g.rows[static_cast<std::size_t>(y)] - cy;
-        const int qy = static_cast<int>(std::min(dy * dy * scale, double(kLensSteps)));
         std::uint8_t* row = rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
         for (std::size_t x = 0; x < qx.size(); ++x) {
-            const auto q = static_cast<std::size_t>(std::min(qx[x] + qy, kLensSteps - 1));
-            std::uint8_t* px = row + x * 3;
-            if (show) {
-                px[0] = px[1] = px[2] = lensGrey_[q];
+            const std::uint32_t v
+                = lensPixel(row + x * 3, std::min(qx[x] + qy[static_cast<std::size_t>(y)], kLensSteps - 1));
+            row[x * 3] = static_cast<std::uint8_t>(v);
+            row[x * 3 + 1] = static_cast<std::uint8_t>(v >> 8);
+            row[x * 3 + 2] = static_cast<std::uint8_t>(v >> 16);
+        }
+    }
+}
+
+void ImageControl::prepareRows(const ArrayGeometry& geometry, PixelForm form)
+{
+    rowWidth_ = geometry.columns.size();
+    if (form != form_)
+        keptStale_ = true;
+    form_ = form;
+    if (!settings_.lensOn)
+        return;
+    lensAxes(geometry, columnSteps_, rowSteps_);
+    // min(min(qx, last) + qy, last) is min(qx + qy, last): a column's step is kept below the table's end.
+    lastColumnStep_ = 0;
+    for (int& q : columnSteps_) {
+        q = std::min(q, kLensSteps - 1);
+        lastColumnStep_ = std::max(lastColumnStep_, q);
+    }
+    if (kept_.empty()) {
+        kept_.assign((256 + kKeptColours) * kLensSteps, kNotKept);
+        keptUsed_.assign(256 + kKeptColours, false);
+        keptStale_ = false;
+    }
+    // Colours other than greys are looked up by value: a picture with more of them than are kept starts
+    // their list afresh (a chart has six).
+    const bool coloursFull = colours_.size() > kKeptColours / 2;
+    if (coloursFull)
+        colours_.clear();
+    for (std::size_t i = 0; i < keptUsed_.size(); ++i)
+        if (keptUsed_[i] && (keptStale_ || (coloursFull && i >= 256))) {
+            std::fill_n(kept_.begin() + static_cast<std::ptrdiff_t>(i * kLensSteps), kLensSteps, kNotKept);
+            keptUsed_[i] = false;
+        }
+    keptStale_ = false;
+}
+
+void ImageControl::rowKeys(const std::uint8_t* rgb, std::size_t width, RowKeys& keys)
+{
+    keys.at.resize(width);
+    keys.complete = true;
+    if (!settings_.lensOn || columnSteps_.size() != width)
+        return;
+    for (std::size_t x = 0; x < width; ++x) {
+        const std::uint8_t* px = rgb + x * 3;
+        std::size_t index = px[0];
+        if (px[0] != px[1] || px[1] != px[2]) {
+            const std::uint32_t colour
+                = std::uint32_t(px[0]) | std::uint32_t(px[1]) << 8 | std::uint32_t(px[2]) << 16;
+            const auto found = std::find(colours_.begin(), colours_.end(), colour);
+            if (found == colours_.end() && colours_.size() == kKeptColours) {
+                keys.at[x] = kNoKey;
+                keys.complete = false;
                 continue;
             }
-            for (std::size_t c = 0; c < 3; ++c) {
-                const std::int64_t l = std::int64_t(toLinear_[px[c]]) * std::max(s.channelGain[c], 0) * lensGain_[c][q];
-                px[c] = gamma_[static_cast<std::size_t>(std::min<std::int64_t>(l >> 14, kLinearMax))];
-            }
+            index = 256 + static_cast<std::size_t>(found - colours_.begin());
+            if (found == colours_.end())
+                colours_.push_back(colour);
         }
+        keys.at[x]
+            = static_cast<std::uint32_t>(index * kLensSteps + static_cast<std::size_t>(columnSteps_[x]));
+    }
+    keys.runKey.clear();
+    keys.runEnd.clear();
+    for (std::size_t x = 0; x < width; ++x) {
+        if (keys.runKey.empty() || keys.runKey.back() != keys.at[x]) {
+            keys.runKey.push_back(keys.at[x]);
+            keys.runEnd.push_back(0);
+        }
+        keys.runEnd.back() = static_cast<std::uint32_t>(x + 1);
+    }
+}
+
+int ImageControl::rowStep(int y) const
+{
+    return settings_.lensOn && static_cast<std::size_t>(y) < rowSteps_.size()
+        ? rowSteps_[static_cast<std::size_t>(y)]
+        : 0;
+}
+
+void ImageControl::applyRow(const std::uint8_t* in, const RowKeys& keys, int y, std::uint32_t* out)
+{
+    const std::size_t width = rowWidth_;
+    if (!settings_.lensOn || static_cast<std::size_t>(y) >= rowSteps_.size() || keys.at.size() != width) {
+        std::vector<std::uint8_t> rgb(in, in + width * 3);
+        if (!identity_)
+            apply(rgb.data(), static_cast<int>(width), 1, ArrayGeometry{});
+        for (std::size_t x = 0; x < width; ++x) {
+            out[x] = std::uint32_t(rgb[x * 3]) | std::uint32_t(rgb[x * 3 + 1]) << 8
+                | std::uint32_t(rgb[x * 3 + 2]) << 16;
+            if (form_)
+                out[x] = form_(out[x]);
+        }
+        return;
+    }
+    const int qy = rowSteps_[static_cast<std::size_t>(y)];
+    const auto output = [out](std::size_t x, std::uint32_t v) { out[x] = v; };
+    const auto keptAt = [&](std::size_t x, std::uint32_t key, int q) {
+        std::uint32_t& kept = kept_[key];
+        if (kept == kNotKept) {
+            kept = form_ ? form_(lensPixel(in + x * 3, q)) : lensPixel(in + x * 3, q);
+            keptUsed_[key / kLensSteps] = true;
+        }
+        return kept;
+    };
+    if (keys.complete && lastColumnStep_ + qy < kLensSteps) {
+        // No step reaches the table's end: a pixel's output is kept at its key plus the row's step.
+        // Kept in locals, as the row's stores could otherwise be any of them.
+        const std::uint32_t* const kept = kept_.data() + qy;
+        const std::uint32_t* const runKey = keys.runKey.data();
+        const std::uint32_t* const runEnd = keys.runEnd.data();
+        const std::size_t runs = keys.runKey.size();
+        std::uint32_t x = 0;
+        for (std::size_t r = 0; r < runs; ++r) {
+            std::uint32_t v = kept[runKey[r]];
+            if (v == kNotKept)
+                v = keptAt(x, runKey[r] + static_cast<std::uint32_t>(qy), int(runKey[r] % kLensSteps) + qy);
+            const std::uint32_t end = runEnd[r];
+            do
+                out[x] = v;
+            while (++x < end);
+        }
+        return;
+    }
+    for (std::size_t x = 0; x < width; ++x) {
+        const std::uint32_t key = keys.at[x];
+        const int q = std::min(columnSteps_[x] + qy, kLensSteps - 1);
+        if (key == kNoKey)
+            output(x, form_ ? form_(lensPixel(in + x * 3, q)) : lensPixel(in + x * 3, q));
+        else
+            output(x, keptAt(x, key - key % kLensSteps + static_cast<std::uint32_t>(q), q));
     }
 }
 

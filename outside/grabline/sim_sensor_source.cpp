@@ -110,31 +110,117 @@ FrameEncoding SimSensorSource::encoding() const
     return e;
 }
 
-std::vector<std::uint8_t> SimSensorSource::picture()
-{
-    return render(chartParams());
-}
-
-std::vector<std::uint8_t> SimSensorSource::render(const ChartParams& p)
+bool SimSensorSource::draw(const ChartParams& p, bool yuv)
 {
     if (p.width <= 0 || p.height <= 0 || p.width > kMaxSimulatedSide || p.height > kMaxSimulatedSide)
-        return {};
-    std::vector<std::uint8_t> rgb = renderChart(p);
+        return false;
+    chart_ = chartRows(p);
     control_.configure(imageControl());
-    if (!control_.isIdentity())
-        control_.apply(rgb.data(), p.width, p.height, chartGeometry(p));
+    lens_ = control_.settings().lensOn;
+    yuvRows_ = lens_ && yuv;
+    controlled_.resize(chart_.rows.size());
+    lensKeys_.resize(chart_.rows.size());
+    if (lens_) {
+        control_.prepareRows(chart_.geometry, yuvRows_ ? yuvOfPixel : nullptr);
+        for (std::size_t k = 0; k < chart_.rows.size(); ++k)
+            control_.rowKeys(chart_.rows[k].data(), static_cast<std::size_t>(p.width), lensKeys_[k]);
+        lensRow_.resize(static_cast<std::size_t>(p.width));
+        lensRowMade_ = -1;
+        // Ids by chart row and lens step, numbered as they come.
+        lensIdOf_.assign(chart_.rows.size() * ImageControl::kLensSteps, -1);
+        lensRowId_.resize(chart_.rowOf.size());
+        int ids = 0;
+        for (std::size_t y = 0; y < lensRowId_.size(); ++y) {
+            int& id = lensIdOf_[static_cast<std::size_t>(chart_.rowOf[y]) * ImageControl::kLensSteps
+                + static_cast<std::size_t>(control_.rowStep(static_cast<int>(y)))];
+            if (id < 0)
+                id = ids++;
+            lensRowId_[y] = id;
+        }
+    } else if (!control_.isIdentity()) {
+        for (std::size_t k = 0; k < chart_.rows.size(); ++k) {
+            controlled_[k] = chart_.rows[k];
+            control_.apply(controlled_[k].data(), p.width, 1, chart_.geometry);
+        }
+    }
+    return true;
+}
+
+int SimSensorSource::Rows::id(int y)
+{
+    const std::size_t at = static_cast<std::size_t>(y);
+    return source_.lens_ ? source_.lensRowId_[at] : source_.chart_.rowOf[at];
+}
+
+const std::uint32_t* SimSensorSource::lensRow(int y)
+{
+    // A Bayer frame asks again for the row of the other parity, mostly the next one.
+    const int id = lensRowId_[static_cast<std::size_t>(y)];
+    if (id != lensRowMade_) {
+        const auto k = static_cast<std::size_t>(chart_.rowOf[static_cast<std::size_t>(y)]);
+        control_.applyRow(chart_.rows[k].data(), lensKeys_[k], y, lensRow_.data());
+        lensRowMade_ = id;
+    }
+    return lensRow_.data();
+}
+
+const std::uint32_t* SimSensorSource::Rows::yuvRow(int y)
+{
+    SimSensorSource& s = source_;
+    if (!s.yuvRows_)
+        return nullptr;
+    return s.lensRow(y);
+}
+
+const std::uint32_t* SimSensorSource::Rows::packedRow(int y)
+{
+    SimSensorSource& s = source_;
+    if (!s.lens_ || s.yuvRows_)
+        return nullptr;
+    return s.lensRow(y);
+}
+
+// Not asked while the rows are Y, U, V: the YUV output takes yuvRow.
+const std::uint8_t* SimSensorSource::Rows::row(int y)
+{
+    SimSensorSource& s = source_;
+    if (const std::uint32_t* packed = packedRow(y)) {
+        s.rgbRow_.resize(s.lensRow_.size() * 3);
+        for (std::size_t x = 0; x < s.lensRow_.size(); ++x) {
+            s.rgbRow_[x * 3] = static_cast<std::uint8_t>(packed[x]);
+            s.rgbRow_[x * 3 + 1] = static_cast<std::uint8_t>(packed[x] >> 8);
+            s.rgbRow_[x * 3 + 2] = static_cast<std::uint8_t>(packed[x] >> 16);
+        }
+        return s.rgbRow_.data();
+    }
+    const auto k = static_cast<std::size_t>(s.chart_.rowOf[static_cast<std::size_t>(y)]);
+    return s.control_.isIdentity() ? s.chart_.rows[k].data() : s.controlled_[k].data();
+}
+
+std::vector<std::uint8_t> SimSensorSource::picture()
+{
+    const ChartParams p = chartParams();
+    if (!draw(p))
+        return {};
+    const std::size_t rowBytes = static_cast<std::size_t>(p.width) * 3;
+    std::vector<std::uint8_t> rgb(rowBytes * static_cast<std::size_t>(p.height));
+    Rows rows(*this);
+    for (int y = 0; y < p.height; ++y)
+        std::copy_n(rows.row(y), rowBytes, rgb.data() + static_cast<std::size_t>(y) * rowBytes);
     return rgb;
 }
 
 bool SimSensorSource::next(Frame& frame)
 {
     const ChartParams p = chartParams();
-    std::vector<std::uint8_t> rgb = render(p);
+    const FrameEncoding e = encoding();
+    const bool drawn = draw(p, e.format == 0);
     ++frameIndex_;
     sensor_.advanceFrameCounter();
-    if (rgb.empty())
+    if (!drawn)
         return false;
-    frame.bytes = encodeFrame(rgb, p.width, p.height, encoding());
+    Rows rows(*this);
+    encodeFrameRows(rows, p.width, p.height, e, frame.bytes);
     frame.dataLength = static_cast<std::uint32_t>(frame.bytes.size());
     return !frame.bytes.empty();
 }

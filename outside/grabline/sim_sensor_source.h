@@ -37,12 +37,45 @@ public:
     int intervalMs() const override { return kFrameIntervalMs; }
 
 private:
-    std::vector<std::uint8_t> render(const ChartParams& p);
+    // The picture row by row: the chart's few distinct rows through the image control, each once,
+    // or with lens shading on, each row through it.
+    class Rows : public PictureRows {
+    public:
+        explicit Rows(SimSensorSource& source)
+            : source_(source)
+        {
+        }
+        int id(int y) override;
+        const std::uint8_t* row(int y) override;
+        const std::uint32_t* packedRow(int y) override;
+        const std::uint32_t* yuvRow(int y) override;
+
+    private:
+        SimSensorSource& source_;
+    };
+
+    // Draws the chart's rows for the frame, with lens shading on as Y, U, V for the YUV output (then
+    // only yuvRow gives the rows); false when the size is out of range.
+    bool draw(const ChartParams& p, bool yuv = false);
+    // With lens shading: output row y, packed.
+    const std::uint32_t* lensRow(int y);
 
     outside::SimSensor& sensor_;
     std::unique_ptr<platform::SharedBlock> settings_;
     ImageControl control_;
     std::uint32_t frameIndex_ = 0;
+    ChartRows chart_;
+    bool lens_ = false;
+    bool yuvRows_ = false;
+    std::vector<std::vector<std::uint8_t>> controlled_; // the chart's rows through the image control
+    // With lens shading: the keys of the chart's rows, and per output row its id (rows of one chart
+    // row and one lens step are alike).
+    std::vector<ImageControl::RowKeys> lensKeys_;
+    std::vector<int> lensRowId_;
+    std::vector<int> lensIdOf_;
+    std::vector<std::uint32_t> lensRow_;
+    int lensRowMade_ = -1; // the id of the row in lensRow_
+    std::vector<std::uint8_t> rgbRow_;
 };
 
 } // namespace grabline

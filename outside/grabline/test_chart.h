@@ -42,6 +42,16 @@ struct ArrayGeometry {
 
 ArrayGeometry chartGeometry(const ChartParams& params);
 
+// The chart as its few distinct rows: outside the moving mark every row is one of two (or the one
+// of a pattern), and the mark's rows are one of two on each of them.
+struct ChartRows {
+    ArrayGeometry geometry;
+    std::vector<std::vector<std::uint8_t>> rows; // packed R, G, B, width pixels, brightness applied
+    std::vector<int> rowOf; // per output row, its row in `rows`
+};
+
+ChartRows chartRows(const ChartParams& params);
+
 // Packed R, G, B top row first, width x height pixels.
 std::vector<std::uint8_t> renderChart(const ChartParams& params);
 
@@ -56,5 +66,28 @@ struct FrameEncoding {
 // encoder fails.
 std::vector<std::uint8_t> encodeFrame(
     const std::vector<std::uint8_t>& rgb, int width, int height, const FrameEncoding& encoding);
+
+// A picture given row by row.
+class PictureRows {
+public:
+    virtual ~PictureRows() = default;
+    // Rows of the same id (0 or more) are alike, so that they are made and encoded once; -1 is a row
+    // of its own.
+    virtual int id(int) { return -1; }
+    // Packed R, G, B of row y, valid until the next call.
+    virtual const std::uint8_t* row(int y) = 0;
+    // The same as R | G << 8 | B << 16 per pixel, where the rows are made so (nullptr: they are not).
+    virtual const std::uint32_t* packedRow(int) { return nullptr; }
+    // For YUV 4:2:2 output, the same as yuvOfPixel gives per pixel, where the rows are made so.
+    virtual const std::uint32_t* yuvRow(int) { return nullptr; }
+};
+
+// A pixel's luma and colour differences as the YUV 4:2:2 output takes them before a pair shares its
+// colour differences: Y | U << 8 | V << 16 of R | G << 8 | B << 16.
+std::uint32_t yuvOfPixel(std::uint32_t rgb);
+
+// As encodeFrame, into `out` (its storage reused); false, `out` empty, when encodeFrame gives nothing.
+bool encodeFrameRows(
+    PictureRows& rows, int width, int height, const FrameEncoding& encoding, std::vector<std::uint8_t>& out);
 
 } // namespace grabline
