@@ -8,6 +8,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -49,6 +50,15 @@ std::vector<ShownText> shownTexts(QWidget& window, const TextFitExempt& exempt =
 // The faults of textFitFaults that hide a list's columns: a column a user must scroll sideways to
 // reach, or a column title that does not show whole.
 std::vector<TextFitFault> columnFaults(QWidget& window);
+
+// Controls (buttons, boxes, fields, lists, labels, groups, sliders) that are shown but that a user
+// cannot reach at the window's size: a part of them lies outside the window, or outside an ancestor
+// that cuts it off and does not scroll to it (a scroll area reaches what its scroll bars reach).
+// Problem: "out of reach: <the control's rectangle> cut by <the widget that hides part of it>".
+// Push buttons without caption or icon are fillers, not controls. The paths of the controls within
+// reach are added to `reached` when it is given.
+std::vector<TextFitFault> unreachableControls(QWidget& window, const TextFitExempt& exempt = {},
+                                              QStringList* reached = nullptr);
 
 // One line per fault, for a test's failure message.
 std::string describe(const std::vector<TextFitFault>& faults);
