@@ -5,14 +5,17 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -121,6 +124,21 @@ void readEveryLayout(QWidget& window, const std::function<void()>& check)
     window.setFixedSize(opened);
 }
 
+// A bar of the function bars shows the name of the setting at its position: each bar is moved
+// through every position.
+void readEveryPosition(QWidget& window, const std::function<void()>& check)
+{
+    check();
+    for (QSlider* bar : window.findChildren<QSlider*>()) {
+        const int kept = bar->value();
+        for (int position = bar->minimum(); position <= bar->maximum(); ++position) {
+            bar->setValue(position);
+            check();
+        }
+        bar->setValue(kept);
+    }
+}
+
 Use use(const std::string& name)
 {
     if (name == "ZTRegDBCtl" || name == "ZTRegDBCtlMLD" || name == "ZTRegDBCtlMLD1")
@@ -129,25 +147,42 @@ Use use(const std::string& name)
         return readEveryResult;
     if (name == "ZTDSTessel" || name == "ZTDSTesselEx")
         return readEveryPage;
+    if (name == "ZTRegFunc4Ctl_N")
+        return readEveryPosition;
     return readEveryLayout;
 }
 
-// A text that shows a value, at the widest value it can take: the window (by title), the control
-// (by object name) and that text.
+// A text that shows a value, at the widest value it can take: the window (by title), the controls
+// (by object name) and that text, where each '#' stands for the widest hexadecimal digit at the
+// window's font.
 struct WidestText {
     const char* window;
-    const char* control;
+    std::vector<const char*> controls;
     const char* text;
 };
 
-// clang-format off
 const WidestText kWidestTexts[] = {
     // Selection corners and the full area are frame pixels; the engine takes frames up to 16384 on a side.
-    {"Histogram Viewer", "1205", "Area from (x:16384) (y:16384)"},
-    {"Histogram Viewer", "1206", "to (x:16384) (y:16384)"},
-    {"DLI(Lost Bit)Check", "1175", "Fail: D7:1 D6:1 D5:1 D4:1 D3:1 D2:1 D1:1 D0:1"},
+    {"Histogram Viewer", {"1205"}, "Area from (x:16384) (y:16384)"},
+    {"Histogram Viewer", {"1206"}, "to (x:16384) (y:16384)"},
+    {"DLI(Lost Bit)Check", {"1175"}, "Fail: D7:1 D6:1 D5:1 D4:1 D3:1 D2:1 D1:1 D0:1"},
+    // Registers bound by a configuration file: 32 bits, a bit field's register in its high half.
+    {"ZT Gamma 1.2.2",
+     {"2053", "2054", "2055", "2056", "2057", "2058", "2059", "2060", "2061", "2062", "2063", "2064", "2065", "2066",
+      "2067", "2068"},
+     "####:####"},
+    {"ZT Lens Correction 1.0", {"2033", "2034", "2035", "2036", "1348", "1349"}, "0x########"},
 };
-// clang-format on
+
+QString widestText(const WidestText& entry, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    QChar widest = '0';
+    for (const QChar digit : QStringLiteral("0123456789abcdef"))
+        if (metrics.horizontalAdvance(digit) > metrics.horizontalAdvance(widest))
+            widest = digit;
+    return QString::fromLatin1(entry.text).replace('#', widest);
+}
 
 // Shows each value text of the window at its widest value; false (and a failure) when a control
 // of the table is missing.
@@ -157,19 +192,21 @@ bool showWidestTexts(QWidget& window)
     for (const WidestText& entry : kWidestTexts) {
         if (window.windowTitle() != entry.window)
             continue;
-        auto* control = window.findChild<QWidget*>(entry.control);
-        if (auto* label = qobject_cast<QLabel*>(control))
-            label->setText(entry.text);
-        else if (auto* button = qobject_cast<QAbstractButton*>(control))
-            button->setText(entry.text);
-        else
-            ADD_FAILURE() << entry.window << " has no label or button " << entry.control;
-        any = true;
-        // Only the layouts run, from the control's up to the window's, as its new size calls for:
-        // the window's own timers would put back what it shows now.
-        for (QWidget* w = control; w; w = w->isWindow() ? nullptr : w->parentWidget())
-            if (w->layout())
-                w->layout()->activate();
+        for (const char* name : entry.controls) {
+            auto* control = window.findChild<QWidget*>(name);
+            if (auto* label = qobject_cast<QLabel*>(control))
+                label->setText(widestText(entry, label->font()));
+            else if (auto* button = qobject_cast<QAbstractButton*>(control))
+                button->setText(widestText(entry, button->font()));
+            else
+                ADD_FAILURE() << entry.window << " has no label or button " << name;
+            any = true;
+            // Only the layouts run, from the control's up to the window's, as its new size calls
+            // for: the window's own timers would put back what it shows now.
+            for (QWidget* w = control; w; w = w->isWindow() ? nullptr : w->parentWidget())
+                if (w->layout())
+                    w->layout()->activate();
+        }
     }
     return any;
 }
