@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace quillet {
 
@@ -21,6 +24,18 @@ PageColumn::PageColumn(int width, int height, QWidget* page, QWidget* content)
     show();
 }
 
+bool PageColumn::eventFilter(QObject* watched, QEvent* event)
+{
+    // The wheel scrolls the column; it chooses in a list only once the list has the focus, so that
+    // scrolling past a list does not change it.
+    const auto* list = qobject_cast<QComboBox*>(watched);
+    if (list != nullptr && event->type() == QEvent::Wheel && verticalScrollBar()->maximum() > 0 && !list->hasFocus()) {
+        QCoreApplication::sendEvent(verticalScrollBar(), event);
+        return true;
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
 int PageColumn::place(int pageHeight)
 {
     pageHeight = std::max(0, pageHeight);
@@ -28,6 +43,8 @@ int PageColumn::place(int pageHeight)
     // the page is high enough.
     const bool scrolls = pageHeight < height_;
     setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    for (QComboBox* list : widget()->findChildren<QComboBox*>())
+        list->installEventFilter(this);
     const int width = width_ + (scrolls ? verticalScrollBar()->sizeHint().width() : 0);
     setGeometry(0, 0, width, pageHeight);
     widget()->resize(width_, std::max(height_, pageHeight));

@@ -23,6 +23,9 @@ public:
     // bar when it has one: the page lays out the rest to its right.
     int place(int pageHeight);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     int width_;
     int height_;
