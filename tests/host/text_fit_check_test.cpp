@@ -58,6 +58,17 @@ TEST(TextFitCheck, FindsEachKindOfFault)
              tree->setColumnWidth(0, 200);
          },
          nullptr},
+        {"label of a scrolling page across the view's edge",
+         [](QWidget& w) {
+             auto* scroller = new QScrollArea(&w);
+             scroller->setGeometry(0, 0, 200, 100);
+             auto* page = new QWidget;
+             page->resize(180, 300);
+             // It straddles the view's lower edge: scrolling brings the rest in.
+             (new QLabel("Replace 3", page))->setGeometry(0, 90, 100, 24);
+             scroller->setWidget(page);
+         },
+         nullptr},
         {"label narrower than its text",
          [](QWidget& w) { (new QLabel("Auto Naming", &w))->setGeometry(0, 0, 30, 20); }, "cut"},
         {"radio in a row lower than the font",
