@@ -26,8 +26,9 @@ using TextFitExempt = std::function<bool(const QWidget&)>;
 // Paints every visible widget of the window on its own through a recording paint device and
 // checks each text it draws:
 // - cut: part of the text lies outside the clip the painter was given, the widget's rectangle or
-//   one of its ancestors' (a scroll area's viewport may overflow in a direction it scrolls); a
-//   widget that lies wholly outside its ancestors is not shown and not checked;
+//   one of its ancestors' (a scroll area's viewport, and what lies in it, may overflow in a
+//   direction it scrolls); a widget that lies wholly outside its ancestors is not shown and not
+//   checked here (unreachableControls tells such a control);
 // - elided: the drawn text has an ellipsis that its source does not have;
 // - shows &&: the drawn text still has a doubled ampersand, so its mnemonics were not processed;
 // - column past the view: a list's column (its header shown) that a user must scroll sideways to
