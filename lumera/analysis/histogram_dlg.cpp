@@ -3,6 +3,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -61,8 +62,14 @@ CHistogramDlg::CHistogramDlg(AllFormatViewerDlg& owner)
 
 void CHistogramDlg::Create()
 {
+    // The controls span the window above the graph, which is painted below them; the window is never
+    // narrower than they need.
     auto* top = new QWidget(this);
-    top->setGeometry(0, 0, 800, HistogramPlot::kGraphTop);
+    top->setFixedHeight(HistogramPlot::kGraphTop);
+    auto* client = new QVBoxLayout(this);
+    client->setContentsMargins(0, 0, 0, 0);
+    client->addWidget(top);
+    client->addStretch();
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(4, 2, 4, 2);
 
@@ -95,6 +102,13 @@ void CHistogramDlg::Create()
     auto* areaGroup = new QButtonGroup(area);
     areaGroup->addButton(fullArea_);
     areaGroup->addButton(selectedArea_);
+    // Room for the widest corners, of the largest frame the engine takes: the texts change with every
+    // move of the selection and must neither be cut nor shift the row.
+    const QFontMetrics metrics(from_->font());
+    from_->setMinimumWidth(metrics.horizontalAdvance(
+        QString::fromStdString(HistogramPlot::areaFromText(kMaxFrameSide, kMaxFrameSide))));
+    to_->setMinimumWidth(metrics.horizontalAdvance(
+        QString::fromStdString(HistogramPlot::areaToText(kMaxFrameSide, kMaxFrameSide))));
     areaLayout->addWidget(fullArea_, 0, 0);
     areaLayout->addWidget(selectedArea_, 1, 0);
     areaLayout->addWidget(from_, 0, 1);

@@ -7,6 +7,7 @@
 #include "platform/core/settings.h"
 #include "platform/qt/dialog_keys.h"
 #include "plinth/plinth.h"
+#include "quillet/editui/page_column.h"
 #include "quillet/editui/script_pane_command.h"
 #include "tessel/ui/shaded_button.h"
 #include "tessel/ui/tip_list_box.h"
@@ -47,7 +48,7 @@ bool CRegAccessDlg::Create(QWidget* notify)
 
 tessel::CShadedButton* CRegAccessDlg::makeButton(int id, const char* caption, const QRect& rect, bool check)
 {
-    auto* b = new tessel::CShadedButton(this);
+    auto* b = new tessel::CShadedButton(column_->content());
     b->setObjectName(QString::number(id));
     b->setText(QString::fromLatin1(caption));
     if (check)
@@ -61,6 +62,8 @@ void CRegAccessDlg::OnInitDialog()
 {
     InitRBUSDriverMaster(MasterInitCode);
 
+    // The column's controls reach down to "Keep Read"; the filler below them is no control.
+    column_ = new PageColumn(kColumnWidth, 180, this);
     auto* sensor = makeButton(kSensor, "Sensor", {0, 0, 64, 28}, true);
     auto* ozar = makeButton(kOzar, "Ozar", {64, 0, 64, 28}, true);
     auto* driver = makeButton(kDriver, "Driver", {128, 0, 64, 28}, true);
@@ -70,7 +73,7 @@ void CRegAccessDlg::OnInitDialog()
         auto* label = makeButton(1020 + i, labels[i], {48 * i, 28, 48, 16}, false);
         label->SetShading(5, 8, 10, 0, 0x46280A);
         label->SetPressedOffsetStyle(2);
-        auto* edit = new lumera::CNumEdit(this);
+        auto* edit = new lumera::CNumEdit(column_->content());
         edit->setObjectName(QString::number(fieldIds[i]));
         edit->setGeometry(48 * i, 44, 48, 28);
         fields_[static_cast<std::size_t>(i)] = edit;
@@ -311,10 +314,13 @@ platform::LParam CRegAccessDlg::handleMessage(unsigned msg, platform::WParam wPa
 void CRegAccessDlg::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (!column_)
+        return;
+    const int column = column_->place(height());
     if (help_)
-        help_->setGeometry(kColumnWidth, 0, std::max(0, width() - kColumnWidth), height());
+        help_->setGeometry(column, 0, std::max(0, width() - column), height());
     if (filler_)
-        filler_->setGeometry(0, 180, kColumnWidth, std::max(0, height() - 180));
+        filler_->setGeometry(0, 180, kColumnWidth, std::max(0, column_->content()->height() - 180));
 }
 
 }  // namespace quillet

@@ -21,6 +21,8 @@ class CShadedButton;
 
 namespace quillet {
 
+class PageColumn;
+
 class CRegAccessDlg : public QWidget, public platform::MessageWindow {
 public:
     static constexpr int kTemplate = 12005;
@@ -87,6 +89,8 @@ private:
     std::vector<tessel::CShadedButton*> buttons_;
     tessel::CIconListBox* help_ = nullptr;
     tessel::CShadedButton* filler_ = nullptr;
+    // Holds the controls of the left column, which scrolls on a low page.
+    PageColumn* column_ = nullptr;
 };
 
 }  // namespace quillet

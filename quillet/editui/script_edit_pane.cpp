@@ -14,6 +14,7 @@
 #include "quillet/editui/editor_host_dlg.h"
 #include "quillet/editui/line_number_static.h"
 #include "quillet/editui/nw_edit_view.h"
+#include "quillet/editui/page_column.h"
 #include "quillet/editui/pane_window.h"
 #include "quillet/editui/script_pane_command.h"
 #include "quillet/editui/script_rich_edit.h"
@@ -51,6 +52,8 @@ void CScriptEditPane::createChildren()
 {
     buttonBar_ = new CEditButtonBar();
     buttonBar_->Create(this);
+    // The bar's buttons reach down to "Select All"; the filler below them is no control.
+    barColumn_ = new PageColumn(GetButtonBarHeight(), 5 * CEditButtonBar::kButtonHeight, this, buttonBar_);
     log_ = new CCompileLogWnd();
     log_->Create(this);
 
@@ -235,8 +238,7 @@ void CScriptEditPane::resizeEvent(QResizeEvent* event)
     if (!buttonBar_ || !splitter_)
         return;
     richEdit_->hide();
-    const int bar = GetButtonBarHeight();
-    buttonBar_->setGeometry(0, 0, bar, height());
+    const int bar = barColumn_->place(height());
     splitter_->setGeometry(bar, 0, std::max(0, width() - bar), height());
 }
 

@@ -20,6 +20,7 @@ class CCompileLogWnd;
 class CEditButtonBar;
 class CEditorHostDlg;
 class CLineNumberStatic;
+class PageColumn;
 class CScriptRichEdit;
 class CSplitPairWnd;
 class ColorEditWnd;
@@ -76,6 +77,8 @@ private:
     ColorEditWnd* colorEditor_ = nullptr;
     CScriptColorizer colorizer_;
     CEditButtonBar* buttonBar_ = nullptr;
+    // Holds the button bar, which scrolls on a low pane.
+    PageColumn* barColumn_ = nullptr;
     CLineNumberStatic* gutter_ = nullptr;
     std::string path_ = "NULL";
     CCompileLogWnd* log_ = nullptr;

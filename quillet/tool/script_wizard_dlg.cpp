@@ -15,6 +15,7 @@
 #include "quillet/editui/color_edit_wnd.h"
 #include "quillet/editui/editor_host_dlg.h"
 #include "quillet/editui/nw_edit_view.h"
+#include "quillet/editui/page_column.h"
 #include "tessel/ui/shaded_button.h"
 
 namespace quillet {
@@ -63,7 +64,7 @@ bool CScriptWizardDlg::Create(QWidget* parent, std::filesystem::path workingFold
 
 tessel::CShadedButton* CScriptWizardDlg::button(int id, const char* caption, const QRect& rect, bool checkBox)
 {
-    auto* b = new tessel::CShadedButton(this);
+    auto* b = new tessel::CShadedButton(column_->content());
     b->setObjectName(QString::number(id));
     b->setText(caption);
     b->setGeometry(rect);
@@ -76,9 +77,12 @@ tessel::CShadedButton* CScriptWizardDlg::button(int id, const char* caption, con
 
 void CScriptWizardDlg::build()
 {
+    // The column's controls reach down to the replacement rows; the filler below them is no control.
+    column_ = new PageColumn(ColumnWidth, 280, this);
+    QWidget* column = column_->content();
     button(FileButtonId, "Output file Name", QRect(0, 0, 144, 24), false);
     button(ClearId, "Clear", QRect(144, 0, 48, 24), false);
-    fileName_ = new QLineEdit(this);
+    fileName_ = new QLineEdit(column);
     fileName_->setObjectName(QString::number(FileNameId));
     fileName_->setGeometry(0, 24, ColumnWidth, 24);
     button(NotePadId, "NotePad", QRect(0, 48, 64, 24), false);
@@ -87,7 +91,7 @@ void CScriptWizardDlg::build()
     button(RunToolId, "Run QusoScript Tool", QRect(0, 72, ColumnWidth, 24), false);
 
     auto* standard = button(StandardId, "Standard Resolution", QRect(SectionX, 96, 156, 20), true);
-    resolutions_ = new QComboBox(this);
+    resolutions_ = new QComboBox(column);
     resolutions_->setObjectName(QString::number(ResolutionListId));
     resolutions_->setEditable(true);
     resolutions_->setGeometry(SectionX, 116, 156, 24);
@@ -96,19 +100,19 @@ void CScriptWizardDlg::build()
     auto* selection = button(SelectionId, "Resolution selection", QRect(SectionX, 140, 156, 20), true);
     for (tessel::CShadedButton* b : {standard, selection})
         b->SetIconResource(160, 161);
-    auto* xLabel = new QLabel("xSize ", this);
+    auto* xLabel = new QLabel("xSize ", column);
     xLabel->setGeometry(SectionX, 160, 39, 24);
-    xSize_ = new QLineEdit(this);
+    xSize_ = new QLineEdit(column);
     xSize_->setObjectName(QString::number(XSizeId));
     xSize_->setGeometry(SectionX + 39, 160, 39, 24);
-    auto* yLabel = new QLabel("ySize ", this);
+    auto* yLabel = new QLabel("ySize ", column);
     yLabel->setGeometry(SectionX + 78, 160, 39, 24);
-    ySize_ = new QLineEdit(this);
+    ySize_ = new QLineEdit(column);
     ySize_->setObjectName(QString::number(YSizeId));
     ySize_->setGeometry(SectionX + 117, 160, 39, 24);
-    auto* modeLabel = new QLabel("Mode", this);
+    auto* modeLabel = new QLabel("Mode", column);
     modeLabel->setGeometry(SectionX, 184, 78, 24);
-    formats_ = new QComboBox(this);
+    formats_ = new QComboBox(column);
     formats_->setObjectName(QString::number(FormatListId));
     formats_->setEditable(true);
     formats_->setGeometry(SectionX + 78, 184, 78, 24);
@@ -126,18 +130,19 @@ void CScriptWizardDlg::build()
     for (int row = 0; row < 3; ++row) {
         const int y = 208 + 24 * row;
         button(Replace1Id + row, replaceCaptions[row], QRect(0, y, 96, 24), true)->SetIconResource(12004, 12005);
-        for (int column = 0; column < 2; ++column) {
-            auto* edit = new lumera::CNumEdit(this);
-            edit->setObjectName(QString::number((column == 0 ? FromEdit1Id : ToEdit1Id) + row));
-            edit->setGeometry(96 + 48 * column, y, 48, 24);
+        for (int side = 0; side < 2; ++side) {
+            auto* edit = new lumera::CNumEdit(column);
+            edit->setObjectName(QString::number((side == 0 ? FromEdit1Id : ToEdit1Id) + row));
+            edit->setGeometry(96 + 48 * side, y, 48, 24);
             edit->Init(0, 0xFFFF, 0);
-            replaceEdits_[row * 2 + column] = edit;
+            replaceEdits_[row * 2 + side] = edit;
         }
     }
-    auto* filler = new tessel::CShadedButton(this);
+    auto* filler = new tessel::CShadedButton(column);
     filler->setObjectName("0");
     filler->setGeometry(0, 280, ColumnWidth, 400);
     filler->SetShading(8, 8, 10, 0, 0x46280A);
+    filler_ = filler;
 
     editor_ = new CEditorHostDlg;
     if (!editor_->Create(this)) {
@@ -156,10 +161,13 @@ void CScriptWizardDlg::build()
 void CScriptWizardDlg::resizeEvent(QResizeEvent* event)
 {
     ScriptPane::resizeEvent(event);
-    if (QWidget* filler = findChild<QWidget*>("0", Qt::FindDirectChildrenOnly))
-        filler->setGeometry(0, 280, ColumnWidth, std::max(0, height() - 280));
+    int columnWidth = ColumnWidth;
+    if (column_ != nullptr) {
+        columnWidth = column_->place(height());
+        filler_->setGeometry(0, 280, ColumnWidth, std::max(0, column_->content()->height() - 280));
+    }
     if (editor_ != nullptr)
-        editor_->setGeometry(ColumnWidth, 0, std::max(0, width() - ColumnWidth), height());
+        editor_->setGeometry(columnWidth, 0, std::max(0, width() - columnWidth), height());
     if (colorEditor_ != nullptr)
         colorEditor_->hide();
 }

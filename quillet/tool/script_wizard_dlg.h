@@ -25,6 +25,7 @@ namespace quillet {
 
 class CEditorHostDlg;
 class ColorEditWnd;
+class PageColumn;
 
 class CScriptWizardDlg : public ScriptPane {
 public:
@@ -66,6 +67,9 @@ private:
     void setChecked(int id, bool on);
 
     std::filesystem::path workingFolder_;
+    // Holds the controls of the left column, which scrolls on a low page.
+    PageColumn* column_ = nullptr;
+    QWidget* filler_ = nullptr;
     QLineEdit* fileName_ = nullptr;
     QLineEdit* xSize_ = nullptr;
     QLineEdit* ySize_ = nullptr;

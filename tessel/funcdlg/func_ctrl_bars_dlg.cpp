@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QResizeEvent>
@@ -65,7 +66,16 @@ CFuncCtrlBarsDlg::CFuncCtrlBarsDlg(QWidget* parent, const std::string& folder)
     tessel::FindFolderFilesToList(folder_, "/*.cfg", &files_);
     for (std::size_t i = 0; i < files_.size(); ++i)
         addRow(files_[i], static_cast<int>(i));
-    resize(400, std::max(kRowsTop + 76 * static_cast<int>(rows_.size()), 120));
+    // A bar's text shows the name at its position, beside the "Default" button: the window opens wide
+    // enough for the longest name of every bar, and for the longest file name over its group.
+    int wide = 400;
+    for (const auto& row : rows_) {
+        const QFontMetrics metrics(row->label->font());
+        for (const std::string& name : row->names)
+            wide = std::max(wide, 60 + metrics.horizontalAdvance(QString::fromStdString(name)));
+        wide = std::max(wide, 4 + row->group->minimumSizeHint().width());
+    }
+    resize(wide, std::max(kRowsTop + 76 * static_cast<int>(rows_.size()), 120));
     layoutRows(width(), height());
 }
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -55,6 +56,17 @@ TEST(TextFitCheck, FindsEachKindOfFault)
              tree->setHeaderLabels({"Function Name", "Reg#"});
              new QTreeWidgetItem(tree, {"Colour bars", "1"});
              tree->setColumnWidth(0, 200);
+         },
+         nullptr},
+        {"label of a scrolling page across the view's edge",
+         [](QWidget& w) {
+             auto* scroller = new QScrollArea(&w);
+             scroller->setGeometry(0, 0, 200, 100);
+             auto* page = new QWidget;
+             page->resize(180, 300);
+             // It straddles the view's lower edge: scrolling brings the rest in.
+             (new QLabel("Replace 3", page))->setGeometry(0, 90, 100, 24);
+             scroller->setWidget(page);
          },
          nullptr},
         {"label narrower than its text",
@@ -122,6 +134,84 @@ TEST(TextFitCheck, FindsEachKindOfFault)
         }
         const bool found = std::any_of(faults.begin(), faults.end(), [&](const zt::test::TextFitFault& f) {
             return f.problem.startsWith(QString::fromLatin1(c.problem));
+        });
+        EXPECT_TRUE(found) << c.name << "\n" << zt::test::describe(faults);
+    }
+}
+
+struct Placed {
+    const char* name;
+    std::function<void(QWidget&)> make;
+    const char* unreachable;  // the path of the control that must be told; nullptr when none
+};
+
+// A 200 x 100 window with the controls a case places in it.
+TEST(TextFitCheck, FindsControlsOutOfReach)
+{
+    zt::test::qtApp();
+    host::applyHostFont();
+    // A column of buttons 40 pixels apart in a page of 200 x 300.
+    const auto column = [](QWidget* page) {
+        page->resize(200, 300);
+        for (int i = 0; i < 7; ++i) {
+            auto* b = new QPushButton(QStringLiteral("Replace %1").arg(i), page);
+            b->setObjectName(QStringLiteral("b%1").arg(i));
+            b->setGeometry(0, 40 * i, 100, 24);
+        }
+    };
+    const Placed cases[] = {
+        {"controls inside the window", [](QWidget& w) { (new QPushButton("Clear", &w))->setGeometry(0, 70, 60, 24); },
+         nullptr},
+        {"button below the window's edge",
+         [](QWidget& w) { (new QPushButton("Select All", &w))->setGeometry(0, 110, 80, 24); }, "QWidget/QPushButton"},
+        {"button half past the window's edge",
+         [](QWidget& w) { (new QPushButton("Mode", &w))->setGeometry(150, 0, 80, 24); }, "QWidget/QPushButton"},
+        {"label of a page cut off by the page's parent",
+         [](QWidget& w) {
+             auto* page = new QWidget(&w);
+             page->setObjectName("page");
+             page->setGeometry(0, 0, 200, 100);
+             (new QLabel("ySize", page))->setGeometry(0, 90, 40, 24);
+         },
+         "QWidget/page/QLabel"},
+        {"page in a scroll area that scrolls",
+         [&](QWidget& w) {
+             auto* scroller = new QScrollArea(&w);
+             scroller->setGeometry(0, 0, 200, 100);
+             auto* page = new QWidget;
+             column(page);
+             scroller->setWidget(page);
+         },
+         nullptr},
+        {"page in a scroll area without a bar",
+         [&](QWidget& w) {
+             auto* scroller = new QScrollArea(&w);
+             scroller->setObjectName("scroller");
+             scroller->setGeometry(0, 0, 200, 100);
+             scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             auto* page = new QWidget;
+             page->setObjectName("page");
+             column(page);
+             scroller->setWidget(page);
+         },
+         "QWidget/scroller/qt_scrollarea_viewport/page/b6"},
+        {"hidden control below the edge",
+         [](QWidget& w) { (new QPushButton("Select All", &w))->setGeometry(0, 110, 80, 24); w.findChild<QPushButton*>()->hide(); },
+         nullptr},
+    };
+    for (const Placed& c : cases) {
+        QWidget window;
+        window.resize(200, 100);
+        c.make(window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const auto faults = zt::test::unreachableControls(window);
+        if (!c.unreachable) {
+            EXPECT_TRUE(faults.empty()) << c.name << "\n" << zt::test::describe(faults);
+            continue;
+        }
+        const bool found = std::any_of(faults.begin(), faults.end(), [&](const zt::test::TextFitFault& f) {
+            return f.widget == QLatin1String(c.unreachable) && f.problem.startsWith("out of reach");
         });
         EXPECT_TRUE(found) << c.name << "\n" << zt::test::describe(faults);
     }

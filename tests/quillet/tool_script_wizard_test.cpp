@@ -7,11 +7,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "lumera/shared/num_edit.h"
 #include "quillet/editui/color_edit_wnd.h"
+#include "quillet/editui/editor_host_dlg.h"
 #include "quillet/tool/script_wizard_dlg.h"
 #include "quillet_fixture.h"
 #include "tests/support/file_dialog_recorder.h"
@@ -197,6 +201,33 @@ TEST_F(RunOptionPage, KeepsAHiddenColourEditWindowThatColoursRegisterFiles)
     EXPECT_EQ(store.colors(0), LineColors(7, kRegFileChapterColor));
     EXPECT_EQ(store.colors(1).back(), kRegFileCommentColor);
     EXPECT_EQ(store.colors(1).front(), kDefaultTextColor);
+}
+
+// The page below its column's last control: the column scrolls, the wheel over a list that has not
+// the focus scrolls the column rather than changing the list, and the last row comes into view.
+TEST_F(RunOptionPage, ALowPageScrollsItsColumn)
+{
+    page->SetOptions(RunOptionRecord{});
+    parent.resize(651, 150);
+    page->setGeometry(parent.rect());
+    auto* column = page->findChild<QScrollArea*>();
+    ASSERT_NE(column, nullptr);
+    QScrollBar* bar = column->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible()) << "the column's controls reach below the page";
+    auto* resolutions = control<QComboBox>(CScriptWizardDlg::ResolutionListId);
+    const int chosen = resolutions->currentIndex();
+    const QPoint at = resolutions->rect().center();
+    QWheelEvent down(at, resolutions->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(resolutions, &down);
+    EXPECT_EQ(resolutions->currentIndex(), chosen);
+    EXPECT_GT(bar->value(), 0);
+
+    bar->setValue(bar->maximum());
+    QWidget* last = control(CScriptWizardDlg::Replace1Id + 2);
+    const QRect shown(last->mapTo(page, QPoint()), last->size());
+    EXPECT_TRUE(page->rect().contains(shown)) << "Replace 3 at " << shown.y() << " of " << page->height();
+    // The editor keeps the rest of the page, right of the column and its bar.
+    EXPECT_EQ(page->editor()->geometry().left(), column->geometry().right() + 1);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include "tests/support/text_fit.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -18,7 +20,10 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QAbstractSlider>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextEdit>
@@ -144,35 +149,45 @@ bool checked(const QWidget& widget, const QWidget& window, const TextFitExempt& 
     return true;
 }
 
+// Whether a scroll area scrolls across and down: a header view scrolls with the view it heads.
+std::pair<bool, bool> scrolls(const QAbstractScrollArea& scroller)
+{
+    if (const auto* header = qobject_cast<const QHeaderView*>(&scroller)) {
+        if (const auto* view = qobject_cast<const QAbstractScrollArea*>(header->parentWidget()))
+            return {header->orientation() == Qt::Horizontal && view->horizontalScrollBar()->maximum() > 0,
+                    header->orientation() == Qt::Vertical && view->verticalScrollBar()->maximum() > 0};
+    }
+    return {scroller.horizontalScrollBar()->maximum() > 0, scroller.verticalScrollBar()->maximum() > 0};
+}
+
 // The part of the widget not cut away by its ancestors, in window coordinates; unbounded in a
-// direction in which the widget is a scrolling viewport.
+// direction in which the widget is, or lies inside, a scrolling viewport.
 QRectF visibleArea(const QWidget& widget, const QWidget& window)
 {
-    QRect area(widget.mapTo(&window, QPoint()), widget.size());
-    for (const QWidget* w = widget.parentWidget(); w && !widget.isWindow(); w = w->parentWidget()) {
-        area &= QRect(w->mapTo(&window, QPoint()), w->size());
+    constexpr qreal far = 1e6;
+    QRectF area(widget.mapTo(&window, QPoint()), widget.size());
+    bool acrossFree = false, downFree = false;
+    for (const QWidget* w = &widget; w && !widget.isWindow(); w = w->parentWidget()) {
+        // A viewport shows what lies beyond it in a direction it scrolls, and so do its ancestors.
+        const auto* scroller = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+        if (scroller && scroller->viewport() == w && w != &window) {
+            const auto [across, down] = scrolls(*scroller);
+            acrossFree |= across;
+            downFree |= down;
+        }
+        if (w != &widget) {
+            const QRectF rect(w->mapTo(&window, QPoint()), w->size());
+            area &= QRectF(acrossFree ? -far : rect.left(), downFree ? -far : rect.top(),
+                           acrossFree ? 2 * far : rect.width(), downFree ? 2 * far : rect.height());
+        }
         if (w == &window)
             break;
     }
-    QRectF result(area);
-    constexpr qreal far = 1e6;
-    const auto* scroller = qobject_cast<const QAbstractScrollArea*>(widget.parentWidget());
-    if (!scroller || scroller->viewport() != &widget)
-        return result;
-    bool acrossScrolls = scroller->horizontalScrollBar()->maximum() > 0;
-    bool downScrolls = scroller->verticalScrollBar()->maximum() > 0;
-    // A view's header scrolls with the view.
-    if (const auto* header = qobject_cast<const QHeaderView*>(scroller)) {
-        if (const auto* view = qobject_cast<const QAbstractScrollArea*>(header->parentWidget())) {
-            acrossScrolls = header->orientation() == Qt::Horizontal && view->horizontalScrollBar()->maximum() > 0;
-            downScrolls = header->orientation() == Qt::Vertical && view->verticalScrollBar()->maximum() > 0;
-        }
-    }
-    if (acrossScrolls)
-        result.setLeft(-far), result.setRight(far);
-    if (downScrolls)
-        result.setTop(-far), result.setBottom(far);
-    return result;
+    if (acrossFree)
+        area.setLeft(-far), area.setRight(far);
+    if (downFree)
+        area.setTop(-far), area.setBottom(far);
+    return area;
 }
 
 bool inside(const QRectF& box, const QRectF& space)
@@ -332,6 +347,91 @@ std::vector<ShownText> shownTexts(QWidget& window, const TextFitExempt& exempt)
         for (std::size_t i = 0; i < entry.boxes.size(); ++i)
             texts.push_back({widgetPath(*entry.widget), entry.texts[qsizetype(i)], entry.boxes[i].toAlignedRect()});
     return texts;
+}
+
+namespace {
+
+bool isControl(const QWidget& widget)
+{
+    if (qobject_cast<const QScrollBar*>(&widget))
+        return false;
+    if (const auto* label = qobject_cast<const QLabel*>(&widget))
+        return !label->text().trimmed().isEmpty();
+    if (const auto* button = qobject_cast<const QPushButton*>(&widget))
+        return !button->text().trimmed().isEmpty() || !button->icon().isNull();
+    return qobject_cast<const QAbstractButton*>(&widget) || qobject_cast<const QComboBox*>(&widget) ||
+           qobject_cast<const QAbstractSlider*>(&widget) || qobject_cast<const QGroupBox*>(&widget) ||
+           (isEditor(widget) && !qobject_cast<const QAbstractSpinBox*>(widget.parentWidget()) &&
+            !qobject_cast<const QComboBox*>(widget.parentWidget())) ||
+           (qobject_cast<const QAbstractItemView*>(&widget) && !qobject_cast<const QHeaderView*>(&widget));
+}
+
+// Where `box` (viewport coordinates) shows once the scroll area's bars are moved as far as they go
+// towards it; an empty rectangle when they cannot bring it in.
+QRect scrolledInto(const QAbstractScrollArea& scroller, const QRect& box)
+{
+    const QRect view = scroller.viewport()->rect();
+    // Moves one side's span [from, to] into [0, size) by what the bar can scroll; false when it cannot.
+    const auto bring = [](const QScrollBar* bar, int size, int& from, int& to) {
+        const int shift = from < 0 ? from : std::max(0, std::min(from, to - size + 1));
+        if (shift == 0)
+            return true;
+        // A bar that stays hidden scrolls nothing a user can see.
+        if (!bar->isVisible())
+            return false;
+        const int room = shift < 0 ? bar->value() - bar->minimum() : bar->maximum() - bar->value();
+        if (room < std::abs(shift))
+            return false;
+        from -= shift, to -= shift;
+        return true;
+    };
+    int left = box.left(), right = box.right(), top = box.top(), bottom = box.bottom();
+    if (!bring(scroller.horizontalScrollBar(), view.width(), left, right) ||
+        !bring(scroller.verticalScrollBar(), view.height(), top, bottom))
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom)) & view;
+}
+
+bool exemptUp(const QWidget& widget, const QWidget& window, const TextFitExempt& exempt)
+{
+    for (const QWidget* w = &widget; exempt && w && w != &window; w = w->parentWidget())
+        if (exempt(*w))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<TextFitFault> unreachableControls(QWidget& window, const TextFitExempt& exempt, QStringList* reached)
+{
+    std::vector<TextFitFault> faults;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        // Windows of their own are read on their own.
+        if (widget->window() != &window || !widget->isVisible() || widget->width() <= 0 || widget->height() <= 0 ||
+            !isControl(*widget) || exemptUp(*widget, window, exempt))
+            continue;
+        // Up the ancestors, each cutting off what lies outside it, except that a scroll area's
+        // viewport shows whatever its bars reach.
+        const QRect whole(widget->mapTo(&window, QPoint()), widget->size());
+        QRect box(QPoint(), widget->size());
+        QString cutBy;
+        for (const QWidget* child = widget; child != &window && !box.isEmpty(); child = child->parentWidget()) {
+            const QWidget* parent = child->parentWidget();
+            box.translate(child->pos());
+            const auto* scroller = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+            const QRect reached = scroller && scroller->viewport() == parent ? scrolledInto(*scroller, box)
+                                                                             : box & parent->rect();
+            if (cutBy.isEmpty() && (reached.width() < box.width() - 1 || reached.height() < box.height() - 1))
+                cutBy = widgetPath(*parent);
+            box = reached;
+        }
+        if (!cutBy.isEmpty())
+            faults.push_back({widgetPath(*widget), ownText(*widget),
+                              QStringLiteral("out of reach: %1 cut by %2").arg(rectText(whole), cutBy)});
+        else if (reached)
+            reached->append(widgetPath(*widget));
+    }
+    return faults;
 }
 
 std::vector<TextFitFault> columnFaults(QWidget& window)

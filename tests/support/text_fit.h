@@ -8,6 +8,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -25,8 +26,9 @@ using TextFitExempt = std::function<bool(const QWidget&)>;
 // Paints every visible widget of the window on its own through a recording paint device and
 // checks each text it draws:
 // - cut: part of the text lies outside the clip the painter was given, the widget's rectangle or
-//   one of its ancestors' (a scroll area's viewport may overflow in a direction it scrolls); a
-//   widget that lies wholly outside its ancestors is not shown and not checked;
+//   one of its ancestors' (a scroll area's viewport, and what lies in it, may overflow in a
+//   direction it scrolls); a widget that lies wholly outside its ancestors is not shown and not
+//   checked here (unreachableControls tells such a control);
 // - elided: the drawn text has an ellipsis that its source does not have;
 // - shows &&: the drawn text still has a doubled ampersand, so its mnemonics were not processed;
 // - column past the view: a list's column (its header shown) that a user must scroll sideways to
@@ -49,6 +51,15 @@ std::vector<ShownText> shownTexts(QWidget& window, const TextFitExempt& exempt =
 // The faults of textFitFaults that hide a list's columns: a column a user must scroll sideways to
 // reach, or a column title that does not show whole.
 std::vector<TextFitFault> columnFaults(QWidget& window);
+
+// Controls (buttons, boxes, fields, lists, labels, groups, sliders) that are shown but that a user
+// cannot reach at the window's size: a part of them lies outside the window, or outside an ancestor
+// that cuts it off and does not scroll to it (a scroll area reaches what its scroll bars reach).
+// Problem: "out of reach: <the control's rectangle> cut by <the widget that hides part of it>".
+// Push buttons without caption or icon are fillers, not controls. The paths of the controls within
+// reach are added to `reached` when it is given.
+std::vector<TextFitFault> unreachableControls(QWidget& window, const TextFitExempt& exempt = {},
+                                              QStringList* reached = nullptr);
 
 // One line per fault, for a test's failure message.
 std::string describe(const std::vector<TextFitFault>& faults);

@@ -127,6 +127,26 @@ TEST_F(FuncBarsDlgTest, DefaultCaptionsShowWholeInTheirButtons)
     }
 }
 
+// Each bar shows the name at its position: the longest name and the longest file name show whole at
+// the size the window opens with.
+TEST_F(FuncBarsDlgTest, TheLongestNamesShowWholeAsTheWindowOpens)
+{
+    writeFile("gamma.cfg",
+              "@@ Low\n"
+              "@@ Colour bars over a grey ramp with the moving mark in the lower half and the cut-out at the centre\n"
+              "@@ High\n");
+    writeFile("exposure, gain and white balance for the low light test chart at thirty frames a second in the dark room.cfg",
+              "@@ Short\n");
+    open(folder);
+    for (const auto& r : dlg->rows()) {
+        for (int position = r->bar->minimum(); position <= r->bar->maximum(); ++position) {
+            r->bar->setValue(position);
+            const auto faults = zt::test::textFitFaults(*dlg);
+            EXPECT_EQ(zt::test::describe(faults), "") << r->group->title().toStdString() << " " << position;
+        }
+    }
+}
+
 TEST_F(FuncBarsDlgTest, FileWithoutTitlesAndAnEmptyFolder)
 {
     writeFile("empty.cfg", "42 350a 1\n");
