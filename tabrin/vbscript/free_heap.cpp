@@ -3,13 +3,7 @@
 
 #include <malloc.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZT_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZT_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "platform/core/address_sanitizer.h"
 
 #if ZT_ADDRESS_SANITIZER
 // The sanitizer runtime's allocator, which replaces the C library's; GCC ships no header for it.

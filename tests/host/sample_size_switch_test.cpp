@@ -29,13 +29,20 @@ constexpr int kProcessedFramesWord = 184;
 
 class SampleSizeSwitch : public zt::test::HostMenuTest {
 protected:
-    // The window shown at the top level that holds a control of the id, other than the host.
-    QWidget* shownWindowWith(const char* id) const
+    // Opens the table's window `name` and gives it once it is shown: the top-level window other than
+    // the host that holds a control of the id; nullptr when none came.
+    QWidget* openShown(const std::string& name, const char* id)
     {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top != window.get() && top->findChild<QWidget*>(id) != nullptr)
-                return top;
-        return nullptr;
+        if (!openWindow(name, [](QWidget&) {}))
+            return nullptr;
+        QWidget* shown = nullptr;
+        zt::test::pumpUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top != window.get() && top->findChild<QWidget*>(id) != nullptr)
+                    shown = top;
+            return shown != nullptr;
+        });
+        return shown;
     }
 
     int word(int n)
@@ -96,9 +103,8 @@ private:
 TEST_F(SampleSizeSwitch, OutputPanelKeepsThePreviewLiveAtEverySize)
 {
     openViewer();
-    ASSERT_TRUE(openWindow("OpenTabrin_view", [](QWidget&) {}));
-    QWidget* panel = nullptr;
-    ASSERT_TRUE(zt::test::pumpUntil([&] { return (panel = shownWindowWith("1424")) != nullptr; }));
+    QWidget* panel = openShown("OpenTabrin_view", "1424");
+    ASSERT_NE(panel, nullptr);
     auto* sizes = panel->findChild<QComboBox*>("1424");
     ASSERT_NE(sizes, nullptr);
     struct Size {
@@ -117,9 +123,8 @@ TEST_F(SampleSizeSwitch, OutputPanelKeepsThePreviewLiveAtEverySize)
 TEST_F(SampleSizeSwitch, SampleScriptKeepsThePreviewLiveAtEachSize)
 {
     openViewer();
-    ASSERT_TRUE(openWindow("ZTDSTessel", [](QWidget&) {}));
-    QWidget* tool = nullptr;
-    ASSERT_TRUE(zt::test::pumpUntil([&] { return (tool = shownWindowWith("1059")) != nullptr; }));
+    QWidget* tool = openShown("ZTDSTessel", "1059");
+    ASSERT_NE(tool, nullptr);
     auto* tree = tool->findChild<QTreeWidget*>("0");
     auto* run = tool->findChild<QPushButton*>("1059");
     ASSERT_NE(tree, nullptr);

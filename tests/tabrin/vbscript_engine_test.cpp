@@ -8,20 +8,14 @@
 
 #include <malloc.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SANITIZED_ADDRESSES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SANITIZED_ADDRESSES 1
-#endif
-#endif
-#if SANITIZED_ADDRESSES
+#include "platform/core/address_sanitizer.h"
+#include "tabrin/vbscript/engine.h"
+#include "tests/support/deep_input.h"
+
+#if ZT_ADDRESS_SANITIZER
 // The sanitizer runtime's count; GCC ships no header for it.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
-
-#include "tabrin/vbscript/engine.h"
-#include "tests/support/deep_input.h"
 
 namespace {
 
@@ -928,7 +922,7 @@ TEST(Engine, MemoryCapIsCatchableAndGivesItsBytesBack)
 // Bytes the process's heap holds now.
 std::size_t heapInUse()
 {
-#if SANITIZED_ADDRESSES
+#if ZT_ADDRESS_SANITIZER
     return __sanitizer_get_current_allocated_bytes();
 #else
     const struct mallinfo2 info = mallinfo2();
@@ -936,12 +930,13 @@ std::size_t heapInUse()
 #endif
 }
 
-struct Hoard {
+// A script of a parameterised test, named for the test's name.
+struct NamedScript {
     const char* name;
     const char* code;
 };
 
-class MemoryCap : public testing::TestWithParam<Hoard> {};
+class MemoryCap : public testing::TestWithParam<NamedScript> {};
 
 // Each form would grow without end: the cap stops it once the heap really holds that much, headers,
 // bounds and small strings included.
@@ -958,7 +953,7 @@ TEST_P(MemoryCap, HoldsWhatTheHeapReallyHolds)
     EXPECT_LT(held, cap + cap / 4);
 }
 
-const Hoard hoards[] = {
+const NamedScript hoards[] = {
     {"NestedArrays", "a = Array()\nDo\n a = Array(a)\nLoop"},
     {"NestedArraysByReDim", "Do\n ReDim b(0)\n b(0) = a\n a = b\nLoop"},
     {"NestedArraysBesideEmptyOnes", "a = Array()\nDo\n a = Array(a, Array())\nLoop"},
@@ -966,14 +961,9 @@ const Hoard hoards[] = {
     {"ShortStrings", "Dim a(199999)\nFor i = 0 To 199999\n a(i) = CStr(i)\nNext\nDo\n a = Array(a)\nLoop"},
 };
 INSTANTIATE_TEST_SUITE_P(Limits, MemoryCap, testing::ValuesIn(hoards),
-    [](const testing::TestParamInfo<Hoard>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<NamedScript>& info) { return std::string(info.param.name); });
 
-struct Freeing {
-    const char* name;
-    const char* code;
-};
-
-class FreeingAtTheCap : public testing::TestWithParam<Freeing> {};
+class FreeingAtTheCap : public testing::TestWithParam<NamedScript> {};
 
 // A script that ran into the cap and handles the error frees its big array: letting go never needs
 // room first, and what it lets go of can be taken again. The cap is filled with nested arrays, then
@@ -999,7 +989,7 @@ TEST_P(FreeingAtTheCap, NeedsNoRoomAndGivesTheRoomBack)
     EXPECT_LT(held, cap + cap / 4);
 }
 
-const Freeing freeings[] = {
+const NamedScript freeings[] = {
     {"Erase", "Erase big"},
     {"ReDimToOneElement", "ReDim big(0)"},
     {"ReDimWithoutElements", "ReDim big(-1)"},
@@ -1009,7 +999,7 @@ const Freeing freeings[] = {
     {"EraseInAProcedure", "Sub Free()\n Erase big\nEnd Sub\nFree"},
 };
 INSTANTIATE_TEST_SUITE_P(Limits, FreeingAtTheCap, testing::ValuesIn(freeings),
-    [](const testing::TestParamInfo<Freeing>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<NamedScript>& info) { return std::string(info.param.name); });
 
 // At the cap, a ReDim without room for its new size: without Preserve the array's own elements are
 // gone first (it is left as Erase leaves it), with Preserve nothing changes, and a shared array stays

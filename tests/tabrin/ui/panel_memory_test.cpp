@@ -9,18 +9,12 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include "platform/core/address_sanitizer.h"
 #include "tabrin/zt_machine_dlg.h"
 #include "tests/support/test_env.h"
 #include "tests/tabrin/ui/panel_window_fixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SANITIZED_ADDRESSES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SANITIZED_ADDRESSES 1
-#endif
-#endif
-#if SANITIZED_ADDRESSES
+#if ZT_ADDRESS_SANITIZER
 // The sanitizer runtime's shadow layout; GCC ships no header for it.
 extern "C" void __asan_get_shadow_mapping(std::size_t* scale, std::size_t* offset);
 #endif
@@ -35,7 +29,7 @@ constexpr std::size_t MB = 1 << 20;
 std::size_t residentBytes()
 {
     std::uintptr_t shadowStart = 0, shadowEnd = 0;
-#if SANITIZED_ADDRESSES
+#if ZT_ADDRESS_SANITIZER
     std::size_t scale = 0, offset = 0;
     __asan_get_shadow_mapping(&scale, &offset);
     shadowStart = offset;
