@@ -43,8 +43,11 @@ int PageColumn::place(int pageHeight)
     // the page is high enough.
     const bool scrolls = pageHeight < height_;
     setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    for (QComboBox* list : widget()->findChildren<QComboBox*>())
+    for (QComboBox* list : widget()->findChildren<QComboBox*>()) {
+        // A list that took the focus from the wheel itself would take the wheel's turns too.
+        list->setFocusPolicy(Qt::StrongFocus);
         list->installEventFilter(this);
+    }
     const int width = width_ + (scrolls ? verticalScrollBar()->sizeHint().width() : 0);
     setGeometry(0, 0, width, pageHeight);
     widget()->resize(width_, std::max(height_, pageHeight));

@@ -217,6 +217,12 @@ TEST_F(RunOptionPage, ALowPageScrollsItsColumn)
     auto* resolutions = control<QComboBox>(CScriptWizardDlg::ResolutionListId);
     const int chosen = resolutions->currentIndex();
     const QPoint at = resolutions->rect().center();
+    // As the application does for a wheel turn from the window system, which a sent event is not: a
+    // widget that takes the focus from the wheel gets it first. Focus counts in the active window.
+    parent.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    if ((resolutions->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+        resolutions->setFocus(Qt::MouseFocusReason);
     QWheelEvent down(at, resolutions->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(resolutions, &down);
     EXPECT_EQ(resolutions->currentIndex(), chosen);
