@@ -905,11 +905,17 @@ const Runaway runaways[] = {
 INSTANTIATE_TEST_SUITE_P(Limits, RunawayScript, testing::ValuesIn(runaways),
     [](const testing::TestParamInfo<Runaway>& info) { return std::string(info.param.name); });
 
+// Only the memory cap ends the script: no time limit, which a slow machine would reach first.
+void capOnly(Engine& engine, std::size_t cap)
+{
+    engine.setTimeout(0);
+    engine.setMemoryLimit(cap);
+}
+
 TEST(Engine, MemoryCapIsCatchableAndGivesItsBytesBack)
 {
     Engine engine;
-    engine.setTimeout(0);
-    engine.setMemoryLimit(20 << 20);
+    capOnly(engine, 20 << 20);
     // Out of memory is a run-time error like any other; dropping the strings frees the account.
     ASSERT_TRUE(engine.addCode("On Error Resume Next\ns = String(4000000, \"a\")\nDim a(9)\nFor i = 0 To 9\n"
                                " a(i) = s & i\nNext\ne = Err.Number\nErase a\nErr.Clear\nDim b(2)\nFor i = 0 To 2\n"
@@ -944,8 +950,7 @@ TEST_P(MemoryCap, HoldsWhatTheHeapReallyHolds)
 {
     constexpr std::size_t cap = 8 << 20;
     Engine engine;
-    engine.setTimeout(0);
-    engine.setMemoryLimit(cap);
+    capOnly(engine, cap);
     const std::size_t before = heapInUse();
     EXPECT_FALSE(engine.addCode(GetParam().code));
     const std::size_t held = heapInUse() - before;
@@ -972,8 +977,7 @@ TEST_P(FreeingAtTheCap, NeedsNoRoomAndGivesTheRoomBack)
 {
     constexpr std::size_t cap = 24 << 20;
     Engine engine;
-    engine.setTimeout(0);
-    engine.setMemoryLimit(cap);
+    capOnly(engine, cap);
     const std::size_t before = heapInUse();
     ASSERT_TRUE(engine.addCode(std::string("On Error Resume Next\nReDim big(1000000)\nbig(1000000) = 1\nDim h(3)\nc = Array()\n"
                                            "Do\n c = Array(c)\nLoop Until Err.Number <> 0\nFor i = 0 To 3\n h(i) = CStr(i)\nNext\n"
@@ -1020,8 +1024,7 @@ TEST(Engine, WhatAStatementAtTheCapLeaves)
     };
     for (const Case& c : cases) {
         Engine engine;
-        engine.setTimeout(0);
-        engine.setMemoryLimit(1 << 20);
+        capOnly(engine, 1 << 20);
         ASSERT_TRUE(engine.addCode(std::string("Dim f, g(3)\nSub Fill()\n On Error Resume Next\n Do\n  f = Array(f)\n"
                                                " Loop Until Err.Number <> 0\n For i = 0 To 3\n  g(i) = CStr(i)\n Next\n"
                                                " Err.Clear\nEnd Sub\n"
