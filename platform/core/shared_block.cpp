@@ -1,11 +1,12 @@
-// Named shared memory blocks over shm_open and mmap.
+// Named shared blocks over shm_open and mmap, with the lifetime of a named file mapping.
 #include "platform/core/shared_block.h"
 
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,9 +18,35 @@ namespace platform {
 
 namespace {
 
-// A creator sizes the block right after creating it; an opener that finds it still empty waits this
-// long before concluding the creator died and sizing it itself.
-constexpr int kSizeWaitMs = 500;
+// A block's lifetime is kept in open-file-description locks on its own descriptor, which the kernel
+// drops when a process ends however it ends. Every process that maps the block holds a shared lock on
+// the use byte; whoever opens or lets go of the block holds the gate byte, so that deciding "nobody
+// maps it" and acting on it is one step.
+constexpr off_t kGateByte = 0;
+constexpr off_t kUseByte = 1;
+
+enum class Lock { Free, Held, Failed };
+
+Lock lockByte(int fd, off_t byte, short type, bool wait)
+{
+    struct flock request {};
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    request.l_start = byte;
+    request.l_len = 1;
+    int result;
+    do {
+        result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &request);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return Lock::Free;
+    return errno == EAGAIN || errno == EACCES ? Lock::Held : Lock::Failed;
+}
+
+void unlockByte(int fd, off_t byte)
+{
+    lockByte(fd, byte, F_UNLCK, false);
+}
 
 std::string shmName(const std::string& name)
 {
@@ -29,54 +56,19 @@ std::string shmName(const std::string& name)
     return shm;
 }
 
-off_t currentSize(int fd)
+// Another account could plant the name first: a block we do not own alone would let it read and write
+// what we map, or kill us by truncating it under our mapping, so the check is made on the open
+// descriptor itself.
+bool isOurs(const struct stat& st)
 {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-// The size of a block another process created, once that process has sized it. A block left empty
-// (its creator died between creating and sizing it) is sized here when `size` is given.
-off_t waitForSize(int fd, std::size_t size)
+SharedBlockError openError(int error)
 {
-    for (int waited = 0;; ++waited) {
-        ::flock(fd, LOCK_EX);
-        off_t current = currentSize(fd);
-        if (current == 0 && size > 0 && waited >= kSizeWaitMs) {
-            if (::ftruncate(fd, static_cast<off_t>(size)) == 0)
-                current = static_cast<off_t>(size);
-        }
-        ::flock(fd, LOCK_UN);
-        if (current != 0 || waited >= kSizeWaitMs)
-            return current;
-        ::usleep(1000);
-    }
-}
-
-// Opens an existing block; `why` is None on success, else the reason. Another account could plant
-// the name first: a block we do not own alone would let it read and write what we map, or kill us
-// by truncating it under our mapping, so the check is made on the open descriptor itself.
-UniqueFd openOurs(const std::string& shm, SharedBlockError& why)
-{
-    const int raw = ::shm_open(shm.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (raw < 0) {
-        why = errno == ENOENT                                      ? SharedBlockError::Missing
-              : errno == ELOOP || errno == EACCES || errno == EPERM ? SharedBlockError::Refused
-                                                                     : SharedBlockError::Failed;
-        return {};
-    }
-    UniqueFd fd(raw);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        why = SharedBlockError::Failed;
-        return {};
-    }
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-        why = SharedBlockError::Refused;
-        return {};
-    }
-    why = SharedBlockError::None;
-    return fd;
+    return error == ENOENT                                       ? SharedBlockError::Missing
+           : error == ELOOP || error == EACCES || error == EPERM ? SharedBlockError::Refused
+                                                                  : SharedBlockError::Failed;
 }
 
 void* mapShared(int fd, std::size_t size)
@@ -85,10 +77,86 @@ void* mapShared(int fd, std::size_t size)
     return data == MAP_FAILED ? nullptr : data;
 }
 
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    auto operator<=>(const FileId&) const = default;
+};
+
 }  // namespace
 
-SharedBlock::SharedBlock(std::string name, void* data, std::size_t size, bool created)
-    : name_(std::move(name)), data_(data), size_(size), created_(created)
+// This process's use of one block: its descriptor holds the shared lock on the use byte while any view
+// of the process maps the block. The last view of the last process removes the name.
+class BlockUse {
+public:
+    BlockUse(UniqueFd fd, FileId id, std::string shm) : fd_(std::move(fd)), id_(id), shm_(std::move(shm)) {}
+    ~BlockUse();
+    BlockUse(const BlockUse&) = delete;
+    BlockUse& operator=(const BlockUse&) = delete;
+
+    int fd() const { return fd_.get(); }
+
+    // The live use of this process for the block `id`, if any.
+    static std::shared_ptr<BlockUse> find(FileId id);
+    static void enter(const std::shared_ptr<BlockUse>& use);
+
+private:
+    // Never destroyed: views kept in other statics let go of their blocks during exit.
+    static std::mutex& mutex()
+    {
+        static auto* m = new std::mutex;
+        return *m;
+    }
+    static std::map<FileId, std::weak_ptr<BlockUse>>& uses()
+    {
+        static auto* map = new std::map<FileId, std::weak_ptr<BlockUse>>;
+        return *map;
+    }
+
+    UniqueFd fd_;
+    FileId id_;
+    std::string shm_;
+};
+
+std::shared_ptr<BlockUse> BlockUse::find(FileId id)
+{
+    std::lock_guard lock(mutex());
+    const auto it = uses().find(id);
+    return it == uses().end() ? nullptr : it->second.lock();
+}
+
+void BlockUse::enter(const std::shared_ptr<BlockUse>& use)
+{
+    std::lock_guard lock(mutex());
+    uses()[use->id_] = use;
+}
+
+BlockUse::~BlockUse()
+{
+    {
+        std::lock_guard lock(mutex());
+        const auto it = uses().find(id_);
+        if (it != uses().end() && it->second.expired())
+            uses().erase(it);
+    }
+    if (lockByte(fd(), kGateByte, F_WRLCK, true) != Lock::Free)
+        return;
+    struct stat st {};
+    // Our shared lock turns exclusive only when no other process holds one.
+    if (::fstat(fd(), &st) == 0 && st.st_nlink > 0 && lockByte(fd(), kUseByte, F_WRLCK, false) == Lock::Free) {
+        struct stat named {};
+        const int raw = ::shm_open(shm_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+        if (raw >= 0) {
+            UniqueFd check(raw);
+            if (::fstat(check.get(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+                ::shm_unlink(shm_.c_str());
+        }
+    }
+    // Closing the descriptor drops both locks.
+}
+
+SharedBlock::SharedBlock(std::string name, void* data, std::size_t size, bool created, std::shared_ptr<BlockUse> use)
+    : use_(std::move(use)), name_(std::move(name)), data_(data), size_(size), created_(created)
 {
 }
 
@@ -96,6 +164,85 @@ SharedBlock::~SharedBlock()
 {
     if (data_)
         ::munmap(data_, size_);
+}
+
+std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::size_t size, bool create,
+                                              SharedBlockError& why)
+{
+    const std::string shm = shmName(name);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int raw = ::shm_open(shm.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+        if (raw < 0) {
+            why = openError(errno);
+            return nullptr;
+        }
+        UniqueFd fd(raw);
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) {
+            why = SharedBlockError::Failed;
+            return nullptr;
+        }
+        if (!isOurs(st)) {
+            why = SharedBlockError::Refused;
+            return nullptr;
+        }
+        if (lockByte(fd.get(), kGateByte, F_WRLCK, true) != Lock::Free) {
+            why = SharedBlockError::Failed;
+            return nullptr;
+        }
+        const int gate = fd.get();
+        // The last user removed the name while we waited at the gate: open whatever has the name now.
+        if (::fstat(gate, &st) != 0 || st.st_nlink == 0)
+            continue;
+        const FileId id{st.st_dev, st.st_ino};
+        std::shared_ptr<BlockUse> use = BlockUse::find(id);
+        bool created = false;
+        if (!use) {
+            const Lock others = lockByte(gate, kUseByte, F_WRLCK, false);
+            if (others == Lock::Failed) {
+                unlockByte(gate, kGateByte);
+                why = SharedBlockError::Failed;
+                return nullptr;
+            }
+            if (others == Lock::Free) {
+                // Nobody maps it: what it holds is left from processes that have gone.
+                if (!create) {
+                    ::shm_unlink(shm.c_str());
+                    why = SharedBlockError::Missing;
+                    return nullptr;
+                }
+                if (::ftruncate(gate, 0) != 0 || ::ftruncate(gate, static_cast<off_t>(size)) != 0) {
+                    ::shm_unlink(shm.c_str());
+                    why = SharedBlockError::Failed;
+                    return nullptr;
+                }
+                st.st_size = static_cast<off_t>(size);
+                created = true;
+            }
+            // Turning our exclusive lock shared, or joining the other users' shared locks.
+            if (lockByte(gate, kUseByte, F_RDLCK, false) != Lock::Free) {
+                unlockByte(gate, kGateByte);
+                why = SharedBlockError::Failed;
+                return nullptr;
+            }
+            use = std::make_shared<BlockUse>(std::move(fd), id, shm);
+            BlockUse::enter(use);
+        }
+        const std::size_t existing = static_cast<std::size_t>(st.st_size);
+        std::unique_ptr<SharedBlock> block;
+        if (existing == 0 || (create && existing < size)) {
+            why = SharedBlockError::Refused;
+        } else if (void* data = mapShared(gate, create ? size : existing)) {
+            why = SharedBlockError::None;
+            block.reset(new SharedBlock(name, data, create ? size : existing, created, use));
+        } else {
+            why = SharedBlockError::Failed;
+        }
+        unlockByte(gate, kGateByte);
+        return block;
+    }
+    why = SharedBlockError::Failed;
+    return nullptr;
 }
 
 std::unique_ptr<SharedBlock> SharedBlock::createOrOpen(const std::string& name, std::size_t size,
@@ -106,47 +253,7 @@ std::unique_ptr<SharedBlock> SharedBlock::createOrOpen(const std::string& name, 
     why = SharedBlockError::Failed;
     if (name.empty() || size == 0)
         return nullptr;
-    const std::string shm = shmName(name);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        // O_EXCL decides who creates: exactly one process sizes the new block.
-        int raw = ::shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (raw >= 0) {
-            UniqueFd fd(raw);
-            ::flock(fd.get(), LOCK_EX);
-            const bool sized = ::ftruncate(fd.get(), static_cast<off_t>(size)) == 0;
-            ::flock(fd.get(), LOCK_UN);
-            if (!sized) {
-                ::shm_unlink(shm.c_str());
-                return nullptr;
-            }
-            void* data = mapShared(fd.get(), size);
-            if (!data)
-                return nullptr;
-            why = SharedBlockError::None;
-            return std::unique_ptr<SharedBlock>(new SharedBlock(name, data, size, true));
-        }
-        if (errno != EEXIST)
-            return nullptr;
-        UniqueFd fd = openOurs(shm, why);
-        if (!fd.valid()) {
-            if (why == SharedBlockError::Missing)
-                continue;  // unlinked between the two opens: try to create it again
-            return nullptr;
-        }
-        const off_t existing = waitForSize(fd.get(), size);
-        if (existing < static_cast<off_t>(size)) {
-            why = SharedBlockError::Refused;
-            return nullptr;
-        }
-        void* data = mapShared(fd.get(), size);
-        if (!data) {
-            why = SharedBlockError::Failed;
-            return nullptr;
-        }
-        return std::unique_ptr<SharedBlock>(new SharedBlock(name, data, size, false));
-    }
-    why = SharedBlockError::Failed;
-    return nullptr;
+    return open(name, size, true, why);
 }
 
 std::unique_ptr<SharedBlock> SharedBlock::openExisting(const std::string& name, SharedBlockError* error)
@@ -156,20 +263,7 @@ std::unique_ptr<SharedBlock> SharedBlock::openExisting(const std::string& name, 
     why = SharedBlockError::Missing;
     if (name.empty())
         return nullptr;
-    UniqueFd fd = openOurs(shmName(name), why);
-    if (!fd.valid())
-        return nullptr;
-    const off_t size = waitForSize(fd.get(), 0);
-    if (size <= 0) {
-        why = SharedBlockError::Refused;
-        return nullptr;
-    }
-    void* data = mapShared(fd.get(), static_cast<std::size_t>(size));
-    if (!data) {
-        why = SharedBlockError::Failed;
-        return nullptr;
-    }
-    return std::unique_ptr<SharedBlock>(new SharedBlock(name, data, static_cast<std::size_t>(size), false));
+    return open(name, 0, false, why);
 }
 
 bool SharedBlock::unlink(const std::string& name)

@@ -17,9 +17,12 @@ enum class SharedBlockError {
     Failed,   // the system refused to create, size or map it
 };
 
-// A mapping of a named block, scoped by the instance (shm_open + mmap, mode 0600). The first
-// process to open a name creates it zero-filled with the given size. Dropping the object unmaps
-// this view only; the block lives on while any process maps it.
+class BlockUse;
+
+// A mapping of a named block, scoped by the instance (shm_open + mmap, mode 0600). Like a named file
+// mapping, a block lasts while any process maps it: the first opener creates it zero-filled with the
+// given size, and once no process maps it any more (its last one ended, or was killed) the next
+// opener gets it new again. Dropping the object unmaps this view only.
 class PLATFORM_API SharedBlock {
 public:
     // Opens the block, creating it with `size` bytes when it does not exist yet. An existing block
@@ -27,8 +30,8 @@ public:
     // bytes long; else it is refused. nullptr on failure, with the reason in `error` when given.
     static std::unique_ptr<SharedBlock> createOrOpen(const std::string& name, std::size_t size,
                                                      SharedBlockError* error = nullptr);
-    // Opens an existing block only (whole size), checked as above; nullptr when it does not exist or
-    // is refused.
+    // Opens an existing block only (whole size), checked as above; nullptr when no process maps it or
+    // it is refused.
     static std::unique_ptr<SharedBlock> openExisting(const std::string& name, SharedBlockError* error = nullptr);
     // Removes the name (tests and clean-up); mappings stay valid.
     static bool unlink(const std::string& name);
@@ -43,8 +46,11 @@ public:
     const std::string& name() const { return name_; }
 
 private:
-    SharedBlock(std::string name, void* data, std::size_t size, bool created);
+    SharedBlock(std::string name, void* data, std::size_t size, bool created, std::shared_ptr<BlockUse> use);
+    static std::unique_ptr<SharedBlock> open(const std::string& name, std::size_t size, bool create,
+                                             SharedBlockError& why);
 
+    std::shared_ptr<BlockUse> use_;  // this process's claim on the block, shared by its views
     std::string name_;
     void* data_;
     std::size_t size_;

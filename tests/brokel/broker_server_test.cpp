@@ -460,7 +460,6 @@ TEST_F(BrokerTest, RegistrationSwitchesRecordTheEntryWithoutServing)
     EXPECT_EQ(platform::RegistryKey(localServer).getString("@"),
               std::filesystem::canonical(zt::test::brokelProgram()).string());
     EXPECT_EQ(zt::test::brokerPid(), -1);
-    EXPECT_NE(platform::SharedBlock::openExisting(plinth::vcamBlockName(0)), nullptr);
 
     EXPECT_EQ(runBrokel({"-unregserver"}, 5000), 0);
     EXPECT_FALSE(platform::RegistryKey(localServer).exists());

@@ -2,9 +2,12 @@
 #include "host/host_window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include <QAction>
@@ -276,33 +279,117 @@ TEST(Zthost, StartsAndOpensAnExportFromTheCommandLine)
     EXPECT_EQ(host.wait(0), std::nullopt) << "the host ended by itself";
 }
 
+// zthost opening the viewer with its work folder `work`, as the README's start does; it tells when its
+// preview has drawn the first frame.
+std::unique_ptr<zt::test::ChildProcess> startViewer(const fs::path& work)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    ::setenv("ZT_FIRST_FRAME_NOTICE", "1", 1);
+    auto host = std::make_unique<zt::test::ChildProcess>(
+        std::vector<std::string>{ zt::test::helperProgram("zthost"), "--open", "ZTAllFormatView" });
+    ::unsetenv("ZT_FIRST_FRAME_NOTICE");
+    fs::current_path(before);
+    return host;
+}
+
+// The host's lines until its preview drew the first frame (the last line then), or until 60 s passed.
+std::vector<std::string> linesUntilFirstFrame(zt::test::ChildProcess& host)
+{
+    std::vector<std::string> lines;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto line = host.readLine(1000);
+        if (!line) {
+            if (host.wait(0))
+                break;
+            continue;
+        }
+        lines.push_back(*line);
+        if (*line == "first frame drawn")
+            break;
+    }
+    return lines;
+}
+
+bool drewFirstFrame(const std::vector<std::string>& lines)
+{
+    return !lines.empty() && lines.back() == "first frame drawn";
+}
+
+fs::path viewerWork(const zt::test::TestEnv& env)
+{
+    const fs::path work = env.root() / "work";
+    fs::create_directories(work);
+    fs::copy(fs::path(ZT_SAMPLE_DIR) / "viewer", work, fs::copy_options::recursive | fs::copy_options::skip_existing);
+    return work;
+}
+
+// Another tool on the simulated sensor: its output lines, or nullopt when it failed.
+std::optional<std::vector<std::string>> sensorTool(std::vector<std::string> args)
+{
+    args.insert(args.begin(), zt::test::helperProgram("zt_sim_sensor_helper"));
+    zt::test::ChildProcess tool(args);
+    std::vector<std::string> lines;
+    while (const auto line = tool.readLine(20000))
+        lines.push_back(*line);
+    const auto code = tool.wait(20000);
+    if (!code || *code != 0)
+        return std::nullopt;
+    return lines;
+}
+
 // A first start as a user makes it (a fresh instance, in a copy of the viewer's sample folder): the
 // broker starts, the simulated sensor streams and the preview draws a frame.
 TEST(Zthost, OpensTheViewerAndDrawsItsFirstFrame)
 {
     zt::test::TestEnv env;
-    const fs::path work = env.root() / "work";
-    fs::create_directories(work);
-    fs::copy(fs::path(ZT_SAMPLE_DIR) / "viewer", work, fs::copy_options::recursive);
-    const fs::path before = fs::current_path();
-    fs::current_path(work);
-    ::setenv("ZT_FIRST_FRAME_NOTICE", "1", 1);
-    zt::test::ChildProcess host({zt::test::helperProgram("zthost"), "--open", "ZTAllFormatView"});
-    ::unsetenv("ZT_FIRST_FRAME_NOTICE");
-    fs::current_path(before);
-    ASSERT_TRUE(host.started());
-    std::vector<std::string> lines;
-    while (const auto line = host.readLine(30000)) {
-        lines.push_back(*line);
-        if (*line == "first frame drawn")
-            break;
-    }
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "first frame drawn");
+    const auto host = startViewer(viewerWork(env));
+    ASSERT_TRUE(host->started());
+    const std::vector<std::string> lines = linesUntilFirstFrame(*host);
+    EXPECT_TRUE(drewFirstFrame(lines));
     const auto opened = std::find_if(lines.begin(), lines.end(),
                                      [](const std::string& l) { return l.rfind("ZTAllFormatView = ", 0) == 0; });
     ASSERT_NE(opened, lines.end());
     EXPECT_NE(*opened, "ZTAllFormatView = 0 (0x0)") << "the viewer did not start";
+}
+
+// A start meets the sensor as an earlier session left it: another output size and format, lens shading
+// on. The preview comes either way. Once the earlier session has ended (here: killed, the hardest way)
+// nothing of it is left; while another process keeps the sensor, the start-up file sets what the
+// preview depends on.
+TEST(Zthost, DrawsThePreviewWhateverAnEarlierSessionLeftInTheSensor)
+{
+    struct Case {
+        const char* name;
+        bool earlierHostEnded;  // else another process keeps the sensor through the start
+    };
+    for (const Case& c : { Case{ "the earlier host ended", true }, Case{ "another process keeps the sensor", false } }) {
+        SCOPED_TRACE(c.name);
+        zt::test::TestEnv env;
+        const fs::path work = viewerWork(env);
+        std::unique_ptr<zt::test::ChildProcess> earlier;
+        if (c.earlierHostEnded) {
+            earlier = startViewer(work);
+            ASSERT_TRUE(drewFirstFrame(linesUntilFirstFrame(*earlier)));
+        } else {
+            earlier = std::make_unique<zt::test::ChildProcess>(
+                std::vector<std::string>{ zt::test::helperProgram("zt_sim_sensor_helper"), "hold" });
+            ASSERT_EQ(earlier->readLine(20000), "ready");
+        }
+        // 1920 x 1080 as the sample panel sets it, 8-bit Bayer, lens shading on.
+        ASSERT_TRUE(sensorTool({ "write", "42", "3808", "7", "3809", "80", "380a", "4", "380b", "38", "4300", "1",
+            "5200", "1" }));
+        if (c.earlierHostEnded)
+            earlier.reset();
+
+        const auto host = startViewer(work);
+        EXPECT_TRUE(drewFirstFrame(linesUntilFirstFrame(*host))) << "no preview";
+        const auto sensor = sensorTool({ "read", "42", "3808", "3809", "380a", "380b", "4300", "4301", "5200" });
+        ASSERT_TRUE(sensor);
+        const std::vector<std::string> expected{ "2", "80", "1", "e0", "0", "0", c.earlierHostEnded ? "0" : "1" };
+        EXPECT_EQ(*sensor, expected) << "640 x 480 YUV, and lens shading as the sensor's last user left it";
+    }
 }
 
 }  // namespace

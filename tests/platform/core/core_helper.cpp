@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/core/messages.h"
 #include "platform/core/settings.h"
@@ -32,7 +33,8 @@ private:
 
 int usage()
 {
-    std::fprintf(stderr, "usage: zt_platform_core_helper block-add NAME SIZE | broadcast-recv NAME MS |"
+    std::fprintf(stderr, "usage: zt_platform_core_helper block-add NAME SIZE | block-hold NAME SIZE VALUE |"
+                         " broadcast-recv NAME MS |"
                          " broadcast-send NAME W L | message-id NAME | registry-set KEY VALUE DATA |"
                          " registry-get KEY VALUE\n");
     return 64;
@@ -53,6 +55,18 @@ int main(int argc, char** argv)
         auto* words = static_cast<std::atomic<std::uint32_t>*>(block->data());
         words[1].store(words[0].load() + 1);
         return block->created() ? 10 : 11;
+    }
+    if (command == "block-hold" && argc == 5) {
+        // word 0 = VALUE, then the block stays mapped until the test kills this process.
+        auto block = platform::SharedBlock::createOrOpen(argv[2], std::strtoul(argv[3], nullptr, 0));
+        if (!block)
+            return 2;
+        static_cast<std::atomic<std::uint32_t>*>(block->data())[0].store(std::strtoul(argv[4], nullptr, 0));
+        std::printf("ready %d\n", block->created() ? 1 : 0);
+        std::fflush(stdout);
+        for (int i = 0; i < 600; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return 0;
     }
     if (command == "broadcast-recv" && argc == 4) {
         Receiver receiver(platform::registerWindowMessage(argv[2]));

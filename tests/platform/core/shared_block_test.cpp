@@ -61,7 +61,8 @@ TEST(SharedBlock, FirstOpenerCreatesZeroFilledAndViewsShareMemory)
 TEST(SharedBlock, RefusesWhatCannotBeMappedSafely)
 {
     zt::test::TestEnv env;
-    ASSERT_TRUE(SharedBlock::createOrOpen("small", 64));
+    const auto small = SharedBlock::createOrOpen("small", 64);
+    ASSERT_TRUE(small);
     EXPECT_FALSE(SharedBlock::createOrOpen("small", 65)) << "an existing block smaller than asked";
     EXPECT_FALSE(SharedBlock::openExisting("missing"));
     EXPECT_FALSE(SharedBlock::createOrOpen("", 64));
@@ -142,7 +143,8 @@ TEST(SharedBlock, TellsAMissingBlockFromARefusedOne)
     platform::SharedBlockError error = platform::SharedBlockError::None;
     EXPECT_FALSE(SharedBlock::openExisting("missing", &error));
     EXPECT_EQ(error, platform::SharedBlockError::Missing);
-    ASSERT_TRUE(SharedBlock::createOrOpen("small", 64, &error));
+    const auto small = SharedBlock::createOrOpen("small", 64, &error);
+    ASSERT_TRUE(small);
     EXPECT_EQ(error, platform::SharedBlockError::None);
     EXPECT_FALSE(SharedBlock::createOrOpen("small", 65, &error));
     EXPECT_EQ(error, platform::SharedBlockError::Refused) << "an existing block smaller than asked";
@@ -162,24 +164,95 @@ TEST(SharedBlock, UnlinkKeepsMappingsAndTheNextOpenerStartsAfresh)
     EXPECT_EQ(words(*fresh)[0], 0u);
 }
 
-TEST(SharedBlock, ABlockLeftEmptyByADeadCreatorIsSizedByTheNextOpener)
+TEST(SharedBlock, ANameLeftByADeadCreatorIsNewToTheNextOpener)
 {
     zt::test::TestEnv env;
-    // What a creator that died between creating and sizing the block leaves behind.
+    // What a creator that died before sizing the block leaves behind: a name nobody maps.
     const std::string shm = scoped("/", "orphan");
     const int fd = ::shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    EXPECT_FALSE(SharedBlock::openExisting("orphan")) << "an empty block has nothing to map";
+    platform::SharedBlockError error = platform::SharedBlockError::None;
+    EXPECT_FALSE(SharedBlock::openExisting("orphan", &error));
+    EXPECT_EQ(error, platform::SharedBlockError::Missing);
     auto block = SharedBlock::createOrOpen("orphan", 256);
     ASSERT_TRUE(block);
-    EXPECT_FALSE(block->created());
+    EXPECT_TRUE(block->created());
     EXPECT_EQ(block->size(), 256u);
     words(*block)[63] = 5;
     auto whole = SharedBlock::openExisting("orphan");
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->size(), 256u);
     EXPECT_EQ(words(*whole)[63], 5u);
+}
+
+TEST(SharedBlock, GoesWithTheLastViewOfThisProcess)
+{
+    zt::test::TestEnv env;
+    auto first = SharedBlock::createOrOpen("block", 64);
+    ASSERT_TRUE(first);
+    auto second = SharedBlock::openExisting("block");
+    ASSERT_TRUE(second);
+    words(*first)[2] = 9;
+    first.reset();
+    EXPECT_EQ(words(*second)[2], 9u) << "a view left keeps the block";
+    auto third = SharedBlock::createOrOpen("block", 64);
+    ASSERT_TRUE(third);
+    EXPECT_FALSE(third->created());
+    EXPECT_EQ(words(*third)[2], 9u);
+
+    second.reset();
+    third.reset();
+    struct stat st {};
+    EXPECT_NE(::stat(scoped("/dev/shm/", "block").c_str(), &st), 0) << "the name is removed with the block";
+    EXPECT_FALSE(SharedBlock::openExisting("block"));
+    auto fresh = SharedBlock::createOrOpen("block", 64);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->created());
+    EXPECT_EQ(words(*fresh)[2], 0u);
+}
+
+// Another process's block lasts exactly while some process maps it, however that process ends.
+TEST(SharedBlock, LastsWhileAnyProcessMapsIt)
+{
+    enum class End { Exits, Killed };
+    struct Case {
+        const char* name;
+        End end;
+        bool testMapsIt;  // the test maps the block while the helper ends
+    };
+    const Case cases[] = {
+        {"helper exits, nobody else maps it", End::Exits, false},
+        {"helper is killed, nobody else maps it", End::Killed, false},
+        {"helper is killed while the test maps it", End::Killed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::test::TestEnv env;
+        const std::string program = zt::test::helperProgram("zt_platform_core_helper");
+        std::unique_ptr<SharedBlock> kept;
+        if (c.end == End::Exits) {
+            zt::test::ChildProcess helper({program, "block-add", "life", "256"});
+            ASSERT_TRUE(helper.started());
+            const auto code = helper.wait(20000);
+            ASSERT_TRUE(code);
+            ASSERT_EQ(*code, 10) << "the helper created the block";
+        } else {
+            zt::test::ChildProcess helper({program, "block-hold", "life", "256", "77"});
+            ASSERT_TRUE(helper.started());
+            EXPECT_EQ(helper.readLine(20000), "ready 1");
+            if (c.testMapsIt) {
+                kept = SharedBlock::openExisting("life");
+                ASSERT_TRUE(kept);
+                EXPECT_EQ(words(*kept)[0], 77u);
+            }
+        }  // dropping a running helper kills it
+        auto block = SharedBlock::createOrOpen("life", 256);
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->created(), !c.testMapsIt);
+        EXPECT_EQ(words(*block)[0], c.testMapsIt ? 77u : 0u);
+        EXPECT_EQ(words(*block)[1], 0u);
+    }
 }
 
 TEST(SharedBlock, ConcurrentOpenersAgreeOnOneCreator)
@@ -205,30 +278,29 @@ TEST(SharedBlock, ConcurrentOpenersAgreeOnOneCreator)
 
 TEST(SharedBlock, TwoProcessesMeetInOneBlock)
 {
-    struct Case {
-        const char* name;
-        bool testCreatesFirst;
-    };
-    for (const Case& c : {Case{"test process first", true}, Case{"helper first", false}}) {
-        SCOPED_TRACE(c.name);
-        zt::test::TestEnv env;
-        std::unique_ptr<SharedBlock> block;
-        if (c.testCreatesFirst) {
-            block = SharedBlock::createOrOpen("meeting", 256);
-            ASSERT_TRUE(block);
-            words(*block)[0] = 41;
-        }
-        zt::test::ChildProcess helper({zt::test::helperProgram("zt_platform_core_helper"), "block-add", "meeting", "256"});
+    zt::test::TestEnv env;
+    const std::string program = zt::test::helperProgram("zt_platform_core_helper");
+    {
+        // The test creates, the helper opens.
+        auto block = SharedBlock::createOrOpen("meeting", 256);
+        ASSERT_TRUE(block);
+        words(*block)[0] = 41;
+        zt::test::ChildProcess helper({program, "block-add", "meeting", "256"});
         ASSERT_TRUE(helper.started());
         const auto code = helper.wait(20000);
         ASSERT_TRUE(code);
-        EXPECT_EQ(*code, c.testCreatesFirst ? 11 : 10) << "the helper's view of who created the block";
-        if (!c.testCreatesFirst) {
-            block = SharedBlock::createOrOpen("meeting", 256);
-            ASSERT_TRUE(block);
-            EXPECT_FALSE(block->created());
-        }
-        EXPECT_EQ(words(*block)[1], c.testCreatesFirst ? 42u : 1u);
+        EXPECT_EQ(*code, 11) << "the helper's view of who created the block";
+        EXPECT_EQ(words(*block)[1], 42u);
+    }
+    {
+        // The helper creates, the test opens.
+        zt::test::ChildProcess helper({program, "block-hold", "meeting", "256", "5"});
+        ASSERT_TRUE(helper.started());
+        EXPECT_EQ(helper.readLine(20000), "ready 1");
+        auto block = SharedBlock::createOrOpen("meeting", 256);
+        ASSERT_TRUE(block);
+        EXPECT_FALSE(block->created());
+        EXPECT_EQ(words(*block)[0], 5u);
     }
 }
 
