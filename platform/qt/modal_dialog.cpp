@@ -9,8 +9,8 @@ namespace platform {
 
 int runModal(QDialog& dialog)
 {
-    // An application-modal dialog would block every other window, the ones it opens for the user to
-    // work with among them; a window-modal one blocks the windows it stands above: its owner's.
+    // Application-modal would block every other window, among them those the dialog opens for the user
+    // to work with; the original platform disables the owner only.
     dialog.setWindowModality(Qt::WindowModal);
     QWidget* owner = dialog.parentWidget() ? nullptr : QApplication::activeWindow();
     if (owner && owner != &dialog && owner->windowHandle()) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QListWidget>
@@ -127,11 +128,12 @@ TEST_F(ModalRegisterControl, WindowsItOpensTakeInputWhileItRuns)
         const char* entry;
         const char* window;
         const char* title;
+        bool sample;
     } opened[] = {
-        {"Output Size", false, "Sample -QVGA", "1000", "SimSensorQVGA v1.0.6"},
-        {"Gamma", false, "Function Ctrl", "2000", "ZT Gamma 1.2.2"},
-        {"Test Pattern", false, "Help -Colour bars", "1004", ""},
-        {"Output Size", true, "Register Read Once", "1003", "Register Monitoring"},
+        {"Output Size", false, "Sample -QVGA", "1000", "SimSensorQVGA v1.0.6", true},
+        {"Gamma", false, "Function Ctrl", "2000", "ZT Gamma 1.2.2", false},
+        {"Test Pattern", false, "Help -Colour bars", "1004", "", false},
+        {"Output Size", true, "Register Read Once", "1003", "Register Monitoring", false},
     };
     whileModal([&](QWidget& dialog) {
         click(*callerButton, callerButton->rect().center());
@@ -143,7 +145,7 @@ TEST_F(ModalRegisterControl, WindowsItOpensTakeInputWhileItRuns)
             QPointer<QWidget> window;
             ASSERT_TRUE(zt::test::pumpUntil([&] { return (window = shownWindow(o.window, o.title)) != nullptr; }));
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-            if (o.window == std::string("1000")) {
+            if (o.sample) {
                 // The sample's only function: the lines of the file, sent with a double click.
                 auto* functions = window->findChild<QTreeWidget*>("1005");
                 ASSERT_NE(functions, nullptr);
@@ -161,7 +163,7 @@ TEST_F(ModalRegisterControl, WindowsItOpensTakeInputWhileItRuns)
             EXPECT_EQ(QApplication::activeModalWidget(), &dialog) << "the register control still runs";
         }
     });
-    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
 }
 
 TEST_F(ModalRegisterControl, ItsSampleWindowsGoWithItAndTheImageControlDialogsStay)
