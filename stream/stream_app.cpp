@@ -1,6 +1,7 @@
 // The stream player program: extracts the stream appended to itself and plays it.
 #include <QApplication>
 
+#include "platform/qt/modal_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "stream/stream_player_dlg.h"
 
@@ -11,6 +12,6 @@ int main(int argc, char** argv)
     stream::StreamPlayerDlg dialog;
     if (!dialog.OnInitDialog())
         return 1;
-    dialog.exec();
+    platform::runModal(dialog);
     return 0;
 }

@@ -45,6 +45,10 @@ CFuncCtrlDlg* CFuncCtrlDlg::CreateOwned(platform::WindowHandle caller, const std
 {
     auto* dialog = new CFuncCtrlDlg(nullptr, file, displayFlag);
     dialog->owner_ = caller;
+    // Its parent is the desktop, its owner the caller's window: it stands above that window, is never
+    // blocked by it running modally, and goes when it is destroyed.
+    if (QWidget* owner = caller ? platform::widgetFromHandle(caller) : nullptr)
+        dialog->setParent(owner->window(), dialog->windowFlags());
     dialog->initialise(0);
     return dialog;
 }

@@ -20,8 +20,9 @@ public:
     static constexpr char kVersion[] = " v1.0.6";
 
     // The dialog's lifetime is its window's: it is deleted when its window is closed or destroyed
-    // (and with its parent window).
+    // (and with its parent or owner window).
     static CFuncCtrlDlg* CreateTopLevel(const std::string& file);
+    // A top-level window owned by the caller's window.
     static CFuncCtrlDlg* CreateOwned(platform::WindowHandle caller, const std::string& file, int displayFlag);
     static CFuncCtrlDlg* CreateModeless(QWidget* parent, const std::string& file, int displayFlag, int mode);
 

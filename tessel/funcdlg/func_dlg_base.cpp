@@ -87,6 +87,9 @@ void FuncDlgBase::makeChild()
 void FuncDlgBase::makeTopLevel()
 {
     topLevel_ = true;
+    // Without a parent it is a top-level window already, and keeps the owner it was made with.
+    if (!parent_)
+        return;
     const bool shown = isVisible();
     setParent(parent_, windowFlags() | Qt::Dialog);
     if (shown)

@@ -62,6 +62,7 @@ public:
     bool busy() const { return busy_ > 0; }
 
     // Makes the dialog a child of its parent (top-level flag 0), or a top-level window owned by it.
+    // Without a parent only the flag changes.
     void makeChild();
     void makeTopLevel();
     // A top-level window without a parent; the top-level flag stays as it is.

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/qt/modal_dialog.h"
 #include "tessel/funcdlg/func_ctrl_dlg.h"
 #include "tessel/funcdlg/reg_file_list_dlg.h"
 #include "tessel/regcontrol/reg_table_type.h"
@@ -33,7 +34,7 @@ void ZTRegDBCtl()
         return;
     try {
         const auto dialog = makeRegCtrlDlg(true);
-        dialog->exec();
+        platform::runModal(*dialog);
     } catch (...) {
     }
 }

@@ -19,12 +19,15 @@ namespace {
 
 using WindowsDrawn = zt::test::HostMenuTest;
 
-// The shown window that holds a control of the id (a control keeps its id as its object name).
+// The shown window that holds a control of the id (a control keeps its id as its object name), not
+// in a window of its own that the window owns.
 QWidget* shownWindowWith(const char* controlId)
 {
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top->findChild<QWidget*>(controlId) != nullptr)
-            return top;
+        if (top->isVisible())
+            for (const QWidget* control : top->findChildren<QWidget*>(controlId))
+                if (control->window() == top)
+                    return top;
     return nullptr;
 }
 

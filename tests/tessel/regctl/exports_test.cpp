@@ -62,9 +62,31 @@ TEST_F(TesselExportsTest, ASampleOpensInAFunctionListDialogOwnedByTheRegisterCon
             sample = w;
     ASSERT_NE(sample, nullptr);
     EXPECT_EQ(sample->windowTitle(), "SimSensorQVGA v1.0.6");
-    EXPECT_EQ(sample->parentWidget(), nullptr);
+    EXPECT_TRUE(sample->isWindow());
+    EXPECT_EQ(sample->parentWidget(), dialog) << "a top-level window owned by the register control";
+    // Top Focus makes a dialog without a parent no child: used twice, it leaves the owner as it was.
+    auto* functions = sample->findChild<QWidget*>("1005");
+    ASSERT_NE(functions, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions())
+                if (action->text() == "Top Focus")
+                    action->trigger();
+            menu->close();
+        });
+        emit functions->customContextMenuRequested(QPoint(5, 5));
+    }
+    EXPECT_TRUE(sample->isWindow());
+    EXPECT_EQ(sample->parentWidget(), dialog);
     EXPECT_EQ(zt::test::readText(appFolder / "ZTWorking" / "FuncEx" / "SimSensorQVGA"),
               "42 3808 01\n42 3809 40\n42 380a 00\n42 380b f0\n99 320 240\n");
+
+    // Closing the modeless register control only hides it: the sample window stays.
+    dialog->close();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(sample->isVisible());
 }
 
 TEST_F(TesselExportsTest, ModalRegisterControlRunsUntilClosed)
