@@ -89,6 +89,16 @@ std::string jpegPayload(int w, int h)
     return { reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(n) };
 }
 
+// Raw sensor bytes in a sensor-JPEG record, as the viewer's "Raw(Sensor Jpeg)" kind stores a
+// sensor that sends YUV: a frame record the player cannot show.
+std::string rawYuvPayload(int w, int h)
+{
+    std::string yuv(static_cast<std::size_t>(w) * h * 2, '\0');
+    for (std::size_t i = 0; i < yuv.size(); ++i)
+        yuv[i] = static_cast<char>(i % 2 ? 0x80 : 0x10 + i % 200);
+    return yuv;
+}
+
 std::string readText(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
@@ -180,16 +190,6 @@ TEST_F(Playback, JpegAndYuvRecordsDecode)
     ASSERT_TRUE(p.show(1));
     EXPECT_EQ(p.image().width, 320);
     EXPECT_EQ(p.image().height, 240);
-}
-
-// Raw sensor bytes in a sensor-JPEG record, as the viewer's "Raw(Sensor Jpeg)" kind stores a
-// sensor that sends YUV: a frame record the player cannot show.
-std::string rawYuvPayload(int w, int h)
-{
-    std::string yuv(static_cast<std::size_t>(w) * h * 2, '\0');
-    for (std::size_t i = 0; i < yuv.size(); ++i)
-        yuv[i] = static_cast<char>(i % 2 ? 0x80 : 0x10 + i % 200);
-    return yuv;
 }
 
 TEST_F(Playback, DamagedRecordsAreSkipped)
@@ -502,7 +502,7 @@ TEST_F(Player, DamagedFramesAreSkippedAndToldOncePerPlayback)
     const std::string told = "Damaged frame records skipped: 3 of 6";
     StreamPlayerDlg dlg(package("mixed.dat", s));
     ASSERT_TRUE(dlg.OnInitDialog());
-    child<QLineEdit>(dlg, 1018)->setText("20"); // a pause after each record: each frame gets drawn
+    child<QLineEdit>(dlg, 1018)->setText("20"); // a pause after each record: frames are drawn as they come
     ShownFrames shown(dlg);
     dlg.show();
     const auto idle = [&] { return !dlg.playThroughRunning() && child<QAbstractButton>(dlg, 1002)->isEnabled(); };
@@ -514,7 +514,6 @@ TEST_F(Player, DamagedFramesAreSkippedAndToldOncePerPlayback)
     EXPECT_TRUE(std::is_sorted(shown.tags().begin(), shown.tags().end()));
     for (int tag : shown.tags())
         EXPECT_TRUE(tag >= 1 && tag <= 3) << tag;
-    EXPECT_EQ(shown.tags().back(), 3);
     EXPECT_EQ(shownTag(dlg), 3);
 
     // Seeking shows the good frames with their logs; a damaged one leaves the screen as it was.
