@@ -369,6 +369,17 @@ private:
     std::vector<Seen> seen_;
 };
 
+// The passes of a "Keep Play" loop: each pass counts its frames from 1 again.
+class LoopPasses : public QObject {
+public:
+    explicit LoopPasses(StreamPlayerDlg& dlg)
+    {
+        connect(dlg.findChild<QLineEdit*>("1012"), &QLineEdit::textChanged, this,
+            [this](const QString& frame) { count += frame == "1" ? 1 : 0; });
+    }
+    int count = 0;
+};
+
 TEST_F(Player, PackagePlaysThroughAndSeeksSavesAndMonitors)
 {
     std::string s;
@@ -440,13 +451,9 @@ TEST_F(Player, KeepPlayLoopsUntilStopAndCloseEndsPlaying)
             && !dlg.playThroughRunning();
     }));
     child<QLineEdit>(dlg, 1018)->setText("5");
-    // Each pass counts the frames from 1 again.
-    int passes = 0;
-    QObject counting;
-    QObject::connect(child<QLineEdit>(dlg, 1012), &QLineEdit::textChanged, &counting,
-        [&](const QString& frame) { passes += frame == "1" ? 1 : 0; });
+    LoopPasses passes(dlg);
     QTest::mouseClick(child<QAbstractButton>(dlg, 1003), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return passes >= 2; })) << "it started over";
+    ASSERT_TRUE(pumpUntil([&] { return passes.count >= 2; })) << "it started over";
     EXPECT_TRUE(dlg.playThroughRunning()); // a loop ends only with "Stop"
     QTest::mouseClick(child<QAbstractButton>(dlg, 1004), Qt::LeftButton);
     EXPECT_FALSE(dlg.playThroughRunning());
@@ -536,12 +543,9 @@ TEST_F(Player, DamagedFramesAreSkippedAndToldOncePerPlayback)
 
     // A loop is one playback however many passes it makes.
     child<QLineEdit>(dlg, 1018)->setText("0");
-    int passes = 0;
-    QObject counting;
-    QObject::connect(child<QLineEdit>(dlg, 1012), &QLineEdit::textChanged, &counting,
-        [&](const QString& frame) { passes += frame == "1" ? 1 : 0; });
+    LoopPasses passes(dlg);
     QTest::mouseClick(child<QAbstractButton>(dlg, 1003), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return passes >= 4; }));
+    ASSERT_TRUE(pumpUntil([&] { return passes.count >= 4; }));
     EXPECT_TRUE(dlg.playThroughRunning());
     QTest::mouseClick(child<QAbstractButton>(dlg, 1004), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil(idle));
