@@ -51,6 +51,8 @@ bool StreamPlayback::begin(const std::string& path)
     file_.close();
     file_.clear();
     path_ = path;
+    framesRead_ = 0;
+    damagedFrames_ = 0;
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec)
@@ -60,7 +62,6 @@ bool StreamPlayback::begin(const std::string& path)
         return false;
     fileSize_ = size;
     position_ = 0;
-    framesRead_ = 0;
     return true;
 }
 
@@ -79,6 +80,30 @@ bool StreamPlayback::readPayload(std::ifstream& in, std::uint64_t offset, std::u
     in.seekg(static_cast<std::streamoff>(offset));
     in.read(reinterpret_cast<char*>(record_.data()), length);
     return static_cast<std::uint64_t>(in.gcount()) == length;
+}
+
+int StreamPlayback::indexFrame(int type, std::uint64_t offset, std::uint32_t length)
+{
+    const int i = framesRead_++;
+    if (i < kMaxIndexedFrames)
+        index_[static_cast<std::size_t>(i)]
+            = { static_cast<std::uint8_t>(type), static_cast<std::uint32_t>(offset), length, 0, 0, 0, false };
+    return i;
+}
+
+StreamPlayback::Step StreamPlayback::damaged(int frame)
+{
+    if (frame < kMaxIndexedFrames)
+        index_[static_cast<std::size_t>(frame)].damaged = true;
+    ++damagedFrames_;
+    return Step::Damaged;
+}
+
+std::string StreamPlayback::damagedReport() const
+{
+    if (damagedFrames_ == 0)
+        return {};
+    return "Damaged frame records skipped: " + std::to_string(damagedFrames_) + " of " + std::to_string(framesRead_);
 }
 
 StreamPlayback::Step StreamPlayback::next()
@@ -101,46 +126,47 @@ StreamPlayback::Step StreamPlayback::next()
     const int type = static_cast<int>(le32(header + 4));
     const std::uint32_t length = le32(header + 8);
     const std::uint64_t payloadAt = position_ + sizeof header;
-    if (length > fileSize_ - payloadAt) {
+    const bool cut = length > fileSize_ - payloadAt;
+    position_ = payloadAt + length;
+    if (isFrameType(type)) {
+        const int i = indexFrame(type, payloadAt, length);
+        if (cut) {
+            finish();
+            return damaged(i);
+        }
+        if (length > kMaxRecordBytes)
+            return damaged(i);
+        if (!readPayload(file_, payloadAt, length))
+            return finish();
+        if (!showFrame(type, record_))
+            return damaged(i);
+        hasLog_ = false;
+        return Step::Frame;
+    }
+    if (cut) {
         message_ = "The stream ends inside a record";
         finish();
         return Step::Skipped;
     }
-    position_ = payloadAt + length;
     if (length > kMaxRecordBytes) {
         message_ = "Record too large, skipped";
-        if (isFrameType(type))
-            ++framesRead_;
         return Step::Skipped;
     }
-    if (type == kTypeRegisterLog) {
-        const int j = framesRead_ > 0 ? framesRead_ - 1 : 0;
-        if (j < kMaxIndexedFrames) {
-            index_[static_cast<std::size_t>(j)].regFlag = 1;
-            index_[static_cast<std::size_t>(j)].regOffset = static_cast<std::uint32_t>(payloadAt);
-            index_[static_cast<std::size_t>(j)].regLength = length;
-        }
-        if (!readPayload(file_, payloadAt, length))
-            return finish();
-        log_ = passThroughLogFile(record_);
-        hasLog_ = true;
-        return Step::RegisterLog;
-    }
-    if (!isFrameType(type)) {
+    if (type != kTypeRegisterLog) {
         message_ = "Not Support Type";
         return Step::Skipped;
     }
-    const int i = framesRead_++;
-    if (i < kMaxIndexedFrames)
-        index_[static_cast<std::size_t>(i)] = { static_cast<std::uint8_t>(type), static_cast<std::uint32_t>(payloadAt), length, 0, 0, 0 };
+    const int j = framesRead_ > 0 ? framesRead_ - 1 : 0;
+    if (j < kMaxIndexedFrames) {
+        index_[static_cast<std::size_t>(j)].regFlag = 1;
+        index_[static_cast<std::size_t>(j)].regOffset = static_cast<std::uint32_t>(payloadAt);
+        index_[static_cast<std::size_t>(j)].regLength = length;
+    }
     if (!readPayload(file_, payloadAt, length))
         return finish();
-    if (!showFrame(type, record_)) {
-        message_ = "Damaged frame record skipped";
-        return Step::Skipped;
-    }
-    hasLog_ = false;
-    return Step::Frame;
+    log_ = passThroughLogFile(record_);
+    hasLog_ = true;
+    return Step::RegisterLog;
 }
 
 bool StreamPlayback::showFrame(int type, const std::vector<std::uint8_t>& payload)
@@ -200,6 +226,8 @@ bool StreamPlayback::show(int n)
     if (n < 0 || n >= std::min(frameCount_, kMaxIndexedFrames))
         return false;
     const IndexEntry e = index_[static_cast<std::size_t>(n)];
+    if (e.damaged)
+        return false;
     std::ifstream in(path_, std::ios::binary);
     if (!in || !readPayload(in, e.offset, e.length) || !showFrame(e.type, record_))
         return false;

@@ -1,6 +1,7 @@
 // StreamPlayback: the stream player's reading of a stream file, one record a step, with the index
 // of frame records and register logs that seeking uses. Nothing in the file is trusted: lengths
-// are checked against the file and the buffers, and a damaged record is skipped with a message.
+// are checked against the file and the buffers. A frame record that cannot be shown is skipped and
+// counted, so that the player tells about it once; other records it skips carry a message.
 #pragma once
 
 #include <array>
@@ -27,12 +28,13 @@ struct FrameImage {
 
 class StreamPlayback {
 public:
-    enum class Step { Frame, RegisterLog, Skipped, End };
+    enum class Step { Frame, RegisterLog, Damaged, Skipped, End };
 
     // Opens the file for a play-through from its start; false when it cannot be opened.
     bool begin(const std::string& path);
     // Reads the next record. Frame and RegisterLog have been shown (image(), registerLog());
-    // Skipped carries message(); End closes the file (frameCount() holds the frames indexed).
+    // Damaged is a frame record that cannot be shown (counted in damagedFrames()); Skipped carries
+    // message(); End closes the file (frameCount() holds the frames indexed).
     Step next();
     bool playing() const { return file_.is_open(); }
     // Ends the play-through where it stands; what was read stays indexed.
@@ -40,9 +42,13 @@ public:
     // Frame records read in this play-through (the current frame number while playing).
     int framesRead() const { return framesRead_; }
     int frameCount() const { return frameCount_; }
+    // Frame records of this play-through that could not be shown, and what to tell about them
+    // (empty when there were none).
+    int damagedFrames() const { return damagedFrames_; }
+    std::string damagedReport() const;
 
     // `ShowRecord`: shows indexed frame n and, when one follows it, its register log. false when n
-    // is not indexed or the record cannot be read back.
+    // is not indexed, was found damaged, or cannot be read back.
     bool show(int n);
 
     const FrameImage& image() const { return image_; }
@@ -62,7 +68,12 @@ private:
         std::uint32_t regFlag = 0;
         std::uint32_t regOffset = 0;
         std::uint32_t regLength = 0;
+        // Found unshowable while playing: never decoded again.
+        bool damaged = false;
     };
+    // Counts a frame record and indexes it while the index has room; returns its number.
+    int indexFrame(int type, std::uint64_t offset, std::uint32_t length);
+    Step damaged(int frame);
     bool showFrame(int type, const std::vector<std::uint8_t>& payload);
     bool readPayload(std::ifstream& in, std::uint64_t offset, std::uint32_t length);
 
@@ -73,6 +84,7 @@ private:
     std::array<IndexEntry, kMaxIndexedFrames> index_{};
     int framesRead_ = 0;
     int frameCount_ = 0;
+    int damagedFrames_ = 0;
     std::vector<std::uint8_t> record_;
     std::vector<std::uint8_t> decoded_;
     FrameImage image_;

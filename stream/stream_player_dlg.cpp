@@ -193,6 +193,7 @@ void StreamPlayerDlg::PlayStream()
 void StreamPlayerDlg::startPlayThrough()
 {
     setButtonBitmap(1002, kBitmapPlaying);
+    damageTold_ = false;
     if (!playback_.begin(streamPath_)) {
         endPlayThrough();
         return;
@@ -217,6 +218,8 @@ void StreamPlayerDlg::tick()
     case StreamPlayback::Step::RegisterLog:
         showLog();
         break;
+    case StreamPlayback::Step::Damaged:
+        break; // told once the pass ends
     case StreamPlayback::Step::Skipped: {
         // The box runs its own loop: no record is read meanwhile.
         playTimer_.stop();
@@ -237,15 +240,29 @@ void StreamPlayerDlg::tick()
 void StreamPlayerDlg::endPlayThrough()
 {
     playTimer_.stop();
-    if (playing_ && keepPlaying_ && playback_.begin(streamPath_)) {
-        playTimer_.start(delay_);
-        return;
+    if (playing_ && keepPlaying_) {
+        tellDamaged(); // the next pass waits for the answer
+        if (playback_.begin(streamPath_)) {
+            playTimer_.start(delay_);
+            return;
+        }
     }
     setButtonBitmap(1002, kBitmapPlay);
     if (buttonsLocked_) {
         buttonsLocked_ = false;
         setButtonsEnabled(true);
     }
+    tellDamaged();
+}
+
+// Once per playback, however many passes a loop makes: a recording of thousands of damaged records
+// must not ask thousands of times.
+void StreamPlayerDlg::tellDamaged()
+{
+    if (damageTold_ || playback_.damagedFrames() == 0)
+        return;
+    damageTold_ = true;
+    platform::messageBox(playback_.damagedReport());
 }
 
 void StreamPlayerDlg::OnKeepPlay()

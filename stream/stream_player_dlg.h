@@ -73,6 +73,7 @@ private:
     void startPlayThrough();
     void tick();
     void endPlayThrough();
+    void tellDamaged();
     void setButtonsEnabled(bool enabled);
     void showFrame();
     void showLog();
@@ -90,6 +91,7 @@ private:
     bool playing_ = false;
     bool keepPlaying_ = false;
     bool buttonsLocked_ = false;
+    bool damageTold_ = false;
     int currentFrame_ = 0;
     int delay_ = 0;
     bool regMon_ = false;

@@ -89,6 +89,16 @@ std::string jpegPayload(int w, int h)
     return { reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(n) };
 }
 
+// Raw sensor bytes in a sensor-JPEG record, as the viewer's "Raw(Sensor Jpeg)" kind stores a
+// sensor that sends YUV: a frame record the player cannot show.
+std::string rawYuvPayload(int w, int h)
+{
+    std::string yuv(static_cast<std::size_t>(w) * h * 2, '\0');
+    for (std::size_t i = 0; i < yuv.size(); ++i)
+        yuv[i] = static_cast<char>(i % 2 ? 0x80 : 0x10 + i % 200);
+    return yuv;
+}
+
 std::string readText(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
@@ -182,7 +192,7 @@ TEST_F(Playback, JpegAndYuvRecordsDecode)
     EXPECT_EQ(p.image().height, 240);
 }
 
-TEST_F(Playback, DamagedRecordsAreSkippedWithAMessage)
+TEST_F(Playback, DamagedRecordsAreSkipped)
 {
     struct Case {
         const char* what;
@@ -190,26 +200,33 @@ TEST_F(Playback, DamagedRecordsAreSkippedWithAMessage)
         std::vector<Step> steps;
         const char* message;
         int frames;
+        int damaged;
     };
     const std::string good = record(14, bmpPayload(4, 2, 1));
+    const std::string tooLarge = le32(kMaxRecordBytes + 1) + le32(0) + std::string(kMaxRecordBytes + 1, '\0');
     const Case cases[] = {
-        { "unknown type", record(99, "xyz") + good, { Step::Skipped, Step::Frame, Step::End }, "Not Support Type", 1 },
-        { "broken jpeg", record(13, "\xFF\xD8 not a jpeg") + good, { Step::Skipped, Step::Frame, Step::End },
-            "Damaged frame record skipped", 2 },
+        { "unknown type", record(99, "xyz") + good, { Step::Skipped, Step::Frame, Step::End }, "Not Support Type", 1, 0 },
+        { "broken jpeg", record(13, "\xFF\xD8 not a jpeg") + good, { Step::Damaged, Step::Frame, Step::End }, "", 2, 1 },
+        { "raw frame in a sensor-jpeg record", record(17, rawYuvPayload(16, 8)) + good,
+            { Step::Damaged, Step::Frame, Step::End }, "", 2, 1 },
         { "bmp shorter than its header says", record(14, bmpPayload(64, 64, 1).substr(0, 300)) + good,
-            { Step::Skipped, Step::Frame, Step::End }, "Damaged frame record skipped", 2 },
-        { "short yuv", record(16, std::string(100, 'y')) + good, { Step::Skipped, Step::Frame, Step::End },
-            "Damaged frame record skipped", 2 },
-        { "length past the end", good + le32(0xFF77FF77) + le32(14) + le32(0x7FFFFFF0) + le32(0) + "abc",
-            { Step::Frame, Step::Skipped }, "The stream ends inside a record", 1 },
-        { "too large for the buffers", record(14, "") .substr(0, 8) + le32(kMaxRecordBytes + 1) + le32(0)
-            + std::string(kMaxRecordBytes + 1, '\0') + good, { Step::Skipped, Step::Frame, Step::End },
-            "Record too large, skipped", 2 },
-        { "wrong magic ends the play-through", good + "garbage that is not a record", { Step::Frame, Step::End }, "", 1 },
+            { Step::Damaged, Step::Frame, Step::End }, "", 2, 1 },
+        { "short yuv", record(16, std::string(100, 'y')) + good, { Step::Damaged, Step::Frame, Step::End }, "", 2, 1 },
+        { "frame cut by the end of the file", good + le32(0xFF77FF77) + le32(14) + le32(0x7FFFFFF0) + le32(0) + "abc",
+            { Step::Frame, Step::Damaged }, "", 2, 1 },
+        { "register log cut by the end of the file", good + le32(0xFF77FF77) + le32(255) + le32(100) + le32(0) + "abc",
+            { Step::Frame, Step::Skipped }, "The stream ends inside a record", 1, 0 },
+        { "frame too large for the buffers", le32(0xFF77FF77) + le32(14) + tooLarge + good,
+            { Step::Damaged, Step::Frame, Step::End }, "", 2, 1 },
+        { "register log too large for the buffers", good + le32(0xFF77FF77) + le32(255) + tooLarge + good,
+            { Step::Frame, Step::Skipped, Step::Frame, Step::End }, "Record too large, skipped", 2, 0 },
+        { "wrong magic ends the play-through", good + "garbage that is not a record", { Step::Frame, Step::End }, "", 1, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StreamPlayback p;
+        // An earlier stream fills the index: nothing of it may show through a damaged frame.
+        playAll(p, write("earlier", record(14, bmpPayload(4, 2, 7)) + record(14, bmpPayload(4, 2, 7))));
         ASSERT_TRUE(p.begin(write("s", c.bytes)));
         std::vector<Step> steps;
         std::string message;
@@ -221,22 +238,52 @@ TEST_F(Playback, DamagedRecordsAreSkippedWithAMessage)
         EXPECT_EQ(steps, c.steps);
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(p.frameCount(), c.frames);
+        EXPECT_EQ(p.damagedFrames(), c.damaged);
+        // Never the earlier stream's picture.
         for (int i = 0; i < p.frameCount(); ++i)
-            p.show(i); // never reads outside the file or the index
+            EXPECT_TRUE(!p.show(i) || p.image().pixels[2] == 1) << "frame " << i;
     }
+}
+
+TEST_F(Playback, AFrameFoundDamagedIsNotDecodedAgainWhenSought)
+{
+    const std::string jpeg = jpegPayload(8, 8);
+    const std::string damaged(jpeg.size() + 16, 'x');
+    const std::string good = record(14, bmpPayload(4, 2, 1));
+    const std::string path = write("s", good + record(13, damaged));
+    StreamPlayback p;
+    playAll(p, path);
+    ASSERT_EQ(p.frameCount(), 2);
+    // The same bytes read again would now decode (a JPEG ignores what follows its end).
+    {
+        std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>(good.size() + 16));
+        f << jpeg;
+    }
+    ASSERT_TRUE(p.show(0));
+    EXPECT_FALSE(p.show(1));
+    EXPECT_EQ(p.image().width, 4) << "the frame shown before stays";
 }
 
 TEST_F(Playback, IndexStopsAtItsSizeWithoutOverrunning)
 {
-    std::string s;
-    const std::string frame = record(14, bmpPayload(4, 1, 0));
-    for (int i = 0; i < kMaxIndexedFrames + 5; ++i)
-        s += frame;
-    StreamPlayback p;
-    playAll(p, write("s", s));
-    EXPECT_EQ(p.frameCount(), kMaxIndexedFrames);
-    EXPECT_TRUE(p.show(kMaxIndexedFrames - 1));
-    EXPECT_FALSE(p.show(kMaxIndexedFrames));
+    const int records = kMaxIndexedFrames + 5;
+    for (const bool damaged : { false, true }) {
+        SCOPED_TRACE(damaged ? "damaged frames" : "good frames");
+        std::string s;
+        const std::string frame = damaged ? record(17, rawYuvPayload(4, 2)) : record(14, bmpPayload(4, 1, 0));
+        for (int i = 0; i < records; ++i)
+            s += frame;
+        StreamPlayback p;
+        const auto steps = playAll(p, write("s", s));
+        EXPECT_EQ(steps.size(), records + 1u);
+        EXPECT_EQ(steps.back(), Step::End);
+        EXPECT_EQ(p.framesRead(), records);
+        EXPECT_EQ(p.frameCount(), kMaxIndexedFrames);
+        EXPECT_EQ(p.damagedFrames(), damaged ? records : 0);
+        EXPECT_EQ(p.show(kMaxIndexedFrames - 1), !damaged);
+        EXPECT_FALSE(p.show(kMaxIndexedFrames));
+    }
 }
 
 class Player : public Playback {
@@ -322,6 +369,17 @@ private:
     std::vector<Seen> seen_;
 };
 
+// The passes of a "Keep Play" loop: each pass counts its frames from 1 again.
+class LoopPasses : public QObject {
+public:
+    explicit LoopPasses(StreamPlayerDlg& dlg)
+    {
+        connect(dlg.findChild<QLineEdit*>("1012"), &QLineEdit::textChanged, this,
+            [this](const QString& frame) { count += frame == "1" ? 1 : 0; });
+    }
+    int count = 0;
+};
+
 TEST_F(Player, PackagePlaysThroughAndSeeksSavesAndMonitors)
 {
     std::string s;
@@ -393,13 +451,9 @@ TEST_F(Player, KeepPlayLoopsUntilStopAndCloseEndsPlaying)
             && !dlg.playThroughRunning();
     }));
     child<QLineEdit>(dlg, 1018)->setText("5");
-    // Each pass counts the frames from 1 again.
-    int passes = 0;
-    QObject counting;
-    QObject::connect(child<QLineEdit>(dlg, 1012), &QLineEdit::textChanged, &counting,
-        [&](const QString& frame) { passes += frame == "1" ? 1 : 0; });
+    LoopPasses passes(dlg);
     QTest::mouseClick(child<QAbstractButton>(dlg, 1003), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return passes >= 2; })) << "it started over";
+    ASSERT_TRUE(pumpUntil([&] { return passes.count >= 2; })) << "it started over";
     EXPECT_TRUE(dlg.playThroughRunning()); // a loop ends only with "Stop"
     QTest::mouseClick(child<QAbstractButton>(dlg, 1004), Qt::LeftButton);
     EXPECT_FALSE(dlg.playThroughRunning());
@@ -412,6 +466,115 @@ TEST_F(Player, KeepPlayLoopsUntilStopAndCloseEndsPlaying)
     pumpFor(100ms);
     EXPECT_FALSE(dlg.playThroughRunning());
     EXPECT_FALSE(dlg.display()->isVisible());
+}
+
+// What the display window shows: the red of its middle, which the fixtures' BMP frames carry as
+// their tag.
+int shownTag(const StreamPlayerDlg& dlg)
+{
+    const QImage face = dlg.display()->grab().toImage();
+    return face.pixelColor(dlg.display()->drawWidth() / 2, dlg.display()->drawHeight() / 2).red();
+}
+
+// The tags of the frames the display window painted, each once, in order.
+class ShownFrames : public QObject {
+public:
+    explicit ShownFrames(StreamPlayerDlg& dlg)
+        : dlg_(dlg)
+    {
+        dlg.display()->installEventFilter(this);
+    }
+    const std::vector<int>& tags() const { return tags_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const FrameImage& image = dlg_.playback().image();
+        if (event->type() == QEvent::Paint && !image.pixels.empty() && (tags_.empty() || tags_.back() != image.pixels[2]))
+            tags_.push_back(image.pixels[2]);
+        return false;
+    }
+
+private:
+    StreamPlayerDlg& dlg_;
+    std::vector<int> tags_;
+};
+
+TEST_F(Player, DamagedFramesAreSkippedAndToldOncePerPlayback)
+{
+    // Frames 0, 2 and 5 are good (tags 1 to 3); 1 and 4 hold raw sensor bytes, 3 a broken JPEG.
+    const std::string s = record(14, bmpPayload(6, 4, 1)) + record(255, "log 0\n") + record(17, rawYuvPayload(6, 4))
+        + record(255, "log 1\n") + record(14, bmpPayload(6, 4, 2)) + record(13, "\xFF\xD8 not a jpeg")
+        + record(17, rawYuvPayload(6, 4)) + record(14, bmpPayload(6, 4, 3)) + record(255, "log 5\n");
+    const std::string told = "Damaged frame records skipped: 3 of 6";
+    StreamPlayerDlg dlg(package("mixed.dat", s));
+    ASSERT_TRUE(dlg.OnInitDialog());
+    child<QLineEdit>(dlg, 1018)->setText("20"); // a pause after each record: frames are drawn as they come
+    ShownFrames shown(dlg);
+    dlg.show();
+    const auto idle = [&] { return !dlg.playThroughRunning() && child<QAbstractButton>(dlg, 1002)->isEnabled(); };
+    ASSERT_TRUE(pumpUntil([&] { return dlg.playback().frameCount() == 6 && idle(); }));
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ told });
+    EXPECT_EQ(child<QLineEdit>(dlg, 1012)->text(), "6");
+    // The good frames were played, in order, and the last one stays on the screen.
+    ASSERT_FALSE(shown.tags().empty());
+    EXPECT_TRUE(std::is_sorted(shown.tags().begin(), shown.tags().end()));
+    for (int tag : shown.tags())
+        EXPECT_TRUE(tag >= 1 && tag <= 3) << tag;
+    EXPECT_EQ(shownTag(dlg), 3);
+
+    // Seeking shows the good frames with their logs; a damaged one leaves the screen as it was.
+    QListWidget* list = dlg.monitor()->list();
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1006), Qt::LeftButton); // 1st Frame
+    EXPECT_EQ(shownTag(dlg), 1);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "log 0");
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1011), Qt::LeftButton); // frame 1: damaged
+    EXPECT_EQ(child<QLineEdit>(dlg, 1012)->text(), "1");
+    EXPECT_EQ(shownTag(dlg), 1);
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1011), Qt::LeftButton);
+    EXPECT_EQ(shownTag(dlg), 2);
+    EXPECT_EQ(boxes->texts().size(), 1u) << "seeking tells nothing more";
+
+    // Playing again is a new playback: told once more.
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1002), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return child<QLineEdit>(dlg, 1012)->text() == "6" && idle(); }));
+    EXPECT_EQ(boxes->texts(), (std::vector<std::string>{ told, told }));
+
+    // A loop is one playback however many passes it makes.
+    child<QLineEdit>(dlg, 1018)->setText("0");
+    LoopPasses passes(dlg);
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1003), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return passes.count >= 4; }));
+    EXPECT_TRUE(dlg.playThroughRunning());
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1004), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil(idle));
+    EXPECT_EQ(boxes->texts(), (std::vector<std::string>{ told, told, told }));
+}
+
+TEST_F(Player, ARecordingOfOnlyDamagedFramesPlaysToItsEndAndTellsOnce)
+{
+    const int records = 150;
+    std::string s;
+    for (int i = 0; i < records; ++i)
+        s += record(17, rawYuvPayload(32, 16));
+    StreamPlayerDlg dlg(package("raw.dat", s));
+    ASSERT_TRUE(dlg.OnInitDialog());
+    ShownFrames shown(dlg);
+    dlg.show();
+    ASSERT_TRUE(pumpUntil([&] {
+        return dlg.playback().frameCount() > 0 && !dlg.playThroughRunning()
+            && child<QAbstractButton>(dlg, 1002)->isEnabled();
+    }));
+    EXPECT_EQ(boxes->texts(),
+        std::vector<std::string>{ "Damaged frame records skipped: " + std::to_string(records) + " of " + std::to_string(records) });
+    EXPECT_EQ(child<QLineEdit>(dlg, 1012)->text(), QString::number(records));
+    EXPECT_EQ(dlg.playback().frameCount(), records);
+    EXPECT_TRUE(dlg.display()->isVisible());
+    EXPECT_TRUE(shown.tags().empty()) << "no picture was drawn";
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1008), Qt::LeftButton); // End Frame
+    EXPECT_EQ(child<QLineEdit>(dlg, 1012)->text(), QString::number(records - 1));
+    EXPECT_EQ(boxes->texts().size(), 1u);
 }
 
 TEST_F(Player, WithoutAnAppendedStreamTheProgramEnds)
