@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
@@ -254,6 +255,10 @@ protected:
 
 TEST_P(TextFit, EveryTextShowsWhole)
 {
+    // The screen comes with the process's application: a case run after another in one process has
+    // that one's screen.
+    if (QApplication::primaryScreen()->size() != GetParam().screen)
+        GTEST_SKIP() << "needs a process of its own for its screen";
     std::vector<zt::test::TextFitFault> faults;
     std::set<QWidget*> seen;
     // A fault seen in several states of a window is told once.
