@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QMetaObject>
 
+#include "platform/qt/screen_fit.h"
+
 namespace host {
 
 ChildFrame::ChildFrame(QWidget& host, const QString& title) : QWidget(&host, Qt::Window), MessageWindow(this, false)
@@ -34,6 +36,7 @@ bool ChildFrame::adopt(platform::WindowHandle child)
         setWindowTitle(widget->windowTitle());
     setMinimumSize(widget->minimumSize());
     resize(widget->size());
+    platform::fitToScreen(*this);
     widget->installEventFilter(this);
     // A dialog its library destroys (its own close, or the host's destroy command) takes the frame along.
     connect(widget, &QObject::destroyed, this,

@@ -9,6 +9,7 @@
 #include "lumera/all_format_viewer_dlg.h"
 #include "lumera/capture_engine.h"
 #include "lumera/nd_view.h"
+#include "platform/qt/screen_fit.h"
 
 namespace lumera {
 
@@ -65,8 +66,10 @@ void CDisplayWnd::Refresh()
     s.set(vs::kViewWidth, imageWidth_);
     s.set(vs::kViewHeight, imageHeight_);
     RememberWindowRect();
-    // The window system adds its own frame: the client area is the image.
+    // The window system adds its own frame: the client area is the image, as far as the screen has
+    // room for it; in fit mode a smaller window shows the image scaled down to it.
     resize(imageWidth_, imageHeight_);
+    platform::fitToScreen(*this);
     live_ = true;
     show();
     view_->SetDisplaySize(imageWidth_, imageHeight_);

@@ -90,12 +90,13 @@ void StreamPlayerDlg::buildControls()
     regMon->setObjectName("1022");
     regMon->setGeometry(70, 75, 90, 26);
     connect(regMon, &QCheckBox::clicked, this, &StreamPlayerDlg::OnRegMon);
+    // The two kinds stand one above the other, where the longer caption has room to show whole.
     auto* compressed = new QRadioButton("Compression Type", this);
     compressed->setObjectName("1009");
-    compressed->setGeometry(165, 75, 150, 26);
+    compressed->setGeometry(165, 75, 300, 26);
     auto* plain = new QRadioButton("Non Compression Type", this);
     plain->setObjectName("1010");
-    plain->setGeometry(315, 75, 155, 26);
+    plain->setGeometry(165, 110, 300, 26);
     for (const auto& [id, text, x] : { std::tuple{ 1025, "320", 5 }, std::tuple{ 1024, "240", 70 } }) {
         auto* edit = new QLineEdit(text, this);
         edit->setObjectName(QString::number(id));

@@ -18,6 +18,7 @@
 
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/screen_fit.h"
 #include "platform/qt/window_frame.h"
 #include "plinth/plinth.h"
 #include "tabrin/draw_canvas.h"
@@ -79,6 +80,8 @@ CZTMachineDlg::CZTMachineDlg(QWidget* parent, PanelBus* bus)
     setObjectName("102");
     setWindowIcon(icon_);
     resize(platform::DialogUnits::of(*this).size(320, 200));
+    client_ = new platform::ScrollingClient(*this);
+    client_->onContentResized([this](const QSize& size) { placeTitleBand(size.width()); });
 }
 
 CZTMachineDlg::~CZTMachineDlg() = default;
@@ -87,11 +90,10 @@ bool CZTMachineDlg::Create(const std::string& path)
 {
     if (ownBus_)
         InitRBUSDriverMaster(MasterInitCode);
-    titleBand_ = new tessel::CShadedButton(this);
+    titleBand_ = new tessel::CShadedButton(client());
     titleBand_->setObjectName("titleBand");
     titleBand_->setFocusPolicy(Qt::NoFocus);
-    titleBand_->setGeometry(0, 0, width(), TitleBandHeight);
-    titleBand_->SetShading(8, 8, 10, 0, 0x5A280A);
+    placeTitleBand(client()->width());
     const int kind = classify_ ? GetPanelFileKind(path, this) : PlainPanelKind;
     int result = 1;
     if (kind == ScrambledPanelKind) {
@@ -100,6 +102,14 @@ bool CZTMachineDlg::Create(const std::string& path)
     } else {
         result = model_.LoadPlainPanel(path);
     }
+    // Controls the script placed beyond the window's client area, or beyond the screen, are reached by
+    // scrolling it.
+    QRect reach;
+    for (const QWidget* control : client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control != titleBand_)
+            reach |= control->geometry();
+    client_->setContentMinimum(QSize(std::max(reach.right() + 1, 0), std::max(reach.bottom() + 1, 0)));
+    platform::fitToScreen(*this);
     variableShow_ = std::make_unique<CVariableShowDlg>(this, model_.variables());
     if (model_.initBlock() != -1) {
         model_.RunInit();
@@ -306,13 +316,13 @@ void CZTMachineDlg::createButton(int item, const ButtonSection& s)
     QAbstractButton* button = nullptr;
     const QString caption = QString::fromStdString(s.caption);
     if (s.kind == CheckBox) {
-        button = new QCheckBox(caption, this);
+        button = new QCheckBox(caption, client());
     } else if (s.kind == RadioButton) {
         // Never checked by a click: the panel does not set radio buttons either.
-        button = new QRadioButton(caption, this);
+        button = new QRadioButton(caption, client());
         button->setCheckable(false);
     } else {
-        auto* push = new QPushButton(caption, this);
+        auto* push = new QPushButton(caption, client());
         push->setAutoDefault(false);
         button = push;
     }
@@ -332,7 +342,7 @@ void CZTMachineDlg::createEdit(int item, const EditSection& s)
     s.split(labelPart, fieldPart);
     const QRect labelRect = toQRect(labelPart), fieldRect = toQRect(fieldPart);
     const int id = FirstItemId + item;
-    auto* edit = new CSpinValueEdit(this);
+    auto* edit = new CSpinValueEdit(client());
     setObjectId(edit, id);
     edit->setGeometry(fieldRect);
     edit->setFocusPolicy(s.styles & StyleTab ? Qt::StrongFocus : Qt::ClickFocus);
@@ -345,7 +355,7 @@ void CZTMachineDlg::createEdit(int item, const EditSection& s)
     QAbstractButton* button = nullptr;
     const QString label = QString::fromStdString(s.label);
     if (s.kind == EditWithButton) {
-        auto* push = new QPushButton(label, this);
+        auto* push = new QPushButton(label, client());
         push->setAutoDefault(false);
         push->setFocusPolicy(Qt::ClickFocus);
         setObjectId(push, id);
@@ -355,7 +365,7 @@ void CZTMachineDlg::createEdit(int item, const EditSection& s)
         push->show();
         button = push;
     } else {
-        auto* text = new QLabel(label, this);
+        auto* text = new QLabel(label, client());
         setObjectId(text, id);
         text->setGeometry(labelRect);
         text->show();
@@ -375,9 +385,9 @@ void CZTMachineDlg::createLabel(const LabelSection& s)
 {
     QWidget* w = nullptr;
     if (s.group)
-        w = new QGroupBox(QString::fromStdString(s.caption), this);
+        w = new QGroupBox(QString::fromStdString(s.caption), client());
     else
-        w = new QLabel(QString::fromStdString(s.caption), this);
+        w = new QLabel(QString::fromStdString(s.caption), client());
     setObjectId(w, 0);
     w->setGeometry(toQRect(s.rect));
     w->lower();
@@ -386,7 +396,7 @@ void CZTMachineDlg::createLabel(const LabelSection& s)
 
 void CZTMachineDlg::createSlider(int n, const SliderSection& s)
 {
-    auto* slider = new QSlider(s.vertical ? Qt::Vertical : Qt::Horizontal, this);
+    auto* slider = new QSlider(s.vertical ? Qt::Vertical : Qt::Horizontal, client());
     setObjectId(slider, FirstSliderId + n);
     // A vertical trackbar has its minimum at the top, and Down moves it towards the maximum.
     slider->setInvertedAppearance(s.vertical);
@@ -415,7 +425,7 @@ void CZTMachineDlg::createSlider(int n, const SliderSection& s)
 
 void CZTMachineDlg::createTextList(int n, const std::optional<Rect>& rect)
 {
-    auto* list = new QListWidget(this);
+    auto* list = new QListWidget(client());
     setObjectId(list, FirstComboId + n);
     list->setGeometry(toQRect(rect));
     list->setFrameShape(QFrame::NoFrame);
@@ -426,7 +436,7 @@ void CZTMachineDlg::createTextList(int n, const std::optional<Rect>& rect)
 
 void CZTMachineDlg::createCanvas(int n, const std::optional<Rect>& rect)
 {
-    auto* canvas = new CDrawCanvas(this, toQRect(rect));
+    auto* canvas = new CDrawCanvas(client(), toQRect(rect));
     setObjectId(canvas, FirstComboId + n);
     canvas->show();
     canvases_.push_back(canvas);
@@ -434,7 +444,7 @@ void CZTMachineDlg::createCanvas(int n, const std::optional<Rect>& rect)
 
 void CZTMachineDlg::createCombo(int n, const ComboSection& s)
 {
-    auto* combo = new QComboBox(this);
+    auto* combo = new QComboBox(client());
     setObjectId(combo, FirstComboId + n);
     const QRect r = toQRect(s.rect);
     // The rectangle includes the drop-down list: the closed box keeps its own height.
@@ -551,11 +561,15 @@ void CZTMachineDlg::killTimer(int id)
         it->second->stop();
 }
 
-void CZTMachineDlg::resizeEvent(QResizeEvent* event)
+QWidget* CZTMachineDlg::client() const
 {
-    QDialog::resizeEvent(event);
-    if (titleBand_ && titleBand_->width() != width()) {
-        titleBand_->setGeometry(0, 0, width(), TitleBandHeight);
+    return client_->content();
+}
+
+void CZTMachineDlg::placeTitleBand(int width)
+{
+    if (titleBand_ && titleBand_->width() != width) {
+        titleBand_->setGeometry(0, 0, width, TitleBandHeight);
         titleBand_->SetShading(8, 8, 10, 0, 0x5A280A);
     }
 }
@@ -578,7 +592,7 @@ void CZTMachineDlg::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
         const QPoint at = event->globalPosition().toPoint();
-        if (titleBand_ && titleBand_->geometry().contains(event->position().toPoint()))
+        if (titleBand_ && titleBand_->rect().contains(titleBand_->mapFrom(this, event->position().toPoint())))
             showSystemMenu(at);
         else
             showPopupMenu(at);

@@ -20,6 +20,10 @@ class QListWidget;
 class QSlider;
 class QTimer;
 
+namespace platform {
+class ScrollingClient;
+}
+
 namespace tessel {
 class CShadedButton;
 }
@@ -123,13 +127,16 @@ public:
     void killTimer(int id) override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the controls live: the client area, which scrolls when the window is smaller than they reach.
+    QWidget* client() const;
+    // The title band spans the client area's width along its top.
+    void placeTitleBand(int width);
     void showPopupMenu(const QPoint& globalPos);
     // The stand-in of the window's system menu, opened over the title band.
     void showSystemMenu(const QPoint& globalPos);
@@ -143,6 +150,7 @@ private:
     PanelModel model_;
     bool classify_ = false;
     bool scrambled_ = false;
+    platform::ScrollingClient* client_ = nullptr;
     tessel::CShadedButton* titleBand_ = nullptr;
     std::unique_ptr<CVariableShowDlg> variableShow_;
     std::vector<Item> items_;

@@ -12,56 +12,57 @@ namespace platform {
 
 namespace {
 
-// The decoration is unknown until the window system frames a window, usually after it is first
-// shown. A window placed before that keeps its frame rectangle here and is placed again once, when
-// the decoration appears, unless it was moved or sized otherwise meanwhile.
-class FramePlacement : public QObject {
+bool framed(const QWidget& window)
+{
+    return window.frameGeometry().size() != window.geometry().size();
+}
+
+// Runs its action once, at the first show, move or resize of the window that has the decoration.
+class FramedWatch : public QObject {
 public:
-    FramePlacement(QWidget& window, const QRect& frame) : QObject(&window), window_(window), frame_(frame)
+    FramedWatch(QWidget& window, const char* name, std::function<void()> action)
+        : QObject(&window), window_(window), action_(std::move(action))
     {
-        setObjectName(kName);
-        placed_ = window.geometry();
-        placedAt_ = window.pos();
+        setObjectName(name);
         window.installEventFilter(this);
     }
-    static constexpr const char* kName = "platform.framePlacement";
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != &window_)
-            return false;
         const QEvent::Type type = event->type();
-        if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize)
+        if (watched != &window_ || (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) ||
+            !framed(window_))
             return false;
-        if (window_.frameGeometry().size() == window_.geometry().size())
-            return false;
-        // The decoration is known now: place again only what is still where the caller put it.
-        // pos() is the frame's corner, which framing does not move; a caller's move() does.
-        const bool untouched = window_.geometry().size() == placed_.size() && window_.pos() == placedAt_;
-        deleteLater();
         window_.removeEventFilter(this);
-        if (untouched)
-            apply(window_, frame_);
+        deleteLater();
+        action_();
         return false;
-    }
-
-public:
-    static void apply(QWidget& window, const QRect& frame)
-    {
-        const QSize decoration = window.frameGeometry().size() - window.geometry().size();
-        window.resize(std::max(frame.width() - decoration.width(), 0), std::max(frame.height() - decoration.height(), 0));
-        window.move(frame.topLeft());
     }
 
 private:
     QWidget& window_;
-    QRect frame_;
-    QRect placed_;
-    QPoint placedAt_;
+    std::function<void()> action_;
 };
 
+void apply(QWidget& window, const QRect& frame)
+{
+    const QSize decoration = window.frameGeometry().size() - window.geometry().size();
+    window.resize(std::max(frame.width() - decoration.width(), 0), std::max(frame.height() - decoration.height(), 0));
+    window.move(frame.topLeft());
+}
+
 }  // namespace
+
+void whenFramed(QWidget& window, const char* name, std::function<void()> action)
+{
+    for (QObject* pending : window.findChildren<QObject*>(name, Qt::FindDirectChildrenOnly)) {
+        window.removeEventFilter(pending);
+        delete pending;
+    }
+    if (!framed(window))
+        new FramedWatch(window, name, std::move(action));
+}
 
 void setFrameGeometry(QWidget& window, const QRect& frame)
 {
@@ -69,14 +70,15 @@ void setFrameGeometry(QWidget& window, const QRect& frame)
         window.setGeometry(frame);
         return;
     }
-    // A newer placement replaces one still waiting for the decoration.
-    for (QObject* pending : window.findChildren<QObject*>(FramePlacement::kName, Qt::FindDirectChildrenOnly)) {
-        window.removeEventFilter(pending);
-        delete pending;
-    }
-    FramePlacement::apply(window, frame);
-    if (window.frameGeometry().size() == window.geometry().size())
-        new FramePlacement(window, frame);
+    // Placed again once the decoration is known, unless it was moved or sized otherwise meanwhile.
+    // pos() is the frame's corner, which framing does not move; a caller's move() does.
+    QWidget* target = &window;
+    const QSize placed(std::max(frame.width(), 0), std::max(frame.height(), 0));
+    whenFramed(window, "platform.framePlacement", [target, frame, placed] {
+        if (target->size() == placed && target->pos() == frame.topLeft())
+            apply(*target, frame);
+    });
+    apply(window, frame);
 }
 
 }  // namespace platform

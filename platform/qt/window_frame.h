@@ -1,6 +1,8 @@
 // Placing windows by their outer frame.
 #pragma once
 
+#include <functional>
+
 #include "platform/core/export.h"
 
 class QRect;
@@ -13,5 +15,11 @@ namespace platform {
 // is known (none before the window system has framed it, or off screen); a child window's geometry
 // is its frame.
 PLATFORM_API void setFrameGeometry(QWidget& window, const QRect& frame);
+
+// The decoration of a top-level window is unknown until the window system frames it, usually after it
+// is first shown. While it is unknown, `action` runs once it is known (at the first show, move or
+// resize that has it); a later call with the same `name` replaces an action still waiting. Nothing
+// runs when the decoration is known already.
+PLATFORM_API void whenFramed(QWidget& window, const char* name, std::function<void()> action);
 
 }  // namespace platform

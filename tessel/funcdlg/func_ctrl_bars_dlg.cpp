@@ -7,11 +7,11 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
-#include <QResizeEvent>
 #include <QSlider>
 
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/logical_font.h"
+#include "platform/qt/screen_fit.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/func_dlg_base.h"
@@ -28,6 +28,8 @@ constexpr std::uint32_t kTitleTint = 0x46280A;
 constexpr std::uint32_t kDefaultTint = 0x004646;
 constexpr int kTitleHeight = 36;
 constexpr int kRowsTop = 48;
+constexpr int kLowestRow = 48;
+constexpr int kHighestRow = 76;
 
 void shade(tessel::CShadedButton* button, std::uint32_t tint)
 {
@@ -55,10 +57,11 @@ CFuncCtrlBarsDlg::CFuncCtrlBarsDlg(QWidget* parent, const std::string& folder)
     setWindowTitle("ZT Function Ctrl(Ver 1.2C) ");
     InitRBUSDriverMaster(MasterInitCode);
 
-    titleBar_ = new tessel::CShadedButton(this);
+    client_ = new platform::ScrollingClient(*this);
+    titleBar_ = new tessel::CShadedButton(client_->content());
     titleBar_->setGeometry(0, 0, 1000, kTitleHeight);
     shade(titleBar_, kTitleTint);
-    defaultAll_ = new tessel::CShadedButton(this);
+    defaultAll_ = new tessel::CShadedButton(client_->content());
     defaultAll_->setText("Default All");
     defaultAll_->setGeometry(0, 0, 56, kTitleHeight);
     shade(defaultAll_, kTitleTint);
@@ -66,17 +69,20 @@ CFuncCtrlBarsDlg::CFuncCtrlBarsDlg(QWidget* parent, const std::string& folder)
     tessel::FindFolderFilesToList(folder_, "/*.cfg", &files_);
     for (std::size_t i = 0; i < files_.size(); ++i)
         addRow(files_[i], static_cast<int>(i));
-    // A bar's text shows the name at its position, beside the "Default" button: the window opens wide
+    // A bar's text shows the name at its position, beside the "Default" button: the rows are wide
     // enough for the longest name of every bar, and for the longest file name over its group.
-    int wide = 400;
+    int wide = 0;
     for (const auto& row : rows_) {
         const QFontMetrics metrics(row->label->font());
         for (const std::string& name : row->names)
             wide = std::max(wide, 60 + metrics.horizontalAdvance(QString::fromStdString(name)));
         wide = std::max(wide, 4 + row->group->minimumSizeHint().width());
     }
-    resize(wide, std::max(kRowsTop + 76 * static_cast<int>(rows_.size()), 120));
-    layoutRows(width(), height());
+    const int n = static_cast<int>(rows_.size());
+    // The rows give up height down to their lowest before the bars scroll.
+    client_->setContentMinimum(QSize(wide, kRowsTop + kLowestRow * n));
+    client_->onContentResized([this](const QSize& size) { layoutRows(size.width(), size.height()); });
+    resize(std::max(wide, 400), std::max(kRowsTop + kHighestRow * n, 120));
 }
 
 void CFuncCtrlBarsDlg::addRow(const std::string& path, int index)
@@ -89,17 +95,18 @@ void CFuncCtrlBarsDlg::addRow(const std::string& path, int index)
         platform::messageBox("Can't find '" + path + "' file");
     const int count = static_cast<int>(row->names.size());
 
-    row->group = new QGroupBox(QString::fromStdString(tessel::LastComponentTitle(path)), this);
-    row->defaultButton = new tessel::CShadedButton(this);
+    QWidget* content = client_->content();
+    row->group = new QGroupBox(QString::fromStdString(tessel::LastComponentTitle(path)), content);
+    row->defaultButton = new tessel::CShadedButton(content);
     row->defaultButton->setText("Default");
     row->defaultButton->setFont(font_);
     row->defaultButton->setGeometry(0, 0, 36, 36);
     shade(row->defaultButton, kDefaultTint);
-    row->bar = new QSlider(Qt::Horizontal, this);
+    row->bar = new QSlider(Qt::Horizontal, content);
     row->bar->setObjectName(QString::number(kFirstBarId + index));
     row->bar->setRange(0, std::max(count - 1, 0));
     row->bar->setValue(count / 2);
-    row->label = new QLabel(count > 0 ? QString::fromStdString(row->names[std::size_t(count / 2)]) : QString(), this);
+    row->label = new QLabel(count > 0 ? QString::fromStdString(row->names[std::size_t(count / 2)]) : QString(), content);
     row->label->setFont(font_);
 
     BarRow* raw = row.get();
@@ -132,12 +139,6 @@ void CFuncCtrlBarsDlg::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-void CFuncCtrlBarsDlg::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    layoutRows(event->size().width(), event->size().height());
-}
-
 void CFuncCtrlBarsDlg::layoutRows(int cx, int cy)
 {
     if (!defaultAll_)
@@ -147,7 +148,7 @@ void CFuncCtrlBarsDlg::layoutRows(int cx, int cy)
     const int n = static_cast<int>(rows_.size());
     if (n == 0)
         return;
-    const int h = std::clamp((cy - kRowsTop) / n, 48, 76);
+    const int h = std::clamp((cy - kRowsTop) / n, kLowestRow, kHighestRow);
     for (int i = 0; i < n; ++i) {
         BarRow& row = *rows_[std::size_t(i)];
         const int y0 = kRowsTop + i * h, y1 = kRowsTop + (i + 1) * h;

@@ -15,6 +15,10 @@ class QGroupBox;
 class QLabel;
 class QSlider;
 
+namespace platform {
+class ScrollingClient;
+}
+
 namespace tessel {
 class CShadedButton;
 }
@@ -44,9 +48,6 @@ public:
     platform::LParam handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam) override;
     void setVisible(bool visible) override;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     CFuncCtrlBarsDlg(QWidget* parent, const std::string& folder);
     void addRow(const std::string& path, int index);
@@ -56,6 +57,8 @@ private:
     std::vector<std::string> files_;
     std::vector<std::unique_ptr<BarRow>> rows_;
     QFont font_;
+    // Holds the title bar and the rows, which scroll when the window is lower than they reach.
+    platform::ScrollingClient* client_ = nullptr;
     tessel::CShadedButton* titleBar_ = nullptr;
     tessel::CShadedButton* defaultAll_ = nullptr;
     platform::WindowHandle owner_ = 0;

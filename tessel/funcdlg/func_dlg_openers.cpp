@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "platform/qt/message_window.h"
+#include "platform/qt/screen_fit.h"
 #include "platform/qt/window_frame.h"
 #include "tessel/funcdlg/func_ctrl_dlg.h"
 #include "tessel/funcdlg/func_ctrl_bars_dlg.h"
@@ -213,6 +214,7 @@ WindowHandle openBars(WindowHandle parent, WindowHandle owner, const std::string
         dialog->setOwner(owner);
         if (QWidget* host = windowOf(parent))
             dialog->setParent(host, Qt::Widget);
+        platform::fitToScreen(*dialog);
         dialog->show();
         return dialog->messageHandle();
     });

@@ -1,6 +1,8 @@
 // Folder and file helpers of the register control.
 #include "tessel/regcontrol/file_utils.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -80,6 +82,19 @@ void splitPattern(const std::string& folder, const std::string& pattern, std::st
     name = sep == std::string::npos ? whole : whole.substr(sep + 1);
 }
 
+// Windows file systems list a folder by name, ignoring case: the files are given in that order, the
+// same on every machine, whatever order the directory keeps them in.
+bool listedBefore(const std::string& a, const std::string& b)
+{
+    const auto folded = [](std::string name) {
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return name;
+    };
+    const std::string foldedA = folded(a), foldedB = folded(b);
+    return foldedA != foldedB ? foldedA < foldedB : a < b;
+}
+
 template <typename Sink>
 int listMatches(const std::string& folder, const std::string& pattern, Sink sink)
 {
@@ -88,16 +103,18 @@ int listMatches(const std::string& folder, const std::string& pattern, Sink sink
     std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
     if (!d)
         return 0;
+    std::vector<std::string> entries;
+    while (const dirent* e = ::readdir(d.get())) {
+        const std::string entry = e->d_name;
+        if (entry != "." && entry != ".." && ::fnmatch(name.c_str(), entry.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0)
+            entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end(), listedBefore);
     std::string prefix = folder;
     while (!prefix.empty() && prefix.back() == '/')
         prefix.pop_back();
     int stored = 0;
-    while (const dirent* e = ::readdir(d.get())) {
-        const std::string entry = e->d_name;
-        if (entry == "." || entry == "..")
-            continue;
-        if (::fnmatch(name.c_str(), entry.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0)
-            continue;
+    for (const std::string& entry : entries) {
         if (!sink(prefix + "/" + entry))
             break;
         ++stored;

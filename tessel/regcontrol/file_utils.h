@@ -17,8 +17,9 @@ std::string GetCurrentFolder();
 // -1 when source cannot be read or target cannot be created; else copies in 1 MiB pieces and gives 1.
 int CopyFileByChunks(const std::string& source, const std::string& target);
 // Entries of folder + pattern ("*" and "?" wildcards in the name part; the name matched ignoring
-// case, as files come from Windows users) as folder + "/" + name, in directory order. At most
-// capacity entries are stored; the result is the number stored.
+// case, as files come from Windows users) as folder + "/" + name, in name order ignoring case, as a
+// Windows file system lists a folder. At most capacity entries are stored; the result is the number
+// stored.
 int FindFolderFiles(const std::string& folder, const std::string& pattern, std::string* out, int capacity);
 int FindFolderFilesToList(const std::string& folder, const std::string& pattern, std::vector<std::string>* list);
 int WriteMarkerFile(const std::string& path);

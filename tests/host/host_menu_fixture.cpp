@@ -1,6 +1,8 @@
 // The host as a user starts it to open the libraries' windows from its menu.
 #include "tests/host/host_menu_fixture.h"
 
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -23,14 +25,43 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Made before the recorders: the application's set-up installs the real message box.
-fs::path startHost(const TestEnv& env)
+const char* const kManyBars = "eighteen_bars";
+const char* const kLargePanel = "sim_sensor_tuning_large.zts";
+
+// Content larger than a desktop screen, beside the samples: a folder of 18 bars, and the tuning panel
+// made wider and higher than the screen with a button at its far corner.
+void addLargeSamples(const fs::path& samples)
 {
-    qtApp();
+    const fs::path bars = samples / "functions" / kManyBars;
+    fs::create_directories(bars);
+    const char* kinds[] = {"exposure.cfg", "gain.cfg", "pattern.cfg"};
+    for (int i = 1; i <= 18; ++i) {
+        const std::string name = (i < 10 ? "bar0" : "bar") + std::to_string(i) + ".cfg";
+        fs::copy_file(samples / "functions" / "bars" / kinds[i % 3], bars / name);
+    }
+    std::ifstream in(samples / "panels" / "sim_sensor_tuning.zts");
+    std::ofstream out(samples / "panels" / kLargePanel);
+    bool placed = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Win", 0) == 0) {
+            line = "Win = 50 50 2400 1500";
+            placed = true;
+        }
+        out << line << "\n";
+    }
+    out << "\n[BUT]\nName = Far corner\nLoc = 2200 1400 150 24\n";
+    EXPECT_TRUE(placed) << "the tuning panel has a \"Win\" line";
+}
+
+// Made before the recorders: the application's set-up installs the real message box.
+fs::path startHost(const TestEnv& env, QSize screen)
+{
+    qtApp(screen);
     host::applyHostFont();
     // The dialogs write beside the files they are given: they get a copy of the samples.
     const fs::path samples = env.root() / "samples";
     fs::copy(ZT_SAMPLE_DIR, samples, fs::copy_options::recursive);
+    addLargeSamples(samples);
     // The register control finds its databases in the current folder, as when the host runs there.
     fs::copy(samples / "ZTDB", env.root() / "ZTDB", fs::copy_options::recursive);
     return samples;
@@ -55,6 +86,7 @@ std::map<std::string, std::vector<MenuCall>> windowTable(const fs::path& samples
     for (const char* name : {"ZTRegFunc2Ctl3", "ZTRegFunc2Ctl4", "ZTRegFunc2Ctl4a"})
         table[name] = {{name, {slider}}};
     table["ZTRegFunc4Ctl_N"] = {{"ZTRegFunc4Ctl_N", {bars}}};
+    table["ZTRegFunc4Ctl_N_many"] = {{"ZTRegFunc4Ctl_N", {sample("functions/") + kManyBars + "/"}}};
     table["ZT5230AntiShake"] = {{"ZT5230AntiShake", {pictal}}};
     table["ZT4120AWBCtl"] = {{"ZT4120AWBCtl", {sample("pictal/SimAWB.cfg")}}};
     table["ZT4120GamCtl"] = {{"ZT4120GamCtl", {sample("pictal/SimGamma.cfg")}}};
@@ -67,6 +99,7 @@ std::map<std::string, std::vector<MenuCall>> windowTable(const fs::path& samples
         table[name] = {{name, {sample("scripts/sim_sensor.ztt")}}};
     table["OpenTabrin"] = {{"OpenTabrin", {sample("panels/sim_sensor_tuning.zts")}}};
     table["OpenTabrin_view"] = {{"OpenTabrin", {sample("panels/sim_sensor_view.zts")}}};
+    table["OpenTabrin_large"] = {{"OpenTabrin", {sample("panels/") + kLargePanel}}};
     // The analysis viewers open from a running viewer.
     const char* tools[] = {"WaveViewer", "VectorViewer", "HistogramViewer", "OpticalAnalysis", "LostBitCheck"};
     for (int tool = 0; tool < 5; ++tool)
@@ -83,7 +116,7 @@ std::vector<std::string> windowNames(const std::filesystem::path& samples)
     return names;
 }
 
-HostMenuTest::HostMenuTest() : samples(startHost(env)), previousFolder_(fs::current_path())
+HostMenuTest::HostMenuTest(QSize screen) : samples(startHost(env, screen)), previousFolder_(fs::current_path())
 {
     fs::current_path(env.root());
     // As in the host, the libraries stay loaded until the process ends: their windows outlive the test.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QSet>
+#include <QSize>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "host/host_window.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/message_box_recorder.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
 
 class QWidget;
@@ -41,7 +43,8 @@ std::vector<std::string> windowNames(const std::filesystem::path& samples);
 
 class HostMenuTest : public testing::Test {
 protected:
-    HostMenuTest();
+    // On the offscreen platform, the process has one screen of `screen` pixels.
+    explicit HostMenuTest(QSize screen = kTestScreen);
     // The user closes what was opened before the host ends; the viewer goes through its export.
     ~HostMenuTest() override;
 

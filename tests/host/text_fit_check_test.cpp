@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QTreeWidget>
@@ -195,6 +196,31 @@ TEST(TextFitCheck, FindsControlsOutOfReach)
              scroller->setWidget(page);
          },
          "QWidget/scroller/qt_scrollarea_viewport/page/b6"},
+        {"band across a page wider than its view, which scrolls to either end",
+         [](QWidget& w) {
+             auto* scroller = new QScrollArea(&w);
+             scroller->setGeometry(0, 0, 200, 100);
+             auto* page = new QWidget;
+             page->resize(400, 300);
+             (new QPushButton("Large", page))->setGeometry(0, 0, 400, 28);
+             scroller->setWidget(page);
+         },
+         nullptr},
+        {"band across a page wider than its view, which does not scroll across",
+         [](QWidget& w) {
+             auto* scroller = new QScrollArea(&w);
+             scroller->setObjectName("scroller");
+             scroller->setGeometry(0, 0, 200, 100);
+             scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             auto* page = new QWidget;
+             page->setObjectName("page");
+             page->resize(400, 300);
+             auto* band = new QPushButton("Large", page);
+             band->setObjectName("band");
+             band->setGeometry(0, 0, 400, 28);
+             scroller->setWidget(page);
+         },
+         "QWidget/scroller/qt_scrollarea_viewport/page/band"},
         {"hidden control below the edge",
          [](QWidget& w) { (new QPushButton("Select All", &w))->setGeometry(0, 110, 80, 24); w.findChild<QPushButton*>()->hide(); },
          nullptr},
@@ -214,6 +240,42 @@ TEST(TextFitCheck, FindsControlsOutOfReach)
             return f.widget == QLatin1String(c.unreachable) && f.problem.startsWith("out of reach");
         });
         EXPECT_TRUE(found) << c.name << "\n" << zt::test::describe(faults);
+    }
+}
+
+// Windows of the screen's size and beyond, by the width and the height of their frame.
+TEST(TextFitCheck, FindsAWindowLargerThanTheScreen)
+{
+    zt::test::qtApp();
+    QWidget probe;
+    probe.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
+    const QSize decoration = probe.frameGeometry().size() - probe.size();
+    const QRect area = probe.screen()->availableGeometry();
+    const struct {
+        QSize frame;
+        bool larger;
+    } cases[] = {
+        {area.size(), false},
+        {area.size() - QSize(300, 300), false},
+        {area.size() + QSize(1, 0), true},
+        {area.size() + QSize(0, 1), true},
+        {QSize(400, 1416), area.height() < 1416},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        window.setWindowTitle("ZT Function Ctrl(Ver 1.2C) ");
+        window.move(area.topLeft());
+        window.resize(c.frame - decoration);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_EQ(window.frameGeometry().size(), c.frame);
+        const auto faults = zt::test::screenFaults(window);
+        EXPECT_EQ(!faults.empty(), c.larger) << c.frame.width() << "x" << c.frame.height() << "\n"
+                                             << zt::test::describe(faults);
+        if (!faults.empty()) {
+            EXPECT_TRUE(faults.front().problem.startsWith("larger than the screen")) << zt::test::describe(faults);
+        }
     }
 }
 

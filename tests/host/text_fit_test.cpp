@@ -4,17 +4,20 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
@@ -23,7 +26,10 @@
 #include <gtest/gtest.h>
 
 #include "host/register_dialog.h"
+#include "stream/stream_player_dlg.h"
 #include "tests/host/host_menu_fixture.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/test_env.h"
 #include "tests/support/text_fit.h"
 
 namespace {
@@ -147,7 +153,7 @@ Use use(const std::string& name)
         return readEveryResult;
     if (name == "ZTDSTessel" || name == "ZTDSTesselEx")
         return readEveryPage;
-    if (name == "ZTRegFunc4Ctl_N")
+    if (name.rfind("ZTRegFunc4Ctl_N", 0) == 0)
         return readEveryPosition;
     return readEveryLayout;
 }
@@ -219,10 +225,40 @@ bool exempt(const QWidget& widget)
     return widget.objectName() == "notifications";
 }
 
-class TextFit : public zt::test::HostMenuTest, public testing::WithParamInterface<std::string> {};
+// A window of the table, read on a screen of the given size.
+struct OnScreen {
+    std::string window;
+    QSize screen;
+};
+
+void PrintTo(const OnScreen& c, std::ostream* out)
+{
+    *out << c.window << " on " << c.screen.width() << "x" << c.screen.height();
+}
+
+// Every window on a common desktop screen and on a small laptop's.
+constexpr QSize kSmallScreen{1280, 800};
+
+std::vector<OnScreen> windowsOnScreens()
+{
+    std::vector<OnScreen> cases;
+    for (const QSize screen : {zt::test::kTestScreen, kSmallScreen})
+        for (const std::string& name : zt::test::windowNames(kSamples))
+            cases.push_back({name, screen});
+    return cases;
+}
+
+class TextFit : public zt::test::HostMenuTest, public testing::WithParamInterface<OnScreen> {
+protected:
+    TextFit() : HostMenuTest(GetParam().screen) {}
+};
 
 TEST_P(TextFit, EveryTextShowsWhole)
 {
+    // The screen comes with the process's application: a case run after another in one process has
+    // that one's screen.
+    if (QApplication::primaryScreen()->size() != GetParam().screen)
+        GTEST_SKIP() << "needs a process of its own for its screen";
     std::vector<zt::test::TextFitFault> faults;
     std::set<QWidget*> seen;
     // A fault seen in several states of a window is told once.
@@ -234,19 +270,22 @@ TEST_P(TextFit, EveryTextShowsWhole)
         if (!seen.insert(&top).second)
             return;
         const auto check = [&] {
-            for (const zt::test::TextFitFault& fault : zt::test::textFitFaults(top, exempt))
+            std::vector<zt::test::TextFitFault> found = zt::test::textFitFaults(top, exempt);
+            for (const zt::test::TextFitFault& fault : zt::test::screenFaults(top))
+                found.push_back(fault);
+            for (const zt::test::TextFitFault& fault : found)
                 if (told.insert(zt::test::describe({fault})).second)
                     faults.push_back(fault);
             for (const zt::test::TextFitFault& fault : zt::test::unreachableControls(top, exempt, &reached))
                 outOfReach.emplace(fault.widget, fault);
         };
-        use(GetParam())(top, check);
+        use(GetParam().window)(top, check);
         if (showWidestTexts(top))
             check();
     };
 
     // Modal windows are checked while they run.
-    ASSERT_TRUE(openWindow(GetParam(), read));
+    ASSERT_TRUE(openWindow(GetParam().window, read));
 
     read(*window);
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -258,7 +297,29 @@ TEST_P(TextFit, EveryTextShowsWhole)
     EXPECT_TRUE(faults.empty()) << zt::test::describe(faults);
 }
 
-INSTANTIATE_TEST_SUITE_P(HostMenu, TextFit, testing::ValuesIn(zt::test::windowNames(kSamples)),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+// The stream player is a program of its own, run from a replay package, that draws with the
+// application font of the desktop: its dialog shows every text whole and every control within reach
+// at that font and the size it opens with, whatever the package holds.
+TEST(TextFitStreamPlayer, EveryTextShowsWhole)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    stream::StreamPlayerDlg dialog;
+    dialog.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    std::vector<zt::test::TextFitFault> faults = zt::test::textFitFaults(dialog);
+    for (const auto& more : {zt::test::unreachableControls(dialog), zt::test::screenFaults(dialog)})
+        faults.insert(faults.end(), more.begin(), more.end());
+    EXPECT_TRUE(faults.empty()) << zt::test::describe(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostMenu, TextFit, testing::ValuesIn(windowsOnScreens()),
+                         [](const testing::TestParamInfo<OnScreen>& info) {
+                             if (info.param.screen == zt::test::kTestScreen)
+                                 return info.param.window;
+                             return info.param.window + "_on" + std::to_string(info.param.screen.width()) + "x" +
+                                    std::to_string(info.param.screen.height());
+                         });
 
 }  // namespace

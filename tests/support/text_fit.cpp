@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include <QAbstractButton>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QAbstractSlider>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -367,20 +369,26 @@ bool isControl(const QWidget& widget)
 }
 
 // Where `box` (viewport coordinates) shows once the scroll area's bars are moved as far as they go
-// towards it; an empty rectangle when they cannot bring it in.
-QRect scrolledInto(const QAbstractScrollArea& scroller, const QRect& box)
+// towards it; nothing when they cannot bring it in. A control longer than the view along a side is
+// within reach when the bar brings each of its ends in: it shows from its start.
+std::optional<QRect> scrolledInto(const QAbstractScrollArea& scroller, const QRect& box)
 {
     const QRect view = scroller.viewport()->rect();
-    // Moves one side's span [from, to] into [0, size) by what the bar can scroll; false when it cannot.
-    const auto bring = [](const QScrollBar* bar, int size, int& from, int& to) {
-        const int shift = from < 0 ? from : std::max(0, std::min(from, to - size + 1));
+    // Whether the bar can move the content by `shift` (towards the end when positive).
+    const auto canScroll = [](const QScrollBar* bar, int shift) {
         if (shift == 0)
             return true;
         // A bar that stays hidden scrolls nothing a user can see.
-        if (!bar->isVisible())
-            return false;
         const int room = shift < 0 ? bar->value() - bar->minimum() : bar->maximum() - bar->value();
-        if (room < std::abs(shift))
+        return bar->isVisible() && room >= std::abs(shift);
+    };
+    // Moves one side's span [from, to] into [0, size) by what the bar can scroll; false when it cannot.
+    const auto bring = [&](const QScrollBar* bar, int size, int& from, int& to) {
+        const bool longer = to - from + 1 > size;
+        if (longer && !canScroll(bar, to - size + 1))
+            return false;
+        const int shift = from < 0 || longer ? from : std::max(0, std::min(from, to - size + 1));
+        if (!canScroll(bar, shift))
             return false;
         from -= shift, to -= shift;
         return true;
@@ -388,7 +396,7 @@ QRect scrolledInto(const QAbstractScrollArea& scroller, const QRect& box)
     int left = box.left(), right = box.right(), top = box.top(), bottom = box.bottom();
     if (!bring(scroller.horizontalScrollBar(), view.width(), left, right) ||
         !bring(scroller.verticalScrollBar(), view.height(), top, bottom))
-        return {};
+        return std::nullopt;
     return QRect(QPoint(left, top), QPoint(right, bottom)) & view;
 }
 
@@ -419,8 +427,14 @@ std::vector<TextFitFault> unreachableControls(QWidget& window, const TextFitExem
             const QWidget* parent = child->parentWidget();
             box.translate(child->pos());
             const auto* scroller = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
-            const QRect reached = scroller && scroller->viewport() == parent ? scrolledInto(*scroller, box)
-                                                                             : box & parent->rect();
+            if (scroller && scroller->viewport() == parent) {
+                const std::optional<QRect> scrolled = scrolledInto(*scroller, box);
+                if (cutBy.isEmpty() && !scrolled)
+                    cutBy = widgetPath(*parent);
+                box = scrolled.value_or(QRect());
+                continue;
+            }
+            const QRect reached = box & parent->rect();
             if (cutBy.isEmpty() && (reached.width() < box.width() - 1 || reached.height() < box.height() - 1))
                 cutBy = widgetPath(*parent);
             box = reached;
@@ -432,6 +446,19 @@ std::vector<TextFitFault> unreachableControls(QWidget& window, const TextFitExem
             reached->append(widgetPath(*widget));
     }
     return faults;
+}
+
+std::vector<TextFitFault> screenFaults(const QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!window.isWindow() || !screen)
+        return {};
+    const QRect frame = window.frameGeometry();
+    const QRect area = screen->availableGeometry();
+    if (frame.width() <= area.width() && frame.height() <= area.height())
+        return {};
+    return {{widgetPath(window), window.windowTitle(),
+             QStringLiteral("larger than the screen: %1 on %2").arg(rectText(frame), rectText(area))}};
 }
 
 std::vector<TextFitFault> columnFaults(QWidget& window)

@@ -54,12 +54,18 @@ std::vector<TextFitFault> columnFaults(QWidget& window);
 
 // Controls (buttons, boxes, fields, lists, labels, groups, sliders) that are shown but that a user
 // cannot reach at the window's size: a part of them lies outside the window, or outside an ancestor
-// that cuts it off and does not scroll to it (a scroll area reaches what its scroll bars reach).
+// that cuts it off and does not scroll to it (a scroll area reaches what its scroll bars reach; a
+// control longer than the area's view, when they reach each of its ends).
 // Problem: "out of reach: <the control's rectangle> cut by <the widget that hides part of it>".
 // Push buttons without caption or icon are fillers, not controls. The paths of the controls within
 // reach are added to `reached` when it is given.
 std::vector<TextFitFault> unreachableControls(QWidget& window, const TextFitExempt& exempt = {},
                                               QStringList* reached = nullptr);
+
+// A top-level window larger than the screen it is on: its frame wider or higher than the screen's
+// available area, so that part of it cannot be brought into sight. Problem: "larger than the screen:
+// <the frame> on <the available area>".
+std::vector<TextFitFault> screenFaults(const QWidget& window);
 
 // One line per fault, for a test's failure message.
 std::string describe(const std::vector<TextFitFault>& faults);

@@ -1,7 +1,6 @@
 // Folder and file helpers and register value files.
 #include "tessel/regcontrol/file_utils.h"
 
-#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -36,12 +35,31 @@ TEST(FileUtils, FindFolderFilesMatchesIgnoringCaseWithinCapacity)
         writeText(dir / name, "x");
     std::array<std::string, 2> out;
     EXPECT_EQ(tessel::FindFolderFiles(dir.string(), "/*.ztd", out.data(), static_cast<int>(out.size())), 2);
+    EXPECT_EQ(out, (std::array<std::string, 2>{(dir / "a.ztd").string(), (dir / "B.ZTD").string()}));
     std::vector<std::string> all;
     EXPECT_EQ(tessel::FindFolderFilesToList(dir.string(), "/*.ztd", &all), 3);
-    std::sort(all.begin(), all.end());
-    EXPECT_EQ(all, (std::vector<std::string>{(dir / "B.ZTD").string(), (dir / "a.ztd").string(),
+    EXPECT_EQ(all, (std::vector<std::string>{(dir / "a.ztd").string(), (dir / "B.ZTD").string(),
                                              (dir / "d.ztd").string()}));
     EXPECT_EQ(tessel::FindFolderFilesToList((env.root() / "missing").string(), "/*.ztd", &all), 0);
+}
+
+// A folder is listed by name, case ignored, as the Windows file systems the files come from list it,
+// whatever order the files were made in: letters compare as capitals, so '_' comes after them.
+TEST(FileUtils, FolderFilesComeInNameOrderIgnoringCase)
+{
+    zt::test::TestEnv env;
+    const fs::path dir = env.root() / "bars";
+    fs::create_directories(dir);
+    const std::vector<std::string> byName = {"bar01.cfg", "bar02.cfg", "Bar03.cfg", "bar04.cfg", "BAR05.cfg",
+                                             "bar06.cfg", "bar07.cfg", "bar08.cfg", "bar09.cfg", "bar10.cfg",
+                                             "bar11.cfg", "bar12.cfg", "barz.cfg",  "bar_a.cfg"};
+    for (const std::size_t i : {12u, 3u, 7u, 0u, 13u, 10u, 5u, 1u, 9u, 11u, 4u, 8u, 2u, 6u})
+        writeText(dir / byName[i], "@@ x\n");
+    std::vector<std::string> listed;
+    ASSERT_EQ(tessel::FindFolderFilesToList(dir.string(), "/*.cfg", &listed), static_cast<int>(byName.size()));
+    for (std::string& path : listed)
+        path = fs::path(path).filename().string();
+    EXPECT_EQ(listed, byName);
 }
 
 TEST(FileUtils, CopyAppendAndWritableKeepContent)

@@ -4,17 +4,21 @@
 #include <set>
 #include <vector>
 
+#include <QApplication>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QSlider>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "outside/rbuscore/sim_sensor.h"
 #include "plinth/plinth.h"
 #include "tessel/funcdlg/func_ctrl_bars_dlg.h"
+#include "tessel/funcdlg/func_dlg_openers.h"
 #include "tessel/ui/shaded_button.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/qt_app.h"
@@ -86,12 +90,14 @@ TEST_F(FuncBarsDlgTest, BarStartsInTheMiddleAndSendsThePositionsChapter)
     EXPECT_EQ(reg(kGain), 0x70) << "position 0 sends chapter 1: the lines before the first title";
 }
 
-TEST_F(FuncBarsDlgTest, RowsAreAtLeast48PixelsHigh)
+// A window lower than its rows need: the rows keep 48 pixels and scroll, so every bar stays within reach.
+TEST_F(FuncBarsDlgTest, RowsAreAtLeast48PixelsHighAndScroll)
 {
     for (int i = 0; i < 10; ++i)
         writeFile("f" + std::to_string(i) + ".cfg", "@@ a\n@@ b\n");
     open(folder);
     dlg->resize(300, 400);
+    QApplication::processEvents();
     std::vector<int> tops;
     for (const auto& r : dlg->rows())
         tops.push_back(r->group->geometry().top());
@@ -99,7 +105,39 @@ TEST_F(FuncBarsDlgTest, RowsAreAtLeast48PixelsHigh)
     ASSERT_EQ(tops.size(), 10u);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(tops[std::size_t(i)], 48 + 48 * i);
-    EXPECT_GT(tops.back() + 48, 400) << "the last rows lie below the client area";
+    EXPECT_EQ(zt::test::describe(zt::test::unreachableControls(*dlg)), "");
+}
+
+// More bars than a screen holds open within the screen, in the order of their file names: their rows
+// give up height down to 48 pixels, and scroll below that.
+TEST_F(FuncBarsDlgTest, ManyBarsOpenWithinTheScreenInNameOrder)
+{
+    for (const int count : {18, 30}) {
+        const fs::path bars = folder / ("bars" + std::to_string(count));
+        fs::create_directories(bars);
+        std::vector<std::string> titles;
+        for (int i = 1; i <= count; ++i)
+            titles.push_back((i < 10 ? "bar0" : "bar") + std::to_string(i));
+        // Made in an order of their own, which the folder may keep.
+        for (int i = 0; i < count; ++i)
+            writeFile((fs::path(bars.filename()) / (titles[std::size_t(i * 7 % count)] + ".cfg")).string(),
+                      "@@ Low\n42 350a 1\n@@ High\n42 350a 2\n");
+        // As the export opens it without a parent: a window of its own.
+        dlg = dynamic_cast<CFuncCtrlBarsDlg*>(platform::widgetFromHandle(tessel::funcdlg::openBars(0, 0, bars.string(), 0)));
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        std::vector<std::string> shown;
+        for (const auto& r : dlg->rows()) {
+            shown.push_back(r->group->title().toStdString());
+            EXPECT_GE(r->group->height(), 48) << count;
+        }
+        EXPECT_EQ(shown, titles);
+        const QRect area = dlg->screen()->availableGeometry();
+        EXPECT_LE(dlg->frameGeometry().height(), area.height()) << count;
+        EXPECT_TRUE(area.contains(dlg->frameGeometry())) << count;
+        EXPECT_EQ(zt::test::describe(zt::test::unreachableControls(*dlg)), "") << count;
+        delete dlg.data();
+    }
 }
 
 // The "Default" buttons keep their place and 36-pixel width whatever face stands in for Arial, and

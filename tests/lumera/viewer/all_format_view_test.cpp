@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -170,6 +171,30 @@ TEST_F(AllFormatView, MoveZTPreviewPlacesTheOuterFrame)
     const ViewerState s = viewer()->engine()->state();
     ASSERT_TRUE(pumpUntil([&] { return host.count(64) >= frames + 2 && test::framesSettled(s); }));
     EXPECT_EQ(frame->frameGeometry(), QRect(120, 80, 400, 300)) << "the next frames keep the place";
+}
+
+// Asked for the frame's native size (65535 in word 146), the preview sizes itself to a frame as wide
+// as the screen: it opens within the screen and shows the frame scaled to the room there is.
+TEST_F(AllFormatView, PreviewAtTheNativeSizeOfAFrameAsWideAsTheScreenOpensWithinIt)
+{
+    std::ofstream(base / "Init/CFG/ZTFW.bin", std::ios::trunc)
+        << "42 3808 7\n42 3809 80\n42 380a 4\n42 380b 38\n99 1920 1080\n98 0 0\n";
+    ASSERT_NE(open(), 0u);
+    CDisplayWnd* frame = viewer()->previewFrame();
+    ASSERT_TRUE(pumpUntil([&] { return host.count(64) >= 1 && frame->isVisible(); }));
+    ASSERT_EQ(viewer()->engine()->frameWidth(), 1920);
+    const ViewerState s = viewer()->engine()->state();
+    s.set(vs::kViewWidth, 65535);
+    // The next frame's notice sizes the preview, which writes its new size back.
+    const int frames = host.count(64);
+    ASSERT_TRUE(pumpUntil([&] { return host.count(64) >= frames + 2 && s.get(vs::kViewWidth) != 65535; }));
+    const QRect area = frame->screen()->availableGeometry();
+    ASSERT_LE(area.width(), 1920 + frame->frameGeometry().width() - frame->width())
+        << "the screen has no room for the frame and the preview's border";
+    EXPECT_LE(frame->frameGeometry().width(), area.width());
+    EXPECT_LE(frame->frameGeometry().height(), area.height());
+    EXPECT_EQ(s.get(vs::kViewWidth), frame->width()) << "fit mode: the picture takes the preview's size";
+    EXPECT_EQ(s.get(vs::kViewHeight), frame->height());
 }
 
 TEST_F(AllFormatView, OpenCloseCyclesAndCloseTogether)

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include "tabrin/spin_value_edit.h"
 #include "tabrin/variable_show_dlg.h"
 #include "tabrin/zt_machine_dlg.h"
+#include "tests/support/text_fit.h"
 #include "tests/tabrin/ui/panel_window_fixture.h"
 #include "tessel/ui/shaded_button.h"
 
@@ -395,6 +398,52 @@ Com = Down()
     EXPECT_EQ(down->value(), 31);
     EXPECT_EQ(v.ReadVariable(1), 6);
     EXPECT_EQ(reg(0x350A), 31);
+}
+
+// A "Win" line larger than the screen: the panel opens within the screen, its title band across the
+// whole panel, and scrolls to the controls it placed beyond the screen's edge.
+TEST_F(PanelWindowTest, APanelLargerThanTheScreenOpensWithinItAndScrollsToEveryControl)
+{
+    CZTMachineDlg panel(nullptr);
+    panel.Create(writePanel("large.zts", R"([ZTS]
+Name = Large
+Win = 50 50 2400 1500
+[Var]
+int pressed = 0
+[Exe]
+ID = 100
+Type = VBScript
+Com = Press()
+==Start
+Sub Press()
+  SetVInt 0, GetVInt(0) + 1
+End Sub
+==end
+[BUT]
+Name = Near
+Loc = 10 10 80 24
+[BUT]
+Name = Far corner
+Loc = 2200 1400 150 24
+EXE = VBS 100
+Com = Press()
+)"));
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const QRect area = panel.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(panel.frameGeometry())) << "frame " << panel.frameGeometry().width() << "x"
+                                                      << panel.frameGeometry().height();
+    EXPECT_EQ(zt::test::describe(zt::test::unreachableControls(panel)), "");
+    auto* far = panel.findChild<QPushButton*>("1105");
+    ASSERT_NE(far, nullptr);
+    EXPECT_GE(panel.titleBand()->width(), far->geometry().right());
+
+    // Scrolled to, the far button is pressed as any other.
+    auto* client = panel.findChild<QScrollArea*>();
+    ASSERT_NE(client, nullptr);
+    client->ensureWidgetVisible(far);
+    QTest::mouseClick(far, Qt::LeftButton);
+    EXPECT_EQ(panel.model().variables().ReadVariable(0), 1);
 }
 
 TEST_F(PanelWindow, EscapeHidesThePanel)

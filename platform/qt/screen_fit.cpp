@@ -1,0 +1,127 @@
+// Windows kept within the screen they open on, their content scrolling where it is larger.
+#include "platform/qt/screen_fit.h"
+
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QChildEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWidget>
+
+#include "platform/qt/window_frame.h"
+
+namespace platform {
+
+namespace {
+
+// One side of a frame: [from, from + size) fitted into [start, start + room).
+void fitSide(int& from, int& size, int start, int room)
+{
+    if (size <= room)
+        return;
+    size = room;
+    from = start;
+}
+
+void fitNow(QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect area = screenAreaFor(frame);
+    if (const QRect fitted = fitFrameInto(frame, area); !area.isEmpty() && fitted != frame)
+        setFrameGeometry(window, fitted);
+}
+
+// Controls that take the wheel's turns while the pointer is over them.
+bool takesWheel(const QObject& widget)
+{
+    return qobject_cast<const QAbstractSlider*>(&widget) || qobject_cast<const QComboBox*>(&widget) ||
+           qobject_cast<const QAbstractSpinBox*>(&widget);
+}
+
+}  // namespace
+
+QRect fitFrameInto(const QRect& frame, const QRect& area)
+{
+    int x = frame.x(), y = frame.y(), width = frame.width(), height = frame.height();
+    fitSide(x, width, area.x(), area.width());
+    fitSide(y, height, area.y(), area.height());
+    return QRect(x, y, width, height);
+}
+
+QRect screenAreaFor(const QRect& frame)
+{
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = QGuiApplication::screenAt(frame.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void fitToScreen(QWidget& window)
+{
+    if (!window.isWindow())
+        return;
+    // The decoration adds to the frame once the window system has framed the window.
+    QWidget* target = &window;
+    whenFramed(window, "platform.framedFit", [target] { fitNow(*target); });
+    fitNow(window);
+}
+
+ScrollingClient::ScrollingClient(QWidget& window) : QScrollArea(&window), window_(window)
+{
+    setObjectName("scrollingClient");
+    setFrameShape(QFrame::NoFrame);
+    // The window's controls take the focus, not the area around them.
+    setFocusPolicy(Qt::NoFocus);
+    setWidgetResizable(true);
+    auto* content = new QWidget;
+    content->setObjectName("client");
+    setWidget(content);
+    content->installEventFilter(this);
+    window.installEventFilter(this);
+    setGeometry(window.rect());
+}
+
+void ScrollingClient::setContentMinimum(const QSize& size)
+{
+    content()->setMinimumSize(size);
+}
+
+void ScrollingClient::onContentResized(std::function<void(const QSize&)> layout)
+{
+    layout_ = std::move(layout);
+    if (layout_)
+        layout_(content()->size());
+}
+
+bool ScrollingClient::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &window_) {
+        if (event->type() == QEvent::Resize)
+            setGeometry(window_.rect());
+    } else if (watched == content()) {
+        if (event->type() == QEvent::Resize && layout_) {
+            layout_(content()->size());
+        } else if (event->type() == QEvent::ChildPolished) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (auto* control = qobject_cast<QWidget*>(child); control && takesWheel(*control)) {
+                // A control that took the focus from the wheel itself would take the wheel's turns too.
+                if (control->focusPolicy() == Qt::WheelFocus)
+                    control->setFocusPolicy(Qt::StrongFocus);
+                control->installEventFilter(this);
+            }
+        }
+    } else if (auto* control = qobject_cast<QWidget*>(watched);
+               event->type() == QEvent::Wheel && control && content()->isAncestorOf(control) && takesWheel(*control) &&
+               !control->hasFocus() && verticalScrollBar()->maximum() > 0) {
+        QCoreApplication::sendEvent(verticalScrollBar(), event);
+        return true;
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+}  // namespace platform

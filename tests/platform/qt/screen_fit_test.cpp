@@ -1,0 +1,144 @@
+// Windows kept within the screen they open on, their content scrolling where it is larger.
+#include "platform/qt/screen_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "tests/support/qt_app.h"
+#include "tests/support/text_fit.h"
+
+namespace {
+
+TEST(ScreenFit, FramesShrinkToTheAreaAndMoveOnlyWhereTheyShrink)
+{
+    const QRect screen(0, 0, 1920, 1200);
+    const QRect belowPanel(0, 30, 1280, 770);
+    const struct {
+        const char* name;
+        QRect frame;
+        QRect area;
+        QRect fitted;
+    } cases[] = {
+        {"fits", QRect(100, 100, 360, 320), screen, QRect(100, 100, 360, 320)},
+        {"fits, overhanging the edge, keeps its place", QRect(1800, 50, 400, 300), screen, QRect(1800, 50, 400, 300)},
+        {"as large as the area", QRect(0, 0, 1920, 1200), screen, QRect(0, 0, 1920, 1200)},
+        {"too high", QRect(50, 50, 400, 1416), screen, QRect(50, 0, 400, 1200)},
+        {"too wide and too high", QRect(50, 50, 2400, 1500), screen, QRect(0, 0, 1920, 1200)},
+        {"too high for an area below a panel", QRect(10, 40, 300, 900), belowPanel, QRect(10, 30, 300, 770)},
+        {"too wide on a second screen", QRect(1500, 10, 2000, 100), QRect(1920, 0, 1280, 1024),
+         QRect(1920, 10, 1280, 100)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::fitFrameInto(c.frame, c.area), c.fitted) << c.name;
+}
+
+TEST(ScreenFit, AWindowLargerThanItsScreenOpensWithinIt)
+{
+    zt::test::qtApp();
+    QWidget window;
+    window.move(50, 50);
+    window.resize(2400, 1500);
+    platform::fitToScreen(window);
+    const QRect area = platform::screenAreaFor(window.frameGeometry());
+    ASSERT_FALSE(area.isEmpty());
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << "before the window system frames it";
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NE(window.frameGeometry().size(), window.size()) << "a shown window has a decoration";
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << "with its decoration";
+    EXPECT_EQ(window.frameGeometry().size(), area.size());
+}
+
+TEST(ScreenFit, AWindowThatFitsKeepsItsSizeAndPlaceAndAChildIsLeftAlone)
+{
+    zt::test::qtApp();
+    QWidget window;
+    window.setGeometry(100, 100, 360, 320);
+    auto* child = new QWidget(&window);
+    child->setGeometry(0, 0, 5000, 5000);
+    platform::fitToScreen(window);
+    platform::fitToScreen(*child);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.geometry(), QRect(100, 100, 360, 320));
+    EXPECT_EQ(child->geometry(), QRect(0, 0, 5000, 5000));
+}
+
+// A window of 300 x 200 whose content reaches 600 pixels down, with a bar at its lower end.
+class ScrollingClientTest : public testing::Test {
+protected:
+    ScrollingClientTest()
+    {
+        window.resize(300, 200);
+        client = new platform::ScrollingClient(window);
+        client->onContentResized([this](const QSize& size) { laidOut = size; });
+        bar = new QSlider(Qt::Horizontal, client->content());
+        bar->setRange(0, 10);
+        bar->setValue(5);
+        bar->setGeometry(10, 560, 200, 30);
+        (new QPushButton("Default All", client->content()))->setGeometry(0, 0, 80, 30);
+        client->setContentMinimum(QSize(280, 600));
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // A turn of the wheel down over the bar, as the window system delivers it.
+    void turnWheelOverBar()
+    {
+        const QPointF at(bar->width() / 2.0, bar->height() / 2.0);
+        QWheelEvent turn(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &turn);
+    }
+
+    // The application before any widget.
+    const bool appMade_ = (zt::test::qtApp(), true);
+    QWidget window;
+    platform::ScrollingClient* client = nullptr;
+    QSlider* bar = nullptr;
+    QSize laidOut;
+};
+
+TEST_F(ScrollingClientTest, ContentLowerThanTheWindowScrollsAndKeepsItsControlsWithinReach)
+{
+    EXPECT_EQ(client->geometry(), window.rect());
+    EXPECT_TRUE(client->verticalScrollBar()->isVisible());
+    EXPECT_EQ(laidOut, QSize(client->viewport()->width(), 600)) << "the content keeps its height, fills the width";
+    EXPECT_EQ(zt::test::describe(zt::test::unreachableControls(window)), "");
+
+    // Higher than the content: it fills the window, nothing scrolls.
+    window.resize(400, 700);
+    QApplication::processEvents();
+    EXPECT_FALSE(client->verticalScrollBar()->isVisible());
+    EXPECT_EQ(laidOut, QSize(400, 700));
+}
+
+TEST_F(ScrollingClientTest, TheWheelOverABarScrollsUntilTheBarHasTheFocus)
+{
+    // The window gave its first control the focus as it opened: the user's click went elsewhere.
+    bar->clearFocus();
+    turnWheelOverBar();
+    EXPECT_GT(client->verticalScrollBar()->value(), 0) << "the wheel scrolls the content";
+    EXPECT_EQ(bar->value(), 5) << "and leaves the bar where it was";
+
+    bar->setFocus();
+    turnWheelOverBar();
+    EXPECT_NE(bar->value(), 5) << "a bar with the focus takes the wheel's turns";
+
+    // Nothing to scroll: the bar takes them as in any window.
+    window.resize(400, 700);
+    QApplication::processEvents();
+    bar->clearFocus();
+    bar->setValue(5);
+    turnWheelOverBar();
+    EXPECT_NE(bar->value(), 5);
+}
+
+}  // namespace
