@@ -77,13 +77,14 @@ void* mapShared(int fd, std::size_t size)
     return data == MAP_FAILED ? nullptr : data;
 }
 
+}  // namespace
+
+// A block by its file, whatever name it was opened by.
 struct FileId {
     dev_t device;
     ino_t inode;
     auto operator<=>(const FileId&) const = default;
 };
-
-}  // namespace
 
 // This process's use of one block: its descriptor holds the shared lock on the use byte while any view
 // of the process maps the block. The last view of the last process removes the name.
