@@ -2,11 +2,14 @@
 #include "platform/core/shared_block.h"
 
 #include <cerrno>
-#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,12 +86,18 @@ void* mapShared(int fd, std::size_t size)
 struct FileId {
     dev_t device;
     ino_t inode;
-    auto operator<=>(const FileId&) const = default;
+    bool operator==(const FileId&) const = default;
 };
 
 // This process's use of one block: its descriptor holds the shared lock on the use byte while any view
 // of the process maps the block. The last view of the last process removes the name.
-class BlockUse {
+//
+// A lock belongs to an open file description, which fork() shares: a child that did not exec would
+// count as one user with its parent, and whichever let go first would remove the block under the
+// other. So every fork gives the child descriptions of its own, each locked before the fork, while
+// the parent keeps its own; and no fork happens while a thread holds a gate, which the child would
+// otherwise hold for good.
+class BlockUse : public std::enable_shared_from_this<BlockUse> {
 public:
     BlockUse(UniqueFd fd, FileId id, std::string shm) : fd_(std::move(fd)), id_(id), shm_(std::move(shm)) {}
     ~BlockUse();
@@ -97,50 +106,118 @@ public:
 
     int fd() const { return fd_.get(); }
 
-    // The live use of this process for the block `id`, if any.
+    // Held by whoever opens or lets go of a block, and across fork().
+    static std::mutex& mutex();
+    // The live use of this process for the block `id`, if any; the caller holds mutex().
     static std::shared_ptr<BlockUse> find(FileId id);
-    static void enter(const std::shared_ptr<BlockUse>& use);
+    // Adds a new use; the caller holds mutex().
+    static std::shared_ptr<BlockUse> enter(UniqueFd fd, FileId id, std::string shm);
 
 private:
     // Never destroyed: views kept in other statics let go of their blocks during exit.
-    static std::mutex& mutex()
+    static std::vector<BlockUse*>& uses()
     {
-        static auto* m = new std::mutex;
-        return *m;
+        static auto* all = new std::vector<BlockUse*>;
+        return *all;
     }
-    static std::map<FileId, std::weak_ptr<BlockUse>>& uses()
-    {
-        static auto* map = new std::map<FileId, std::weak_ptr<BlockUse>>;
-        return *map;
-    }
+    static void prepareFork();
+    static void parentAfterFork();
+    static void childAfterFork();
+    void release();
 
     UniqueFd fd_;
+    // The child's own description of the block, made ready for the fork under way.
+    int forkFd_ = -1;
     FileId id_;
     std::string shm_;
 };
 
-std::shared_ptr<BlockUse> BlockUse::find(FileId id)
+std::mutex& BlockUse::mutex()
 {
-    std::lock_guard lock(mutex());
-    const auto it = uses().find(id);
-    return it == uses().end() ? nullptr : it->second.lock();
+    static auto* m = [] {
+        auto* made = new std::mutex;
+        ::pthread_atfork(prepareFork, parentAfterFork, childAfterFork);
+        return made;
+    }();
+    return *m;
 }
 
-void BlockUse::enter(const std::shared_ptr<BlockUse>& use)
+std::shared_ptr<BlockUse> BlockUse::find(FileId id)
 {
-    std::lock_guard lock(mutex());
-    uses()[use->id_] = use;
+    for (BlockUse* use : uses())
+        if (use->id_ == id)
+            if (std::shared_ptr<BlockUse> live = use->weak_from_this().lock())
+                return live;
+    return nullptr;
+}
+
+std::shared_ptr<BlockUse> BlockUse::enter(UniqueFd fd, FileId id, std::string shm)
+{
+    auto use = std::make_shared<BlockUse>(std::move(fd), id, std::move(shm));
+    uses().push_back(use.get());
+    return use;
+}
+
+void BlockUse::prepareFork()
+{
+    mutex().lock();
+    for (BlockUse* use : uses()) {
+        if (use->weak_from_this().expired() || !use->fd_.valid())
+            continue;
+        // A new description of the same file, whatever its name is now.
+        const std::string self = "/proc/self/fd/" + std::to_string(use->fd());
+        const int own = ::open(self.c_str(), O_RDWR | O_CLOEXEC);
+        if (own < 0)
+            continue;
+        // Nobody holds the use byte exclusively while this process holds it shared.
+        if (lockByte(own, kUseByte, F_RDLCK, false) != Lock::Free) {
+            ::close(own);
+            continue;
+        }
+        use->forkFd_ = own;
+    }
+}
+
+void BlockUse::parentAfterFork()
+{
+    // The child, if there is one, holds these descriptions alone now.
+    for (BlockUse* use : uses()) {
+        if (use->forkFd_ >= 0)
+            ::close(use->forkFd_);
+        use->forkFd_ = -1;
+    }
+    mutex().unlock();
+}
+
+void BlockUse::childAfterFork()
+{
+    // Only async-signal-safe calls here. Closing the parent's descriptions leaves their locks to it.
+    for (BlockUse* use : uses()) {
+        // A use being dropped by a thread that the child does not have is never dropped here.
+        const bool live = !use->weak_from_this().expired();
+        if (live && use->forkFd_ >= 0) {
+            use->fd_.reset(use->forkFd_);
+        } else {
+            // Without a description of its own the child maps the block without counting as its user.
+            if (use->forkFd_ >= 0)
+                ::close(use->forkFd_);
+            use->fd_.reset();
+        }
+        use->forkFd_ = -1;
+    }
+    mutex().unlock();
 }
 
 BlockUse::~BlockUse()
 {
-    {
-        std::lock_guard lock(mutex());
-        const auto it = uses().find(id_);
-        if (it != uses().end() && it->second.expired())
-            uses().erase(it);
-    }
-    if (lockByte(fd(), kGateByte, F_WRLCK, true) != Lock::Free)
+    std::lock_guard lock(mutex());
+    std::erase(uses(), this);
+    release();
+}
+
+void BlockUse::release()
+{
+    if (!fd_.valid() || lockByte(fd(), kGateByte, F_WRLCK, true) != Lock::Free)
         return;
     struct stat st {};
     // Our shared lock turns exclusive only when no other process holds one.
@@ -153,7 +230,8 @@ BlockUse::~BlockUse()
                 ::shm_unlink(shm_.c_str());
         }
     }
-    // Closing the descriptor drops both locks.
+    unlockByte(fd(), kGateByte);
+    // Closing the descriptor drops the use lock.
 }
 
 SharedBlock::SharedBlock(std::string name, void* data, std::size_t size, bool created, std::shared_ptr<BlockUse> use)
@@ -172,6 +250,10 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::siz
 {
     const std::string shm = shmName(name);
     for (int attempt = 0; attempt < 100; ++attempt) {
+        // Declared before the lock: dropping the last use takes the lock itself.
+        std::shared_ptr<BlockUse> use;
+        // Also keeps fork() from copying a descriptor that holds the gate.
+        std::lock_guard lock(BlockUse::mutex());
         const int raw = ::shm_open(shm.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
         if (raw < 0) {
             why = openError(errno);
@@ -196,7 +278,7 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::siz
         if (::fstat(gate, &st) != 0 || st.st_nlink == 0)
             continue;
         const FileId id{st.st_dev, st.st_ino};
-        std::shared_ptr<BlockUse> use = BlockUse::find(id);
+        use = BlockUse::find(id);
         bool created = false;
         if (!use) {
             const Lock others = lockByte(gate, kUseByte, F_WRLCK, false);
@@ -226,8 +308,7 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::siz
                 why = SharedBlockError::Failed;
                 return nullptr;
             }
-            use = std::make_shared<BlockUse>(std::move(fd), id, shm);
-            BlockUse::enter(use);
+            use = BlockUse::enter(std::move(fd), id, shm);
         }
         const std::size_t existing = static_cast<std::size_t>(st.st_size);
         std::unique_ptr<SharedBlock> block;

@@ -22,7 +22,8 @@ class BlockUse;
 // A mapping of a named block, scoped by the instance (shm_open + mmap, mode 0600). Like a named file
 // mapping, a block lasts while any process maps it: the first opener creates it zero-filled with the
 // given size, and once no process maps it any more (its last one ended, or was killed) the next
-// opener gets it new again. Dropping the object unmaps this view only.
+// opener gets it new again. A child forked without exec is a user of its own, as a process that opens
+// the block is. Dropping the object unmaps this view only.
 class PLATFORM_API SharedBlock {
 public:
     // Opens the block, creating it with `size` bytes when it does not exist yet. An existing block

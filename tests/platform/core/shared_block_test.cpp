@@ -3,12 +3,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -301,6 +306,110 @@ TEST(SharedBlock, TwoProcessesMeetInOneBlock)
         ASSERT_TRUE(block);
         EXPECT_FALSE(block->created());
         EXPECT_EQ(words(*block)[0], 5u);
+    }
+}
+
+// A process that forks and its child that did not exec are two users of a block, each with a use of
+// its own: whichever lets go first leaves the block to the other, and nothing either does leaves a lock
+// that keeps a later opener waiting.
+TEST(SharedBlock, AForkedChildIsAUserOfItsOwn)
+{
+    constexpr std::uint32_t kValue = 0x5EED;
+    const std::string read = "read " + std::to_string(kValue) + " 7";
+    // The helper that mapped the block and forked, and what it and its child answer.
+    struct Forked {
+        zt::test::ChildProcess& helper;
+        pid_t parent = -1;
+        pid_t child = -1;
+        // The process's next step, by the line it answers with.
+        std::optional<std::string> step(pid_t pid)
+        {
+            ::kill(pid, SIGUSR1);
+            return helper.readLine(20000);
+        }
+    };
+    // A new opener finds the block with the helper's word and shares it with `user`.
+    const auto joins = [&](Forked& f, pid_t user, const std::string& role) {
+        auto joined = SharedBlock::openExisting("forked");
+        ASSERT_TRUE(joined) << "the block outlived the user that let go";
+        EXPECT_EQ(words(*joined)[0], kValue);
+        words(*joined)[1] = 7;
+        EXPECT_EQ(f.step(user), role + " " + read);
+    };
+    struct Case {
+        const char* name;
+        const char* parentSteps;
+        const char* childSteps;
+        std::function<void(Forked&)> run;
+    };
+    const Case cases[] = {
+        {"the parent lets go while the child maps", "drop", "read",
+         [&](Forked& f) {
+             EXPECT_EQ(f.step(f.parent), "parent drop");
+             joins(f, f.child, "child");
+         }},
+        {"the child lets go and lives on", "read", "drop",
+         [&](Forked& f) {
+             EXPECT_EQ(f.step(f.child), "child drop");
+             joins(f, f.parent, "parent");
+         }},
+        {"the child lets go while a third process maps", "open,drop", "drop",
+         [&](Forked& f) {
+             const std::string program = zt::test::helperProgram("zt_platform_core_helper");
+             std::optional<zt::test::ChildProcess> third;
+             third.emplace(std::vector<std::string>{program, "block-hold", "forked", "256", std::to_string(kValue)});
+             ASSERT_EQ(third->readLine(20000), "ready 0");
+             EXPECT_EQ(f.step(f.child), "child drop");
+             // Each of these waited for ever on a gate the child left held.
+             EXPECT_EQ(f.step(f.parent), "parent open 0 " + std::to_string(kValue));
+             zt::test::ChildProcess opener({program, "block-add", "forked", "256"});
+             EXPECT_EQ(opener.wait(20000), 11) << "a new process opens the block and lets it go";
+             third.reset();
+             EXPECT_EQ(f.step(f.parent), "parent drop");
+             platform::SharedBlockError error = platform::SharedBlockError::None;
+             EXPECT_FALSE(SharedBlock::openExisting("forked", &error)) << "the last user removes the name";
+             EXPECT_EQ(error, platform::SharedBlockError::Missing);
+         }},
+        {"the parent exits after forking", "exit", "read",
+         [&](Forked& f) {
+             EXPECT_EQ(f.step(f.parent), "parent exit");
+             EXPECT_EQ(f.helper.wait(20000), 0);
+             joins(f, f.child, "child");
+         }},
+        {"the parent is killed", "", "read",
+         [&](Forked& f) {
+             ::kill(f.parent, SIGKILL);
+             EXPECT_EQ(f.helper.wait(20000), 128 + SIGKILL);
+             joins(f, f.child, "child");
+         }},
+        {"a child that execs is no user", "drop", "exec",
+         [&](Forked& f) {
+             EXPECT_EQ(f.step(f.child), "waiting");
+             EXPECT_EQ(f.step(f.parent), "parent drop");
+             platform::SharedBlockError error = platform::SharedBlockError::None;
+             EXPECT_FALSE(SharedBlock::openExisting("forked", &error));
+             EXPECT_EQ(error, platform::SharedBlockError::Missing);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::test::TestEnv env;
+        zt::test::ChildProcess helper({zt::test::helperProgram("zt_platform_core_helper"), "block-fork", "forked",
+                                       "256", std::to_string(kValue), c.parentSteps, c.childSteps});
+        ASSERT_TRUE(helper.started());
+        Forked f{helper};
+        for (int i = 0; i < 2; ++i) {
+            const std::optional<std::string> line = helper.readLine(20000);
+            ASSERT_TRUE(line) << "the helper mapped the block and forked";
+            char role[16] = {};
+            int pid = -1;
+            ASSERT_EQ(std::sscanf(line->c_str(), "%15s ready %d", role, &pid), 2) << *line;
+            (std::string(role) == "parent" ? f.parent : f.child) = pid;
+        }
+        ASSERT_GT(f.parent, 0);
+        ASSERT_GT(f.child, 0);
+        c.run(f);
+        ::kill(f.child, SIGKILL);
     }
 }
 
