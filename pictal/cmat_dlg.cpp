@@ -171,7 +171,8 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
     auto* corr = new QGroupBox("Color Correction (Decimal)", content);
     auto* corrGrid = new QGridLayout(corr);
     for (int i = 0; i < 9; ++i) {
-        correction_[std::size_t(i)] = numberEdit(named(new QLineEdit(corr), kCorrectionEdits[i]), kWidestDecimal);
+        auto* edit = named(new QLineEdit(corr), kCorrectionEdits[i]);
+        correction_[std::size_t(i)] = numberEdit(edit, kWidestDecimal);
         corrGrid->addWidget(correction_[std::size_t(i)], i / 3, i % 3);
     }
     correctionList_ = named(new QComboBox(corr), 2024);
@@ -261,7 +262,8 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
     adjustGrid->addLayout(adjustRow, 0, 0, 1, kLevels);
     for (int i = 0; i < kLevels; ++i) {
         swatches_[std::size_t(i)] = new Swatch(kSwatches[i], this, i, adjust);
-        levelEdits_[std::size_t(i)] = numberEdit(named(new QLineEdit("200", adjust), kLevelEdits[i]), kWidestLevel);
+        auto* edit = named(new QLineEdit("200", adjust), kLevelEdits[i]);
+        levelEdits_[std::size_t(i)] = numberEdit(edit, kWidestLevel);
         adjustGrid->addWidget(new QLabel(kLevelNames[i], adjust), 1, i);
         adjustGrid->addWidget(swatches_[std::size_t(i)], 2, i);
         auto* cell = new QHBoxLayout;

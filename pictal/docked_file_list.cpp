@@ -33,7 +33,8 @@ QRect dockedDialogFrame(const QRect& dialogFrame, int panelHeight, const QRect& 
     if (area.isEmpty())
         return dialogFrame;
     const int width = std::min(dialogFrame.width(), area.width());
-    const int height = std::min(dialogFrame.height(), std::max(area.height() - panelHeight, area.height() / 2));
+    const int room = std::max(area.height() - panelHeight, area.height() / 2);
+    const int height = std::min(dialogFrame.height(), room);
     return QRect(moveInto(dialogFrame.x(), width, area.x(), area.width()),
                  moveInto(dialogFrame.y(), height + panelHeight, area.y(), area.height()), width, height);
 }
