@@ -38,8 +38,7 @@ constexpr const char* kMatrixTitle = "ZT Color Matrix Ctrl Oct.18,09";
 struct OnScreen {
     const char* exportName;
     const char* title;
-    const char* config;  // the sample configuration, in data/pictal
-    bool withFolder;     // the export also asks for a folder
+    const char* config;  // the sample configuration in data/pictal; the export then asks for its folder
     QSize screen;
 };
 
@@ -50,12 +49,17 @@ void PrintTo(const OnScreen& c, std::ostream* out)
 
 // A common desktop, the smallest screen the dialogs are laid out for, and one smaller still on which
 // the colour matrix dialog is shrunk and scrolls.
+const OnScreen kMatrixCases[] = {
+    {"ZT4120MTXCtl", kMatrixTitle, "SimCMat.cfg", {1920, 1200}},
+    {"ZT4120MTXCtl", kMatrixTitle, "SimCMat.cfg", {1024, 768}},
+    {"ZT4120MTXCtl", kMatrixTitle, "SimCMat.cfg", {800, 600}},
+};
 const OnScreen kCases[] = {
-    {"ZT4120MTXCtl", kMatrixTitle, "SimCMat.cfg", true, {1920, 1200}},
-    {"ZT4120MTXCtl", kMatrixTitle, "SimCMat.cfg", true, {1024, 768}},
-    {"ZT4120MTXCtl", kMatrixTitle, "SimCMat.cfg", true, {800, 600}},
-    {"ZT4120GamCtl2", "ZT Gamma 1.2.2", "SimGamma.cfg", true, {1920, 1200}},
-    {"ZT4120GamCtl2", "ZT Gamma 1.2.2", "SimGamma.cfg", true, {1024, 768}},
+    kMatrixCases[0],
+    kMatrixCases[1],
+    kMatrixCases[2],
+    {"ZT4120GamCtl2", "ZT Gamma 1.2.2", "SimGamma.cfg", {1920, 1200}},
+    {"ZT4120GamCtl2", "ZT Gamma 1.2.2", "SimGamma.cfg", {1024, 768}},
 };
 
 // From 1024 pixels wide a dialog shows whole without scrolling.
@@ -88,8 +92,7 @@ protected:
         host_->show();
         zt::test::FileDialogRecorder files;
         files.answer(QString::fromStdString((folder / "pictal" / GetParam().config).string()));
-        if (GetParam().withFolder)
-            files.answer(QString::fromStdString((folder / "pictal").string() + "/"));
+        files.answer(QString::fromStdString((folder / "pictal").string() + "/"));
         if (!host_->callExport(GetParam().exportName)) {
             ADD_FAILURE() << GetParam().exportName << " opened nothing";
             return false;
@@ -171,13 +174,13 @@ TEST_P(DialogOnScreen, OpensWithinTheScreenWithEveryTextWholeAndEveryControlWith
     }
 }
 
+class MatrixOnScreen : public DialogOnScreen {};
+
 // The buttons a user reaches on the screen move the sensor's registers.
-TEST_P(DialogOnScreen, ColourMatrixReadsAndWritesTheSensorThroughItsButtons)
+TEST_P(MatrixOnScreen, ReadsAndWritesTheSensorThroughItsButtons)
 {
     if (otherScreen())
         GTEST_SKIP() << "needs a process of its own for its screen";
-    if (std::string(GetParam().title) != kMatrixTitle)
-        GTEST_SKIP() << "the colour matrix dialog's buttons";
     ASSERT_TRUE(open());
     // The sample configuration: coefficients at 0x5300..0x5308, their signs in 0x5309 and 0x530a.
     setReg(0x5300, 0x21);
@@ -191,11 +194,13 @@ TEST_P(DialogOnScreen, ColourMatrixReadsAndWritesTheSensorThroughItsButtons)
     EXPECT_EQ(reg(0x5309) & 1, 0) << "the coefficient's sign cleared";
 }
 
-INSTANTIATE_TEST_SUITE_P(Docked, DialogOnScreen, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<OnScreen>& info) {
-                             return std::string(info.param.exportName) + "_on" +
-                                    std::to_string(info.param.screen.width()) + "x" +
-                                    std::to_string(info.param.screen.height());
-                         });
+std::string caseName(const testing::TestParamInfo<OnScreen>& info)
+{
+    return std::string(info.param.exportName) + "_on" + std::to_string(info.param.screen.width()) + "x" +
+           std::to_string(info.param.screen.height());
+}
+
+INSTANTIATE_TEST_SUITE_P(Docked, DialogOnScreen, testing::ValuesIn(kCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Docked, MatrixOnScreen, testing::ValuesIn(kMatrixCases), caseName);
 
 }  // namespace
