@@ -9,8 +9,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,8 +58,8 @@ constexpr const char* kWidestCoefficient = "-0000";
 constexpr const char* kWidestLevel = "0000";
 constexpr const char* kWidestRadius = "-00000";
 
-// An edit as wide as its widest number, not the seventeen characters of a line edit's usual width:
-// at that width the dialog did not fit a 1024-pixel screen.
+// An edit as wide as the widest number it shows rather than a line edit's usual seventeen characters,
+// so that the dialog fits a 1024-pixel screen.
 template <typename Edit>
 Edit* numberEdit(Edit* edit, const char* widest)
 {
@@ -130,8 +130,7 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
 {
     setObjectName(QString::number(kTemplate));
     setWindowTitle("ZT Color Matrix Ctrl Oct.18,09");
-    client_ = new platform::ScrollingClient(*this);
-    QWidget* content = client_->content();
+    QWidget* content = (new platform::ScrollingClient(*this))->content();
     auto* top = new QGridLayout(content);
     const auto step = [this](int id, int code) { OnVScroll(id, code); };
     const auto spin = [step](int id, QWidget* parent) { return new pictal::SpinScrollBar(id, step, parent); };
@@ -394,7 +393,7 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
     for (QRadioButton* radio : {ycbcr_, yuv_, rgb_, rgbNoDoubler_})
         connect(radio, &QRadioButton::clicked, this, [this] { updateRows(); });
     resize(content->sizeHint());
-    // Below 1024 pixels the dialog is shrunk to the screen and its controls scroll.
+    // On a screen smaller than that the dialog is shrunk to fit and its controls scroll.
     platform::fitToScreen(*this);
     OnInitDialog();
 }

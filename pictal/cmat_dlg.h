@@ -26,10 +26,6 @@ namespace lumera {
 class CNumEdit;
 }
 
-namespace platform {
-class ScrollingClient;
-}
-
 class CColorMatrixDlg : public QDialog, public platform::MessageWindow {
 public:
     static constexpr int kTemplate = 136;
@@ -94,7 +90,6 @@ private:
     std::array<int, 3> customer_{200, 200, 200};
     int radius_ = 50;
 
-    platform::ScrollingClient* client_;
     std::array<lumera::CNumEdit*, 9> coefficients_{};
     std::array<QLineEdit*, 9> correction_{};
     std::array<QLineEdit*, kLevels> levelEdits_{};
