@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/screen_fit.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 
@@ -46,6 +48,26 @@ constexpr int kLevelEdits[CColorMatrixDlg::kLevels] = {1105, 1106, 1107, 1108, 1
 constexpr int kLevelSpins[CColorMatrixDlg::kLevels] = {1030, 1031, 1032, 1033, 1034, 1035, 1036};
 constexpr int kSwatches[CColorMatrixDlg::kLevels] = {1277, 1278, 1279, 1280, 1281, 1282, 1283};
 constexpr const char* kLevelNames[CColorMatrixDlg::kLevels] = {"R", "G", "B", "Y", "M", "C", "Customer"};
+
+// The widest text each kind of number edit shows: the hue rotations run from -180 to 180, the levels
+// from 0 to 512, the coefficients are hexadecimal within a 16-bit limit, the decimals have six places.
+constexpr const char* kWidestGain = "000.00";
+constexpr const char* kWidestAngle = "-000";
+constexpr const char* kWidestDecimal = "-00.000000";
+constexpr const char* kWidestCoefficient = "-0000";
+constexpr const char* kWidestLevel = "0000";
+constexpr const char* kWidestRadius = "-00000";
+
+// An edit as wide as the widest number it shows rather than a line edit's usual seventeen characters,
+// so that the dialog fits a 1024-pixel screen.
+template <typename Edit>
+Edit* numberEdit(Edit* edit, const char* widest)
+{
+    const QFontMetrics metrics(edit->font());
+    const int usual = metrics.horizontalAdvance(QString(17, QLatin1Char('x')));
+    edit->setFixedWidth(edit->sizeHint().width() - usual + metrics.horizontalAdvance(QLatin1String(widest)));
+    return edit;
+}
 
 int typedInt(const QLineEdit* edit, int old)
 {
@@ -108,41 +130,48 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
 {
     setObjectName(QString::number(kTemplate));
     setWindowTitle("ZT Color Matrix Ctrl Oct.18,09");
-    auto* top = new QGridLayout(this);
+    QWidget* content = (new platform::ScrollingClient(*this))->content();
+    auto* top = new QGridLayout(content);
     const auto step = [this](int id, int code) { OnVScroll(id, code); };
     const auto spin = [step](int id, QWidget* parent) { return new pictal::SpinScrollBar(id, step, parent); };
 
-    matrixOn_ = named(new QCheckBox("ColorMatrix On", this), 1126);
-    doublerOn_ = named(new QCheckBox("Doubler On", this), 1130);
-    top->addWidget(matrixOn_, 0, 0);
-    top->addWidget(doublerOn_, 0, 1);
+    matrixOn_ = named(new QCheckBox("ColorMatrix On", content), 1126);
+    doublerOn_ = named(new QCheckBox("Doubler On", content), 1130);
+    auto* switches = new QHBoxLayout;
+    switches->addWidget(matrixOn_);
+    switches->addWidget(doublerOn_);
+    switches->addStretch();
+    top->addLayout(switches, 0, 0, 1, 2);
 
-    auto* satHue = new QGroupBox("Sat/Hue ..", this);
+    auto* satHue = new QGroupBox("Sat/Hue ..", content);
     auto* satGrid = new QGridLayout(satHue);
     struct Param {
         QLineEdit** edit;
         const char* label;
         int id, spin;
         const char* initial;
+        const char* widest;
     };
-    const Param params[] = {{&globalGain_, "Global Gain", 1084, 1025, "1.00"},
-                            {&hue_, "Hue", 1093, 1026, "0"},
-                            {&freshCb_, "Fresh Cb ", 1115, 1029, "0"},
-                            {&freshCr_, "Fresh Cr", 1123, 1037, "0"}};
+    const Param params[] = {{&globalGain_, "Global Gain", 1084, 1025, "1.00", kWidestGain},
+                            {&hue_, "Hue", 1093, 1026, "0", kWidestAngle},
+                            {&freshCb_, "Fresh Cb ", 1115, 1029, "0", kWidestAngle},
+                            {&freshCr_, "Fresh Cr", 1123, 1037, "0", kWidestAngle}};
     int row = 0;
     for (const Param& p : params) {
-        *p.edit = named(new QLineEdit(p.initial, satHue), p.id);
+        *p.edit = numberEdit(named(new QLineEdit(p.initial, satHue), p.id), p.widest);
         satGrid->addWidget(new QLabel(p.label, satHue), row, 0);
         satGrid->addWidget(*p.edit, row, 1);
         satGrid->addWidget(spin(p.spin, satHue), row, 2);
         ++row;
     }
+    satGrid->setColumnStretch(3, 1);
     top->addWidget(satHue, 1, 0);
 
-    auto* corr = new QGroupBox("Color Correction (Decimal)", this);
+    auto* corr = new QGroupBox("Color Correction (Decimal)", content);
     auto* corrGrid = new QGridLayout(corr);
     for (int i = 0; i < 9; ++i) {
-        correction_[std::size_t(i)] = named(new QLineEdit(corr), kCorrectionEdits[i]);
+        auto* edit = named(new QLineEdit(corr), kCorrectionEdits[i]);
+        correction_[std::size_t(i)] = numberEdit(edit, kWidestDecimal);
         corrGrid->addWidget(correction_[std::size_t(i)], i / 3, i % 3);
     }
     correctionList_ = named(new QComboBox(corr), 2024);
@@ -158,13 +187,13 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
     corrGrid->addWidget(storeCorr, 4, 2);
     top->addWidget(corr, 1, 1);
 
-    auto* toYuv = new QGroupBox("RGB 2 YUV(Decmial)", this);
+    auto* toYuv = new QGroupBox("RGB 2 YUV(Decmial)", content);
     auto* toYuvGrid = new QGridLayout(toYuv);
     rgbToYuvList_ = named(new QComboBox(toYuv), 2025);
     toYuvGrid->addWidget(rgbToYuvList_, 0, 0);
-    top->addWidget(toYuv, 2, 1);
+    top->addWidget(toYuv, 2, 1, Qt::AlignTop);
 
-    auto* finalBox = new QGroupBox("Final Matrix(Hex)", this);
+    auto* finalBox = new QGroupBox("Final Matrix(Hex)", content);
     auto* finalGrid = new QGridLayout(finalBox);
     auto* matrixCal = named(new QPushButton("Matrix Cal", finalBox), 1118);
     ycbcr_ = named(new QRadioButton("YCbCr(0.53*U,0.7*V)", finalBox), 1134);
@@ -180,7 +209,7 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
     for (QWidget* w : std::initializer_list<QWidget*>{matrixCal, ycbcr_, yuv_, rgb_, rgbNoDoubler_})
         modeRow->addWidget(w);
     modeRow->addStretch();
-    finalGrid->addLayout(modeRow, 0, 0, 1, 7);
+    finalGrid->addLayout(modeRow, 0, 0, 1, 8);
     const int labelIds[3] = {1133, 1131, 1132};
     const char* labelTexts[3] = {"Y", "U", "V"};
     for (int r = 0; r < 3; ++r) {
@@ -188,27 +217,29 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
         finalGrid->addWidget(rowLabels_[std::size_t(r)], r + 1, 0);
         for (int c = 0; c < 3; ++c) {
             auto* edit = named(new lumera::CNumEdit(finalBox), kCoefficientEdits[3 * r + c]);
-            coefficients_[std::size_t(3 * r + c)] = edit;
+            coefficients_[std::size_t(3 * r + c)] = numberEdit(edit, kWidestCoefficient);
             finalGrid->addWidget(edit, r + 1, c + 1);
         }
     }
-    uGain_ = named(new QLineEdit("1.00", finalBox), 1103);
-    vGain_ = named(new QLineEdit("1.00", finalBox), 1102);
+    uGain_ = numberEdit(named(new QLineEdit("1.00", finalBox), 1103), kWidestGain);
+    vGain_ = numberEdit(named(new QLineEdit("1.00", finalBox), 1102), kWidestGain);
     finalGrid->addWidget(named(new QLabel("U", finalBox), 1136), 2, 4);
     finalGrid->addWidget(uGain_, 2, 5);
     finalGrid->addWidget(spin(1028, finalBox), 2, 6);
     finalGrid->addWidget(named(new QLabel("V", finalBox), 1135), 3, 4);
     finalGrid->addWidget(vGain_, 3, 5);
     finalGrid->addWidget(spin(1027, finalBox), 3, 6);
+    finalGrid->setColumnStretch(7, 1);
     auto* listRow = new QHBoxLayout;
     listRow->addWidget(finalList_, 1);
     listRow->addWidget(storeFinal);
     listRow->addWidget(localGain);
-    finalGrid->addLayout(listRow, 4, 0, 1, 7);
+    finalGrid->addLayout(listRow, 4, 0, 1, 8);
     top->addWidget(finalBox, 2, 0);
 
-    auto* adjust = new QWidget(this);
+    auto* adjust = new QWidget(content);
     auto* adjustGrid = new QGridLayout(adjust);
+    adjustGrid->setContentsMargins(0, 0, 0, 0);
     struct ButtonSpec {
         const char* caption;
         int id;
@@ -220,35 +251,38 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
     auto* adjustRow = new QHBoxLayout;
     for (const ButtonSpec& b : adjustButtons)
         adjustRow->addWidget(named(new QPushButton(b.caption, adjust), b.id));
-    radiusEdit_ = named(new QLineEdit("50", adjust), 1122);
+    radiusEdit_ = numberEdit(named(new QLineEdit("50", adjust), 1122), kWidestRadius);
     adjustRow->addWidget(new QLabel("Radius", adjust));
     adjustRow->addWidget(radiusEdit_);
     adjustRow->addWidget(spin(1104, adjust));
     customerBox_ = named(new QCheckBox("Customer", adjust), 1276);
     adjustRow->addWidget(customerBox_);
+    adjustRow->addStretch();
     adjustGrid->addLayout(adjustRow, 0, 0, 1, kLevels);
     for (int i = 0; i < kLevels; ++i) {
         swatches_[std::size_t(i)] = new Swatch(kSwatches[i], this, i, adjust);
-        levelEdits_[std::size_t(i)] = named(new QLineEdit("200", adjust), kLevelEdits[i]);
+        auto* edit = named(new QLineEdit("200", adjust), kLevelEdits[i]);
+        levelEdits_[std::size_t(i)] = numberEdit(edit, kWidestLevel);
         adjustGrid->addWidget(new QLabel(kLevelNames[i], adjust), 1, i);
         adjustGrid->addWidget(swatches_[std::size_t(i)], 2, i);
         auto* cell = new QHBoxLayout;
         cell->addWidget(levelEdits_[std::size_t(i)]);
         cell->addWidget(spin(kLevelSpins[i], adjust));
+        cell->addStretch();
         adjustGrid->addLayout(cell, 3, i);
+        adjustGrid->setColumnStretch(i, 1);
     }
     top->addWidget(adjust, 3, 0, 1, 2);
 
-    auto* control = new QGroupBox("Control", this);
-    auto* controlGrid = new QGridLayout(control);
+    // One column of buttons beside the groups keeps the dialog narrow enough for a 1024-pixel screen.
+    auto* control = new QGroupBox("Control", content);
+    auto* controlColumn = new QVBoxLayout(control);
     const ButtonSpec controlButtons[] = {{"Reset", 2096},         {"RBUS Write", 1113},   {"RBUS Read", 1112},
                                          {"Load from File", 1116}, {"Save to File", 1114}, {"Value Back up", 2109},
                                          {"Send Back up", 2111},  {"Debug", 2031}};
-    int column = 0;
-    for (const ButtonSpec& b : controlButtons) {
-        controlGrid->addWidget(named(new QPushButton(b.caption, control), b.id), column / 4, column % 4);
-        ++column;
-    }
+    for (const ButtonSpec& b : controlButtons)
+        controlColumn->addWidget(named(new QPushButton(b.caption, control), b.id));
+    controlColumn->addStretch();
     top->addWidget(control, 0, 2, 4, 1);
 
     const auto onClick = [this](int id, auto handler) {
@@ -358,6 +392,9 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
     });
     for (QRadioButton* radio : {ycbcr_, yuv_, rgb_, rgbNoDoubler_})
         connect(radio, &QRadioButton::clicked, this, [this] { updateRows(); });
+    resize(content->sizeHint());
+    // On a screen smaller than that the dialog is shrunk to fit and its controls scroll.
+    platform::fitToScreen(*this);
     OnInitDialog();
 }
 

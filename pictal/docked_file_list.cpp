@@ -2,10 +2,14 @@
 // it opens with the dialog, follows it, comes to the top with it, lists saved files and closes with it.
 #include "pictal/docked_file_list.h"
 
+#include <algorithm>
+
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/qt/message_window.h"
+#include "platform/qt/screen_fit.h"
 #include "platform/qt/window_frame.h"
 #include "tessel/lib/tessel_exports.h"
 
@@ -16,7 +20,24 @@ namespace {
 // WM_USER+10: the panel puts the file last named by SetFileListName at the top of its list.
 constexpr unsigned kAddNamedFile = 0x40A;
 
+// [from, from + size) moved into [start, start + room) as far as needed; to the start when it is longer.
+int moveInto(int from, int size, int start, int room)
+{
+    return std::clamp(from, start, std::max(start, start + room - size));
+}
+
 }  // namespace
+
+QRect dockedDialogFrame(const QRect& dialogFrame, int panelHeight, const QRect& area)
+{
+    if (area.isEmpty())
+        return dialogFrame;
+    const int width = std::min(dialogFrame.width(), area.width());
+    const int room = std::max(area.height() - panelHeight, area.height() / 2);
+    const int height = std::min(dialogFrame.height(), room);
+    return QRect(moveInto(dialogFrame.x(), width, area.x(), area.width()),
+                 moveInto(dialogFrame.y(), height + panelHeight, area.y(), area.height()), width, height);
+}
 
 void DockedFileList::open(QWidget* dialog, const std::string& listName)
 {
@@ -28,6 +49,11 @@ void DockedFileList::open(QWidget* dialog, const std::string& listName)
     if (QWidget* panel = panelWidget())
         platform::setFrameGeometry(*panel, QRect(frame.left(), frame.bottom() + 1, frame.width(), kHeight));
     dialog->installEventFilter(this);
+    // The decoration makes the dialog higher, which may take the panel past the screen's bottom edge.
+    platform::whenFramed(*dialog, "pictal.dockedFit", [self = QPointer<DockedFileList>(this)] {
+        if (self)
+            self->fitIntoScreen();
+    });
 }
 
 bool DockedFileList::eventFilter(QObject* watched, QEvent* event)
@@ -38,8 +64,15 @@ bool DockedFileList::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonPress:
             raise();
             break;
-        case QEvent::Move:
         case QEvent::Show:
+            // Placed where the window system shows it first, the pair is then kept within the screen.
+            if (!shown_) {
+                shown_ = true;
+                fitIntoScreen();
+            }
+            follow();
+            break;
+        case QEvent::Move:
             follow();
             break;
         default:
@@ -61,6 +94,18 @@ void DockedFileList::follow()
         return;
     const QRect frame = dialog_->frameGeometry();
     platform::setFrameGeometry(*panel, QRect(frame.left(), frame.bottom() + 1, frame.width(), panel->frameGeometry().height()));
+}
+
+void DockedFileList::fitIntoScreen()
+{
+    if (!dialog_)
+        return;
+    const QWidget* panel = panelWidget();
+    const QRect frame = dialog_->frameGeometry();
+    const QRect fitted =
+        dockedDialogFrame(frame, panel ? panel->frameGeometry().height() : 0, platform::screenAreaFor(frame));
+    if (fitted != frame)
+        platform::setFrameGeometry(*dialog_, fitted);
 }
 
 void DockedFileList::raise()

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QObject>
+#include <QRect>
 
 #include "platform/core/messages.h"
 
@@ -12,13 +13,20 @@ class QWidget;
 
 namespace pictal {
 
+// The frame a dialog opens with when a panel `panelHeight` high docks under it, within `area` (the
+// screen's available area): a pair that lies within the area keeps its place, else it is moved in
+// only as far as needed. A pair higher than the area takes its height from the dialog, down to half
+// the area, so that the panel shows whole under it.
+QRect dockedDialogFrame(const QRect& dialogFrame, int panelHeight, const QRect& area);
+
 class DockedFileList : public QObject {
 public:
     static constexpr int kHeight = 160;
 
     // The panel named listName, owned by the dialog and placed under it; none when it cannot be made.
     // From then on the panel follows the dialog's moves and comes up whenever the dialog is activated
-    // (its title bar included) or clicked.
+    // (its title bar included) or clicked. When the dialog is first shown, and again once the window
+    // system has framed it, the dialog is placed so that both lie within the screen.
     void open(QWidget* dialog, const std::string& listName);
     // Under the dialog's bottom edge, the dialog's width, the panel's own height.
     void follow();
@@ -34,9 +42,11 @@ protected:
 
 private:
     QWidget* panelWidget() const;
+    void fitIntoScreen();
 
     QWidget* dialog_ = nullptr;
     platform::WindowHandle panel_ = 0;
+    bool shown_ = false;
 };
 
 }  // namespace pictal

@@ -142,6 +142,25 @@ TEST_F(MatrixDlgTest, MatrixAndLevelColumnsShareOneWidth)
         EXPECT_NEAR(child<QLineEdit>(*dlg, id)->width(), levelWidth, 1) << "level edit " << id;
 }
 
+// The controls lie on a client that scrolls on small screens: a click between them is still the
+// dialog's, and brings its panel up.
+TEST_F(MatrixDlgTest, AClickBetweenItsControlsBringsThePanelUp)
+{
+    auto dlg = open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QWidget* panel = platform::widgetFromHandle(dlg->fileList().handle());
+    ASSERT_NE(panel, nullptr);
+    const QPoint corner(2, 2);
+    QWidget* under = dlg->childAt(corner);
+    if (!under)
+        under = dlg.get();
+    ASSERT_FALSE(qobject_cast<QAbstractButton*>(under)) << "no control at the corner";
+    zt::test::RaiseCounter raised(panel);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(dlg.get(), corner));
+    EXPECT_GE(raised.count, 1);
+}
+
 TEST_F(MatrixDlgTest, SaveThenLoadRestoresEveryCoefficient)
 {
     setMatrix({0x7F, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xFF}, 0x101);
