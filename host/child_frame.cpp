@@ -137,10 +137,13 @@ platform::WindowHandle openInChildFrame(QWidget& host, const QString& title, Fra
     else
         frame->move(hostFrame.right() + kFrameGap, hostFrame.top());
     const platform::WindowHandle child = open(frame->messageHandle());
-    if (!frame->adopt(child))
+    if (!frame->adopt(child)) {
         delete frame;
-    else
-        clearOfOtherFrames(*frame, host);
+        return child;
+    }
+    clearOfOtherFrames(*frame, host);
+    // Within the screen before all: on a small screen a frame may cover another.
+    platform::fitToScreen(*frame);
     return child;
 }
 

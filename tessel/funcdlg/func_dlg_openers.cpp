@@ -8,7 +8,6 @@
 
 #include "platform/qt/message_window.h"
 #include "platform/qt/screen_fit.h"
-#include "platform/qt/window_frame.h"
 #include "tessel/funcdlg/func_ctrl_dlg.h"
 #include "tessel/funcdlg/func_ctrl_bars_dlg.h"
 #include "tessel/funcdlg/func_ctrl_slider_dlg.h"
@@ -119,8 +118,8 @@ WindowHandle openFuncCtl5(WindowHandle parent, WindowHandle owner, const std::st
         dialog->show();
         if (rect) {
             dialog->setHomePosition(rect->left, rect->top);
-            platform::setFrameGeometry(*dialog, QRect(rect->left, rect->top, std::max(rect->right - rect->left, 1),
-                                                      std::max(rect->bottom - rect->top, 1)));
+            platform::placeWithinScreen(*dialog, QRect(rect->left, rect->top, std::max(rect->right - rect->left, 1),
+                                                       std::max(rect->bottom - rect->top, 1)));
         }
         dialog->setNotifyId(notifyId);
         return dialog->messageHandle();
@@ -228,7 +227,8 @@ WindowHandle openFileList(WindowHandle parent, WindowHandle owner, const std::st
         panel->show();
         if (rect) {
             panel->setStoredRect(rect->left, rect->top, rect->right, rect->bottom);
-            platform::setFrameGeometry(*panel, QRect(rect->left, rect->bottom, std::max(rect->right, 1), std::max(height, 1)));
+            platform::placeWithinScreen(*panel,
+                                        QRect(rect->left, rect->bottom, std::max(rect->right, 1), std::max(height, 1)));
         }
         return panel->messageHandle();
     });
@@ -241,7 +241,7 @@ WindowHandle openFileList1(WindowHandle parent, WindowHandle owner, const std::s
         CRegFileListDlg* panel = createFileList(parent, owner, listName, notifyId);
         panel->show();
         panel->setStoredRect(x, y, w, h);
-        platform::setFrameGeometry(*panel, QRect(x, y, std::max(w, 1), std::max(h + extra, 1)));
+        platform::placeWithinScreen(*panel, QRect(x, y, std::max(w, 1), std::max(h + extra, 1)));
         return panel->messageHandle();
     });
 }

@@ -9,6 +9,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/screen_fit.h"
 #include "platform/qt/window_frame.h"
 
 namespace tessel {
@@ -41,11 +42,16 @@ void CRegMonitorDlg::ShowBeside(int left, int top, int right, int bottom)
     show();
     if (!shownBeside_) {
         platform::setFrameGeometry(*this, QRect(frameGeometry().topLeft(), QSize(frameGeometry().width(), bottom - top)));
+        // Against the owner's right edge as far as the screen has room; else it covers the owner's edge.
+        const QRect beside(QPoint(right, top), frameGeometry().size());
+        const QRect area = platform::screenAreaFor(beside);
+        const QPoint end = area.isEmpty() ? beside.topLeft() : platform::fitFrameInto(beside, area).topLeft();
         for (int k = 0; k <= 50; k += 5) {
-            move(right + 50 - k, top);
+            move(end.x() + 50 - k, end.y());
             platform::pumpWaitingMessages();
             platform::sleepMs(10);
         }
+        platform::fitToScreen(*this);
     }
     shownBeside_ = true;
 }
