@@ -107,8 +107,8 @@ void FuncDlgBase::detachFromParent()
 
 void FuncDlgBase::showAt(int x, int y)
 {
-    show();
     platform::moveWithinScreen(*this, QPoint(x, y));
+    show();
 }
 
 platform::LParam FuncDlgBase::handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam)

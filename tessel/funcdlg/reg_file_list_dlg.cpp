@@ -284,8 +284,8 @@ platform::LParam CRegFileListDlg::handleMessage(unsigned msg, platform::WParam w
         OnAddNamedFile();
         return 0;
     case kHostMove:
-        show();
         platform::moveWithinScreen(*this, QPoint(static_cast<int>(wParam), static_cast<int>(lParam)));
+        show();
         return 0;
     case kFuncDlgClosed:
         funcDlg_ = 0;

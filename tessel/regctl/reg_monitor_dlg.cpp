@@ -39,20 +39,24 @@ void CRegMonitorDlg::resizeEvent(QResizeEvent* event)
 void CRegMonitorDlg::ShowBeside(int left, int top, int right, int bottom)
 {
     (void)left;
-    show();
-    if (!shownBeside_) {
-        platform::setFrameGeometry(*this, QRect(frameGeometry().topLeft(), QSize(frameGeometry().width(), bottom - top)));
-        // Against the owner's right edge as far as the screen has room; else it covers the owner's edge.
-        const QRect beside(QPoint(right, top), frameGeometry().size());
-        const QRect area = platform::screenAreaFor(beside);
-        const QPoint end = area.isEmpty() ? beside.topLeft() : platform::fitFrameInto(beside, area).topLeft();
-        for (int k = 0; k <= 50; k += 5) {
-            move(end.x() + 50 - k, end.y());
-            platform::pumpWaitingMessages();
-            platform::sleepMs(10);
-        }
-        platform::fitToScreen(*this);
+    if (shownBeside_) {
+        show();
+        return;
     }
+    // Sized before it shows: a window manager framing a window shown at another size may give it that
+    // size back.
+    platform::setFrameGeometry(*this, QRect(frameGeometry().topLeft(), QSize(frameGeometry().width(), bottom - top)));
+    // Against the owner's right edge as far as the screen has room; else it covers the owner's edge.
+    const QRect beside(QPoint(right, top), frameGeometry().size());
+    const QRect area = platform::screenAreaFor(beside);
+    const QPoint end = area.isEmpty() ? beside.topLeft() : platform::fitFrameInto(beside, area).topLeft();
+    for (int k = 0; k <= 50; k += 5) {
+        move(end.x() + 50 - k, end.y());
+        show();
+        platform::pumpWaitingMessages();
+        platform::sleepMs(10);
+    }
+    platform::fitToScreen(*this);
     shownBeside_ = true;
 }
 
