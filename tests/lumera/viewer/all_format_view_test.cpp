@@ -305,6 +305,26 @@ TEST_F(AllFormatView, EscapeRunsTheCloseSequenceAndTheNextCallStartsANewViewer)
     EXPECT_TRUE(viewer()->isVisible());
 }
 
+// A layout changes the dialog's size only; grown at the screen's corner, it moves in as far as it
+// takes, and put off the screen, it stays there.
+TEST_F(AllFormatView, ALargerLayoutAtTheScreensCornerStaysWithinTheScreen)
+{
+    ASSERT_NE(open(), 0u);
+    AllFormatViewerDlg* dialog = viewer();
+    ASSERT_TRUE(zt::test::waitFramed(*dialog));
+    const QRect area = dialog->screen()->availableGeometry();
+    const QSize frame = dialog->frameGeometry().size();
+    dialog->move(area.bottomRight() - QPoint(frame.width() - 1, frame.height() - 1));
+    dialog->SetDialogLayout(2);
+    EXPECT_EQ(dialog->size(), QSize(560, 410));
+    EXPECT_TRUE(area.contains(dialog->frameGeometry()));
+    EXPECT_EQ(dialog->frameGeometry().bottomRight(), area.bottomRight()) << "moved in only as far as needed";
+
+    dialog->PlaceControlDialog(0);
+    dialog->SetDialogLayout(4);
+    EXPECT_EQ(dialog->pos(), QPoint(-1000, -1000));
+}
+
 TEST_F(AllFormatView, AnalysisToolsNotYetBuiltOpenNothing)
 {
     ASSERT_NE(open(), 0u);
