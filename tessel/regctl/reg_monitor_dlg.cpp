@@ -45,7 +45,8 @@ void CRegMonitorDlg::ShowBeside(int left, int top, int right, int bottom)
     }
     // Sized before it shows: a window manager framing a window shown at another size may give it that
     // size back.
-    platform::setFrameGeometry(*this, QRect(frameGeometry().topLeft(), QSize(frameGeometry().width(), bottom - top)));
+    const int height = bottom - top;
+    platform::setFrameGeometry(*this, QRect(frameGeometry().topLeft(), QSize(frameGeometry().width(), height)));
     // Against the owner's right edge as far as the screen has room; else it covers the owner's edge.
     const QRect beside(QPoint(right, top), frameGeometry().size());
     const QRect area = platform::screenAreaFor(beside);
@@ -56,7 +57,8 @@ void CRegMonitorDlg::ShowBeside(int left, int top, int right, int bottom)
         platform::pumpWaitingMessages();
         platform::sleepMs(10);
     }
-    platform::fitToScreen(*this);
+    // Where it slid to, as high as the owner, with the decoration the window system has added by now.
+    platform::placeWithinScreen(*this, QRect(end, QSize(frameGeometry().width(), height)));
     shownBeside_ = true;
 }
 
