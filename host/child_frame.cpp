@@ -116,8 +116,12 @@ void clearOfOtherFrames(ChildFrame& frame, const QWidget& host)
 {
     for (bool moved = true; moved;) {
         moved = false;
-        for (const ChildFrame* other : host.findChildren<ChildFrame*>(Qt::FindDirectChildrenOnly)) {
-            if (other == &frame || !other->isVisible() || !other->frameGeometry().intersects(frame.frameGeometry()))
+        // By type, not by meta-object: the frames have none of their own, and the host's own widgets
+        // (its list, its menu bar) are no frames.
+        for (const QObject* child : host.children()) {
+            const auto* other = dynamic_cast<const ChildFrame*>(child);
+            if (!other || other == &frame || !other->isVisible() ||
+                !other->frameGeometry().intersects(frame.frameGeometry()))
                 continue;
             frame.move(frame.x(), other->frameGeometry().bottom() + 1 + kFrameGap);
             moved = true;
@@ -137,10 +141,13 @@ platform::WindowHandle openInChildFrame(QWidget& host, const QString& title, Fra
     else
         frame->move(hostFrame.right() + kFrameGap, hostFrame.top());
     const platform::WindowHandle child = open(frame->messageHandle());
-    if (!frame->adopt(child))
+    if (!frame->adopt(child)) {
         delete frame;
-    else
-        clearOfOtherFrames(*frame, host);
+        return child;
+    }
+    clearOfOtherFrames(*frame, host);
+    // Within the screen before all: on a small screen a frame may cover another.
+    platform::fitToScreen(*frame);
     return child;
 }
 

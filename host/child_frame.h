@@ -45,7 +45,8 @@ enum class FramePlace { BesideHost, UnderHost };
 
 // Calls `open` with the handle of a new frame as the parent and returns what it returns; the frame
 // stays only when the result is a child of it. Its caption is `title` until the dialog gives one.
-// A frame that would cover an open frame of the host moves down, below it.
+// A frame that would cover an open frame of the host moves down, below it, as far as the screen has
+// room: every frame opens within the screen.
 platform::WindowHandle openInChildFrame(QWidget& host, const QString& title, FramePlace place,
                                         const std::function<platform::WindowHandle(platform::WindowHandle)>& open);
 

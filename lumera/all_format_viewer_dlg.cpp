@@ -37,6 +37,7 @@
 #include "platform/core/process.h"
 #include "platform/core/settings.h"
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/screen_fit.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 
@@ -392,8 +393,11 @@ void AllFormatViewerDlg::SetDialogLayout(int layout)
         setFixedSize(560, 410);
         break;
     default:
-        break;
+        return;
     }
+    // Grown near the screen's edge, it moves in as far as it takes; put off the screen, it stays there.
+    if (dialogShown_)
+        platform::fitToScreen(*this);
 }
 
 void AllFormatViewerDlg::RestorePreviewPlacement(const std::string& name)

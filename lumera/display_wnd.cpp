@@ -1,6 +1,8 @@
 // CDisplayWnd: fit-mode sizing, refresh, the context menu and its commands.
 #include "lumera/display_wnd.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -9,7 +11,9 @@
 #include "lumera/all_format_viewer_dlg.h"
 #include "lumera/capture_engine.h"
 #include "lumera/nd_view.h"
+#include "lumera/preview_geometry.h"
 #include "platform/qt/screen_fit.h"
+#include "platform/qt/window_frame.h"
 
 namespace lumera {
 
@@ -67,13 +71,45 @@ void CDisplayWnd::Refresh()
     s.set(vs::kViewHeight, imageHeight_);
     RememberWindowRect();
     // The window system adds its own frame: the client area is the image, as far as the screen has
-    // room for it; in fit mode a smaller window shows the image scaled down to it.
-    resize(imageWidth_, imageHeight_);
-    platform::fitToScreen(*this);
+    // room for it; in fit mode a smaller window shows the image scaled down to it. A client area of
+    // that size already stays as it was placed (a frame the host asked for stays that frame).
+    if (size() != QSize(imageWidth_, imageHeight_))
+        place({ pos(), QSize(imageWidth_, imageHeight_), true });
     live_ = true;
     show();
     view_->SetDisplaySize(imageWidth_, imageHeight_);
     view_->Draw();
+}
+
+void CDisplayWnd::placeFrame(const QRect& frame)
+{
+    place({ frame.topLeft(), frame.size(), false });
+}
+
+void CDisplayWnd::place(const Placement& placement)
+{
+    if (!isWindow()) {
+        setGeometry(QRect(placement.corner, placement.size));
+        return;
+    }
+    placement_ = placement;
+    applyPlacement();
+    // Placed again once the window system has added its decoration, which takes room from the picture.
+    platform::whenFramed(*this, "lumera.previewPlacement", [this] { applyPlacement(); });
+}
+
+void CDisplayWnd::applyPlacement()
+{
+    const QSize decoration = frameGeometry().size() - size();
+    const QSize client = placement_.ofClient ? placement_.size : placement_.size - decoration;
+    int width = std::max(client.width(), 1), height = std::max(client.height(), 1);
+    QRect frame(placement_.corner, QSize(width, height) + decoration);
+    if (const QRect area = platform::screenAreaFor(frame); !area.isEmpty()) {
+        fitPictureInto(width, height, area.width() - decoration.width(), area.height() - decoration.height());
+        frame = platform::fitFrameInto(QRect(placement_.corner, QSize(width, height) + decoration), area);
+    }
+    resize(width, height);
+    move(frame.topLeft());
 }
 
 void CDisplayWnd::resizeEvent(QResizeEvent* event)
@@ -260,8 +296,8 @@ void CDisplayWnd::onCommand(int id)
         QWidget* parent = topFocus_ || !owner_ ? nullptr : owner_->displayParent();
         const QSize size = this->size();
         setParent(parent, parent ? Qt::Widget : Qt::Window);
-        move(10, 10);
         resize(size);
+        platform::moveWithinScreen(*this, QPoint(10, 10));
         show();
         break;
     }

@@ -44,6 +44,10 @@ public:
     void setEngine(CaptureEngine* engine);
     void OpenDrawing(int width, int height);
     void Refresh();
+    // Places the window so that its outer frame covers `frame` (`MoveZTPreview`), within the screen:
+    // where the screen has no room for it, the picture is shrunk as a whole, keeping its aspect, and
+    // the window moved in as far as it takes.
+    void placeFrame(const QRect& frame);
     void RememberWindowRect() { windowRect_ = geometry(); }
 
     bool live() const { return live_; }
@@ -66,6 +70,16 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Where a program placed the window: a corner and the size of its outer frame, or of its client
+    // area (the image in fit mode), which the decoration adds to.
+    struct Placement {
+        QPoint corner;
+        QSize size;
+        bool ofClient = false;
+    };
+    void place(const Placement& placement);
+    void applyPlacement();
+
     CaptureEngine* engine_ = nullptr;
     AllFormatViewerDlg* owner_ = nullptr;
     CNDView* view_ = nullptr;
@@ -73,6 +87,7 @@ private:
     bool topFocus_ = true;
     QRect windowRect_;
     bool live_ = false;
+    Placement placement_;
 };
 
 } // namespace lumera

@@ -10,7 +10,6 @@
 #include "lumera/engine_globals.h"
 #include "lumera/nd_view.h"
 #include "platform/qt/message_window.h"
-#include "platform/qt/window_frame.h"
 
 namespace lumera {
 
@@ -167,7 +166,7 @@ void MoveZTPreview(ZTRect rect)
     if (!v || !v->previewFrame())
         return;
     CDisplayWnd* frame = v->previewFrame();
-    platform::setFrameGeometry(*frame, QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)));
+    frame->placeFrame(QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)));
     frame->update();
     if (engineGlobals().previewShown) {
         frame->show();

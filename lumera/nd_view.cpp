@@ -105,8 +105,9 @@ void CNDView::SetScrollExtent(int width, int height)
     extentW_ = width;
     extentH_ = height;
     const QSize client = viewport()->size();
-    horizontalScrollBar()->setRange(0, std::max(0, width - client.width()));
-    verticalScrollBar()->setRange(0, std::max(0, height - client.height()));
+    const ScrollRange range = geometry_.scrollRange(width, height, client.width(), client.height());
+    horizontalScrollBar()->setRange(0, range.x);
+    verticalScrollBar()->setRange(0, range.y);
     horizontalScrollBar()->setPageStep(client.width());
     verticalScrollBar()->setPageStep(client.height());
 }
@@ -127,7 +128,8 @@ void CNDView::SetPreviewPos(int x, int y)
 void CNDView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    // The scroll ranges follow the client size (no scroll bars while the picture fits).
+    // The scroll ranges follow the client size (no scroll bars while the picture fits the client
+    // area or is fitted to it).
     SetScrollExtent(extentW_, extentH_);
 }
 
@@ -162,7 +164,8 @@ void CNDView::render(QPainter& painter, const QSize& size, int sx, int sy)
     if (W <= 0 || H <= 0 || stride * static_cast<std::size_t>(H) > buffers.capacity())
         return;
     const PreviewPlan plan = geometry_.plan(size.width(), size.height(), sx, sy, W, H);
-    if (plan.setUp && (plan.extentW != extentW_ || plan.extentH != extentH_))
+    // A new set-up may also change whether anything scrolls (fitted or zoomed).
+    if (plan.setUp)
         SetScrollExtent(plan.extentW, plan.extentH);
     drawMargins(painter, size);
     if (plan.draw) {

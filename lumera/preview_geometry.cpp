@@ -18,6 +18,23 @@ int clampInt(std::int64_t v)
 
 } // namespace
 
+void fitPictureInto(int& width, int& height, int roomWidth, int roomHeight)
+{
+    const std::int64_t w = std::max(width, 1), h = std::max(height, 1);
+    const std::int64_t roomW = std::max(roomWidth, 1), roomH = std::max(roomHeight, 1);
+    if (w <= roomW && h <= roomH) {
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+    } else if (w * roomH >= h * roomW) {
+        // The width runs out first.
+        width = static_cast<int>(roomW);
+        height = static_cast<int>(std::clamp<std::int64_t>((h * roomW + w / 2) / w, 1, roomH));
+    } else {
+        height = static_cast<int>(roomH);
+        width = static_cast<int>(std::clamp<std::int64_t>((w * roomH + h / 2) / h, 1, roomW));
+    }
+}
+
 PreviewPlan PreviewGeometry::plan(int cw, int ch, int sx, int sy, int W, int H)
 {
     PreviewPlan p;
@@ -305,6 +322,13 @@ void PreviewGeometry::limitScroll(int& x, int& y, int cw, int ch) const
         x = s_.get(vs::kViewWidth) - cw;
     if (std::int64_t{ y } + ch > s_.get(vs::kViewHeight))
         y = s_.get(vs::kViewHeight) - ch;
+}
+
+ScrollRange PreviewGeometry::scrollRange(int extentW, int extentH, int cw, int ch) const
+{
+    if (setupZoom_ < 1)
+        return {};
+    return { std::max(0, extentW - cw), std::max(0, extentH - ch) };
 }
 
 } // namespace lumera

@@ -20,6 +20,15 @@ struct PreviewPlan {
     int extentW = 32, extentH = 32;
 };
 
+struct ScrollRange {
+    int x = 0, y = 0;
+};
+
+// The client size a preview of `width` x `height` takes where the screen leaves `roomWidth` x
+// `roomHeight` for it: the same size where it fits, else scaled down as a whole, so that a fitted
+// picture keeps its aspect; at least a pixel on each side.
+void fitPictureInto(int& width, int& height, int roomWidth, int roomHeight);
+
 enum class PreviewCursor { Arrow, OpenHand, GrabbingHand };
 
 struct MouseResult {
@@ -67,6 +76,10 @@ public:
     void pickColour(const std::uint8_t* display, std::size_t bytes, int frameWidth, int frameHeight) const;
     // The top-left scroll position for `SetPreviewPos`, limited by words 146/147 and the client size.
     void limitScroll(int& x, int& y, int cw, int ch) const;
+    // How far a client area cw x ch scrolls over the scroll extent: a fitted picture fills the client
+    // area whatever its extent says, so nothing scrolls (no scroll bar that moves nothing); at 100 % or
+    // zoomed, up to the extent's far edges.
+    ScrollRange scrollRange(int extentW, int extentH, int cw, int ch) const;
 
     bool zoomFixed() const { return zoomFixed_; }
     void toggleZoomFixed();

@@ -19,7 +19,6 @@
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/screen_fit.h"
-#include "platform/qt/window_frame.h"
 #include "plinth/plinth.h"
 #include "tabrin/draw_canvas.h"
 #include "tabrin/panel/panel_reader.h"
@@ -308,7 +307,8 @@ void CZTMachineDlg::setTitle(const std::string& title)
 
 void CZTMachineDlg::placeWindow(const Rect& place)
 {
-    platform::setFrameGeometry(*this, QRect(place.left, place.top, std::max(place.right, 1), std::max(place.bottom, 1)));
+    platform::placeWithinScreen(*this,
+                                QRect(place.left, place.top, std::max(place.right, 1), std::max(place.bottom, 1)));
 }
 
 void CZTMachineDlg::createButton(int item, const ButtonSection& s)

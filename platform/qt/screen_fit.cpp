@@ -1,6 +1,8 @@
 // Windows kept within the screen they open on, their content scrolling where it is larger.
 #include "platform/qt/screen_fit.h"
 
+#include <algorithm>
+
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QChildEvent>
@@ -17,13 +19,12 @@ namespace platform {
 
 namespace {
 
-// One side of a frame: [from, from + size) fitted into [start, start + room).
+// One side of a frame: [from, from + size) fitted into [start, start + room): no longer than the room,
+// and moved only as far as it takes to lie within it.
 void fitSide(int& from, int& size, int start, int room)
 {
-    if (size <= room)
-        return;
-    size = room;
-    from = start;
+    size = std::min(size, room);
+    from = std::clamp(from, start, start + room - size);
 }
 
 void fitNow(QWidget& window)
@@ -69,6 +70,19 @@ void fitToScreen(QWidget& window)
     QWidget* target = &window;
     whenFramed(window, "platform.framedFit", [target] { fitNow(*target); });
     fitNow(window);
+}
+
+void placeWithinScreen(QWidget& window, const QRect& frame)
+{
+    const QRect area = screenAreaFor(frame);
+    setFrameGeometry(window, window.isWindow() && !area.isEmpty() ? fitFrameInto(frame, area) : frame);
+    fitToScreen(window);
+}
+
+void moveWithinScreen(QWidget& window, const QPoint& corner)
+{
+    window.move(corner);
+    fitToScreen(window);
 }
 
 ScrollingClient::ScrollingClient(QWidget& window) : QScrollArea(&window), window_(window)

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include <QPoint>
 #include <QRect>
 #include <QScrollArea>
 #include <QSize>
@@ -12,8 +13,9 @@
 
 namespace platform {
 
-// `frame` made to fit `area`: no wider and no taller than it and, along a side where it had to shrink,
-// moved to lie inside it. A frame that fits keeps its size and place.
+// `frame` made to lie within `area`: a frame that lies within it keeps its size and place, one that
+// reaches past an edge is moved in only as far as needed, and one wider or taller than the area is
+// shrunk to it along that side.
 PLATFORM_API QRect fitFrameInto(const QRect& frame, const QRect& area);
 
 // The available area (the screen less the desktop's panels) of the screen that a window with the outer
@@ -21,10 +23,17 @@ PLATFORM_API QRect fitFrameInto(const QRect& frame, const QRect& area);
 // primary screen. Empty when there is no screen.
 PLATFORM_API QRect screenAreaFor(const QRect& frame);
 
-// Keeps a top-level window no larger than the screen it opens on: its frame is fitted to the screen's
+// Keeps a top-level window within the screen it opens on: its frame is fitted to the screen's
 // available area (fitFrameInto), again once the window system has added its decoration. Child windows
 // are left as they are.
 PLATFORM_API void fitToScreen(QWidget& window);
+
+// Where a program places or moves a top-level window, the place it asks for still ends within the
+// screen: the window's outer frame covers `frame` (setFrameGeometry) fitted into the screen that
+// `frame` lies on; a child window takes `frame` as it is.
+PLATFORM_API void placeWithinScreen(QWidget& window, const QRect& frame);
+// The same for a move that keeps the window's size: its frame's corner goes to `corner`.
+PLATFORM_API void moveWithinScreen(QWidget& window, const QPoint& corner);
 
 // The client area of a window whose content may be larger than the window: a frameless scroll area
 // that fills the window and holds the content, which the window builds on content() in place of

@@ -2,8 +2,11 @@
 #include "platform/qt/window_frame.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <QEvent>
+#include <QMetaObject>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -17,32 +20,62 @@ bool framed(const QWidget& window)
     return window.frameGeometry().size() != window.geometry().size();
 }
 
-// Runs its action once, at the first show, move or resize of the window that has the decoration.
+constexpr char kWatchName[] = "platform.framedWatch";
+
+// Runs the actions waiting for a window's decoration once, in the order they were asked for, at the
+// first show, move or resize of the window that has it: a placement runs before a fit asked after it.
 class FramedWatch : public QObject {
 public:
-    FramedWatch(QWidget& window, const char* name, std::function<void()> action)
-        : QObject(&window), window_(window), action_(std::move(action))
+    explicit FramedWatch(QWidget& window) : QObject(&window), window_(window)
     {
-        setObjectName(name);
+        setObjectName(kWatchName);
         window.installEventFilter(this);
+    }
+
+    // A later action of the same name replaces the earlier one and takes its turn after the others.
+    void add(const char* name, std::function<void()> action)
+    {
+        std::erase_if(actions_, [&](const Named& a) { return a.name == name; });
+        actions_.push_back({name, std::move(action)});
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (watched != &window_ || (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) ||
-            !framed(window_))
+        // A window moved before it was first shown has its frame's corner there only once the showing
+        // is done: until then its decoration reaches past that corner. The moves and sizes the
+        // showing sends on its way are passed by.
+        const bool shown = type == QEvent::Show || ((type == QEvent::Move || type == QEvent::Resize) &&
+                                                    window_.isVisible());
+        if (watched != &window_ || !shown || !framed(window_))
             return false;
         window_.removeEventFilter(this);
-        deleteLater();
-        action_();
+        if (type == QEvent::Show)
+            QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
+        else
+            run();
         return false;
     }
 
 private:
+    void run()
+    {
+        // Done: a later wait gets a watch of its own.
+        setObjectName(QString());
+        deleteLater();
+        const std::vector<Named> actions = std::move(actions_);
+        for (const Named& a : actions)
+            a.action();
+    }
+
+    struct Named {
+        std::string name;
+        std::function<void()> action;
+    };
+
     QWidget& window_;
-    std::function<void()> action_;
+    std::vector<Named> actions_;
 };
 
 void apply(QWidget& window, const QRect& frame)
@@ -56,12 +89,17 @@ void apply(QWidget& window, const QRect& frame)
 
 void whenFramed(QWidget& window, const char* name, std::function<void()> action)
 {
-    for (QObject* pending : window.findChildren<QObject*>(name, Qt::FindDirectChildrenOnly)) {
-        window.removeEventFilter(pending);
-        delete pending;
-    }
-    if (!framed(window))
-        new FramedWatch(window, name, std::move(action));
+    if (framed(window))
+        return;
+    // Only a FramedWatch has the name.
+    QObject* named = window.findChild<QObject*>(kWatchName, Qt::FindDirectChildrenOnly);
+    auto* watch = named ? static_cast<FramedWatch*>(named) : new FramedWatch(window);
+    watch->add(name, std::move(action));
+}
+
+bool waitsForFrame(const QWidget& window)
+{
+    return window.findChild<QObject*>(kWatchName, Qt::FindDirectChildrenOnly) != nullptr;
 }
 
 void setFrameGeometry(QWidget& window, const QRect& frame)

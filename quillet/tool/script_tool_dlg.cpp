@@ -12,6 +12,7 @@
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/screen_fit.h"
 #include "platform/qt/window_frame.h"
 #include "plinth/plinth.h"
 #include "quillet/tool/define_tree_pane.h"
@@ -192,7 +193,8 @@ void CScriptToolDlg::LoadSettings()
     settings.Load();
     recent_ = settings.recent;
     if (const auto placement = ParseWindowRect(settings.windowRect)) {
-        platform::setFrameGeometry(*this, QRect(placement->x, placement->y, placement->width, placement->height));
+        // Kept from a run on another screen, maybe larger: it still opens within this one.
+        platform::placeWithinScreen(*this, QRect(placement->x, placement->y, placement->width, placement->height));
         if (root_ != nullptr)
             root_->setGeometry(rect());
         for (int which : {ScriptToolSettings::Final, ScriptToolSettings::DefineList, ScriptToolSettings::Define,

@@ -8,6 +8,7 @@
 
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/screen_fit.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/function_file.h"
@@ -106,8 +107,8 @@ void FuncDlgBase::detachFromParent()
 
 void FuncDlgBase::showAt(int x, int y)
 {
+    platform::moveWithinScreen(*this, QPoint(x, y));
     show();
-    move(x, y);
 }
 
 platform::LParam FuncDlgBase::handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam)

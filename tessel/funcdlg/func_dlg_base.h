@@ -67,7 +67,8 @@ public:
     void makeTopLevel();
     // A top-level window without a parent; the top-level flag stays as it is.
     void detachFromParent();
-    // Shows the dialog at (x, y) keeping its size.
+    // Shows the dialog at (x, y) keeping its size; a top-level dialog is moved in as far as it takes to
+    // lie within the screen.
     void showAt(int x, int y);
 
     platform::LParam handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam) override;

@@ -8,7 +8,6 @@
 
 #include "platform/qt/message_window.h"
 #include "platform/qt/screen_fit.h"
-#include "platform/qt/window_frame.h"
 #include "tessel/funcdlg/func_ctrl_dlg.h"
 #include "tessel/funcdlg/func_ctrl_bars_dlg.h"
 #include "tessel/funcdlg/func_ctrl_slider_dlg.h"
@@ -116,12 +115,14 @@ WindowHandle openFuncCtl5(WindowHandle parent, WindowHandle owner, const std::st
         CFuncCtrlDlg* dialog = CFuncCtrlDlg::CreateModeless(windowOf(parent), file, flag, mode);
         dialog->setOwner(owner);
         applyMode(*dialog, mode);
-        dialog->show();
+        // Placed before it shows: a window manager framing a window shown at another size may give it
+        // that size back.
         if (rect) {
             dialog->setHomePosition(rect->left, rect->top);
-            platform::setFrameGeometry(*dialog, QRect(rect->left, rect->top, std::max(rect->right - rect->left, 1),
-                                                      std::max(rect->bottom - rect->top, 1)));
+            platform::placeWithinScreen(*dialog, QRect(rect->left, rect->top, std::max(rect->right - rect->left, 1),
+                                                       std::max(rect->bottom - rect->top, 1)));
         }
+        dialog->show();
         dialog->setNotifyId(notifyId);
         return dialog->messageHandle();
     });
@@ -225,11 +226,12 @@ WindowHandle openFileList(WindowHandle parent, WindowHandle owner, const std::st
 {
     return guarded([&] {
         CRegFileListDlg* panel = createFileList(parent, owner, listName, notifyId);
-        panel->show();
         if (rect) {
             panel->setStoredRect(rect->left, rect->top, rect->right, rect->bottom);
-            platform::setFrameGeometry(*panel, QRect(rect->left, rect->bottom, std::max(rect->right, 1), std::max(height, 1)));
+            platform::placeWithinScreen(*panel,
+                                        QRect(rect->left, rect->bottom, std::max(rect->right, 1), std::max(height, 1)));
         }
+        panel->show();
         return panel->messageHandle();
     });
 }
@@ -239,9 +241,9 @@ WindowHandle openFileList1(WindowHandle parent, WindowHandle owner, const std::s
 {
     return guarded([&] {
         CRegFileListDlg* panel = createFileList(parent, owner, listName, notifyId);
-        panel->show();
         panel->setStoredRect(x, y, w, h);
-        platform::setFrameGeometry(*panel, QRect(x, y, std::max(w, 1), std::max(h + extra, 1)));
+        platform::placeWithinScreen(*panel, QRect(x, y, std::max(w, 1), std::max(h + extra, 1)));
+        panel->show();
         return panel->messageHandle();
     });
 }

@@ -19,7 +19,7 @@
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
-#include "platform/qt/window_frame.h"
+#include "platform/qt/screen_fit.h"
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/func_ctrl_dlg.h"
 #include "tessel/funcdlg/func_dlg_base.h"
@@ -206,7 +206,7 @@ void CRegFileListDlg::OnFuncExe()
     // Wider where its columns need it: its register counts show beside the names.
     if (auto* dialog = dynamic_cast<CFuncCtrlDlg*>(platform::widgetFromHandle(funcDlg_)))
         if (const int width = dialog->widthForColumns(); width > rect.right - rect.left)
-            platform::setFrameGeometry(*dialog, QRect(rect.left, rect.top, width, rect.bottom - rect.top));
+            platform::placeWithinScreen(*dialog, QRect(rect.left, rect.top, width, rect.bottom - rect.top));
     activateWindow();
     setFocus();
 }
@@ -284,8 +284,8 @@ platform::LParam CRegFileListDlg::handleMessage(unsigned msg, platform::WParam w
         OnAddNamedFile();
         return 0;
     case kHostMove:
+        platform::moveWithinScreen(*this, QPoint(static_cast<int>(wParam), static_cast<int>(lParam)));
         show();
-        move(static_cast<int>(wParam), static_cast<int>(lParam));
         return 0;
     case kFuncDlgClosed:
         funcDlg_ = 0;

@@ -3,20 +3,23 @@
 
 #include <vector>
 
-#include <QPainter>
+#include <QLabel>
+#include <QPixmap>
 
 #include "ImageProc/ImgProc/jpeg_codec.h"
 #include "platform/qt/dialog_units.h"
-#include "platform/qt/window_frame.h"
+#include "platform/qt/screen_fit.h"
 #include "tessel/regcontrol/reg_db_format.h"
 
 namespace tessel {
 
 CHelpImageDlg::CHelpImageDlg(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QDialog(owner, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      client_(new platform::ScrollingClient(*this)), picture_(new QLabel(client_->content()))
 {
     setObjectName("1004");
     resize(platform::DialogUnits::of(*this).size(263, 143));
+    picture_->setObjectName("picture");
 }
 
 int CHelpImageDlg::ShowJpegImage(const std::uint8_t* jpeg, int length)
@@ -31,17 +34,11 @@ int CHelpImageDlg::ShowJpegImage(const std::uint8_t* jpeg, int length)
         height <= 0)
         return 0;
     image_ = QImage(pixels.data(), width, height, width * 3, QImage::Format_RGB888).copy();
-    platform::setFrameGeometry(*this, QRect(10, 10, width + 14, height + 56));
-    update();
+    picture_->setPixmap(QPixmap::fromImage(image_));
+    picture_->setGeometry(4, 2, width, height);
+    client_->setContentMinimum(QSize(width + 4, height + 2));
+    platform::placeWithinScreen(*this, QRect(10, 10, width + 14, height + 56));
     return 1;
-}
-
-void CHelpImageDlg::paintEvent(QPaintEvent*)
-{
-    if (image_.isNull())
-        return;
-    QPainter painter(this);
-    painter.drawImage(QPoint(4, 2), image_);
 }
 
 }  // namespace tessel

@@ -6,6 +6,12 @@
 #include <QDialog>
 #include <QImage>
 
+class QLabel;
+
+namespace platform {
+class ScrollingClient;
+}
+
 namespace tessel {
 
 class CHelpImageDlg : public QDialog {
@@ -15,16 +21,16 @@ public:
 
     // 0 when length is 0 or below, or the bytes are no JPEG (the window is left as it was); else
     // decodes the image into the window's own copy, places the window at (10, 10) sized to the image
-    // plus its margins, draws it and gives 1.
+    // plus its margins, within the screen (an image larger than the screen scrolls), draws it and
+    // gives 1.
     int ShowJpegImage(const std::uint8_t* jpeg, int length);
 
     const QImage& image() const { return image_; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     QImage image_;
+    platform::ScrollingClient* client_ = nullptr;
+    QLabel* picture_ = nullptr;
 };
 
 }  // namespace tessel

@@ -9,6 +9,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/screen_fit.h"
 #include "platform/qt/window_frame.h"
 
 namespace tessel {
@@ -38,15 +39,26 @@ void CRegMonitorDlg::resizeEvent(QResizeEvent* event)
 void CRegMonitorDlg::ShowBeside(int left, int top, int right, int bottom)
 {
     (void)left;
-    show();
-    if (!shownBeside_) {
-        platform::setFrameGeometry(*this, QRect(frameGeometry().topLeft(), QSize(frameGeometry().width(), bottom - top)));
-        for (int k = 0; k <= 50; k += 5) {
-            move(right + 50 - k, top);
-            platform::pumpWaitingMessages();
-            platform::sleepMs(10);
-        }
+    if (shownBeside_) {
+        show();
+        return;
     }
+    // Sized before it shows: a window manager framing a window shown at another size may give it that
+    // size back.
+    const int height = bottom - top;
+    platform::setFrameGeometry(*this, QRect(frameGeometry().topLeft(), QSize(frameGeometry().width(), height)));
+    // Against the owner's right edge as far as the screen has room; else it covers the owner's edge.
+    const QRect beside(QPoint(right, top), frameGeometry().size());
+    const QRect area = platform::screenAreaFor(beside);
+    const QPoint end = area.isEmpty() ? beside.topLeft() : platform::fitFrameInto(beside, area).topLeft();
+    for (int k = 0; k <= 50; k += 5) {
+        move(end.x() + 50 - k, end.y());
+        show();
+        platform::pumpWaitingMessages();
+        platform::sleepMs(10);
+    }
+    // Where it slid to, as high as the owner, with the decoration the window system has added by now.
+    platform::placeWithinScreen(*this, QRect(end, QSize(frameGeometry().width(), height)));
     shownBeside_ = true;
 }
 

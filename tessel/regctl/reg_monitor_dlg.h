@@ -17,7 +17,7 @@ public:
     explicit CRegMonitorDlg(QWidget* owner);
 
     // Shows the window; the first showing (and the first after the user closed it) sizes it to the
-    // owner's height and slides it in against the owner's right edge.
+    // owner's height and slides it in against the owner's right edge, within the screen.
     void ShowBeside(int left, int top, int right, int bottom);
     void MoveBy(int dx, int dy);
     void Clear();

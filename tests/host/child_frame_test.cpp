@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
@@ -19,6 +20,7 @@
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
+#include "tests/support/window_framed.h"
 
 namespace {
 
@@ -54,9 +56,10 @@ void settle()
 
 class ChildFrameTest : public ::testing::Test {
 protected:
-    ChildFrameTest() : libraries(platform::programDir())
+    // On the offscreen platform, the process has one screen of `screen` pixels.
+    explicit ChildFrameTest(QSize screen = zt::test::kTestScreen) : libraries(platform::programDir())
     {
-        zt::test::qtApp();
+        zt::test::qtApp(screen);
         window = std::make_unique<host::HostWindow>(libraries);
         window->move(0, 0);
         window->show();
@@ -121,6 +124,33 @@ TEST_F(ChildFrameTest, EachChildDialogShowsInAClosableFrameOfItsOwn)
     }
     // The list dialog's own close ran first: its close notice (notify id 7) reached the host.
     EXPECT_TRUE(logHas(*window, "WM_USER+18 wParam=7"));
+}
+
+class ChildFrameOnASmallScreen : public ChildFrameTest {
+protected:
+    ChildFrameOnASmallScreen() : ChildFrameTest(kScreen) {}
+    static constexpr QSize kScreen{1024, 768};
+};
+
+// On a screen with no room beside the host, the frames move in over the host's window, the first at
+// the host's top: only another frame moves a frame down.
+TEST_F(ChildFrameOnASmallScreen, FramesBesideTheHostOpenWithinTheScreen)
+{
+    if (QApplication::primaryScreen()->size() != kScreen)
+        GTEST_SKIP() << "needs a process of its own for its screen";
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    QPointer<host::ChildFrame> bars = open("ZTRegFunc4Ctl_N", env.root() / "bars");
+    ASSERT_TRUE(bars);
+    ASSERT_TRUE(zt::test::waitFramed(*bars));
+    EXPECT_TRUE(area.contains(bars->frameGeometry()));
+    EXPECT_EQ(bars->frameGeometry().right(), area.right()) << "moved in only as far as needed";
+    EXPECT_EQ(bars->frameGeometry().top(), window->frameGeometry().top());
+
+    QPointer<host::ChildFrame> functions = open("ZTRegFuncCtl_N", env.root() / "func.txt");
+    ASSERT_TRUE(functions);
+    ASSERT_TRUE(zt::test::waitFramed(*functions));
+    EXPECT_TRUE(area.contains(functions->frameGeometry()));
+    EXPECT_GT(functions->frameGeometry().top(), bars->frameGeometry().bottom()) << "below the frame it would cover";
 }
 
 // The file list panel docks under the host with the host's width; a function list it opens stands

@@ -18,6 +18,7 @@
 #include "host/library_set.h"
 #include "platform/core/instance.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/wait.h"
 
 namespace zt::test {
 
@@ -62,9 +63,19 @@ fs::path startHost(const TestEnv& env, QSize screen)
     const fs::path samples = env.root() / "samples";
     fs::copy(ZT_SAMPLE_DIR, samples, fs::copy_options::recursive);
     addLargeSamples(samples);
-    // The register control finds its databases in the current folder, as when the host runs there.
+    // The register control finds its databases in the current folder, as when the host runs there,
+    // and the viewer its start-up files, which tell it the sensor's start-up size.
     fs::copy(samples / "ZTDB", env.root() / "ZTDB", fs::copy_options::recursive);
+    fs::copy(samples / "viewer", env.root(), fs::copy_options::recursive);
     return samples;
+}
+
+bool livePreviewShown()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "CDisplayWnd" && top->isVisible())
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -146,8 +157,17 @@ HostMenuTest::~HostMenuTest()
 
 bool HostMenuTest::open(const std::string& exportName)
 {
-    viewerOpened_ |= exportName == "ZTAllFormatView";
-    return window->callExport(exportName);
+    const bool viewer = exportName == "ZTAllFormatView";
+    viewerOpened_ |= viewer;
+    if (!window->callExport(exportName))
+        return false;
+    // The viewer shows its live preview with the first frame it draws, and sizes it then: what opens
+    // next opens beside a running preview.
+    if (viewer && !pumpUntil(livePreviewShown)) {
+        ADD_FAILURE() << "the viewer shows no live preview";
+        return false;
+    }
+    return true;
 }
 
 bool HostMenuTest::openWindow(const std::string& name, const std::function<void(QWidget& modal)>& whileModal)

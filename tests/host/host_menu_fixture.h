@@ -1,6 +1,6 @@
 // The host as a user starts it to open the libraries' windows from its menu: in a folder of its own
-// holding a copy of the sample files (the register databases where the register control looks),
-// at the host's font, with file dialogs and message boxes recorded.
+// holding a copy of the sample files (the register databases where the register control looks, the
+// viewer's start-up files), at the host's font, with file dialogs and message boxes recorded.
 #pragma once
 
 #include <filesystem>
@@ -48,7 +48,7 @@ protected:
     // The user closes what was opened before the host ends; the viewer goes through its export.
     ~HostMenuTest() override;
 
-    // Calls the export from the host's menu.
+    // Calls the export from the host's menu; the viewer is waited for until its live preview shows.
     bool open(const std::string& exportName);
     // Makes the calls of the table's window `name`. A modal window is given to `whileModal` while it
     // runs, then closed; the host's number box is answered with the call's number. False (and a

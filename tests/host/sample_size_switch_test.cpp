@@ -3,7 +3,6 @@
 // size ("ZT VCam" 16) and its preview goes on with frames of that size.
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -86,11 +85,8 @@ protected:
             << "the preview stands still at " << w << " x " << h;
     }
 
-    // As the host runs in a work folder holding the viewer's start-up files, which tell it the
-    // sensor's start-up size.
     void openViewer()
     {
-        std::filesystem::copy(samples / "viewer", env.root(), std::filesystem::copy_options::recursive);
         ASSERT_TRUE(open("ZTAllFormatView"));
         ASSERT_TRUE(zt::test::pumpUntil([&] { return word(kProcessedFramesWord) > 0; }))
             << "the preview runs";

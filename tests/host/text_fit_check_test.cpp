@@ -243,8 +243,9 @@ TEST(TextFitCheck, FindsControlsOutOfReach)
     }
 }
 
-// Windows of the screen's size and beyond, by the width and the height of their frame.
-TEST(TextFitCheck, FindsAWindowLargerThanTheScreen)
+// Windows of the screen's size and beyond, by the width and the height of their frame, and windows
+// that fit but reach past an edge of the screen.
+TEST(TextFitCheck, FindsAWindowLargerThanTheScreenOrPastItsEdge)
 {
     zt::test::qtApp();
     QWidget probe;
@@ -252,31 +253,60 @@ TEST(TextFitCheck, FindsAWindowLargerThanTheScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
     const QSize decoration = probe.frameGeometry().size() - probe.size();
     const QRect area = probe.screen()->availableGeometry();
+    const QPoint corner = area.topLeft();
+    const QSize small(400, 300);
     const struct {
-        QSize frame;
-        bool larger;
+        QRect frame;
+        const char* fault;  // the start of the problem told, or nothing
     } cases[] = {
-        {area.size(), false},
-        {area.size() - QSize(300, 300), false},
-        {area.size() + QSize(1, 0), true},
-        {area.size() + QSize(0, 1), true},
-        {QSize(400, 1416), area.height() < 1416},
+        {QRect(corner, area.size()), nullptr},
+        {QRect(corner + QPoint(150, 150), area.size() - QSize(300, 300)), nullptr},
+        {QRect(corner, area.size() + QSize(1, 0)), "larger than the screen"},
+        {QRect(corner, area.size() + QSize(0, 1)), "larger than the screen"},
+        {QRect(corner, QSize(400, 1416)), area.height() < 1416 ? "larger than the screen" : nullptr},
+        {QRect(area.topRight() - QPoint(small.width() - 1, 0), small), nullptr},
+        {QRect(area.topRight() - QPoint(small.width() - 2, 0), small), "past the screen's edge"},
+        {QRect(area.bottomLeft() - QPoint(0, small.height() - 2), small), "past the screen's edge"},
+        {QRect(corner - QPoint(1, 0), small), "past the screen's edge"},
+        {QRect(corner - QPoint(0, 1), small), "past the screen's edge"},
     };
     for (const auto& c : cases) {
         QWidget window;
         window.setWindowTitle("ZT Function Ctrl(Ver 1.2C) ");
-        window.move(area.topLeft());
-        window.resize(c.frame - decoration);
+        window.move(c.frame.topLeft());
+        window.resize(c.frame.size() - decoration);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_EQ(window.frameGeometry().size(), c.frame);
+        ASSERT_EQ(window.frameGeometry(), c.frame);
         const auto faults = zt::test::screenFaults(window);
-        EXPECT_EQ(!faults.empty(), c.larger) << c.frame.width() << "x" << c.frame.height() << "\n"
-                                             << zt::test::describe(faults);
-        if (!faults.empty()) {
-            EXPECT_TRUE(faults.front().problem.startsWith("larger than the screen")) << zt::test::describe(faults);
+        const std::string where = std::to_string(c.frame.x()) + "," + std::to_string(c.frame.y()) + " " +
+                                  std::to_string(c.frame.width()) + "x" + std::to_string(c.frame.height());
+        ASSERT_EQ(faults.size(), c.fault ? 1u : 0u) << where << "\n" << zt::test::describe(faults);
+        if (c.fault) {
+            EXPECT_TRUE(faults.front().problem.startsWith(c.fault)) << where << "\n" << zt::test::describe(faults);
         }
     }
+}
+
+// A window it owns that lies over the window (a dialog opened beside its host and moved in on a small
+// screen) draws its texts in a window of its own, where they are checked.
+TEST(TextFitCheck, ChecksAnOwnedWindowOnItsOwn)
+{
+    zt::test::qtApp();
+    host::applyHostFont();
+    QWidget host;
+    host.setGeometry(0, 0, 300, 200);
+    auto* owned = new QWidget(&host, Qt::Dialog);
+    owned->setGeometry(150, 0, 300, 200);
+    (new QLabel("Shows whole in its own window", owned))->setGeometry(10, 10, 280, 20);
+    host.show();
+    owned->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(owned));
+    const auto faults = zt::test::textFitFaults(host);
+    EXPECT_TRUE(faults.empty()) << zt::test::describe(faults);
+    EXPECT_TRUE(zt::test::textFitFaults(*owned).empty());
+    ASSERT_FALSE(zt::test::shownTexts(*owned).empty());
+    EXPECT_TRUE(zt::test::shownTexts(host).empty());
 }
 
 TEST(TextFitCheck, LeavesOutWhatIsExemptOrNotShown)

@@ -1,6 +1,7 @@
 // Every window the host opens through the libraries' exports shows each of its texts whole, at the
 // host's font, with the sample files and with each value text at the widest value it can take, and
-// lets a user reach each of its controls at the size it opens with, on every page.
+// lets a user reach each of its controls at the size it opens with, on every page; each window opens
+// within the screen, on a desktop's, a laptop's and the smallest screen.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -236,13 +237,14 @@ void PrintTo(const OnScreen& c, std::ostream* out)
     *out << c.window << " on " << c.screen.width() << "x" << c.screen.height();
 }
 
-// Every window on a common desktop screen and on a small laptop's.
+// Every window on a common desktop screen, on a small laptop's and on the smallest screen still in use.
 constexpr QSize kSmallScreen{1280, 800};
+constexpr QSize kSmallestScreen{1024, 768};
 
 std::vector<OnScreen> windowsOnScreens()
 {
     std::vector<OnScreen> cases;
-    for (const QSize screen : {zt::test::kTestScreen, kSmallScreen})
+    for (const QSize screen : {zt::test::kTestScreen, kSmallScreen, kSmallestScreen})
         for (const std::string& name : zt::test::windowNames(kSamples))
             cases.push_back({name, screen});
     return cases;

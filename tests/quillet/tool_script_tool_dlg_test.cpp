@@ -22,6 +22,7 @@
 #include "tessel/ui/splitter_panel.h"
 #include "tessel/ui/tip_list_box.h"
 #include "tests/support/enter_probe.h"
+#include "tests/support/window_framed.h"
 #include "tool_window_fixture.h"
 
 namespace quillet::test {
@@ -334,6 +335,7 @@ TEST_F(Tool, AScrambledScriptOpensTheRestrictedTool)
     CScriptToolDlg* dlg = open(scrambled);
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->mode(), RestrictedTool);
+    ASSERT_TRUE(zt::test::waitFramed(*dlg));
     EXPECT_EQ(dlg->frameGeometry().width(), 240);
     EXPECT_EQ(dlg->rootWindow(), static_cast<QWidget*>(dlg->defineTreePane()));
     EXPECT_FALSE(dlg->tabPane()->isVisible());
@@ -415,6 +417,7 @@ TEST_F(Tool, SettingsAreSavedOnCloseAndRestoredByTheNextWindow)
     CScriptToolDlg* second = open("NULL");
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second, first);
+    ASSERT_TRUE(zt::test::waitFramed(*second));
     EXPECT_EQ(second->frameGeometry(), QRect(100, 50, 900, 700)) << "the outer frame is kept";
     EXPECT_EQ(second->recentFiles().slots[0], sample());
     EXPECT_EQ(second->recentFiles().slots[1], "NULL");

@@ -297,7 +297,8 @@ std::vector<CheckedWidget> checkWidgets(QWidget& window, const TextFitExempt& ex
     QList<QWidget*> widgets = window.findChildren<QWidget*>();
     widgets.prepend(&window);
     for (QWidget* widget : widgets) {
-        if ((widget != &window && widget->isWindow()) || !checked(*widget, window, exempt))
+        // A window the window owns, and what it holds, is checked as a window of its own.
+        if (widget->window() != &window || !checked(*widget, window, exempt))
             continue;
         CheckedWidget entry{widget, {}, {}};
         auto* combo = qobject_cast<QComboBox*>(widget);
@@ -455,10 +456,13 @@ std::vector<TextFitFault> screenFaults(const QWidget& window)
         return {};
     const QRect frame = window.frameGeometry();
     const QRect area = screen->availableGeometry();
-    if (frame.width() <= area.width() && frame.height() <= area.height())
-        return {};
-    return {{widgetPath(window), window.windowTitle(),
-             QStringLiteral("larger than the screen: %1 on %2").arg(rectText(frame), rectText(area))}};
+    if (frame.width() > area.width() || frame.height() > area.height())
+        return {{widgetPath(window), window.windowTitle(),
+                 QStringLiteral("larger than the screen: %1 on %2").arg(rectText(frame), rectText(area))}};
+    if (!area.contains(frame))
+        return {{widgetPath(window), window.windowTitle(),
+                 QStringLiteral("past the screen's edge: %1 on %2").arg(rectText(frame), rectText(area))}};
+    return {};
 }
 
 std::vector<TextFitFault> columnFaults(QWidget& window)

@@ -62,9 +62,10 @@ std::vector<TextFitFault> columnFaults(QWidget& window);
 std::vector<TextFitFault> unreachableControls(QWidget& window, const TextFitExempt& exempt = {},
                                               QStringList* reached = nullptr);
 
-// A top-level window larger than the screen it is on: its frame wider or higher than the screen's
-// available area, so that part of it cannot be brought into sight. Problem: "larger than the screen:
-// <the frame> on <the available area>".
+// A top-level window that does not lie within the screen it is on, so that a user cannot see or reach
+// part of it: its frame wider or higher than the screen's available area ("larger than the screen:
+// <the frame> on <the available area>"), or of a size that fits but reaching past the area's edge
+// ("past the screen's edge: <the frame> on <the available area>").
 std::vector<TextFitFault> screenFaults(const QWidget& window);
 
 // One line per fault, for a test's failure message.

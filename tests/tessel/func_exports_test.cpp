@@ -13,6 +13,7 @@
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
+#include "tests/support/window_framed.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ TEST_F(FuncExportsTest, ListDialogSendsItsChapterAndNotifiesItsOwner)
     const WindowHandle handle = ZTRegFuncCtl5(0, host->messageHandle(), file, 1, 0, &rect, 9);
     QWidget* dialog = window(handle);
     ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(zt::test::waitFramed(*dialog));
     EXPECT_EQ(dialog->pos(), QPoint(10, 10));
     EXPECT_EQ(dialog->frameGeometry().size(), QSize(320, 200));
     auto* functions = dialog->findChild<QTreeWidget*>("1005");

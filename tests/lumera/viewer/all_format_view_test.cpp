@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +33,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wait.h"
+#include "tests/support/window_framed.h"
 
 namespace lumera {
 namespace {
@@ -171,6 +173,11 @@ TEST_F(AllFormatView, MoveZTPreviewPlacesTheOuterFrame)
     const ViewerState s = viewer()->engine()->state();
     ASSERT_TRUE(pumpUntil([&] { return host.count(64) >= frames + 2 && test::framesSettled(s); }));
     EXPECT_EQ(frame->frameGeometry(), QRect(120, 80, 400, 300)) << "the next frames keep the place";
+
+    // Past the screen's right edge: moved in as far as it takes, its size kept.
+    const QRect area = frame->screen()->availableGeometry();
+    MoveZTPreview(ZTRect{ area.right() - 199, 80, area.right() + 201, 380 });
+    EXPECT_EQ(frame->frameGeometry(), QRect(area.right() + 1 - 400, 80, 400, 300));
 }
 
 // Asked for the frame's native size (65535 in word 146), the preview sizes itself to a frame as wide
@@ -195,6 +202,44 @@ TEST_F(AllFormatView, PreviewAtTheNativeSizeOfAFrameAsWideAsTheScreenOpensWithin
     EXPECT_LE(frame->frameGeometry().height(), area.height());
     EXPECT_EQ(s.get(vs::kViewWidth), frame->width()) << "fit mode: the picture takes the preview's size";
     EXPECT_EQ(s.get(vs::kViewHeight), frame->height());
+    EXPECT_NEAR(frame->height(), frame->width() * 1080 / 1920, 1) << "the picture keeps the frame's aspect";
+    EXPECT_FALSE(frame->view()->horizontalScrollBar()->isVisible()) << "the fitted picture does not scroll";
+    EXPECT_FALSE(frame->view()->verticalScrollBar()->isVisible());
+}
+
+// Asked for a size larger than the screen (words 146 and 147 in fit mode), the preview shrinks to the
+// screen as a whole: the picture keeps the aspect it was asked for, and nothing scrolls. Asked for the
+// native size again, it takes the frame's size.
+TEST_F(AllFormatView, PreviewAskedLargerThanTheScreenShrinksKeepingItsAspect)
+{
+    ASSERT_NE(open(), 0u);
+    CDisplayWnd* frame = viewer()->previewFrame();
+    ASSERT_TRUE(pumpUntil([&] { return host.count(64) >= 1 && frame->isVisible(); }));
+    ASSERT_TRUE(zt::test::waitFramed(*frame));
+    const QRect area = frame->screen()->availableGeometry();
+    const ViewerState s = viewer()->engine()->state();
+    const QSize asked(area.width() * 2, area.width() * 9 / 8);
+    s.set(vs::kViewWidth, asked.width());
+    s.set(vs::kViewHeight, asked.height());
+    const auto sizedFor = [&](int frames) {
+        return pumpUntil([&] { return host.count(64) >= frames + 2 && s.get(vs::kViewWidth) != asked.width(); });
+    };
+    ASSERT_TRUE(sizedFor(host.count(64)));
+    EXPECT_TRUE(area.contains(frame->frameGeometry()));
+    EXPECT_EQ(frame->frameGeometry().width(), area.width()) << "as wide as the screen has room for";
+    EXPECT_NEAR(frame->height(), frame->width() * asked.height() / asked.width(), 1);
+    EXPECT_EQ(s.get(vs::kViewWidth), frame->width()) << "the words follow the preview's size";
+    EXPECT_EQ(s.get(vs::kViewHeight), frame->height());
+    EXPECT_FALSE(frame->view()->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(frame->view()->verticalScrollBar()->isVisible());
+    const QImage shown = grabPreview();
+    EXPECT_EQ(shown.size(), frame->size()) << "the picture fills the preview";
+
+    s.set(vs::kViewHeight, 65535);
+    const int frames = host.count(64);
+    ASSERT_TRUE(pumpUntil([&] { return host.count(64) >= frames + 2 && s.get(vs::kViewHeight) != 65535; }));
+    EXPECT_EQ(frame->size(), QSize(640, 480)) << "the native size fits the screen";
+    EXPECT_TRUE(area.contains(frame->frameGeometry()));
 }
 
 TEST_F(AllFormatView, OpenCloseCyclesAndCloseTogether)
@@ -258,6 +303,26 @@ TEST_F(AllFormatView, EscapeRunsTheCloseSequenceAndTheNextCallStartsANewViewer)
     viewer()->previewFrame()->buildContextMenu()->findChild<QAction*>(QString::number(cmd::kShowControlDlg))->trigger();
     EXPECT_EQ(viewer()->pos(), QPoint(100, 100));
     EXPECT_TRUE(viewer()->isVisible());
+}
+
+// A layout changes the dialog's size only; grown at the screen's corner, it moves in as far as it
+// takes, and put off the screen, it stays there.
+TEST_F(AllFormatView, ALargerLayoutAtTheScreensCornerStaysWithinTheScreen)
+{
+    ASSERT_NE(open(), 0u);
+    AllFormatViewerDlg* dialog = viewer();
+    ASSERT_TRUE(zt::test::waitFramed(*dialog));
+    const QRect area = dialog->screen()->availableGeometry();
+    const QSize frame = dialog->frameGeometry().size();
+    dialog->move(area.bottomRight() - QPoint(frame.width() - 1, frame.height() - 1));
+    dialog->SetDialogLayout(2);
+    EXPECT_EQ(dialog->size(), QSize(560, 410));
+    EXPECT_TRUE(area.contains(dialog->frameGeometry()));
+    EXPECT_EQ(dialog->frameGeometry().bottomRight(), area.bottomRight()) << "moved in only as far as needed";
+
+    dialog->PlaceControlDialog(0);
+    dialog->SetDialogLayout(4);
+    EXPECT_EQ(dialog->pos(), QPoint(-1000, -1000));
 }
 
 TEST_F(AllFormatView, AnalysisToolsNotYetBuiltOpenNothing)

@@ -153,5 +153,49 @@ TEST_F(Geometry, ColourPickerReadsOnlyFramePixels)
     EXPECT_EQ(s.get(vs::kPickedRgb), -1);
 }
 
+// A preview larger than the room the screen leaves shrinks as a whole: the picture keeps its aspect.
+TEST(PreviewFit, APictureLargerThanTheRoomShrinksKeepingItsAspect)
+{
+    const struct {
+        const char* name;
+        int width, height, roomWidth, roomHeight;
+        int fittedWidth, fittedHeight;
+    } cases[] = {
+        { "fits", 640, 480, 1264, 784, 640, 480 },
+        { "as large as the room", 1264, 784, 1264, 784, 1264, 784 },
+        { "16:9, too wide", 1920, 1080, 1264, 784, 1264, 711 },
+        { "4:3, too high", 2048, 1536, 1264, 700, 933, 700 },
+        { "too wide only", 2000, 100, 1000, 700, 1000, 50 },
+        { "too high only", 100, 2000, 1000, 700, 35, 700 },
+        { "a line", 65535, 1, 1000, 700, 1000, 1 },
+        { "no size", 0, -5, 1000, 700, 1, 1 },
+        { "no room", 640, 480, 0, 0, 1, 1 },
+    };
+    for (const auto& c : cases) {
+        int width = c.width, height = c.height;
+        fitPictureInto(width, height, c.roomWidth, c.roomHeight);
+        EXPECT_EQ(std::vector<int>({ width, height }), std::vector<int>({ c.fittedWidth, c.fittedHeight })) << c.name;
+    }
+}
+
+// A fitted picture fills the client area whatever the scroll extent says (the native size's extent
+// is the frame's): nothing scrolls. At 100 % or zoomed, the view scrolls to the extent's far edges.
+TEST_F(Geometry, AFittedPictureDoesNotScroll)
+{
+    frame(1920, 1080);
+    const auto range = [&] {
+        const ScrollRange r = g.scrollRange(1920, 1080, 1264, 711);
+        return std::vector<int>({ r.x, r.y });
+    };
+    EXPECT_EQ(range(), std::vector<int>({ 0, 0 })) << "before the first drawing";
+    s.set(vs::kZoomPercent, 0);
+    g.plan(1264, 711, 0, 0, 1920, 1080);
+    EXPECT_EQ(range(), std::vector<int>({ 0, 0 }));
+    s.set(vs::kZoomPercent, 100);
+    g.plan(1264, 711, 0, 0, 1920, 1080);
+    EXPECT_EQ(range(), std::vector<int>({ 656, 369 }));
+    EXPECT_EQ(g.scrollRange(1920, 1080, 2000, 1200).x, 0) << "a picture smaller than the view";
+}
+
 } // namespace
 } // namespace lumera

@@ -16,9 +16,10 @@
 
 namespace {
 
-TEST(ScreenFit, FramesShrinkToTheAreaAndMoveOnlyWhereTheyShrink)
+TEST(ScreenFit, FramesLieWithinTheAreaMovedInOnlyAsFarAsNeeded)
 {
     const QRect screen(0, 0, 1920, 1200);
+    const QRect laptop(0, 0, 1280, 800);
     const QRect belowPanel(0, 30, 1280, 770);
     const struct {
         const char* name;
@@ -27,13 +28,22 @@ TEST(ScreenFit, FramesShrinkToTheAreaAndMoveOnlyWhereTheyShrink)
         QRect fitted;
     } cases[] = {
         {"fits", QRect(100, 100, 360, 320), screen, QRect(100, 100, 360, 320)},
-        {"fits, overhanging the edge, keeps its place", QRect(1800, 50, 400, 300), screen, QRect(1800, 50, 400, 300)},
         {"as large as the area", QRect(0, 0, 1920, 1200), screen, QRect(0, 0, 1920, 1200)},
+        {"at the far corner", QRect(1520, 900, 400, 300), screen, QRect(1520, 900, 400, 300)},
+        {"past the right edge", QRect(1800, 50, 400, 300), screen, QRect(1520, 50, 400, 300)},
+        {"past the lower edge", QRect(100, 1000, 400, 300), screen, QRect(100, 900, 400, 300)},
+        {"past the left and upper edges", QRect(-50, -20, 400, 300), screen, QRect(0, 0, 400, 300)},
+        {"beside a host window", QRect(733, 0, 724, 484), laptop, QRect(556, 0, 724, 484)},
+        {"wholly off the screen", QRect(-1000, -1000, 10, 10), screen, QRect(0, 0, 10, 10)},
         {"too high", QRect(50, 50, 400, 1416), screen, QRect(50, 0, 400, 1200)},
         {"too wide and too high", QRect(50, 50, 2400, 1500), screen, QRect(0, 0, 1920, 1200)},
+        {"too wide, past the lower edge", QRect(-10, 700, 1400, 200), laptop, QRect(0, 600, 1280, 200)},
+        {"past the panel above", QRect(10, 0, 300, 200), belowPanel, QRect(10, 30, 300, 200)},
         {"too high for an area below a panel", QRect(10, 40, 300, 900), belowPanel, QRect(10, 30, 300, 770)},
         {"too wide on a second screen", QRect(1500, 10, 2000, 100), QRect(1920, 0, 1280, 1024),
          QRect(1920, 10, 1280, 100)},
+        {"past the edge of a screen left of the first", QRect(-300, 100, 400, 300), QRect(-1280, 0, 1280, 1024),
+         QRect(-400, 100, 400, 300)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::fitFrameInto(c.frame, c.area), c.fitted) << c.name;
@@ -54,6 +64,45 @@ TEST(ScreenFit, AWindowLargerThanItsScreenOpensWithinIt)
     ASSERT_NE(window.frameGeometry().size(), window.size()) << "a shown window has a decoration";
     EXPECT_TRUE(area.contains(window.frameGeometry())) << "with its decoration";
     EXPECT_EQ(window.frameGeometry().size(), area.size());
+}
+
+// A program places and moves windows by their outer frame: past the edge, the frame is moved in, the
+// decoration included once the window system adds it; within the screen it goes where it was asked.
+TEST(ScreenFit, APlaceAProgramAsksForEndsWithinTheScreen)
+{
+    zt::test::qtApp();
+    QWidget probe;
+    probe.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
+    const QRect area = platform::screenAreaFor(probe.frameGeometry());
+    ASSERT_FALSE(area.isEmpty());
+    const QSize size(400, 300);
+    const QPoint past = area.topRight() + QPoint(-200, 20);
+
+    // Placed before it is shown: the decoration comes with the showing.
+    QWidget placed;
+    platform::placeWithinScreen(placed, QRect(past, size));
+    EXPECT_TRUE(area.contains(placed.frameGeometry()));
+    placed.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&placed));
+    ASSERT_NE(placed.frameGeometry().size(), placed.size()) << "a shown window has a decoration";
+    EXPECT_EQ(placed.frameGeometry(), QRect(QPoint(area.right() + 1 - size.width(), past.y()), size));
+
+    // Moved once shown, keeping its size.
+    const QSize framed = placed.frameGeometry().size();
+    platform::moveWithinScreen(placed, area.bottomLeft() + QPoint(30, -10));
+    EXPECT_EQ(placed.frameGeometry(), QRect(QPoint(area.left() + 30, area.bottom() + 1 - framed.height()), framed));
+    platform::moveWithinScreen(placed, area.topLeft() + QPoint(30, 40));
+    EXPECT_EQ(placed.frameGeometry(), QRect(area.topLeft() + QPoint(30, 40), framed)) << "within: where it was asked";
+
+    // Larger than the screen: as large as the screen.
+    platform::placeWithinScreen(placed, QRect(area.topLeft() + QPoint(10, 10), area.size() + QSize(100, 100)));
+    EXPECT_EQ(placed.frameGeometry(), area);
+
+    // A child window goes where it is asked: its parent holds it.
+    QWidget child(&placed);
+    platform::placeWithinScreen(child, QRect(5000, 10, 50, 20));
+    EXPECT_EQ(child.geometry(), QRect(5000, 10, 50, 20));
 }
 
 TEST(ScreenFit, AWindowThatFitsKeepsItsSizeAndPlaceAndAChildIsLeftAlone)

@@ -1,8 +1,13 @@
 // Placing windows by their outer frame, offscreen, where the window system frames a window it shows.
 #include "platform/qt/window_frame.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTest>
 #include <QWidget>
 
 #include "tests/support/qt_app.h"
@@ -26,6 +31,7 @@ TEST(WindowFrame, ATopLevelWindowsFrameCoversTheRectangle)
     platform::setFrameGeometry(hidden, frame);
     EXPECT_EQ(hidden.geometry(), frame);
     hidden.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden));
     EXPECT_EQ(hidden.frameGeometry(), frame);
     platform::setFrameGeometry(hidden, QRect(10, 20, 30, 40));
     EXPECT_EQ(hidden.frameGeometry(), QRect(10, 20, 30, 40)) << "a later placement wins";
@@ -35,7 +41,46 @@ TEST(WindowFrame, ATopLevelWindowsFrameCoversTheRectangle)
     platform::setFrameGeometry(resized, frame);
     resized.resize(120, 80);
     resized.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&resized));
     EXPECT_EQ(resized.size(), QSize(120, 80));
+}
+
+// What waits for the decoration runs in the order it was asked for, a replaced action last: a fit
+// asked after a placement fits the placed window.
+TEST(WindowFrame, ActionsWaitingForTheDecorationRunInTheOrderAsked)
+{
+    zt::test::qtApp();
+    QWidget window;
+    std::vector<std::string> ran;
+    platform::whenFramed(window, "place", [&] { ran.push_back("first place"); });
+    platform::whenFramed(window, "fit", [&] { ran.push_back("fit"); });
+    platform::whenFramed(window, "place", [&] { ran.push_back("second place"); });
+    window.show();
+    EXPECT_TRUE(ran.empty()) << "the showing is done first";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(ran, (std::vector<std::string>{"fit", "second place"}));
+
+    platform::whenFramed(window, "fit", [&] { ran.push_back("late fit"); });
+    window.resize(200, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran.size(), 2u) << "nothing waits once the decoration is known";
+}
+
+// Moved before it is first shown, a window has its frame's corner there: what waits for the
+// decoration finds the window where it was put, not its decoration past the corner.
+TEST(WindowFrame, AWindowMovedBeforeItsShowIsFramedWhereItWasMoved)
+{
+    zt::test::qtApp();
+    QWidget window;
+    window.move(0, 0);
+    window.resize(200, 100);
+    QRect framedAt;
+    platform::whenFramed(window, "look", [&] { framedAt = window.frameGeometry(); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_FALSE(framedAt.isNull());
+    EXPECT_EQ(framedAt.topLeft(), QPoint(0, 0));
+    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(0, 0));
 }
 
 TEST(WindowFrame, AChildWindowsGeometryIsItsFrame)

@@ -19,6 +19,7 @@
 #include "tabrin/variable_show_dlg.h"
 #include "tabrin/zt_machine_dlg.h"
 #include "tests/support/text_fit.h"
+#include "tests/support/window_framed.h"
 #include "tests/tabrin/ui/panel_window_fixture.h"
 #include "tessel/ui/shaded_button.h"
 
@@ -108,6 +109,7 @@ protected:
     {
         panel.Create(writePanel("bench.zts", kPanel));
         panel.show();
+        EXPECT_TRUE(zt::test::waitFramed(panel));
         handle = panel.messageHandle();
     }
 

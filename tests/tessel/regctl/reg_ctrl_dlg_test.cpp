@@ -8,10 +8,14 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "ImageProc/ImgProc/jpeg_codec.h"
 #include "platform/core/messages.h"
 #include "tessel/regctl/help_image_dlg.h"
 #include "tessel/regctl/reg_ctrl_model.h"
@@ -21,6 +25,7 @@
 #include "tests/support/test_env.h"
 #include "tests/support/recording_target.h"
 #include "tests/support/wait.h"
+#include "tests/support/window_framed.h"
 #include "tests/tessel/reg_db_fixture.h"
 #include "tests/tessel/regctl/regctl_fixture.h"
 
@@ -191,6 +196,25 @@ TEST_F(RegCtrlDlgTest, MonitorShowsTheValuesItReadsAndFollowsTheDialog)
     EXPECT_EQ(monitor->pos(), hidden);
 }
 
+// Beside a dialog at the screen's right edge the monitor has no room: it opens within the screen,
+// over the dialog's edge.
+TEST_F(RegCtrlDlgTest, MonitorBesideADialogAtTheScreensEdgeOpensWithinTheScreen)
+{
+    ASSERT_TRUE(zt::test::waitFramed(*dialog));
+    const QRect area = dialog->screen()->availableGeometry();
+    dialog->move(area.right() + 1 - dialog->frameGeometry().width(), area.top() + 20);
+    selectFunction("Output Size");
+    dialog->OnCommand(CRegCtrlDlg::kCmdSelectAll);
+    dialog->OnCommand(CRegCtrlDlg::kCmdReadOnce);
+    CRegMonitorDlg* monitor = dialog->monitor();
+    ASSERT_TRUE(monitor->isVisible());
+    ASSERT_TRUE(zt::test::waitFramed(*monitor));
+    EXPECT_TRUE(area.contains(monitor->frameGeometry()))
+        << monitor->frameGeometry().x() << "," << monitor->frameGeometry().y() << " on " << area.width();
+    EXPECT_EQ(monitor->frameGeometry().right(), area.right());
+    EXPECT_EQ(monitor->frameGeometry().height(), dialog->frameGeometry().height());
+}
+
 TEST_F(RegCtrlDlgTest, MenusOfferWhatTheSelectionHas)
 {
     selectFunction("Test Pattern");
@@ -260,6 +284,28 @@ TEST_F(RegCtrlDlgHelpTest, HelpImagesShowInTheirOwnWindowAndKeepTheirCopy)
     dialog->OnCommand(CRegCtrlDlg::kHelpCommands[0]);
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"No Help info"});
     EXPECT_EQ(help->image(), shown) << "an empty help leaves the window as it was";
+}
+
+// A help image wider than the screen: the window opens within the screen and the image scrolls.
+TEST_F(RegCtrlDlgHelpTest, AHelpImageWiderThanTheScreenScrollsWithinIt)
+{
+    const QRect area = dialog->screen()->availableGeometry();
+    const int width = area.width() + 100, height = 400;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3, 0x80);
+    std::vector<std::uint8_t> jpeg(pixels.size());
+    const int length = imgproc::EncodeRgb24ToJpegMemory(jpeg.data(), jpeg.size(), pixels.data(), width, height, 1, 90);
+    ASSERT_GT(length, 0);
+    CHelpImageDlg* help = dialog->helpImage();
+    ASSERT_EQ(help->ShowJpegImage(jpeg.data(), length), 1);
+    help->show();
+    ASSERT_TRUE(zt::test::waitFramed(*help));
+    EXPECT_TRUE(area.contains(help->frameGeometry()));
+    EXPECT_EQ(help->frameGeometry().width(), area.width());
+    EXPECT_EQ(help->frameGeometry().height(), height + 56) << "high enough for the image already";
+    auto* scroller = help->findChild<QScrollArea*>();
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), width + 4 - scroller->viewport()->width())
+        << "the image's far edge is reached by scrolling";
 }
 
 TEST_F(RegCtrlDlgHelpTest, RegisterHelpFollowsTheSelectedRow)
