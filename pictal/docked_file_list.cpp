@@ -20,23 +20,16 @@ namespace {
 // WM_USER+10: the panel puts the file last named by SetFileListName at the top of its list.
 constexpr unsigned kAddNamedFile = 0x40A;
 
-// [from, from + size) moved into [start, start + room) as far as needed; to the start when it is longer.
-int moveInto(int from, int size, int start, int room)
-{
-    return std::clamp(from, start, std::max(start, start + room - size));
-}
-
 }  // namespace
 
 QRect dockedDialogFrame(const QRect& dialogFrame, int panelHeight, const QRect& area)
 {
     if (area.isEmpty())
         return dialogFrame;
-    const int width = std::min(dialogFrame.width(), area.width());
-    const int room = std::max(area.height() - panelHeight, area.height() / 2);
-    const int height = std::min(dialogFrame.height(), room);
-    return QRect(moveInto(dialogFrame.x(), width, area.x(), area.width()),
-                 moveInto(dialogFrame.y(), height + panelHeight, area.y(), area.height()), width, height);
+    const int height = std::min(dialogFrame.height(), std::max(area.height() - panelHeight, area.height() / 2));
+    const QRect pair = platform::fitFrameInto(
+        QRect(dialogFrame.x(), dialogFrame.y(), dialogFrame.width(), height + panelHeight), area);
+    return QRect(pair.x(), pair.y(), pair.width(), height);
 }
 
 void DockedFileList::open(QWidget* dialog, const std::string& listName)
