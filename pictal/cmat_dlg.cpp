@@ -392,9 +392,9 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
     });
     for (QRadioButton* radio : {ycbcr_, yuv_, rgb_, rgbNoDoubler_})
         connect(radio, &QRadioButton::clicked, this, [this] { updateRows(); });
+    // On a screen smaller than that, the docked list shrinks the dialog to fit (OnInitDialog) and its
+    // controls scroll.
     resize(content->sizeHint());
-    // On a screen smaller than that the dialog is shrunk to fit and its controls scroll.
-    platform::fitToScreen(*this);
     OnInitDialog();
 }
 
