@@ -109,7 +109,9 @@ TEST_P(DialogKeys, EscapeClosesTheWayTheCloseBoxDoes)
     auto dlg = open(GetParam());
     CloseSpy spy;
     dlg->installEventFilter(&spy);
-    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    // Where a user presses it: in the control that has the focus, which passes it on.
+    QWidget* focused = dlg->focusWidget();
+    QTest::keyClick(focused ? focused : dlg.get(), Qt::Key_Escape);
     EXPECT_TRUE(spy.seen) << "the dialog's own close handling ran";
     EXPECT_FALSE(dlg->isVisible());
     dlg->removeEventFilter(&spy);
