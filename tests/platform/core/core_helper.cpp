@@ -261,7 +261,7 @@ int together(const std::string& name, std::size_t size, int index, std::uint32_t
 }
 
 // Maps COUNT blocks PREFIX0... (word 0 = its number + 1) and forks a child that keeps them and holds
-// on; on SIGUSR1 the parent lets go of its views, tells it on a line and holds on.
+// on; on SIGUSR1 the parent lets go of its views and ends.
 int spread(const std::string& prefix, int count)
 {
     blockTurns();
@@ -280,8 +280,7 @@ int spread(const std::string& prefix, int count)
     if (child != 0) {
         awaitTurn();
         views.clear();
-        std::printf("parent drop\n");
-        std::fflush(stdout);
+        return 0;
     }
     holdOn();
     return 0;

@@ -74,12 +74,11 @@ std::string lockKey(const std::string& name)
     return key;
 }
 
-// The locks on the files `keys`: write locks that some process holds or waits for, which a process
-// takes only while it opens or lets go of a block, and read locks, one for each user of a block.
+// The write locks on the files `keys` that some process holds or waits for: a process takes one only
+// while it opens or lets go of a block.
 struct Locks {
     int written = 0;
     int waiting = 0;
-    int read = 0;
 };
 
 std::optional<Locks> locksOn(const std::vector<std::string>& keys)
@@ -100,30 +99,29 @@ std::optional<Locks> locksOn(const std::vector<std::string>& keys)
             continue;
         if (type == "WRITE")
             ++(waits ? found.waiting : found.written);
-        else if (type == "READ" && !waits)
-            ++found.read;
     }
     return found;
 }
 
-bool isStopped(pid_t pid)
+// The state letter of a process in /proc: 'T' stopped, 'Z' ended and not yet waited for.
+char stateOf(pid_t pid)
 {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     const std::string stat{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     const std::size_t name = stat.rfind(')');
-    return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'T';
+    return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : 'Z';
 }
 
-// Stops `pid` with SIGSTOP at a moment it holds a write lock on one of `keys`, that is inside the gate
-// of an open or a let-go. False when it was not caught so before the locks show that it has gone beyond
-// what is watched (`past`), or within 20 s.
-bool stopInsideGate(pid_t pid, const std::vector<std::string>& keys, const std::function<bool(const Locks&)>& past)
+// Stops `pid` (a child of the test) with SIGSTOP at a moment it holds a write lock on one of `keys`, that
+// is inside the gate of an open or a let-go. False when it ended before it was caught so, or after 20 s.
+bool stopInsideGate(pid_t pid, const std::vector<std::string>& keys)
 {
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     for (unsigned pause = 0; Clock::now() < deadline; pause = (pause * 7 + 13) % 300) {
         ::kill(pid, SIGSTOP);
-        while (!isStopped(pid)) {
-            if (Clock::now() >= deadline)
+        char state;
+        while ((state = stateOf(pid)) != 'T') {
+            if (state == 'Z' || Clock::now() >= deadline)
                 return false;
             std::this_thread::yield();
         }
@@ -131,7 +129,7 @@ bool stopInsideGate(pid_t pid, const std::vector<std::string>& keys, const std::
         if (locks && locks->written > 0)
             return true;
         ::kill(pid, SIGCONT);
-        if (!locks || past(*locks))
+        if (!locks)
             return false;
         // Samples spread over what it does rather than taken in step with it.
         std::this_thread::sleep_for(std::chrono::microseconds(pause));
@@ -650,7 +648,7 @@ TEST(SharedBlock, AThreadWaitingAtAGateHoldsUpNothingElse)
         const std::optional<std::string> ready = peer.readLine(20000);
         ASSERT_TRUE(ready && std::sscanf(ready->c_str(), "ready %d", &peerPid) == 1);
         const std::vector<std::string> keys{lockKey("gated")};
-        ASSERT_TRUE(stopInsideGate(peerPid, keys, [](const Locks&) { return false; }));
+        ASSERT_TRUE(stopInsideGate(peerPid, keys));
 
         std::future<std::unique_ptr<SharedBlock>> waiter;
         std::future<bool> act;
@@ -669,7 +667,7 @@ TEST(SharedBlock, AThreadWaitingAtAGateHoldsUpNothingElse)
         act = std::async(std::launch::async, c.act, std::ref(other));
         EXPECT_EQ(act.wait_for(std::chrono::seconds(10)), std::future_status::ready)
             << c.name << " waited for another process's gate";
-        EXPECT_TRUE(isStopped(peerPid));
+        EXPECT_EQ(stateOf(peerPid), 'T');
         ::kill(peerPid, SIGCONT);
         EXPECT_TRUE(act.get());
         const auto view = waiter.get();
@@ -712,9 +710,8 @@ TEST(SharedBlock, AProcessKilledWhileItLetsGoLeavesNoGateHeld)
             keys.push_back(lockKey("spread" + std::to_string(i)));
 
         ::kill(parent, SIGUSR1);
-        // Once the child's use is all that is left of each block, the parent has let go of all.
-        if (!stopInsideGate(parent, keys, [&](const Locks& locks) { return locks.read <= kBlocks; }))
-            continue;
+        if (!stopInsideGate(parent, keys))
+            continue;  // it let go of all and ended first
         ::kill(parent, SIGKILL);
         ASSERT_EQ(helper.wait(20000), 128 + SIGKILL);
         ++kills;
