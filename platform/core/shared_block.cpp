@@ -138,7 +138,7 @@ public:
         return *all;
     }
 
-    // The use of this process that some view maps the block `id` by; the caller holds mutex().
+    // The use by which some view of this process maps the block `id`; the caller holds mutex().
     static BlockUse* find(FileId id);
     // A new use with the lock that `fd` holds; the caller holds mutex().
     static BlockUse* enter(int fd, FileId id, std::string shm);
@@ -147,7 +147,8 @@ public:
     bool counts() const { return fd_.valid(); }
     // Counts again with the lock that `fd` holds; the caller holds mutex().
     void adopt(int fd) { fd_.reset(fd); }
-    // The caller holds mutex(); true when the last view has gone, and the caller is to release().
+    // Views that map the block by this use; the caller holds mutex(). When dropView() tells that the
+    // last one has gone, its caller calls release().
     void addView() { ++views_; }
     bool dropView() { return --views_ == 0; }
     // Lets go of the block once no view is left, and deletes this.
@@ -385,7 +386,8 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::siz
                     why = SharedBlockError::Missing;
                     return nullptr;
                 }
-                if (::ftruncate(gate.get(), 0) != 0 || ::ftruncate(gate.get(), static_cast<off_t>(size)) != 0) {
+                if (::ftruncate(gate.get(), 0) != 0 ||
+                    ::ftruncate(gate.get(), static_cast<off_t>(size)) != 0) {
                     unlinkIfNamed(shm, st);
                     why = SharedBlockError::Failed;
                     return nullptr;

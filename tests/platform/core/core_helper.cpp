@@ -125,8 +125,8 @@ void freeDescriptors()
 // on a line: drop (lets go of its views), read (words 0 and 1), open (opens another view), exit
 // (returns from main), exec (runs "wait" in place of itself), limit (uses up its descriptors), free
 // (has descriptors to spare again). Afterwards it holds on until killed.
-int forkAndStep(const std::string& name, std::size_t size, std::uint32_t value, const std::string& parentSteps,
-                const std::string& childSteps, const std::string& beforeSteps)
+int forkAndStep(const std::string& name, std::size_t size, std::uint32_t value,
+                const std::string& parentSteps, const std::string& childSteps, const std::string& beforeSteps)
 {
     blockTurns();
     std::vector<std::unique_ptr<platform::SharedBlock>> views;

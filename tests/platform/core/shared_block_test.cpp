@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -557,7 +558,8 @@ TEST(SharedBlock, AtTheDescriptorLimit)
              ASSERT_TRUE(fresh) << "a later opener was refused, error " << static_cast<int>(error);
              EXPECT_TRUE(fresh->created());
              EXPECT_EQ(words(*fresh)[0], 0u);
-             EXPECT_EQ(f.step(f.child), "child read " + std::to_string(kValue) + " 0") << "the child keeps its view";
+             EXPECT_EQ(f.step(f.child), "child read " + std::to_string(kValue) + " 0")
+                 << "the child keeps its view";
          }},
         {"a child forked at the limit opens the block again with descriptors to spare", "limit", "free,drop",
          "free,open",
@@ -605,32 +607,46 @@ TEST(SharedBlock, TheLastOfUsersLettingGoTogetherRemovesTheName)
     EXPECT_FALSE(nameExists("together"));
 }
 
-// A thread that waits at a block's gate while another process holds it (that process is stopped inside
-// its open or let-go) holds up nothing else of its process: a fork and the opening and letting go of
-// other blocks end while the other process is still stopped.
-TEST(SharedBlock, AThreadWaitingAtAGateHoldsUpNothingElse)
+// How many descriptors of this process refer to `file`.
+int descriptorsOf(const struct stat& file)
+{
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        struct stat st {};
+        const int fd = std::atoi(entry.path().filename().c_str());
+        found += ::fstat(fd, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino ? 1 : 0;
+    }
+    return found;
+}
+
+// Threads that wait at a block's gate while another process holds it (that process is stopped inside
+// its open or let-go), one to open the block and one to let go of it, hold up nothing else of their
+// process: a fork and the opening and letting go of other blocks end while the other process is still
+// stopped. The child of the fork has no descriptor of the block: the threads will hold the gate on
+// theirs, and a copy kept by the child would keep the gate held should their process be killed.
+TEST(SharedBlock, ThreadsWaitingAtAGateHoldUpNothingElse)
 {
     struct Case {
         const char* name;
-        std::function<bool(std::unique_ptr<SharedBlock>& other)> act;
+        std::function<bool(const struct stat& gated, std::unique_ptr<SharedBlock>& other)> act;
     };
     const Case cases[] = {
         {"fork",
-         [](std::unique_ptr<SharedBlock>&) {
+         [](const struct stat& gated, std::unique_ptr<SharedBlock>&) {
              const pid_t child = ::fork();
              if (child == 0)
-                 ::_exit(0);
+                 ::_exit(descriptorsOf(gated) == 0 ? 0 : 1);
              int status = -1;
              return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
                     WEXITSTATUS(status) == 0;
          }},
         {"opening another block",
-         [](std::unique_ptr<SharedBlock>&) {
+         [](const struct stat&, std::unique_ptr<SharedBlock>&) {
              const auto fresh = SharedBlock::createOrOpen("fresh", 64);
              return fresh && fresh->created();
          }},
         {"letting go of another block",
-         [](std::unique_ptr<SharedBlock>& other) {
+         [](const struct stat&, std::unique_ptr<SharedBlock>& other) {
              other.reset();
              return !nameExists("other");
          }},
@@ -640,9 +656,11 @@ TEST(SharedBlock, AThreadWaitingAtAGateHoldsUpNothingElse)
         SCOPED_TRACE(c.name);
         zt::test::TestEnv env;
         // Mapped here, the gated block keeps its file while the other process opens and lets go of it.
-        const auto gated = SharedBlock::createOrOpen("gated", 64);
+        auto gated = SharedBlock::createOrOpen("gated", 64);
         auto other = SharedBlock::createOrOpen("other", 64);
         ASSERT_TRUE(gated && other);
+        struct stat gatedFile {};
+        ASSERT_EQ(::lstat(scoped("/dev/shm/", "gated").c_str(), &gatedFile), 0);
         zt::test::ChildProcess peer({program, "block-churn", "gated", "64"});
         int peerPid = -1;
         const std::optional<std::string> ready = peer.readLine(20000);
@@ -650,29 +668,30 @@ TEST(SharedBlock, AThreadWaitingAtAGateHoldsUpNothingElse)
         const std::vector<std::string> keys{lockKey("gated")};
         ASSERT_TRUE(stopInsideGate(peerPid, keys));
 
-        std::future<std::unique_ptr<SharedBlock>> waiter;
+        std::future<std::unique_ptr<SharedBlock>> opener;
+        std::future<void> leaver;
         std::future<bool> act;
         // Whatever fails, the peer goes on before the threads above are waited for.
         const std::unique_ptr<void, std::function<void(void*)>> resume(&peerPid, [](void* pid) {
             ::kill(*static_cast<int*>(pid), SIGCONT);
         });
-        waiter = std::async(std::launch::async, [] { return SharedBlock::createOrOpen("gated", 64); });
+        opener = std::async(std::launch::async, [] { return SharedBlock::createOrOpen("gated", 64); });
+        leaver = std::async(std::launch::async, [&] { gated.reset(); });
         ASSERT_TRUE(waitFor(
             [&] {
                 const auto locks = locksOn(keys);
-                return locks && locks->waiting > 0;
+                return locks && locks->waiting == 2;
             },
             std::chrono::seconds(20)))
-            << "the thread waits at the gate";
-        act = std::async(std::launch::async, c.act, std::ref(other));
+            << "both threads wait at the gate";
+        act = std::async(std::launch::async, c.act, std::cref(gatedFile), std::ref(other));
         EXPECT_EQ(act.wait_for(std::chrono::seconds(10)), std::future_status::ready)
             << c.name << " waited for another process's gate";
         EXPECT_EQ(stateOf(peerPid), 'T');
         ::kill(peerPid, SIGCONT);
         EXPECT_TRUE(act.get());
-        const auto view = waiter.get();
-        ASSERT_TRUE(view) << "the waiting thread opens the block once the gate is free";
-        EXPECT_FALSE(view->created());
+        leaver.get();
+        EXPECT_TRUE(opener.get()) << "the waiting thread opens the block once the gate is free";
     }
 }
 
