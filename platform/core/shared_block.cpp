@@ -21,22 +21,22 @@ namespace platform {
 
 namespace {
 
-// A block's lifetime is kept in open-file-description locks on its own descriptor, which the kernel
-// drops when a process ends however it ends. Every process that maps the block holds a shared lock on
-// the use byte; whoever opens or lets go of the block holds the gate byte, so that deciding "nobody
-// maps it" and acting on it is one step.
+// A block's lifetime is kept in open-file-description locks, which the kernel drops when a process ends
+// however it ends. Every process that maps the block holds a shared lock on the use byte; whoever opens
+// or lets go of the block holds the gate byte, so that deciding "nobody maps it" and acting on it is
+// one step.
 constexpr off_t kGateByte = 0;
 constexpr off_t kUseByte = 1;
 
 enum class Lock { Free, Held, Failed };
 
-Lock lockByte(int fd, off_t byte, short type, bool wait)
+Lock lockRange(int fd, off_t start, off_t length, short type, bool wait)
 {
     struct flock request {};
     request.l_type = type;
     request.l_whence = SEEK_SET;
-    request.l_start = byte;
-    request.l_len = 1;
+    request.l_start = start;
+    request.l_len = length;
     int result;
     do {
         result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &request);
@@ -44,6 +44,11 @@ Lock lockByte(int fd, off_t byte, short type, bool wait)
     if (result == 0)
         return Lock::Free;
     return errno == EAGAIN || errno == EACCES ? Lock::Held : Lock::Failed;
+}
+
+Lock lockByte(int fd, off_t byte, short type, bool wait)
+{
+    return lockRange(fd, byte, 1, type, wait);
 }
 
 void unlockByte(int fd, off_t byte)
@@ -74,9 +79,29 @@ SharedBlockError openError(int error)
                                                                   : SharedBlockError::Failed;
 }
 
+// Removes the name if it still names the file `st` rather than one made under it since. Looked up in
+// the folder where shm_open keeps its names, so that it takes no descriptor: a process that has used
+// up its descriptors still removes the name of a block it was the last to use.
+void unlinkIfNamed(const std::string& shm, const struct stat& st)
+{
+    const std::string path = "/dev/shm" + shm;
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) && named.st_dev == st.st_dev &&
+        named.st_ino == st.st_ino)
+        ::shm_unlink(shm.c_str());
+}
+
+// Maps the file through a description of its own that holds no lock: a mapping keeps the description
+// it was made from alive in every child that inherits it, and a lock on that description would outlive
+// this process. The caller holds the process-wide lock, so no fork copies the passing descriptor.
 void* mapShared(int fd, std::size_t size)
 {
-    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int own = ::open(self.c_str(), O_RDWR | O_CLOEXEC);
+    if (own < 0)
+        return nullptr;
+    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, own, 0);
+    ::close(own);
     return data == MAP_FAILED ? nullptr : data;
 }
 
@@ -90,30 +115,47 @@ struct FileId {
 };
 
 // This process's use of one block: its descriptor holds the shared lock on the use byte while any view
-// of the process maps the block. The last view of the last process removes the name.
+// of the process maps the block, and the gate is taken on it to let go. It is never mapped, so nothing
+// but this process keeps its locks. The last view of the last process removes the name.
 //
 // A lock belongs to an open file description, which fork() shares: a child that did not exec would
 // count as one user with its parent, and whichever let go first would remove the block under the
-// other. So every fork gives the child descriptions of its own, each locked before the fork, while
-// the parent keeps its own; and no fork happens while a thread holds a gate, which the child would
-// otherwise hold for good.
-class BlockUse : public std::enable_shared_from_this<BlockUse> {
+// other. So every fork gives the child descriptions of its own, each locked before the fork, while the
+// parent keeps its own; and the child closes its copies of every description on which a thread of the
+// parent may hold a gate. For that, every such descriptor is made and closed, and views are counted,
+// under mutex(), which fork() takes too; no thread holds it while waiting for another process.
+class BlockUse {
 public:
     BlockUse(UniqueFd fd, FileId id, std::string shm) : fd_(std::move(fd)), id_(id), shm_(std::move(shm)) {}
-    ~BlockUse();
     BlockUse(const BlockUse&) = delete;
     BlockUse& operator=(const BlockUse&) = delete;
 
-    int fd() const { return fd_.get(); }
-
-    // Held by whoever opens or lets go of a block, and across fork().
     static std::mutex& mutex();
-    // The live use of this process for the block `id`, if any; the caller holds mutex().
-    static std::shared_ptr<BlockUse> find(FileId id);
-    // Adds a new use; the caller holds mutex().
-    static std::shared_ptr<BlockUse> enter(UniqueFd fd, FileId id, std::string shm);
+    // Descriptors of blocks that no use owns, on which a thread may hold a gate; under mutex().
+    static std::vector<int>& pending()
+    {
+        static auto* all = new std::vector<int>;
+        return *all;
+    }
+
+    // The use by which some view of this process maps the block `id`; the caller holds mutex().
+    static BlockUse* find(FileId id);
+    // A new use with the lock that `fd` holds; the caller holds mutex().
+    static BlockUse* enter(int fd, FileId id, std::string shm);
+
+    // Whether it holds a use lock: a child forked when no descriptor was left maps without one.
+    bool counts() const { return fd_.valid(); }
+    // Counts again with the lock that `fd` holds; the caller holds mutex().
+    void adopt(int fd) { fd_.reset(fd); }
+    // Views that map the block by this use; the caller holds mutex(). When dropView() tells that the
+    // last one has gone, its caller calls release().
+    void addView() { ++views_; }
+    bool dropView() { return --views_ == 0; }
+    // Lets go of the block once no view is left, and deletes this.
+    void release();
 
 private:
+    ~BlockUse() = default;
     // Never destroyed: views kept in other statics let go of their blocks during exit.
     static std::vector<BlockUse*>& uses()
     {
@@ -123,11 +165,12 @@ private:
     static void prepareFork();
     static void parentAfterFork();
     static void childAfterFork();
-    void release();
+    int fd() const { return fd_.get(); }
 
     UniqueFd fd_;
     // The child's own description of the block, made ready for the fork under way.
     int forkFd_ = -1;
+    int views_ = 0;
     FileId id_;
     std::string shm_;
 };
@@ -142,19 +185,18 @@ std::mutex& BlockUse::mutex()
     return *m;
 }
 
-std::shared_ptr<BlockUse> BlockUse::find(FileId id)
+BlockUse* BlockUse::find(FileId id)
 {
     for (BlockUse* use : uses())
-        if (use->id_ == id)
-            if (std::shared_ptr<BlockUse> live = use->weak_from_this().lock())
-                return live;
+        if (use->id_ == id && use->views_ > 0)
+            return use;
     return nullptr;
 }
 
-std::shared_ptr<BlockUse> BlockUse::enter(UniqueFd fd, FileId id, std::string shm)
+BlockUse* BlockUse::enter(int fd, FileId id, std::string shm)
 {
-    auto use = std::make_shared<BlockUse>(std::move(fd), id, std::move(shm));
-    uses().push_back(use.get());
+    auto* use = new BlockUse(UniqueFd(fd), id, std::move(shm));
+    uses().push_back(use);
     return use;
 }
 
@@ -162,7 +204,7 @@ void BlockUse::prepareFork()
 {
     mutex().lock();
     for (BlockUse* use : uses()) {
-        if (use->weak_from_this().expired() || !use->fd_.valid())
+        if (use->views_ == 0 || !use->fd_.valid())
             continue;
         // A new description of the same file, whatever its name is now.
         const std::string self = "/proc/self/fd/" + std::to_string(use->fd());
@@ -191,11 +233,13 @@ void BlockUse::parentAfterFork()
 
 void BlockUse::childAfterFork()
 {
-    // Only async-signal-safe calls here. Closing the parent's descriptions leaves their locks to it.
+    // Only async-signal-safe calls here. Closing the parent's descriptions leaves their locks and gates
+    // to it alone.
+    for (const int fd : pending())
+        ::close(fd);
+    pending().clear();
     for (BlockUse* use : uses()) {
-        // A use being dropped by a thread that the child does not have is never dropped here.
-        const bool live = !use->weak_from_this().expired();
-        if (live && use->forkFd_ >= 0) {
+        if (use->views_ > 0 && use->forkFd_ >= 0) {
             use->fd_.reset(use->forkFd_);
         } else {
             // Without a description of its own the child maps the block without counting as its user.
@@ -205,44 +249,94 @@ void BlockUse::childAfterFork()
         }
         use->forkFd_ = -1;
     }
+    // A use that a thread of the parent was letting go of: that thread is not in the child.
+    std::erase_if(uses(), [](const BlockUse* use) { return use->views_ == 0; });
     mutex().unlock();
-}
-
-BlockUse::~BlockUse()
-{
-    std::lock_guard lock(mutex());
-    std::erase(uses(), this);
-    release();
 }
 
 void BlockUse::release()
 {
-    if (!fd_.valid() || lockByte(fd(), kGateByte, F_WRLCK, true) != Lock::Free)
-        return;
-    struct stat st {};
-    // Our shared lock turns exclusive only when no other process holds one.
-    if (::fstat(fd(), &st) == 0 && st.st_nlink > 0 && lockByte(fd(), kUseByte, F_WRLCK, false) == Lock::Free) {
-        struct stat named {};
-        const int raw = ::shm_open(shm_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
-        if (raw >= 0) {
-            UniqueFd check(raw);
-            if (::fstat(check.get(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)
-                ::shm_unlink(shm_.c_str());
+    // No other thread touches the descriptor now: no view is left to open the block through this use.
+    if (fd_.valid()) {
+        if (lockByte(fd(), kGateByte, F_WRLCK, true) == Lock::Free) {
+            struct stat st {};
+            // Our shared lock turns exclusive only when no other process holds one.
+            if (::fstat(fd(), &st) == 0 && st.st_nlink > 0 &&
+                lockByte(fd(), kUseByte, F_WRLCK, false) == Lock::Free)
+                unlinkIfNamed(shm_, st);
         }
+        // The use lock goes before the gate, so that the next user through the gate does not count this
+        // one; both explicitly, as a child forked meanwhile keeps the description until it has closed it.
+        unlockByte(fd(), kUseByte);
+        unlockByte(fd(), kGateByte);
     }
-    unlockByte(fd(), kGateByte);
-    // Closing the descriptor drops the use lock.
+    {
+        std::lock_guard lock(mutex());
+        std::erase(uses(), this);
+        fd_.reset();
+    }
+    delete this;
 }
 
-SharedBlock::SharedBlock(std::string name, void* data, std::size_t size, bool created, std::shared_ptr<BlockUse> use)
-    : use_(std::move(use)), name_(std::move(name)), data_(data), size_(size), created_(created)
+namespace {
+
+// A descriptor of a block that no use owns (yet), on which the opening thread takes the gate. Made,
+// listed and closed under the process-wide lock, so that a child forked meanwhile closes its copy.
+class PendingFd {
+public:
+    PendingFd(const std::string& shm, int flags)
+    {
+        std::lock_guard lock(BlockUse::mutex());
+        fd_ = ::shm_open(shm.c_str(), flags, 0600);
+        error_ = errno;
+        if (fd_ >= 0)
+            BlockUse::pending().push_back(fd_);
+    }
+    ~PendingFd()
+    {
+        if (fd_ < 0)
+            return;
+        // Whatever this thread holds on it goes now, not when the last copy of it is closed.
+        lockRange(fd_, 0, 0, F_UNLCK, false);
+        std::lock_guard lock(BlockUse::mutex());
+        std::erase(BlockUse::pending(), fd_);
+        ::close(fd_);
+    }
+    PendingFd(const PendingFd&) = delete;
+    PendingFd& operator=(const PendingFd&) = delete;
+
+    int get() const { return fd_; }
+    int error() const { return error_; }
+    // Hands the descriptor over to a use; the caller holds the process-wide lock.
+    int take()
+    {
+        std::erase(BlockUse::pending(), fd_);
+        return std::exchange(fd_, -1);
+    }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+}  // namespace
+
+SharedBlock::SharedBlock(std::string name, void* data, std::size_t size, bool created, BlockUse* use)
+    : use_(use), name_(std::move(name)), data_(data), size_(size), created_(created)
 {
 }
 
 SharedBlock::~SharedBlock()
 {
-    if (data_)
+    bool last = false;
+    {
+        // Unmapped and counted in one step, so that a child forked meanwhile maps what it counts.
+        std::lock_guard lock(BlockUse::mutex());
         ::munmap(data_, size_);
+        last = use_->dropView();
+    }
+    if (last)
+        use_->release();
 }
 
 std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::size_t size, bool create,
@@ -250,18 +344,13 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::siz
 {
     const std::string shm = shmName(name);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // Declared before the lock: dropping the last use takes the lock itself.
-        std::shared_ptr<BlockUse> use;
-        // Also keeps fork() from copying a descriptor that holds the gate.
-        std::lock_guard lock(BlockUse::mutex());
-        const int raw = ::shm_open(shm.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
-        if (raw < 0) {
-            why = openError(errno);
+        PendingFd gate(shm, O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0));
+        if (gate.get() < 0) {
+            why = openError(gate.error());
             return nullptr;
         }
-        UniqueFd fd(raw);
         struct stat st {};
-        if (::fstat(fd.get(), &st) != 0) {
+        if (::fstat(gate.get(), &st) != 0) {
             why = SharedBlockError::Failed;
             return nullptr;
         }
@@ -269,59 +358,72 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::siz
             why = SharedBlockError::Refused;
             return nullptr;
         }
-        if (lockByte(fd.get(), kGateByte, F_WRLCK, true) != Lock::Free) {
+        // Waited for without the process-wide lock: another process may hold the gate for long.
+        if (lockByte(gate.get(), kGateByte, F_WRLCK, true) != Lock::Free) {
             why = SharedBlockError::Failed;
             return nullptr;
         }
-        const int gate = fd.get();
         // The last user removed the name while we waited at the gate: open whatever has the name now.
-        if (::fstat(gate, &st) != 0 || st.st_nlink == 0)
+        if (::fstat(gate.get(), &st) != 0 || st.st_nlink == 0)
             continue;
         const FileId id{st.st_dev, st.st_ino};
-        use = BlockUse::find(id);
+        std::lock_guard lock(BlockUse::mutex());
+        BlockUse* use = BlockUse::find(id);
+        // A use that does not count (a child forked at its descriptor limit) has the block mapped, so
+        // what the block holds stays even when nobody else uses it.
+        const bool joins = !use || !use->counts();
         bool created = false;
-        if (!use) {
-            const Lock others = lockByte(gate, kUseByte, F_WRLCK, false);
+        if (joins) {
+            const Lock others = lockByte(gate.get(), kUseByte, F_WRLCK, false);
             if (others == Lock::Failed) {
-                unlockByte(gate, kGateByte);
                 why = SharedBlockError::Failed;
                 return nullptr;
             }
-            if (others == Lock::Free) {
+            if (others == Lock::Free && !use) {
                 // Nobody maps it: what it holds is left from processes that have gone.
                 if (!create) {
-                    ::shm_unlink(shm.c_str());
+                    unlinkIfNamed(shm, st);
                     why = SharedBlockError::Missing;
                     return nullptr;
                 }
-                if (::ftruncate(gate, 0) != 0 || ::ftruncate(gate, static_cast<off_t>(size)) != 0) {
-                    ::shm_unlink(shm.c_str());
+                if (::ftruncate(gate.get(), 0) != 0 ||
+                    ::ftruncate(gate.get(), static_cast<off_t>(size)) != 0) {
+                    unlinkIfNamed(shm, st);
                     why = SharedBlockError::Failed;
                     return nullptr;
                 }
                 st.st_size = static_cast<off_t>(size);
                 created = true;
             }
-            // Turning our exclusive lock shared, or joining the other users' shared locks.
-            if (lockByte(gate, kUseByte, F_RDLCK, false) != Lock::Free) {
-                unlockByte(gate, kGateByte);
-                why = SharedBlockError::Failed;
-                return nullptr;
-            }
-            use = BlockUse::enter(std::move(fd), id, shm);
         }
         const std::size_t existing = static_cast<std::size_t>(st.st_size);
-        std::unique_ptr<SharedBlock> block;
         if (existing == 0 || (create && existing < size)) {
             why = SharedBlockError::Refused;
-        } else if (void* data = mapShared(gate, create ? size : existing)) {
-            why = SharedBlockError::None;
-            block.reset(new SharedBlock(name, data, create ? size : existing, created, use));
-        } else {
-            why = SharedBlockError::Failed;
+            return nullptr;
         }
-        unlockByte(gate, kGateByte);
-        return block;
+        const std::size_t length = create ? size : existing;
+        void* data = mapShared(gate.get(), length);
+        // Turning our exclusive lock shared, or joining the other users' shared locks.
+        if (data && joins && lockByte(gate.get(), kUseByte, F_RDLCK, false) != Lock::Free) {
+            ::munmap(data, length);
+            data = nullptr;
+        }
+        if (!data) {
+            if (created)
+                unlinkIfNamed(shm, st);
+            why = SharedBlockError::Failed;
+            return nullptr;
+        }
+        if (joins) {
+            unlockByte(gate.get(), kGateByte);
+            if (use)
+                use->adopt(gate.take());
+            else
+                use = BlockUse::enter(gate.take(), id, shm);
+        }
+        use->addView();
+        why = SharedBlockError::None;
+        return std::unique_ptr<SharedBlock>(new SharedBlock(name, data, length, created, use));
     }
     why = SharedBlockError::Failed;
     return nullptr;

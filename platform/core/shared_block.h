@@ -21,9 +21,10 @@ class BlockUse;
 
 // A mapping of a named block, scoped by the instance (shm_open + mmap, mode 0600). Like a named file
 // mapping, a block lasts while any process maps it: the first opener creates it zero-filled with the
-// given size, and once no process maps it any more (its last one ended, or was killed) the next
-// opener gets it new again. A child forked without exec is a user of its own, as a process that opens
-// the block is. Dropping the object unmaps this view only.
+// given size, and once no process maps it any more (its last one let go, ended, or was killed) its
+// name is gone or the next opener gets it new again. A child forked without exec is a user of its own,
+// as a process that opens the block is. Dropping the object unmaps this view only. Opening and letting
+// go may wait for another process doing the same with this block, never for anything else.
 class PLATFORM_API SharedBlock {
 public:
     // Opens the block, creating it with `size` bytes when it does not exist yet. An existing block
@@ -47,11 +48,11 @@ public:
     const std::string& name() const { return name_; }
 
 private:
-    SharedBlock(std::string name, void* data, std::size_t size, bool created, std::shared_ptr<BlockUse> use);
+    SharedBlock(std::string name, void* data, std::size_t size, bool created, BlockUse* use);
     static std::unique_ptr<SharedBlock> open(const std::string& name, std::size_t size, bool create,
                                              SharedBlockError& why);
 
-    std::shared_ptr<BlockUse> use_;  // this process's claim on the block, shared by its views
+    BlockUse* use_;  // this process's claim on the block, shared by its views
     std::string name_;
     void* data_;
     std::size_t size_;

@@ -1,7 +1,9 @@
 // A second process for the platform tests: meets the test in blocks, broadcasts and settings.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/core/instance.h"
 #include "platform/core/messages.h"
 #include "platform/core/settings.h"
 #include "platform/core/shared_block.h"
@@ -53,34 +63,89 @@ void awaitTurn()
     sigwait(&turn, &signal);
 }
 
-// Maps the block with word 0 = VALUE and forks; the parent then takes the steps of PARENT, the child
-// those of CHILD (comma-separated), one per SIGUSR1 sent to it, each told on a line:
-// drop (lets go of its views), read (words 0 and 1), open (opens another view), exit (returns from
-// main), exec (runs "wait" in place of itself). Afterwards it holds on until killed.
-int forkAndStep(const std::string& name, std::size_t size, std::uint32_t value, const std::string& parentSteps,
-                const std::string& childSteps)
+void blockTurns()
 {
     sigset_t turn;
     sigemptyset(&turn);
     sigaddset(&turn, SIGUSR1);
     sigprocmask(SIG_BLOCK, &turn, nullptr);
+}
+
+std::vector<std::string> splitSteps(const std::string& steps)
+{
+    std::vector<std::string> split;
+    for (std::size_t from = 0; from < steps.size();) {
+        const std::size_t comma = std::min(steps.find(',', from), steps.size());
+        split.push_back(steps.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return split;
+}
+
+// Descriptors that keep this process at its RLIMIT_NOFILE limit.
+std::vector<int>& fillers()
+{
+    static std::vector<int> fds;
+    return fds;
+}
+
+// Lowers the limit to just above the descriptors open now and takes every one left under it.
+bool reachDescriptorLimit()
+{
+    int highest = 2;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return false;
+    while (const dirent* entry = ::readdir(dir))
+        highest = std::max(highest, std::atoi(entry->d_name));
+    ::closedir(dir);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, static_cast<rlim_t>(highest) + 4);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    for (;;) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return errno == EMFILE;
+        fillers().push_back(fd);
+    }
+}
+
+void freeDescriptors()
+{
+    for (const int fd : fillers())
+        ::close(fd);
+    fillers().clear();
+}
+
+// Maps the block with word 0 = VALUE, takes the steps of BEFORE at once and forks; the parent then takes
+// the steps of PARENT, the child those of CHILD (comma-separated), one per SIGUSR1 sent to it, each told
+// on a line: drop (lets go of its views), read (words 0 and 1), open (opens another view), exit
+// (returns from main), exec (runs "wait" in place of itself), limit (uses up its descriptors), free
+// (has descriptors to spare again). Afterwards it holds on until killed.
+int forkAndStep(const std::string& name, std::size_t size, std::uint32_t value,
+                const std::string& parentSteps, const std::string& childSteps, const std::string& beforeSteps)
+{
+    blockTurns();
     std::vector<std::unique_ptr<platform::SharedBlock>> views;
     views.push_back(platform::SharedBlock::createOrOpen(name, size));
     if (!views.back())
         return 2;
     const auto word = [&](int i) { return static_cast<std::atomic<std::uint32_t>*>(views.back()->data())[i].load(); };
     static_cast<std::atomic<std::uint32_t>*>(views.back()->data())[0].store(value);
+    for (const std::string& step : splitSteps(beforeSteps)) {
+        if (step != "limit" || !reachDescriptorLimit())
+            return 6;
+    }
     const pid_t child = ::fork();
     if (child < 0)
         return 3;
     const char* role = child == 0 ? "child" : "parent";
     std::printf("%s ready %d\n", role, static_cast<int>(::getpid()));
     std::fflush(stdout);
-    const std::string steps = child == 0 ? childSteps : parentSteps;
-    for (std::size_t from = 0; from < steps.size();) {
-        const std::size_t comma = std::min(steps.find(',', from), steps.size());
-        const std::string step = steps.substr(from, comma - from);
-        from = comma + 1;
+    for (const std::string& step : splitSteps(child == 0 ? childSteps : parentSteps)) {
         awaitTurn();
         if (step == "drop") {
             views.clear();
@@ -101,6 +166,13 @@ int forkAndStep(const std::string& name, std::size_t size, std::uint32_t value, 
             const char* self = "/proc/self/exe";
             ::execl(self, self, "wait", "60", static_cast<char*>(nullptr));
             return 5;
+        } else if (step == "limit") {
+            if (!reachDescriptorLimit())
+                return 6;
+            std::printf("%s limit\n", role);
+        } else if (step == "free") {
+            freeDescriptors();
+            std::printf("%s free\n", role);
         } else {
             return 64;
         }
@@ -110,10 +182,116 @@ int forkAndStep(const std::string& name, std::size_t size, std::uint32_t value, 
     return 0;
 }
 
+// Opens and lets go of the block over and over, so that it is found inside its gate when stopped.
+int churn(const std::string& name, std::size_t size)
+{
+    for (bool told = false;; told = true) {
+        auto block = platform::SharedBlock::createOrOpen(name, size);
+        if (!block)
+            return 2;
+        if (!told) {
+            std::printf("ready %d\n", static_cast<int>(::getpid()));
+            std::fflush(stdout);
+        }
+    }
+}
+
+// Waits until all `count` processes have come here: word 0 of `words` counts those that came, word 1
+// tells each time that all have.
+void meet(std::atomic<std::uint32_t>* words, std::uint32_t count)
+{
+    std::atomic<std::uint32_t>& arrived = words[0];
+    std::atomic<std::uint32_t>& generation = words[1];
+    const std::uint32_t now = generation.load();
+    if (arrived.fetch_add(1) + 1 == count) {
+        arrived.store(0);
+        generation.fetch_add(1);
+        ::syscall(SYS_futex, &generation, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+        return;
+    }
+    while (generation.load() == now) {
+        timespec tick{0, 100 * 1000 * 1000};
+        ::syscall(SYS_futex, &generation, FUTEX_WAIT, now, &tick, nullptr, 0);
+    }
+}
+
+// Runs on the first `cpus` processors this process may use, so that the processes crowd them.
+void crowd(int cpus)
+{
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cpus; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+            ++taken;
+        }
+    }
+    ::sched_setaffinity(0, sizeof chosen, &chosen);
+}
+
+// One of COUNT processes that open the block and let go of it together, ROUNDS times, on CPUS
+// processors; they meet in the block "barrier" that the test holds. Process 0 looks after each round
+// whether the name is gone.
+int together(const std::string& name, std::size_t size, int index, std::uint32_t count, long rounds, int cpus)
+{
+    crowd(cpus);
+    const auto barrier = platform::SharedBlock::openExisting("barrier");
+    if (!barrier)
+        return 2;
+    auto* words = static_cast<std::atomic<std::uint32_t>*>(barrier->data());
+    const std::string path = "/dev/shm/" + platform::scopedName(name);
+    for (long round = 0; round < rounds; ++round) {
+        meet(words, count);
+        auto block = platform::SharedBlock::createOrOpen(name, size);
+        if (!block)
+            return 2;
+        meet(words, count);
+        block.reset();
+        meet(words, count);
+        struct stat st {};
+        if (index == 0 && ::lstat(path.c_str(), &st) == 0) {
+            std::printf("stayed after round %ld\n", round);
+            return 3;
+        }
+    }
+    return 0;
+}
+
+// Maps COUNT blocks PREFIX0... (word 0 = its number + 1) and forks a child that keeps them and holds
+// on; on SIGUSR1 the parent lets go of its views and ends.
+int spread(const std::string& prefix, int count)
+{
+    blockTurns();
+    std::vector<std::unique_ptr<platform::SharedBlock>> views;
+    for (int i = 0; i < count; ++i) {
+        views.push_back(platform::SharedBlock::createOrOpen(prefix + std::to_string(i), 256));
+        if (!views.back())
+            return 2;
+        static_cast<std::atomic<std::uint32_t>*>(views.back()->data())[0].store(i + 1);
+    }
+    const pid_t child = ::fork();
+    if (child < 0)
+        return 3;
+    std::printf("%s ready %d\n", child == 0 ? "child" : "parent", static_cast<int>(::getpid()));
+    std::fflush(stdout);
+    if (child != 0) {
+        awaitTurn();
+        views.clear();
+        return 0;
+    }
+    holdOn();
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: zt_platform_core_helper block-add NAME SIZE | block-hold NAME SIZE VALUE |"
-                         " block-fork NAME SIZE VALUE PARENT CHILD | wait SECONDS | broadcast-recv NAME MS |"
+                         " block-fork NAME SIZE VALUE PARENT CHILD [BEFORE] | block-churn NAME SIZE |"
+                         " block-together NAME SIZE INDEX COUNT ROUNDS CPUS | block-spread PREFIX COUNT |"
+                         " wait SECONDS | broadcast-recv NAME MS |"
                          " broadcast-send NAME W L | message-id NAME | registry-set KEY VALUE DATA |"
                          " registry-get KEY VALUE\n");
     return 64;
@@ -146,9 +324,18 @@ int main(int argc, char** argv)
         holdOn();
         return 0;
     }
-    if (command == "block-fork" && argc == 7)
+    if (command == "block-fork" && (argc == 7 || argc == 8))
         return forkAndStep(argv[2], std::strtoul(argv[3], nullptr, 0),
-                           static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 0)), argv[5], argv[6]);
+                           static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 0)), argv[5], argv[6],
+                           argc == 8 ? argv[7] : "");
+    if (command == "block-churn" && argc == 4)
+        return churn(argv[2], std::strtoul(argv[3], nullptr, 0));
+    if (command == "block-together" && argc == 8)
+        return together(argv[2], std::strtoul(argv[3], nullptr, 0), std::atoi(argv[4]),
+                        static_cast<std::uint32_t>(std::strtoul(argv[5], nullptr, 0)), std::atol(argv[6]),
+                        std::atoi(argv[7]));
+    if (command == "block-spread" && argc == 4)
+        return spread(argv[2], std::atoi(argv[3]));
     if (command == "wait" && argc == 3) {
         std::printf("waiting\n");
         std::fflush(stdout);

@@ -1,13 +1,20 @@
 // Named shared blocks: creation, sharing between views and between real processes.
 #include "platform/core/shared_block.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +23,8 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -39,6 +48,94 @@ std::string scoped(const char* prefix, const std::string& name)
 std::uint32_t* words(const SharedBlock& block)
 {
     return static_cast<std::uint32_t*>(block.data());
+}
+
+using Clock = std::chrono::steady_clock;
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The file that a block's name names now, as /proc/locks gives it ("major:minor:inode").
+std::string lockKey(const std::string& name)
+{
+    struct stat st {};
+    if (::lstat(scoped("/dev/shm/", name).c_str(), &st) != 0)
+        return "none";
+    char key[64];
+    std::snprintf(key, sizeof key, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long>(st.st_ino));
+    return key;
+}
+
+// The write locks on the files `keys` that some process holds or waits for: a process takes one only
+// while it opens or lets go of a block.
+struct Locks {
+    int written = 0;
+    int waiting = 0;
+};
+
+std::optional<Locks> locksOn(const std::vector<std::string>& keys)
+{
+    std::ifstream file("/proc/locks");
+    if (!file)
+        return std::nullopt;
+    Locks found;
+    for (std::string line; std::getline(file, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, type, pid, key;
+        fields >> number >> kind;
+        const bool waits = kind == "->";
+        if (waits)
+            fields >> kind;
+        fields >> mode >> type >> pid >> key;
+        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+            continue;
+        if (type == "WRITE")
+            ++(waits ? found.waiting : found.written);
+    }
+    return found;
+}
+
+// The state letter of a process in /proc: 'T' stopped, 'Z' ended and not yet waited for.
+char stateOf(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : 'Z';
+}
+
+// Stops `pid` (a child of the test) with SIGSTOP at a moment it holds a write lock on one of `keys`, that
+// is inside the gate of an open or a let-go. False when it ended before it was caught so, or after 20 s.
+bool stopInsideGate(pid_t pid, const std::vector<std::string>& keys)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    for (unsigned pause = 0; Clock::now() < deadline; pause = (pause * 7 + 13) % 300) {
+        ::kill(pid, SIGSTOP);
+        char state;
+        while ((state = stateOf(pid)) != 'T') {
+            if (state == 'Z' || Clock::now() >= deadline)
+                return false;
+            std::this_thread::yield();
+        }
+        const std::optional<Locks> locks = locksOn(keys);
+        if (locks && locks->written > 0)
+            return true;
+        ::kill(pid, SIGCONT);
+        if (!locks)
+            return false;
+        // Samples spread over what it does rather than taken in step with it.
+        std::this_thread::sleep_for(std::chrono::microseconds(pause));
+    }
+    return false;
 }
 
 TEST(SharedBlock, FirstOpenerCreatesZeroFilledAndViewsShareMemory)
@@ -309,6 +406,48 @@ TEST(SharedBlock, TwoProcessesMeetInOneBlock)
     }
 }
 
+// The helper that mapped a block "forked" of 256 bytes with word 0 = `value` and forked (block-fork),
+// and its child; each takes its next step on SIGUSR1 and tells it on a line.
+struct Forked {
+    explicit Forked(std::uint32_t value, const std::string& parentSteps, const std::string& childSteps,
+                    const std::string& before = "")
+        : helper({zt::test::helperProgram("zt_platform_core_helper"), "block-fork", "forked", "256",
+                  std::to_string(value), parentSteps, childSteps, before})
+    {
+        for (int i = 0; i < 2; ++i) {
+            const std::optional<std::string> line = helper.readLine(20000);
+            if (!line)
+                return;
+            char role[16] = {};
+            int pid = -1;
+            if (std::sscanf(line->c_str(), "%15s ready %d", role, &pid) == 2)
+                (std::string(role) == "parent" ? parent : child) = pid;
+        }
+    }
+    ~Forked()
+    {
+        if (child > 0)
+            ::kill(child, SIGKILL);
+    }
+    bool started() const { return parent > 0 && child > 0; }
+    // The process's next step, by the line it answers with.
+    std::optional<std::string> step(pid_t pid)
+    {
+        ::kill(pid, SIGUSR1);
+        return helper.readLine(20000);
+    }
+
+    zt::test::ChildProcess helper;
+    pid_t parent = -1;
+    pid_t child = -1;
+};
+
+bool nameExists(const std::string& name)
+{
+    struct stat st {};
+    return ::lstat(scoped("/dev/shm/", name).c_str(), &st) == 0;
+}
+
 // A process that forks and its child that did not exec are two users of a block, each with a use of
 // its own: whichever lets go first leaves the block to the other, and nothing either does leaves a lock
 // that keeps a later opener waiting.
@@ -316,18 +455,6 @@ TEST(SharedBlock, AForkedChildIsAUserOfItsOwn)
 {
     constexpr std::uint32_t kValue = 0x5EED;
     const std::string read = "read " + std::to_string(kValue) + " 7";
-    // The helper that mapped the block and forked, and what it and its child answer.
-    struct Forked {
-        zt::test::ChildProcess& helper;
-        pid_t parent = -1;
-        pid_t child = -1;
-        // The process's next step, by the line it answers with.
-        std::optional<std::string> step(pid_t pid)
-        {
-            ::kill(pid, SIGUSR1);
-            return helper.readLine(20000);
-        }
-    };
     // A new opener finds the block with the helper's word and shares it with `user`.
     const auto joins = [&](Forked& f, pid_t user, const std::string& role) {
         auto joined = SharedBlock::openExisting("forked");
@@ -394,23 +521,238 @@ TEST(SharedBlock, AForkedChildIsAUserOfItsOwn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         zt::test::TestEnv env;
-        zt::test::ChildProcess helper({zt::test::helperProgram("zt_platform_core_helper"), "block-fork", "forked",
-                                       "256", std::to_string(kValue), c.parentSteps, c.childSteps});
-        ASSERT_TRUE(helper.started());
-        Forked f{helper};
+        Forked f(kValue, c.parentSteps, c.childSteps);
+        ASSERT_TRUE(f.started()) << "the helper mapped the block and forked";
+        c.run(f);
+    }
+}
+
+// A process that has used up its descriptors still lets go of a block as any other user does, and a
+// child forked then, which maps the block without being able to count as its user, counts again once it
+// opens the block with descriptors to spare.
+TEST(SharedBlock, AtTheDescriptorLimit)
+{
+    constexpr std::uint32_t kValue = 0xD1CE;
+    struct Case {
+        const char* name;
+        const char* before;  // before the fork
+        const char* parentSteps;
+        const char* childSteps;
+        std::function<void(Forked&)> run;
+    };
+    const Case cases[] = {
+        {"the last user lets go at its limit", "", "limit,drop", "drop",
+         [&](Forked& f) {
+             EXPECT_EQ(f.step(f.child), "child drop");
+             EXPECT_EQ(f.step(f.parent), "parent limit");
+             EXPECT_EQ(f.step(f.parent), "parent drop");
+             EXPECT_FALSE(nameExists("forked")) << "the name stayed after every user let go";
+         }},
+        {"the last user lets go at its limit while a child it forked there maps the block", "limit", "drop",
+         "read",
+         [&](Forked& f) {
+             EXPECT_EQ(f.step(f.parent), "parent drop");
+             EXPECT_FALSE(nameExists("forked")) << "the child does not count: its parent was the last user";
+             platform::SharedBlockError error = platform::SharedBlockError::None;
+             auto fresh = SharedBlock::createOrOpen("forked", 256, &error);
+             ASSERT_TRUE(fresh) << "a later opener was refused, error " << static_cast<int>(error);
+             EXPECT_TRUE(fresh->created());
+             EXPECT_EQ(words(*fresh)[0], 0u);
+             EXPECT_EQ(f.step(f.child), "child read " + std::to_string(kValue) + " 0")
+                 << "the child keeps its view";
+         }},
+        {"a child forked at the limit opens the block again with descriptors to spare", "limit", "free,drop",
+         "free,open",
+         [&](Forked& f) {
+             EXPECT_EQ(f.step(f.child), "child free");
+             EXPECT_EQ(f.step(f.child), "child open 0 " + std::to_string(kValue));
+             EXPECT_EQ(f.step(f.parent), "parent free");
+             EXPECT_EQ(f.step(f.parent), "parent drop");
+             auto joined = SharedBlock::openExisting("forked");
+             ASSERT_TRUE(joined) << "the block was removed under the child that opened it again";
+             EXPECT_EQ(words(*joined)[0], kValue);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::test::TestEnv env;
+        Forked f(kValue, c.parentSteps, c.childSteps, c.before);
+        ASSERT_TRUE(f.started()) << "the helper mapped the block and forked";
+        c.run(f);
+    }
+}
+
+// Many processes that open one name and let go of it together, crowded on two processors: after every
+// round the name is gone, whichever of them was last.
+TEST(SharedBlock, TheLastOfUsersLettingGoTogetherRemovesTheName)
+{
+    constexpr int kProcesses = 8;
+    constexpr int kRounds = 1500;
+    zt::test::TestEnv env;
+    const auto barrier = SharedBlock::createOrOpen("barrier", 64);
+    ASSERT_TRUE(barrier);
+    std::vector<std::unique_ptr<zt::test::ChildProcess>> helpers;
+    for (int i = 0; i < kProcesses; ++i) {
+        helpers.push_back(std::make_unique<zt::test::ChildProcess>(std::vector<std::string>{
+            zt::test::helperProgram("zt_platform_core_helper"), "block-together", "together", "256",
+            std::to_string(i), std::to_string(kProcesses), std::to_string(kRounds), "2"}));
+        ASSERT_TRUE(helpers.back()->started());
+    }
+    // The first looks after the name; should it stop, the others wait for it for ever and are killed.
+    const std::optional<int> first = helpers[0]->wait(300000);
+    ASSERT_TRUE(first) << "the rounds did not end";
+    ASSERT_EQ(*first, 0) << helpers[0]->readLine(1000).value_or("");
+    for (int i = 1; i < kProcesses; ++i)
+        EXPECT_EQ(helpers[i]->wait(60000), 0);
+    EXPECT_FALSE(nameExists("together"));
+}
+
+// How many descriptors of this process refer to `file`.
+int descriptorsOf(const struct stat& file)
+{
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        struct stat st {};
+        const int fd = std::atoi(entry.path().filename().c_str());
+        found += ::fstat(fd, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino ? 1 : 0;
+    }
+    return found;
+}
+
+// Threads that wait at a block's gate while another process holds it (that process is stopped inside
+// its open or let-go), one to open the block and one to let go of it, hold up nothing else of their
+// process: a fork and the opening and letting go of other blocks end while the other process is still
+// stopped. The child of the fork has no descriptor of the block: the threads will hold the gate on
+// theirs, and a copy kept by the child would keep the gate held should their process be killed.
+TEST(SharedBlock, ThreadsWaitingAtAGateHoldUpNothingElse)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const struct stat& gated, std::unique_ptr<SharedBlock>& other)> act;
+    };
+    const Case cases[] = {
+        {"fork",
+         [](const struct stat& gated, std::unique_ptr<SharedBlock>&) {
+             const pid_t child = ::fork();
+             if (child == 0)
+                 ::_exit(descriptorsOf(gated) == 0 ? 0 : 1);
+             int status = -1;
+             return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                    WEXITSTATUS(status) == 0;
+         }},
+        {"opening another block",
+         [](const struct stat&, std::unique_ptr<SharedBlock>&) {
+             const auto fresh = SharedBlock::createOrOpen("fresh", 64);
+             return fresh && fresh->created();
+         }},
+        {"letting go of another block",
+         [](const struct stat&, std::unique_ptr<SharedBlock>& other) {
+             other.reset();
+             return !nameExists("other");
+         }},
+    };
+    const std::string program = zt::test::helperProgram("zt_platform_core_helper");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::test::TestEnv env;
+        // Mapped here, the gated block keeps its file while the other process opens and lets go of it.
+        auto gated = SharedBlock::createOrOpen("gated", 64);
+        auto other = SharedBlock::createOrOpen("other", 64);
+        ASSERT_TRUE(gated && other);
+        struct stat gatedFile {};
+        ASSERT_EQ(::lstat(scoped("/dev/shm/", "gated").c_str(), &gatedFile), 0);
+        zt::test::ChildProcess peer({program, "block-churn", "gated", "64"});
+        int peerPid = -1;
+        const std::optional<std::string> ready = peer.readLine(20000);
+        ASSERT_TRUE(ready && std::sscanf(ready->c_str(), "ready %d", &peerPid) == 1);
+        const std::vector<std::string> keys{lockKey("gated")};
+        ASSERT_TRUE(stopInsideGate(peerPid, keys));
+
+        std::future<std::unique_ptr<SharedBlock>> opener;
+        std::future<void> leaver;
+        std::future<bool> act;
+        // Whatever fails, the peer goes on before the threads above are waited for.
+        const std::unique_ptr<void, std::function<void(void*)>> resume(&peerPid, [](void* pid) {
+            ::kill(*static_cast<int*>(pid), SIGCONT);
+        });
+        opener = std::async(std::launch::async, [] { return SharedBlock::createOrOpen("gated", 64); });
+        leaver = std::async(std::launch::async, [&] { gated.reset(); });
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const auto locks = locksOn(keys);
+                return locks && locks->waiting == 2;
+            },
+            std::chrono::seconds(20)))
+            << "both threads wait at the gate";
+        act = std::async(std::launch::async, c.act, std::cref(gatedFile), std::ref(other));
+        EXPECT_EQ(act.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << c.name << " waited for another process's gate";
+        EXPECT_EQ(stateOf(peerPid), 'T');
+        ::kill(peerPid, SIGCONT);
+        EXPECT_TRUE(act.get());
+        leaver.get();
+        EXPECT_TRUE(opener.get()) << "the waiting thread opens the block once the gate is free";
+    }
+}
+
+// A process that maps blocks and forks a child that keeps its views is killed while it holds a gate to
+// let go of them: the gate goes with it, and a new opener finds the blocks the child still maps without
+// waiting.
+TEST(SharedBlock, AProcessKilledWhileItLetsGoLeavesNoGateHeld)
+{
+    constexpr int kBlocks = 64;
+    constexpr int kKills = 5;
+    const std::string program = zt::test::helperProgram("zt_platform_core_helper");
+    int kills = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (kills < kKills && Clock::now() < deadline) {
+        zt::test::TestEnv env;
+        zt::test::ChildProcess helper({program, "block-spread", "spread", std::to_string(kBlocks)});
+        pid_t parent = -1;
+        pid_t child = -1;
         for (int i = 0; i < 2; ++i) {
             const std::optional<std::string> line = helper.readLine(20000);
-            ASSERT_TRUE(line) << "the helper mapped the block and forked";
             char role[16] = {};
             int pid = -1;
-            ASSERT_EQ(std::sscanf(line->c_str(), "%15s ready %d", role, &pid), 2) << *line;
-            (std::string(role) == "parent" ? f.parent : f.child) = pid;
+            ASSERT_TRUE(line && std::sscanf(line->c_str(), "%15s ready %d", role, &pid) == 2);
+            (std::string(role) == "parent" ? parent : child) = pid;
         }
-        ASSERT_GT(f.parent, 0);
-        ASSERT_GT(f.child, 0);
-        c.run(f);
-        ::kill(f.child, SIGKILL);
+        ASSERT_GT(parent, 0);
+        ASSERT_GT(child, 0);
+        // Killed once: after that its number may be another process's.
+        const std::unique_ptr<pid_t, void (*)(pid_t*)> killChild(&child, [](pid_t* pid) {
+            if (*pid > 0)
+                ::kill(*pid, SIGKILL);
+        });
+        std::vector<std::string> keys;
+        for (int i = 0; i < kBlocks; ++i)
+            keys.push_back(lockKey("spread" + std::to_string(i)));
+
+        ::kill(parent, SIGUSR1);
+        if (!stopInsideGate(parent, keys))
+            continue;  // it let go of all and ended first
+        ::kill(parent, SIGKILL);
+        ASSERT_EQ(helper.wait(20000), 128 + SIGKILL);
+        ++kills;
+
+        auto opened = std::async(std::launch::async, [] {
+            int found = 0;
+            for (int i = 0; i < kBlocks; ++i) {
+                const auto block = SharedBlock::openExisting("spread" + std::to_string(i));
+                found += block && words(*block)[0] == static_cast<std::uint32_t>(i + 1) ? 1 : 0;
+            }
+            return found;
+        });
+        const bool answered = opened.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(answered) << "an opener waits on a gate the killed process held";
+        // The child's views are all that could keep such a gate: without them the opener goes on.
+        ::kill(child, SIGKILL);
+        child = -1;
+        if (!answered)
+            return;
+        EXPECT_EQ(opened.get(), kBlocks) << "the blocks the child maps are found as they are";
     }
+    EXPECT_EQ(kills, kKills) << "the helper was caught inside a gate only " << kills << " times";
 }
 
 }  // namespace
