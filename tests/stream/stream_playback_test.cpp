@@ -565,7 +565,7 @@ TEST_F(Player, AfterTheDamagedFramesBoxThePlayerTakesTheKeys)
     ASSERT_TRUE(dlg.OnInitDialog());
     boxes.reset();
     QString told;
-    QWidget* activeAfterBox = nullptr;
+    bool playerActiveAfterBox = false;
     QWidget* focusAfterTab = nullptr;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
@@ -578,8 +578,7 @@ TEST_F(Player, AfterTheDamagedFramesBoxThePlayerTakesTheKeys)
         if (told.isEmpty() || box || dlg.playThroughRunning())
             return;
         user.stop();
-        QTest::qWaitFor([&] { return QApplication::activeWindow() == &dlg; }, 2000);
-        activeAfterBox = QApplication::activeWindow();
+        playerActiveAfterBox = QTest::qWaitFor([&] { return QApplication::activeWindow() == &dlg; }, 2000);
         if (QWindow* keys = QGuiApplication::focusWindow()) {
             QTest::keyClick(keys, Qt::Key_Tab);
             focusAfterTab = QApplication::focusWidget();
@@ -590,7 +589,7 @@ TEST_F(Player, AfterTheDamagedFramesBoxThePlayerTakesTheKeys)
     platform::runModal(dlg);
     EXPECT_EQ(told, "Damaged frame records skipped: 1 of 3");
     EXPECT_TRUE(dlg.display()->isVisible());
-    EXPECT_EQ(activeAfterBox, &dlg);
+    EXPECT_TRUE(playerActiveAfterBox);
     ASSERT_NE(focusAfterTab, nullptr) << "the Tab reached nobody";
     EXPECT_EQ(focusAfterTab->window(), &dlg);
 }

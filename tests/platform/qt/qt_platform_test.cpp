@@ -169,20 +169,19 @@ TEST(QtMessageBox, WhileADialogRunsModallyTheBoxBelongsToIt)
     QDialog dialog;
     auto* edit = new QLineEdit(&dialog);
     QWidget picture;
-    QWidget* activeAfterBox = nullptr;
+    bool dialogActiveAfterBox = false;
     QWidget* focusAfterBox = nullptr;
     QTimer::singleShot(0, [&] {
         edit->setFocus();
         activate(picture);
         enterInNextBox();
         messageBox("Damaged frame records skipped: 1 of 3");
-        QTest::qWaitForWindowActive(&dialog);
-        activeAfterBox = QApplication::activeWindow();
+        dialogActiveAfterBox = QTest::qWaitForWindowActive(&dialog);
         focusAfterBox = QApplication::focusWidget();
         dialog.done(0);
     });
     platform::runModal(dialog);
-    EXPECT_EQ(activeAfterBox, &dialog);
+    EXPECT_TRUE(dialogActiveAfterBox);
     EXPECT_EQ(focusAfterBox, edit);
 }
 
