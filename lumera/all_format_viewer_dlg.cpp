@@ -38,6 +38,7 @@
 #include "platform/core/settings.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/screen_fit.h"
+#include "platform/qt/window_owner.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 
@@ -99,6 +100,8 @@ AllFormatViewerDlg::AllFormatViewerDlg(platform::WindowHandle host)
 {
     setObjectName(QString::number(kDialogId));
     setWindowTitle(kDialogTitle);
+    // The host whose handle opened it owns it: a click on the host must not bury the dialog.
+    platform::setWindowOwner(*this, host);
     buildControls();
 }
 

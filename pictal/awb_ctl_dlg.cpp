@@ -17,6 +17,7 @@
 #include "lumera/shared/num_edit.h"
 #include "lumera/shared/system_functions.h"
 #include "pictal/awb_chart.h"
+#include "pictal/body_drag.h"
 #include "pictal/dialog_support.h"
 #include "pictal/spin_scroll_bar.h"
 #include "platform/core/paths.h"
@@ -416,7 +417,6 @@ void CAwbCtlDlg::closeEvent(QCloseEvent* event)
 void CAwbCtlDlg::mousePressEvent(QMouseEvent* event)
 {
     // A press on the client area drags the dialog as its caption would.
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    pictal::dragByBody(*this, *event);
     QDialog::mousePressEvent(event);
 }

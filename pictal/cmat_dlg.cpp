@@ -24,6 +24,7 @@
 #include "pictal/model/c_numbers.h"
 #include "pictal/model/file_replace.h"
 #include "pictal/model/saturate.h"
+#include "pictal/body_drag.h"
 #include "pictal/dialog_support.h"
 #include "pictal/spin_scroll_bar.h"
 #include "platform/core/instance.h"
@@ -708,8 +709,8 @@ void CColorMatrixDlg::SaveCorrection(const std::string& path)
 
 void CColorMatrixDlg::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    // A press on the client area drags the dialog as its caption would.
+    pictal::dragByBody(*this, *e);
     QDialog::mousePressEvent(e);
 }
 

@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QWindow>
 
 #include "platform/core/clock.h"
 #include "platform/core/messages.h"
@@ -55,11 +57,33 @@ int answerFor(int button)
     }
 }
 
+// The window a box belongs to, as the original platform gives a box the program's main window (or its
+// last active popup): the window the user works in, unless a dialog runs modally and the active window
+// is none of its own (a window the program opened beside it and the window system activated), when it
+// is the modal dialog.
+QWidget* boxOwner()
+{
+    QWidget* active = QApplication::activeWindow();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || active == modal)
+        return active;
+    const QWindow* modalWindow = modal->windowHandle();
+    const QWindow* activeWindow = active ? active->windowHandle() : nullptr;
+    if (modalWindow && activeWindow && modalWindow->isAncestorOf(activeWindow, QWindow::IncludeTransients))
+        return active;
+    return modal;
+}
+
 int showBox(const QString& text, const QString& caption, unsigned type)
 {
+    const QPointer<QWidget> owner = boxOwner();
     QMessageBox box(iconFor(type), caption.isEmpty() ? QApplication::applicationName() : caption, text,
-                    buttonsFor(type), QApplication::activeWindow());
+                    buttonsFor(type), owner);
     const int result = box.exec();
+    // The keys go back to the window the box belongs to: without a window manager no window takes them
+    // when the box goes, and a manager hands them to whatever it finds.
+    if (owner && owner->isVisible() && !owner->isActiveWindow())
+        owner->activateWindow();
     // Closing the box with Escape or its close button gives Cancel where there is one.
     return answerFor(result);
 }

@@ -20,10 +20,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "ImageProc/ImgProc/jpeg_codec.h"
+#include "platform/qt/modal_dialog.h"
 #include "stream/display_wind.h"
 #include "stream/reg_monitor_dlg.h"
 #include "stream/sfx_package.h"
@@ -550,6 +553,45 @@ TEST_F(Player, DamagedFramesAreSkippedAndToldOncePerPlayback)
     QTest::mouseClick(child<QAbstractButton>(dlg, 1004), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil(idle));
     EXPECT_EQ(boxes->texts(), (std::vector<std::string>{ told, told, told }));
+}
+
+// The player runs modally, as the program runs it, and its box is the real one, closed with Enter:
+// then the keys are the player's, though the picture window came up over it while it played.
+TEST_F(Player, AfterTheDamagedFramesBoxThePlayerTakesTheKeys)
+{
+    const std::string s
+        = record(14, bmpPayload(6, 4, 1)) + record(13, "\xFF\xD8 not a jpeg") + record(14, bmpPayload(6, 4, 2));
+    StreamPlayerDlg dlg(package("damaged.dat", s));
+    ASSERT_TRUE(dlg.OnInitDialog());
+    boxes.reset();
+    QString told;
+    bool playerActiveAfterBox = false;
+    QWidget* focusAfterTab = nullptr;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && told.isEmpty() && box->isActiveWindow()) {
+            told = box->text();
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+            return;
+        }
+        if (told.isEmpty() || box || dlg.playThroughRunning())
+            return;
+        user.stop();
+        playerActiveAfterBox = QTest::qWaitFor([&] { return QApplication::activeWindow() == &dlg; }, 2000);
+        if (QWindow* keys = QGuiApplication::focusWindow()) {
+            QTest::keyClick(keys, Qt::Key_Tab);
+            focusAfterTab = QApplication::focusWidget();
+        }
+        dlg.done(0);
+    });
+    user.start(10);
+    platform::runModal(dlg);
+    EXPECT_EQ(told, "Damaged frame records skipped: 1 of 3");
+    EXPECT_TRUE(dlg.display()->isVisible());
+    EXPECT_TRUE(playerActiveAfterBox);
+    ASSERT_NE(focusAfterTab, nullptr) << "the Tab reached nobody";
+    EXPECT_EQ(focusAfterTab->window(), &dlg);
 }
 
 TEST_F(Player, ARecordingOfOnlyDamagedFramesPlaysToItsEndAndTellsOnce)

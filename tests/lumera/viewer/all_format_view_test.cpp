@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "lumera/all_format_viewer_dlg.h"
 #include "lumera/capture_engine.h"
@@ -26,6 +27,7 @@
 #include "lumera/pipeline_routines.h"
 #include "outside/rbuscore/sim_sensor.h"
 #include "platform/core/messages.h"
+#include "platform/qt/message_window.h"
 #include "plinth/plinth.h"
 #include "tests/lumera/frames_settled.h"
 #include "tests/support/child_process.h"
@@ -303,6 +305,31 @@ TEST_F(AllFormatView, EscapeRunsTheCloseSequenceAndTheNextCallStartsANewViewer)
     viewer()->previewFrame()->buildContextMenu()->findChild<QAction*>(QString::number(cmd::kShowControlDlg))->trigger();
     EXPECT_EQ(viewer()->pos(), QPoint(100, 100));
     EXPECT_TRUE(viewer()->isVisible());
+}
+
+// The host window whose handle opened the viewer owns its dialog: a click on the host leaves the
+// dialog above it. The notices still reach the host.
+TEST_F(AllFormatView, TheHostsWindowOwnsTheDialog)
+{
+    class HostWindow : public QWidget, public platform::MessageWindow {
+    public:
+        HostWindow() : MessageWindow(this) {}
+        platform::LParam handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam) override
+        {
+            return recorder.handleMessage(msg, wParam, lParam);
+        }
+        HostRecorder recorder;
+    } hostWindow;
+    hostWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hostWindow));
+    ASSERT_NE(ZTAllFormatView(hostWindow.messageHandle(), 0, "NULL", "NULL", "NULL", "NULL", "main.txt"), 0u);
+    AllFormatViewerDlg* dialog = viewer();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_NE(dialog->windowHandle(), nullptr);
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), hostWindow.windowHandle());
+    EXPECT_TRUE(pumpUntil([&] { return hostWindow.recorder.count(64) >= 1; }));
+    EXPECT_EQ(CloseAllFormat(), 1);
 }
 
 // A layout changes the dialog's size only; grown at the screen's corner, it moves in as far as it

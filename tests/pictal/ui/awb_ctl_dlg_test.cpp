@@ -20,6 +20,7 @@
 #include "platform/core/shared_block.h"
 #include "plinth/plinth.h"
 #include "tests/pictal/model/sensor_fixture.h"
+#include "tests/pictal/ui/body_drag_probe.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
@@ -133,6 +134,18 @@ TEST_F(AwbDlgTest, ShowsTheSensorAndWritesWhatIsTyped)
     QTest::mouseClick(child<QPushButton>(*dlg, 1116), Qt::LeftButton);
     EXPECT_EQ(edit(*dlg, "YCT")->text(), "33");
     EXPECT_EQ(edit(*dlg, "XCT")->text(), "ff");
+}
+
+// Its body drags it; a tap on it (above the chart) leaves the window manager no move to finish.
+TEST_F(AwbDlgTest, TheBodyDragsTheDialogOnlyWhenThePointerMoves)
+{
+    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kAwbCfg));
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    const QPoint body(2, 2);
+    QWidget* under = dlg->childAt(body);
+    ASSERT_FALSE(qobject_cast<QAbstractButton*>(under) || qobject_cast<QLineEdit*>(under)) << "no control there";
+    zt::test::expectBodyDragsOnlyWhenMoved(*dlg, body);
 }
 
 TEST_F(AwbDlgTest, RegionBroadcastsFollowTheRadiusAndCloseSays17)

@@ -20,6 +20,7 @@
 #include "pictal/cmat_dlg.h"
 #include "plinth/plinth.h"
 #include "tests/pictal/model/sensor_fixture.h"
+#include "tests/pictal/ui/body_drag_probe.h"
 #include "tests/pictal/ui/docked_panel.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/qt_app.h"
@@ -159,6 +160,17 @@ TEST_F(MatrixDlgTest, AClickBetweenItsControlsBringsThePanelUp)
     zt::test::RaiseCounter raised(panel);
     QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(dlg.get(), corner));
     EXPECT_GE(raised.count, 1);
+}
+
+// Its body drags it; a tap on it leaves the window manager no move to finish.
+TEST_F(MatrixDlgTest, TheBodyDragsTheDialogOnlyWhenThePointerMoves)
+{
+    auto dlg = open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    const QPoint body(2, 2);
+    ASSERT_FALSE(qobject_cast<QAbstractButton*>(dlg->childAt(body))) << "no control there";
+    zt::test::expectBodyDragsOnlyWhenMoved(*dlg, body);
 }
 
 TEST_F(MatrixDlgTest, SaveThenLoadRestoresEveryCoefficient)

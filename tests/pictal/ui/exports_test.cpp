@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -150,7 +151,7 @@ std::string sampleFile(const std::string& name)
 struct ExportCase {
     const char* name;
     int dialogTemplate;
-    std::function<WindowHandle(const std::string& folder)> call;
+    std::function<WindowHandle(WindowHandle parent, const std::string& folder)> call;
 };
 
 void PrintTo(const ExportCase& c, std::ostream* os)
@@ -159,22 +160,25 @@ void PrintTo(const ExportCase& c, std::ostream* os)
 }
 
 const ExportCase kExports[] = {
-    {"ZT5230AntiShake", 2003, [](const std::string& f) { return ZT5230AntiShake(0, "", f); }},
-    {"ZT4120AWBCtl", 135, [](const std::string&) { return ZT4120AWBCtl(0, sampleFile("SimAWB.cfg")); }},
-    {"ZT4120GamCtl", 2000, [](const std::string&) { return ZT4120GamCtl(0, sampleFile("SimGamma.cfg")); }},
+    {"ZT5230AntiShake", 2003, [](WindowHandle p, const std::string& f) { return ZT5230AntiShake(p, "", f); }},
+    {"ZT4120AWBCtl", 135,
+     [](WindowHandle p, const std::string&) { return ZT4120AWBCtl(p, sampleFile("SimAWB.cfg")); }},
+    {"ZT4120GamCtl", 2000,
+     [](WindowHandle p, const std::string&) { return ZT4120GamCtl(p, sampleFile("SimGamma.cfg")); }},
     {"ZT4120GamCtl2", 2000,
-     [](const std::string& f) { return ZT4120GamCtl2(0, sampleFile("SimGamma.cfg"), f); }},
+     [](WindowHandle p, const std::string& f) { return ZT4120GamCtl2(p, sampleFile("SimGamma.cfg"), f); }},
     {"ZT4120LENSCtl", 141,
-     [](const std::string& f) { return ZT4120LENSCtl(0, sampleFile("SimLens.cfg"), f); }},
-    {"ZT4120MTXCtl", 136, [](const std::string& f) { return ZT4120MTXCtl(0, sampleFile("SimCMat.cfg"), f); }},
+     [](WindowHandle p, const std::string& f) { return ZT4120LENSCtl(p, sampleFile("SimLens.cfg"), f); }},
+    {"ZT4120MTXCtl", 136,
+     [](WindowHandle p, const std::string& f) { return ZT4120MTXCtl(p, sampleFile("SimCMat.cfg"), f); }},
     {"ZT4120RegChkCtl", 2002,
-     [](const std::string&) { return ZT4120RegChkCtl(0, sampleFile("SimRegCheck.txt"), ""); }},
-    {"ZT4120WndCtl", 2001, [](const std::string&) { return ZT4120WndCtl(0, 1280); }},
+     [](WindowHandle p, const std::string&) { return ZT4120RegChkCtl(p, sampleFile("SimRegCheck.txt"), ""); }},
+    {"ZT4120WndCtl", 2001, [](WindowHandle p, const std::string&) { return ZT4120WndCtl(p, 1280); }},
     {"ZT4120WndCtl2", 2001,
-     [](const std::string&) { return ZT4120WndCtl2(0, sampleFile("SimWindow.cfg"), ""); }},
-    {"ZTTest", 136, [](const std::string&) { return ZTTest(0); }},
-    {"ZTTest1", 136, [](const std::string&) { return ZTTest1(0); }},
-    {"ZTTest2", 136, [](const std::string&) { return ZTTest2(0); }},
+     [](WindowHandle p, const std::string&) { return ZT4120WndCtl2(p, sampleFile("SimWindow.cfg"), ""); }},
+    {"ZTTest", 136, [](WindowHandle p, const std::string&) { return ZTTest(p); }},
+    {"ZTTest1", 136, [](WindowHandle p, const std::string&) { return ZTTest1(p); }},
+    {"ZTTest2", 136, [](WindowHandle p, const std::string&) { return ZTTest2(p); }},
 };
 
 class ExportLifetime : public ExportsTest, public ::testing::WithParamInterface<ExportCase> {
@@ -207,7 +211,7 @@ TEST_P(ExportLifetime, ClosedDialogsAreDestroyed)
     const ExportCase& c = GetParam();
     const int before = liveDialogs(c.dialogTemplate);
     for (int i = 0; i < 20; ++i) {
-        const WindowHandle handle = c.call(folder.string() + "/");
+        const WindowHandle handle = c.call(0, folder.string() + "/");
         ASSERT_NE(handle, 0u) << i;
         QWidget* dialog = platform::widgetFromHandle(handle);
         ASSERT_NE(dialog, nullptr) << i;
@@ -218,6 +222,27 @@ TEST_P(ExportLifetime, ClosedDialogsAreDestroyed)
         EXPECT_EQ(platform::widgetFromHandle(handle), nullptr);
     }
     EXPECT_EQ(liveDialogs(c.dialogTemplate), before);
+}
+
+// The window whose handle opened a dialog owns it: a click on that window leaves the dialog above it.
+TEST_P(ExportLifetime, TheParentsWindowOwnsTheDialog)
+{
+    class Parent : public QWidget, public platform::MessageWindow {
+    public:
+        Parent() : MessageWindow(this) {}
+        platform::LParam handleMessage(unsigned, platform::WParam, platform::LParam) override { return 0; }
+    } parent;
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    const WindowHandle handle = GetParam().call(parent.messageHandle(), folder.string() + "/");
+    QWidget* dialog = platform::widgetFromHandle(handle);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_NE(dialog->windowHandle(), nullptr);
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), parent.windowHandle());
+    EXPECT_EQ(dialog->parentWidget(), nullptr) << "still a top-level window of the library's";
+    dialog->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !platform::isWindow(handle); }, 5000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictal, ExportLifetime, ::testing::ValuesIn(kExports),

@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +16,7 @@
 
 #include "platform/core/messages.h"
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/modal_dialog.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
 #include "tests/support/test_env.h"
@@ -107,6 +110,79 @@ TEST(QtMessageBox, ANoticeFromAWorkerDoesNotWaitForTheUser)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.text.isEmpty(); }, 10000));
     EXPECT_EQ(seen.text, "Capturing Error!!");
     EXPECT_TRUE(seen.onUiThread);
+}
+
+// A window with a line edit that has its focus.
+struct EditWindow {
+    EditWindow()
+    {
+        window.setWindowTitle("edit window");
+        edit->setFocus();
+    }
+    QWidget window;
+    QLineEdit* edit = new QLineEdit(&window);
+};
+
+void activate(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+// Closes the next message box with Enter, as a user does.
+void enterInNextBox()
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isActiveWindow())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    timer->start(5);
+}
+
+// When a box closes, the keys go back to the window the user worked in before it.
+TEST(QtMessageBox, TheKeysGoBackToTheWindowActiveBeforeTheBox)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    EditWindow working;
+    QWidget other;
+    other.show();
+    activate(working.window);
+    enterInNextBox();
+    EXPECT_EQ(messageBox("Damaged frame records skipped: 1 of 3"), IDOK);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&working.window));
+    EXPECT_EQ(QApplication::focusWidget(), working.edit);
+}
+
+// A program running a dialog modally shows a window of its own beside it, which the window system
+// activates; a box the program shows then belongs to the dialog, which takes the keys after it.
+TEST(QtMessageBox, WhileADialogRunsModallyTheBoxBelongsToIt)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    QDialog dialog;
+    auto* edit = new QLineEdit(&dialog);
+    QWidget picture;
+    bool dialogActiveAfterBox = false;
+    QWidget* focusAfterBox = nullptr;
+    QTimer::singleShot(0, [&] {
+        edit->setFocus();
+        activate(picture);
+        enterInNextBox();
+        messageBox("Damaged frame records skipped: 1 of 3");
+        dialogActiveAfterBox = QTest::qWaitForWindowActive(&dialog);
+        focusAfterBox = QApplication::focusWidget();
+        dialog.done(0);
+    });
+    platform::runModal(dialog);
+    EXPECT_TRUE(dialogActiveAfterBox);
+    EXPECT_EQ(focusAfterBox, edit);
 }
 
 TEST(QtPump, ProcessesQtEventsAndQueuedMessages)
