@@ -115,13 +115,12 @@ WindowHandle openFuncCtl5(WindowHandle parent, WindowHandle owner, const std::st
         CFuncCtrlDlg* dialog = CFuncCtrlDlg::CreateModeless(windowOf(parent), file, flag, mode);
         dialog->setOwner(owner);
         applyMode(*dialog, mode);
-        // Placed before it shows, so that it shows once where it goes: the rectangle's size is the
-        // dialog's client area, the decoration goes around it.
+        // Placed before it shows, so that it shows once where it goes. The rectangle spans windows
+        // (the host's, a panel and its docking window): it is the dialog's outer frame.
         if (rect) {
             dialog->setHomePosition(rect->left, rect->top);
-            platform::placeClientWithinScreen(
-                *dialog, QPoint(rect->left, rect->top),
-                QSize(std::max(rect->right - rect->left, 1), std::max(rect->bottom - rect->top, 1)));
+            platform::placeWithinScreen(*dialog, QRect(rect->left, rect->top, std::max(rect->right - rect->left, 1),
+                                                       std::max(rect->bottom - rect->top, 1)));
         }
         dialog->show();
         dialog->setNotifyId(notifyId);

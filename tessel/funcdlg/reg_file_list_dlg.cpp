@@ -206,7 +206,7 @@ void CRegFileListDlg::OnFuncExe()
     // Wider where its columns need it: its register counts show beside the names.
     if (auto* dialog = dynamic_cast<CFuncCtrlDlg*>(platform::widgetFromHandle(funcDlg_)))
         if (const int width = dialog->widthForColumns(); width > rect.right - rect.left)
-            platform::placeClientWithinScreen(*dialog, QPoint(rect.left, rect.top), QSize(width, rect.bottom - rect.top));
+            platform::placeWithinScreen(*dialog, QRect(rect.left, rect.top, width, rect.bottom - rect.top));
     activateWindow();
     setFocus();
 }
