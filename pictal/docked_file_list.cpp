@@ -42,8 +42,11 @@ void DockedFileList::open(QWidget* dialog, const std::string& listName)
     const TesselRect rect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
     const auto* owner = dynamic_cast<const platform::MessageWindow*>(dialog);
     panel_ = NWFileList2(0, owner ? owner->messageHandle() : 0, listName, &rect, kHeight, 0);
-    if (QWidget* panel = panelWidget())
+    // It shows with the dialog, under it: not first where the library opened it.
+    if (QWidget* panel = panelWidget()) {
+        panel->hide();
         platform::setFrameGeometry(*panel, QRect(frame.left(), frame.bottom() + 1, frame.width(), kHeight));
+    }
     dialog->installEventFilter(this);
     // The dialog's own showing places it (a dialog not placed otherwise is centred): its window,
     // shown only after that, tells when the pair is where it shows.
@@ -68,6 +71,8 @@ bool DockedFileList::eventFilter(QObject* watched, QEvent* event)
         shown_ = true;
         fitIntoScreen();
         follow();
+        if (QWidget* panel = panelWidget())
+            panel->show();
     } else if (watched == dialog_) {
         switch (event->type()) {
         case QEvent::WindowActivate:
