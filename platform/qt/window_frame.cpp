@@ -119,7 +119,13 @@ std::optional<QMargins> managerAnswer(QWidget& window)
 {
     const int flags = static_cast<int>(window.windowFlags());
     if (const QVariant asked = window.property(kAskedFlags); !asked.isValid() || asked.toInt() != flags) {
+        // Asking makes the window; a window moved before it was made has its frame's corner where it
+        // was moved, and keeps it there as a made window, whose position is its client's.
+        const bool made = window.testAttribute(Qt::WA_WState_Created);
+        const QPoint corner = window.pos();
         const std::optional<QMargins> told = askWindowManagerForFrame(window);
+        if (told && !made && window.testAttribute(Qt::WA_WState_Created) && window.testAttribute(Qt::WA_Moved))
+            window.setGeometry(QRect(corner + QPoint(told->left(), told->top()), window.size()));
         window.setProperty(kAskedFlags, flags);
         window.setProperty(kAnswer, told ? QVariant(QRect(QPoint(told->left(), told->top()),
                                                           QPoint(told->right(), told->bottom())))
