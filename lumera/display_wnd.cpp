@@ -93,19 +93,18 @@ void CDisplayWnd::place(const Placement& placement)
     // Placed with the decoration it is expected to get, so that it shows once where it goes; its
     // picture keeps its aspect where the screen has less room.
     platform::placeWindow(*this, placement.corner, placement.size,
-                          placement.ofClient ? platform::SizeOf::Client : platform::SizeOf::Frame,
-                          [](const QRect& frame, const QMargins& m) {
-                              const QSize decoration(m.left() + m.right(), m.top() + m.bottom());
-                              const QRect area = platform::screenAreaFor(frame);
-                              if (area.isEmpty())
-                                  return frame;
-                              int width = std::max(frame.width() - decoration.width(), 1);
-                              int height = std::max(frame.height() - decoration.height(), 1);
-                              fitPictureInto(width, height, area.width() - decoration.width(),
-                                             area.height() - decoration.height());
-                              return platform::fitFrameInto(QRect(frame.topLeft(), QSize(width, height) + decoration),
-                                                            area);
-                          });
+        placement.ofClient ? platform::SizeOf::Client : platform::SizeOf::Frame,
+        [](const QRect& frame, const QMargins& m) {
+            const QSize decoration(m.left() + m.right(), m.top() + m.bottom());
+            const QRect area = platform::screenAreaFor(frame);
+            if (area.isEmpty())
+                return frame;
+            int width = std::max(frame.width() - decoration.width(), 1);
+            int height = std::max(frame.height() - decoration.height(), 1);
+            fitPictureInto(
+                width, height, area.width() - decoration.width(), area.height() - decoration.height());
+            return platform::fitFrameInto(QRect(frame.topLeft(), QSize(width, height) + decoration), area);
+        });
 }
 
 void CDisplayWnd::resizeEvent(QResizeEvent* event)

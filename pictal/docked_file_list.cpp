@@ -104,7 +104,7 @@ void DockedFileList::follow()
         return;
     const QRect frame = platform::expectedFrame(*dialog_);
     platform::setFrameGeometry(*panel,
-                               QRect(frame.left(), frame.bottom() + 1, frame.width(), platform::expectedFrame(*panel).height()));
+        QRect(frame.left(), frame.bottom() + 1, frame.width(), platform::expectedFrame(*panel).height()));
 }
 
 void DockedFileList::fitIntoScreen()
@@ -113,8 +113,8 @@ void DockedFileList::fitIntoScreen()
         return;
     QWidget* panel = panelWidget();
     const QRect frame = platform::expectedFrame(*dialog_);
-    const QRect fitted =
-        dockedDialogFrame(frame, panel ? platform::expectedFrame(*panel).height() : 0, platform::screenAreaFor(frame));
+    const QRect fitted = dockedDialogFrame(
+        frame, panel ? platform::expectedFrame(*panel).height() : 0, platform::screenAreaFor(frame));
     if (fitted != frame)
         platform::setFrameGeometry(*dialog_, fitted);
 }

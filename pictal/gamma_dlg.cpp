@@ -14,10 +14,10 @@
 #include <QPushButton>
 
 #include "lumera/shared/num_edit.h"
+#include "pictal/dialog_support.h"
 #include "pictal/gamma_curve.h"
 #include "pictal/model/c_numbers.h"
 #include "pictal/model/saturate.h"
-#include "pictal/dialog_support.h"
 #include "pictal/spin_scroll_bar.h"
 #include "platform/core/paths.h"
 #include "platform/core/process.h"

@@ -87,7 +87,7 @@ QMargins ownDecoration(const QWidget& window)
 {
     const QRect frame = window.frameGeometry(), client = window.geometry();
     return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                    frame.bottom() - client.bottom());
+        frame.bottom() - client.bottom());
 }
 
 // Windows a window manager decorates alike.
@@ -108,7 +108,8 @@ Kind kindOf(const QWidget& window)
     }
     if (flags & Qt::FramelessWindowHint)
         return Kind::Frameless;
-    return !(flags & Qt::CustomizeWindowHint) || (flags & Qt::WindowTitleHint) ? Kind::Titled : Kind::Untitled;
+    return !(flags & Qt::CustomizeWindowHint) || (flags & Qt::WindowTitleHint) ? Kind::Titled
+                                                                               : Kind::Untitled;
 }
 
 constexpr char kAskedFlags[] = "platform.decorationAskedFor";
@@ -124,12 +125,13 @@ std::optional<QMargins> managerAnswer(QWidget& window)
         const bool made = window.testAttribute(Qt::WA_WState_Created);
         const QPoint corner = window.pos();
         const std::optional<QMargins> told = askWindowManagerForFrame(window);
-        if (told && !made && window.testAttribute(Qt::WA_WState_Created) && window.testAttribute(Qt::WA_Moved))
+        if (told && !made && window.testAttribute(Qt::WA_WState_Created)
+            && window.testAttribute(Qt::WA_Moved))
             window.setGeometry(QRect(corner + QPoint(told->left(), told->top()), window.size()));
         window.setProperty(kAskedFlags, flags);
-        window.setProperty(kAnswer, told ? QVariant(QRect(QPoint(told->left(), told->top()),
-                                                          QPoint(told->right(), told->bottom())))
-                                         : QVariant());
+        window.setProperty(kAnswer,
+            told ? QVariant(QRect(QPoint(told->left(), told->top()), QPoint(told->right(), told->bottom())))
+                 : QVariant());
     }
     const QVariant answer = window.property(kAnswer);
     if (!answer.isValid())
@@ -177,7 +179,8 @@ Placed apply(QWidget& window, const Placement& p)
     QRect frame(p.corner, p.sizeOf == SizeOf::Frame ? p.size : p.size + around);
     if (p.adjust)
         frame = p.adjust(frame, m);
-    const QSize client(std::max(frame.width() - around.width(), 0), std::max(frame.height() - around.height(), 0));
+    const QSize client(
+        std::max(frame.width() - around.width(), 0), std::max(frame.height() - around.height(), 0));
     if (known || window.testAttribute(Qt::WA_WState_Created)) {
         // Made by the window system first, so that its position is its client's from now on, as
         // for any window it has made, until it is framed.
@@ -189,7 +192,7 @@ Placed apply(QWidget& window, const Placement& p)
         window.resize(client);
         window.move(frame.topLeft());
     }
-    return {window.geometry(), frame.topLeft(), known.has_value()};
+    return { window.geometry(), frame.topLeft(), known.has_value() };
 }
 
 }  // namespace
@@ -225,22 +228,22 @@ bool waitsForFrame(const QWidget& window)
 }
 
 void placeWindow(QWidget& window, const QPoint& corner, const QSize& size, SizeOf sizeOf,
-                 std::function<QRect(const QRect&, const QMargins&)> adjust)
+    std::function<QRect(const QRect&, const QMargins&)> adjust)
 {
     if (!window.isWindow()) {
         window.setGeometry(QRect(corner, size));
         return;
     }
-    Placement placement{corner, size, sizeOf, std::move(adjust)};
+    Placement placement{ corner, size, sizeOf, std::move(adjust) };
     const Placed placed = apply(window, placement);
     // Framed otherwise than expected: placed again with the decoration it got, unless a caller moved
     // or sized it meanwhile. A window whose decoration was not known has its frame's corner where it
     // was put, not its client area.
     QWidget* target = &window;
     whenFramed(window, "platform.framePlacement", [target, placement = std::move(placement), placed] {
-        const bool untouched =
-            target->geometry() == placed.client ||
-            (!placed.decorationKnown && target->size() == placed.client.size() && target->pos() == placed.frameCorner);
+        const bool untouched = target->geometry() == placed.client
+            || (!placed.decorationKnown && target->size() == placed.client.size()
+                && target->pos() == placed.frameCorner);
         if (untouched)
             apply(*target, placement);
     });
@@ -249,7 +252,7 @@ void placeWindow(QWidget& window, const QPoint& corner, const QSize& size, SizeO
 void setFrameGeometry(QWidget& window, const QRect& frame)
 {
     placeWindow(window, frame.topLeft(), QSize(std::max(frame.width(), 0), std::max(frame.height(), 0)),
-                SizeOf::Frame);
+        SizeOf::Frame);
 }
 
 }  // namespace platform

@@ -25,18 +25,18 @@ PLATFORM_API QRect expectedFrame(QWidget& window);
 
 // What the size given to placeWindow is.
 enum class SizeOf {
-    Client,  // the client area: the decoration goes around it
-    Frame,   // the outer frame: the client area is what the decoration leaves
+    Client, // the client area: the decoration goes around it
+    Frame, // the outer frame: the client area is what the decoration leaves
 };
 
 // Places a top-level window once: its frame's top-left corner at `corner`, `size` its client area or
 // its frame; `adjust`, when given, may change the frame the window would get with the decoration it is
-// given (to keep it within a screen), and the client area follows it. The window is placed with the decoration it is expected to
-// get (expectedDecoration), so it does not move once shown; should the window system frame it
-// otherwise, it is placed again once framed, unless it was moved or sized otherwise meanwhile.
-// A child window's geometry is `corner` and `size`.
+// given (to keep it within a screen), and the client area follows it. The window is placed with the
+// decoration it is expected to get (expectedDecoration), so it does not move once shown; should the window
+// system frame it otherwise, it is placed again once framed, unless it was moved or sized otherwise
+// meanwhile. A child window's geometry is `corner` and `size`.
 PLATFORM_API void placeWindow(QWidget& window, const QPoint& corner, const QSize& size, SizeOf sizeOf,
-                              std::function<QRect(const QRect& frame, const QMargins& decoration)> adjust = {});
+    std::function<QRect(const QRect& frame, const QMargins& decoration)> adjust = {});
 
 // Places a window so that its outer frame covers `frame`, as a rectangle given to move or size a
 // window means where the frame is the size: placeWindow with SizeOf::Frame.

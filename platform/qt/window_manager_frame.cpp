@@ -28,23 +28,23 @@ namespace {
 
 // How long a window manager may take to answer: it answers as it reads the request, so only a busy
 // or hung manager takes longer, and the window is then placed without its answer.
-constexpr std::chrono::milliseconds kAnswerWait{250};
+constexpr std::chrono::milliseconds kAnswerWait{ 250 };
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
     const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return found;
 }
 
 // The 32-bit values of a window's property of the given type; none when it has no such property.
-std::vector<std::uint32_t> property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
-                                    xcb_atom_t type)
+std::vector<std::uint32_t> property(
+    xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
 {
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, 1024), nullptr);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, name, type, 0, 1024), nullptr);
     std::vector<std::uint32_t> values;
     if (reply && reply->type == type && reply->format == 32) {
         const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
@@ -57,8 +57,8 @@ std::vector<std::uint32_t> property(xcb_connection_t* connection, xcb_window_t w
 // Whether a window manager runs: it alone redirects the root window's structure requests.
 bool managerRuns(xcb_connection_t* connection, xcb_window_t root)
 {
-    xcb_get_window_attributes_reply_t* reply =
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr);
+    xcb_get_window_attributes_reply_t* reply
+        = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr);
     const bool redirected = reply && (reply->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
     std::free(reply);
     return redirected;
@@ -71,13 +71,15 @@ bool managerRuns(xcb_connection_t* connection, xcb_window_t root)
 class Probe {
 public:
     Probe(xcb_connection_t* connection, xcb_window_t root, xcb_window_t like, const QSize& size)
-        : connection_(connection), id_(xcb_generate_id(connection))
+        : connection_(connection)
+        , id_(xcb_generate_id(connection))
     {
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, id_, root, 0, 0,
-                          static_cast<std::uint16_t>(std::clamp(size.width(), 1, 65535)),
-                          static_cast<std::uint16_t>(std::clamp(size.height(), 1, 65535)), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        for (const char* name : {"_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "_NET_WM_STATE", "WM_NORMAL_HINTS"})
+            static_cast<std::uint16_t>(std::clamp(size.width(), 1, 65535)),
+            static_cast<std::uint16_t>(std::clamp(size.height(), 1, 65535)), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+            XCB_COPY_FROM_PARENT, 0, nullptr);
+        for (const char* name :
+            { "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "_NET_WM_STATE", "WM_NORMAL_HINTS" })
             copyProperty(like, atom(connection, name));
     }
     ~Probe()
@@ -93,12 +95,12 @@ public:
 private:
     void copyProperty(xcb_window_t from, xcb_atom_t name)
     {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, from, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(connection_,
+            xcb_get_property(connection_, 0, from, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
         if (reply && reply->type != XCB_ATOM_NONE)
             xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, id_, name, reply->type, reply->format,
-                                static_cast<std::uint32_t>(xcb_get_property_value_length(reply) * 8 / reply->format),
-                                xcb_get_property_value(reply));
+                static_cast<std::uint32_t>(xcb_get_property_value_length(reply) * 8 / reply->format),
+                xcb_get_property_value(reply));
         std::free(reply);
     }
 
@@ -106,7 +108,7 @@ private:
     xcb_window_t id_;
 };
 
-}  // namespace
+} // namespace
 
 std::optional<QMargins> askWindowManagerForFrame(QWidget& window)
 {
@@ -116,7 +118,8 @@ std::optional<QMargins> askWindowManagerForFrame(QWidget& window)
         return std::nullopt;
     // Made, so that it has the hints the manager decorates by.
     const auto id = static_cast<xcb_window_t>(window.winId());
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    xcb_get_geometry_reply_t* geometry
+        = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
     if (!geometry)
         return std::nullopt;
     const xcb_window_t root = geometry->root;
@@ -126,8 +129,8 @@ std::optional<QMargins> askWindowManagerForFrame(QWidget& window)
 
     const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
-    const std::vector<std::uint32_t> supported =
-        property(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    const std::vector<std::uint32_t> supported
+        = property(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
     if (request == XCB_ATOM_NONE || std::find(supported.begin(), supported.end(), request) == supported.end())
         return std::nullopt;
 
@@ -138,8 +141,9 @@ std::optional<QMargins> askWindowManagerForFrame(QWidget& window)
     message.format = 32;
     message.window = probe.id();
     message.type = request;
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    xcb_send_event(connection, 0, root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
 
     const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
@@ -147,7 +151,8 @@ std::optional<QMargins> askWindowManagerForFrame(QWidget& window)
         // Left, right, top, bottom, in the window system's pixels.
         const std::vector<std::uint32_t> v = property(connection, probe.id(), extents, XCB_ATOM_CARDINAL);
         if (v.size() == 4) {
-            const auto scaled = [ratio](std::uint32_t pixels) { return qRound(std::min(pixels, 65535u) / ratio); };
+            const auto scaled
+                = [ratio](std::uint32_t pixels) { return qRound(std::min(pixels, 65535u) / ratio); };
             return QMargins(scaled(v[0]), scaled(v[2]), scaled(v[1]), scaled(v[3]));
         }
         if (std::chrono::steady_clock::now() >= deadline)
@@ -165,4 +170,4 @@ std::optional<QMargins> askWindowManagerForFrame(QWidget&)
 
 #endif
 
-}  // namespace platform
+} // namespace platform

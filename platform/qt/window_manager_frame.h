@@ -15,4 +15,4 @@ namespace platform {
 // tell, or does not answer within a short wait.
 std::optional<QMargins> askWindowManagerForFrame(QWidget& window);
 
-}  // namespace platform
+} // namespace platform

@@ -229,7 +229,7 @@ WindowHandle openFileList(WindowHandle parent, WindowHandle owner, const std::st
         if (rect) {
             panel->setStoredRect(rect->left, rect->top, rect->right, rect->bottom);
             platform::placeClientWithinScreen(*panel, QPoint(rect->left, rect->bottom),
-                                              QSize(std::max(rect->right, 1), std::max(height, 1)));
+                QSize(std::max(rect->right, 1), std::max(height, 1)));
         }
         panel->show();
         return panel->messageHandle();
@@ -242,7 +242,8 @@ WindowHandle openFileList1(WindowHandle parent, WindowHandle owner, const std::s
     return guarded([&] {
         CRegFileListDlg* panel = createFileList(parent, owner, listName, notifyId);
         panel->setStoredRect(x, y, w, h);
-        platform::placeClientWithinScreen(*panel, QPoint(x, y), QSize(std::max(w, 1), std::max(h + extra, 1)));
+        platform::placeClientWithinScreen(
+            *panel, QPoint(x, y), QSize(std::max(w, 1), std::max(h + extra, 1)));
         panel->show();
         return panel->messageHandle();
     });

@@ -33,8 +33,8 @@ namespace fs = std::filesystem;
 
 std::string placeText(const QRect& r)
 {
-    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
-           std::to_string(r.y());
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+"
+        + std::to_string(r.y());
 }
 
 // Where each top-level window was when the window system first showed it (its first exposure):
@@ -54,7 +54,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Expose && watched->isWindowType() && static_cast<QWindow*>(watched)->isExposed())
+        if (event->type() == QEvent::Expose && watched->isWindowType()
+            && static_cast<QWindow*>(watched)->isExposed())
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (top->windowHandle() == watched && !shown_.contains(top))
                     shown_.emplace(top, top->geometry());
@@ -78,15 +79,18 @@ void PrintTo(const PlacementCase& c, std::ostream* out)
 std::vector<PlacementCase> placementCases()
 {
     std::vector<PlacementCase> cases;
-    for (const QSize screen : {QSize(1024, 768), QSize(800, 600)})
+    for (const QSize screen : { QSize(1024, 768), QSize(800, 600) })
         for (const std::string& name : zt::test::windowNames(ZT_SAMPLE_DIR))
-            cases.push_back({name, screen});
+            cases.push_back({ name, screen });
     return cases;
 }
 
 class WindowPlacement : public zt::test::HostMenuTest, public testing::WithParamInterface<PlacementCase> {
 protected:
-    WindowPlacement() : HostMenuTest(GetParam().screen) {}
+    WindowPlacement()
+        : HostMenuTest(GetParam().screen)
+    {
+    }
 };
 
 // A window by its title and its object name.
@@ -120,7 +124,8 @@ TEST_P(WindowPlacement, PlacedOnceWithinTheScreenKeepingItsClient)
         GTEST_SKIP() << "needs a process of its own for its screen";
     // Open: the histogram viewer's controls take 853 pixels in one row and its graph is drawn on the
     // window itself, so it does not yet shrink and scroll on a screen narrower than that.
-    if (GetParam().screen.width() < 853 && (GetParam().window == "HistogramViewer" || GetParam().window == "OpenAnalyTool"))
+    if (GetParam().screen.width() < 853
+        && (GetParam().window == "HistogramViewer" || GetParam().window == "OpenAnalyTool"))
         GTEST_SKIP() << "the histogram viewer does not scroll yet";
     const auto before = [this](QWidget* top) { return existedBefore(top); };
 
@@ -162,28 +167,29 @@ TEST_P(WindowPlacement, PlacedOnceWithinTheScreenKeepingItsClient)
         if (!(top->windowFlags() & Qt::FramelessWindowHint) && !zt::test::waitFramed(*top))
             faults += key + ": not framed\n";
         if (!first.isEmpty() && top->geometry() != first)
-            faults += key + ": showed at " + placeText(first) + ", then at " + placeText(top->geometry()) + "\n";
+            faults
+                += key + ": showed at " + placeText(first) + ", then at " + placeText(top->geometry()) + "\n";
         for (const zt::test::TextFitFault& fault : zt::test::screenFaults(*top))
-            faults += zt::test::describe({fault});
+            faults += zt::test::describe({ fault });
         // Smaller only where its frame, with the windows docked to it, takes the whole screen.
         const auto it = undecorated.find(key);
         QRect frame = top->frameGeometry();
         for (QWidget* other : opened(before))
             if (other->frameGeometry().intersects(top->frameGeometry().adjusted(-1, -1, 1, 1)))
                 frame |= other->frameGeometry();
-        if (it != undecorated.end() && !frameSized(*top) &&
-            ((top->width() < it->second.width() && frame.width() < area.width()) ||
-             (top->height() < it->second.height() && frame.height() < area.height())))
-            faults += key + ": client " + placeText(top->geometry()) + ", without decoration " +
-                      std::to_string(it->second.width()) + "x" + std::to_string(it->second.height()) + "\n";
+        if (it != undecorated.end() && !frameSized(*top)
+            && ((top->width() < it->second.width() && frame.width() < area.width())
+                || (top->height() < it->second.height() && frame.height() < area.height())))
+            faults += key + ": client " + placeText(top->geometry()) + ", without decoration "
+                + std::to_string(it->second.width()) + "x" + std::to_string(it->second.height()) + "\n";
     }
     EXPECT_EQ(faults, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(HostMenu, WindowPlacement, testing::ValuesIn(placementCases()),
-                         [](const testing::TestParamInfo<PlacementCase>& info) {
-                             return info.param.window + "_on" + std::to_string(info.param.screen.width()) + "x" +
-                                    std::to_string(info.param.screen.height());
-                         });
+    [](const testing::TestParamInfo<PlacementCase>& info) {
+        return info.param.window + "_on" + std::to_string(info.param.screen.width()) + "x"
+            + std::to_string(info.param.screen.height());
+    });
 
-}  // namespace
+} // namespace

@@ -123,9 +123,9 @@ TEST(ScreenFit, AClientAreaAProgramGivesKeepsItsSizeWithItsFrameWithinTheScreen)
         const char* name;
         QPoint corner;
     } cases[] = {
-        {"within the screen", area.topLeft() + QPoint(10, 10)},
-        {"at the screen's corner, its decoration past it", area.bottomRight() - QPoint(299, 199)},
-        {"above the screen", area.topLeft() + QPoint(10, -5)},
+        { "within the screen", area.topLeft() + QPoint(10, 10) },
+        { "at the screen's corner, its decoration past it", area.bottomRight() - QPoint(299, 199) },
+        { "above the screen", area.topLeft() + QPoint(10, -5) },
     };
     for (const auto& c : cases) {
         QWidget window;
