@@ -68,8 +68,10 @@ CAwbCtlDlg::CAwbCtlDlg(const std::string& cfgPath)
     setObjectName(QString::number(kTemplate));
     setWindowTitle("ZT AWB Control 1.2.3");
     // Its controls lie on a client area that scrolls where the screen has less room than they take.
-    QWidget* content = (new platform::ScrollingClient(*this))->content();
+    auto* client = new platform::ScrollingClient(*this);
+    QWidget* content = client->content();
     auto* top = new QGridLayout(content);
+    top->setContentsMargins(client->windowMargins());
 
     auto* control = new QGroupBox("Control", content);
     auto* controlGrid = new QGridLayout(control);
@@ -184,8 +186,8 @@ CAwbCtlDlg::CAwbCtlDlg(const std::string& cfgPath)
             [this] { platform::openInTextEditor(platform::toNativePath(cfgPath_)); });
     normal->setChecked(true);
     OnInitDialog();
-    // The configuration's rows are in: as large as the controls, as far as the screen has room.
-    resize(content->sizeHint());
+    // The configuration's rows are in: sized as a dialog laid out on itself opens, within the screen.
+    resize(client->openingSize());
     platform::fitToScreen(*this);
 }
 

@@ -65,8 +65,10 @@ CGammaDlg::CGammaDlg(const std::string& cfgPath, const std::string& folder)
     setObjectName(QString::number(kTemplate));
     setWindowTitle("ZT Gamma 1.2.2");
     // Its controls lie on a client area that scrolls where the screen has less room than they take.
-    QWidget* content = (new platform::ScrollingClient(*this))->content();
+    auto* client = new platform::ScrollingClient(*this);
+    QWidget* content = client->content();
     auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(client->windowMargins());
     const auto step = [this](int id, int code) { OnVScroll(id, code); };
 
     setName_ = named(new QLineEdit(content), 2078);
@@ -173,9 +175,10 @@ CGammaDlg::CGammaDlg(const std::string& cfgPath, const std::string& folder)
         redraw();
     });
     connect(examples_, &QComboBox::activated, this, &CGammaDlg::ApplyExampleRow);
-    // As large as its controls; on a smaller screen the docked list shrinks it and its controls scroll.
-    resize(content->sizeHint());
     OnInitDialog();
+    // Its texts are in: sized as a dialog laid out on itself opens; on a smaller screen the docked list
+    // shrinks it and its controls scroll.
+    resize(client->openingSize());
 }
 
 CGammaDlg::~CGammaDlg() = default;

@@ -186,6 +186,15 @@ def settled(states):
     return kept
 
 
+def span(frames, frame):
+    """The frame with the frames that touch it, as one rectangle."""
+    x0, y0, x1, y1 = frame[0], frame[1], frame[0] + frame[2], frame[1] + frame[3]
+    for f in frames:
+        if f[0] <= x1 and f[0] + f[2] >= x0 and f[1] <= y1 and f[1] + f[3] >= y0:
+            x0, y0, x1, y1 = min(x0, f[0]), min(y0, f[1]), max(x1, f[0] + f[2]), max(y1, f[1] + f[3])
+    return (x0, y0, x1 - x0, y1 - y0)
+
+
 def text(r):
     return f"{r[2]}x{r[3]}+{r[0]}+{r[1]}"
 
@@ -314,7 +323,11 @@ def main():
             for states in windows:
                 title, client = states[-1][1], states[-1][2]
                 before = bare.get(export, {}).get(title)
-                if before and not title.startswith(FRAME_SIZED) and (client[2] < before[2] or client[3] < before[3]):
+                # Smaller only where the frame, with the windows docked to it, takes the whole screen.
+                spanned = span([s[-1][3] for s in windows], states[-1][3])
+                narrower = client[2] < before[2] and spanned[2] < screen[0] if before else False
+                lower = client[3] < before[3] and spanned[3] < screen[1] if before else False
+                if before and not title.startswith(FRAME_SIZED) and (narrower or lower):
                     print(f"{'':18}   CLIENT SMALLER than without a manager: {before[2]}x{before[3]}")
                     faults += 1
     finally:

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWidget>
 
 #include "platform/qt/window_frame.h"
@@ -121,6 +122,26 @@ ScrollingClient::ScrollingClient(QWidget& window) : QScrollArea(&window), window
 void ScrollingClient::setContentMinimum(const QSize& size)
 {
     content()->setMinimumSize(size);
+}
+
+QMargins ScrollingClient::windowMargins() const
+{
+    const QStyle* style = window_.style();
+    return QMargins(style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &window_),
+        style->pixelMetric(QStyle::PM_LayoutTopMargin, nullptr, &window_),
+        style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &window_),
+        style->pixelMetric(QStyle::PM_LayoutBottomMargin, nullptr, &window_));
+}
+
+QSize ScrollingClient::openingSize() const
+{
+    QScreen* screen = QGuiApplication::screenAt(window_.pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QSize size = content()->sizeHint();
+    if (screen)
+        size = size.boundedTo(screen->geometry().size() * 2 / 3);
+    return size.expandedTo(content()->minimumSizeHint());
 }
 
 void ScrollingClient::onContentResized(std::function<void(const QSize&)> layout)

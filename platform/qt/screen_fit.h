@@ -54,6 +54,12 @@ public:
     QWidget* content() const { return widget(); }
     // Where the content's controls reach: the area scrolls when its view is smaller.
     void setContentMinimum(const QSize& size);
+    // The margins a layout set on the window itself has, for the layout set on the content in its place.
+    QMargins windowMargins() const;
+    // The size a window holding this client opens at, as a window whose controls are laid out on it
+    // directly opens: its controls' preferred size, at most two thirds of its screen, never less than
+    // they need (fitToScreen then keeps it within the screen).
+    QSize openingSize() const;
     // Called with the content's size whenever it changes: the window lays its controls out there.
     void onContentResized(std::function<void(const QSize&)> layout);
 
