@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include "platform/qt/screen_fit.h"
+#include "platform/qt/window_frame.h"
 
 namespace host {
 
@@ -112,21 +113,23 @@ constexpr int kFrameGap = 10;
 
 // Moves the frame down past each open frame of the host that it would cover: windows opened at the
 // same place (the file list panels under the host) stand one under the other, none hiding another.
+// Every frame opens within the screen: on a small screen a frame may cover another.
 void clearOfOtherFrames(ChildFrame& frame, const QWidget& host)
 {
+    QRect mine = platform::expectedFrame(frame);
     for (bool moved = true; moved;) {
         moved = false;
         // By type, not by meta-object: the frames have none of their own, and the host's own widgets
         // (its list, its menu bar) are no frames.
         for (const QObject* child : host.children()) {
             const auto* other = dynamic_cast<const ChildFrame*>(child);
-            if (!other || other == &frame || !other->isVisible() ||
-                !other->frameGeometry().intersects(frame.frameGeometry()))
+            if (!other || other == &frame || !other->isVisible() || !other->frameGeometry().intersects(mine))
                 continue;
-            frame.move(frame.x(), other->frameGeometry().bottom() + 1 + kFrameGap);
+            mine.moveTop(other->frameGeometry().bottom() + 1 + kFrameGap);
             moved = true;
         }
     }
+    platform::moveWithinScreen(frame, mine.topLeft());
 }
 
 }  // namespace
@@ -146,8 +149,6 @@ platform::WindowHandle openInChildFrame(QWidget& host, const QString& title, Fra
         return child;
     }
     clearOfOtherFrames(*frame, host);
-    // Within the screen before all: on a small screen a frame may cover another.
-    platform::fitToScreen(*frame);
     return child;
 }
 

@@ -1,11 +1,14 @@
 // zthost: loads the system's libraries from its own folder and calls their exports from a menu.
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
+#include <QWindow>
 
 #include "host/deferred_sound_player.h"
 #include "host/host_font.h"
@@ -33,6 +36,27 @@ void answerFileDialogs(const QStringList& answers)
         return platform::chooseFiles(request);
     });
 }
+
+// Runs an action the first time the window it watches is shown on the screen.
+class ExposeWatch : public QObject {
+public:
+    ExposeWatch(QObject* parent, std::function<void()> action)
+        : QObject(parent)
+        , action_(std::move(action))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && action_ && static_cast<QWindow*>(watched)->isExposed())
+            std::exchange(action_, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
 
 }  // namespace
 
@@ -62,8 +86,16 @@ int main(int argc, char** argv)
     window.show();
     const host::LastWindowWatch lastWindow;
     if (parser.isSet(open)) {
+        // Called once the host window shows, framed by the window manager where one runs: windows
+        // placed beside it then go by its whole frame, as when a user opens them from its menu.
         const std::string name = parser.value(open).toStdString();
-        QTimer::singleShot(0, &window, [&window, name] { window.callExport(name); });
+        window.winId();
+        QWindow* shown = window.windowHandle();
+        auto* opener = new QObject(&window);
+        shown->installEventFilter(new ExposeWatch(opener, [&window, name, opener] {
+            opener->deleteLater();
+            QTimer::singleShot(0, &window, [&window, name] { window.callExport(name); });
+        }));
     }
     return QApplication::exec();
 }

@@ -71,10 +71,12 @@ void CDisplayWnd::Refresh()
     s.set(vs::kViewHeight, imageHeight_);
     RememberWindowRect();
     // The window system adds its own frame: the client area is the image, as far as the screen has
-    // room for it; in fit mode a smaller window shows the image scaled down to it. A client area of
-    // that size already stays as it was placed (a frame the host asked for stays that frame).
-    if (size() != QSize(imageWidth_, imageHeight_))
-        place({ pos(), QSize(imageWidth_, imageHeight_), true });
+    // room for it; in fit mode a smaller window shows the image scaled down to it. A client area or an
+    // outer frame of that size already stays as it was placed (a frame the host asked for stays that
+    // frame, its decoration included).
+    const QSize image(imageWidth_, imageHeight_);
+    if (size() != image && platform::expectedFrame(*this).size() != image)
+        place({ platform::expectedFrame(*this).topLeft(), image, true });
     live_ = true;
     show();
     view_->SetDisplaySize(imageWidth_, imageHeight_);
@@ -88,28 +90,21 @@ void CDisplayWnd::placeFrame(const QRect& frame)
 
 void CDisplayWnd::place(const Placement& placement)
 {
-    if (!isWindow()) {
-        setGeometry(QRect(placement.corner, placement.size));
-        return;
-    }
-    placement_ = placement;
-    applyPlacement();
-    // Placed again once the window system has added its decoration, which takes room from the picture.
-    platform::whenFramed(*this, "lumera.previewPlacement", [this] { applyPlacement(); });
-}
-
-void CDisplayWnd::applyPlacement()
-{
-    const QSize decoration = frameGeometry().size() - size();
-    const QSize client = placement_.ofClient ? placement_.size : placement_.size - decoration;
-    int width = std::max(client.width(), 1), height = std::max(client.height(), 1);
-    QRect frame(placement_.corner, QSize(width, height) + decoration);
-    if (const QRect area = platform::screenAreaFor(frame); !area.isEmpty()) {
-        fitPictureInto(width, height, area.width() - decoration.width(), area.height() - decoration.height());
-        frame = platform::fitFrameInto(QRect(placement_.corner, QSize(width, height) + decoration), area);
-    }
-    resize(width, height);
-    move(frame.topLeft());
+    // Placed with the decoration it is expected to get, so that it shows once where it goes; its
+    // picture keeps its aspect where the screen has less room.
+    platform::placeWindow(*this, placement.corner, placement.size,
+        placement.ofClient ? platform::SizeOf::Client : platform::SizeOf::Frame,
+        [](const QRect& frame, const QMargins& m) {
+            const QSize decoration(m.left() + m.right(), m.top() + m.bottom());
+            const QRect area = platform::screenAreaFor(frame);
+            if (area.isEmpty())
+                return frame;
+            int width = std::max(frame.width() - decoration.width(), 1);
+            int height = std::max(frame.height() - decoration.height(), 1);
+            fitPictureInto(
+                width, height, area.width() - decoration.width(), area.height() - decoration.height());
+            return platform::fitFrameInto(QRect(frame.topLeft(), QSize(width, height) + decoration), area);
+        });
 }
 
 void CDisplayWnd::resizeEvent(QResizeEvent* event)

@@ -78,7 +78,6 @@ private:
         bool ofClient = false;
     };
     void place(const Placement& placement);
-    void applyPlacement();
 
     CaptureEngine* engine_ = nullptr;
     AllFormatViewerDlg* owner_ = nullptr;
@@ -87,7 +86,6 @@ private:
     bool topFocus_ = true;
     QRect windowRect_;
     bool live_ = false;
-    Placement placement_;
 };
 
 } // namespace lumera

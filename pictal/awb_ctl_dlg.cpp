@@ -24,6 +24,7 @@
 #include "platform/core/process.h"
 #include "platform/core/shared_block.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/screen_fit.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 
@@ -67,9 +68,13 @@ CAwbCtlDlg::CAwbCtlDlg(const std::string& cfgPath)
 {
     setObjectName(QString::number(kTemplate));
     setWindowTitle("ZT AWB Control 1.2.3");
-    auto* top = new QGridLayout(this);
+    // Its controls lie on a client area that scrolls where the screen has less room than they take.
+    auto* client = new platform::ScrollingClient(*this);
+    QWidget* content = client->content();
+    auto* top = new QGridLayout(content);
+    top->setContentsMargins(client->windowMargins());
 
-    auto* control = new QGroupBox("Control", this);
+    auto* control = new QGroupBox("Control", content);
     auto* controlGrid = new QGridLayout(control);
     auto* normal = named(new QRadioButton("Normal Mode", control), 1114);
     auto* debugMode = named(new QRadioButton("Debug Mode", control), 1115);
@@ -90,7 +95,7 @@ CAwbCtlDlg::CAwbCtlDlg(const std::string& cfgPath)
     controlGrid->addWidget(new QLabel("The sensor is not updated until \"Write to Sensor\" is clicked.", control), 4,
                            0, 1, 2);
 
-    auto* display = new QGroupBox("Display", this);
+    auto* display = new QGroupBox("Display", content);
     auto* displayGrid = new QGridLayout(display);
     radiusEdit_ = named(new QLineEdit("32", display), 1122);
     auto* radiusSpin = new pictal::SpinScrollBar(1089, [this](int, int code) { OnVScroll(code); }, display);
@@ -104,7 +109,7 @@ CAwbCtlDlg::CAwbCtlDlg(const std::string& cfgPath)
     displayGrid->addWidget(swAwb, 2, 0);
     displayGrid->addWidget(awbPixel_, 2, 1, 1, 2);
 
-    auto* debugBox = new QGroupBox("Debug Info", this);
+    auto* debugBox = new QGroupBox("Debug Info", content);
     auto* debugGrid = new QGridLayout(debugBox);
     debugInfo_ = named(new QCheckBox("Debug Info", debugBox), 1080);
     debugGrid->addWidget(debugInfo_, 0, 0);
@@ -114,7 +119,7 @@ CAwbCtlDlg::CAwbCtlDlg(const std::string& cfgPath)
         debugGrid->addWidget(valueLines_[std::size_t(i)], i + 1, 0);
     }
 
-    auto* registers = new QGroupBox("Sensor AWB Register", this);
+    auto* registers = new QGroupBox("Sensor AWB Register", content);
     auto* regGrid = new QGridLayout(registers);
     const char* columns[4] = {"Data Threshold", "DAY", "A", "CWF"};
     for (int c = 0; c < 4; ++c)
@@ -128,7 +133,7 @@ CAwbCtlDlg::CAwbCtlDlg(const std::string& cfgPath)
         regGrid->addWidget(edit, e.row + 1, e.column);
     }
 
-    auto* awbCtrl = new QGroupBox("AWB Ctrl", this);
+    auto* awbCtrl = new QGroupBox("AWB Ctrl", content);
     auto* ctrlGrid = new QGridLayout(awbCtrl);
     awb4x_ = named(new QCheckBox("awb 4x", awbCtrl), 1333);
     slope4x_ = named(new QCheckBox("slp 4x", awbCtrl), 1334);
@@ -140,7 +145,7 @@ CAwbCtlDlg::CAwbCtlDlg(const std::string& cfgPath)
     new QGridLayout(rowArea_);
     ctrlGrid->addWidget(rowArea_, 1, 0, 1, 3);
 
-    chart_ = new CAwbChart(2021, model_->params(), this);
+    chart_ = new CAwbChart(2021, model_->params(), content);
     top->addWidget(chart_, 0, 0, 3, 1);
     top->addWidget(control, 0, 1);
     top->addWidget(display, 1, 1);
@@ -182,6 +187,9 @@ CAwbCtlDlg::CAwbCtlDlg(const std::string& cfgPath)
             [this] { platform::openInTextEditor(platform::toNativePath(cfgPath_)); });
     normal->setChecked(true);
     OnInitDialog();
+    // The configuration's rows are in: sized as a dialog laid out on itself opens, within the screen.
+    resize(client->openingSize());
+    platform::fitToScreen(*this);
 }
 
 CAwbCtlDlg::~CAwbCtlDlg() = default;

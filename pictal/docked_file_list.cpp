@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/qt/message_window.h"
 #include "platform/qt/screen_fit.h"
@@ -35,34 +36,50 @@ QRect dockedDialogFrame(const QRect& dialogFrame, int panelHeight, const QRect& 
 void DockedFileList::open(QWidget* dialog, const std::string& listName)
 {
     dialog_ = dialog;
-    const QRect frame = dialog->frameGeometry();
+    // Under the frame the dialog will have, its decoration included, so that the list shows once where
+    // it goes.
+    const QRect frame = platform::expectedFrame(*dialog);
     const TesselRect rect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
     const auto* owner = dynamic_cast<const platform::MessageWindow*>(dialog);
     panel_ = NWFileList2(0, owner ? owner->messageHandle() : 0, listName, &rect, kHeight, 0);
-    if (QWidget* panel = panelWidget())
+    // It shows with the dialog, under it: not first where the library opened it.
+    if (QWidget* panel = panelWidget()) {
+        panel->hide();
         platform::setFrameGeometry(*panel, QRect(frame.left(), frame.bottom() + 1, frame.width(), kHeight));
+    }
     dialog->installEventFilter(this);
-    // The decoration makes the dialog higher, which may take the panel past the screen's bottom edge.
+    // The dialog's own showing places it (a dialog not placed otherwise is centred): its window,
+    // shown only after that, tells when the pair is where it shows.
+    dialog->winId();
+    if (QWindow* window = dialog->windowHandle())
+        window->installEventFilter(this);
+    // Framed otherwise than expected, the dialog may be higher, which may take the panel past the
+    // screen's bottom edge.
     platform::whenFramed(*dialog, "pictal.dockedFit", [self = QPointer<DockedFileList>(this)] {
-        if (self)
+        if (self) {
             self->fitIntoScreen();
+            self->follow();
+        }
     });
 }
 
 bool DockedFileList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == dialog_) {
+    if (dialog_ && watched == dialog_->windowHandle() && event->type() == QEvent::Show && !shown_) {
+        // About to show, placed as the dialog places itself: the pair is kept within the screen before
+        // the window system shows it.
+        shown_ = true;
+        fitIntoScreen();
+        follow();
+        if (QWidget* panel = panelWidget())
+            panel->show();
+    } else if (watched == dialog_) {
         switch (event->type()) {
         case QEvent::WindowActivate:
         case QEvent::MouseButtonPress:
             raise();
             break;
         case QEvent::Show:
-            // Placed where the window system shows it first, the pair is then kept within the screen.
-            if (!shown_) {
-                shown_ = true;
-                fitIntoScreen();
-            }
             follow();
             break;
         case QEvent::Move:
@@ -85,18 +102,19 @@ void DockedFileList::follow()
     QWidget* panel = panelWidget();
     if (!panel || !dialog_)
         return;
-    const QRect frame = dialog_->frameGeometry();
-    platform::setFrameGeometry(*panel, QRect(frame.left(), frame.bottom() + 1, frame.width(), panel->frameGeometry().height()));
+    const QRect frame = platform::expectedFrame(*dialog_);
+    platform::setFrameGeometry(*panel,
+        QRect(frame.left(), frame.bottom() + 1, frame.width(), platform::expectedFrame(*panel).height()));
 }
 
 void DockedFileList::fitIntoScreen()
 {
     if (!dialog_)
         return;
-    const QWidget* panel = panelWidget();
-    const QRect frame = dialog_->frameGeometry();
-    const QRect fitted =
-        dockedDialogFrame(frame, panel ? panel->frameGeometry().height() : 0, platform::screenAreaFor(frame));
+    QWidget* panel = panelWidget();
+    const QRect frame = platform::expectedFrame(*dialog_);
+    const QRect fitted = dockedDialogFrame(
+        frame, panel ? platform::expectedFrame(*panel).height() : 0, platform::screenAreaFor(frame));
     if (fitted != frame)
         platform::setFrameGeometry(*dialog_, fitted);
 }

@@ -25,8 +25,9 @@ public:
 
     // The panel named listName, owned by the dialog and placed under it; none when it cannot be made.
     // From then on the panel follows the dialog's moves and comes up whenever the dialog is activated
-    // (its title bar included) or clicked. When the dialog is first shown, and again once the window
-    // system has framed it, the dialog is placed so that both lie within the screen.
+    // (its title bar included) or clicked. When the dialog is about to be first shown, with the
+    // decoration it is expected to get, and again should the window system frame it otherwise, the
+    // dialog is placed so that both lie within the screen.
     void open(QWidget* dialog, const std::string& listName);
     // Under the dialog's bottom edge, the dialog's width, the panel's own height.
     void follow();

@@ -14,14 +14,15 @@
 #include <QPushButton>
 
 #include "lumera/shared/num_edit.h"
+#include "pictal/dialog_support.h"
 #include "pictal/gamma_curve.h"
 #include "pictal/model/c_numbers.h"
 #include "pictal/model/saturate.h"
-#include "pictal/dialog_support.h"
 #include "pictal/spin_scroll_bar.h"
 #include "platform/core/paths.h"
 #include "platform/core/process.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/screen_fit.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 
@@ -63,51 +64,55 @@ CGammaDlg::CGammaDlg(const std::string& cfgPath, const std::string& folder)
 {
     setObjectName(QString::number(kTemplate));
     setWindowTitle("ZT Gamma 1.2.2");
-    auto* grid = new QGridLayout(this);
+    // Its controls lie on a client area that scrolls where the screen has less room than they take.
+    auto* client = new platform::ScrollingClient(*this);
+    QWidget* content = client->content();
+    auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(client->windowMargins());
     const auto step = [this](int id, int code) { OnVScroll(id, code); };
 
-    setName_ = named(new QLineEdit(this), 2078);
+    setName_ = named(new QLineEdit(content), 2078);
     setName_->setReadOnly(true);
     grid->addWidget(setName_, 0, 0, 1, 3);
-    grid->addWidget(new pictal::SpinScrollBar(2079, step, this), 0, 3);
-    gammaOn_ = named(new QCheckBox("Gamma ON", this), 2085);
+    grid->addWidget(new pictal::SpinScrollBar(2079, step, content), 0, 3);
+    gammaOn_ = named(new QCheckBox("Gamma ON", content), 2085);
     grid->addWidget(gammaOn_, 0, 4);
-    eachControl_ = named(new QCheckBox("each ctl", this), 2069);
+    eachControl_ = named(new QCheckBox("each ctl", content), 2069);
     grid->addWidget(eachControl_, 0, 5);
 
     for (int k = 0; k < GammaModel::kPoints; ++k) {
         const int row = 1 + k % 8, column = (k / 8) * 3;
         const QString caption = k == GammaModel::kSlope ? QString("Slope") : QString("Gam%1").arg(k + 1);
-        points_[std::size_t(k)] = named(new lumera::CNumEdit(this), kPointEdits[k]);
-        labels_[std::size_t(k)] = named(new QLabel(this), kRegisterLabels[k]);
-        grid->addWidget(new QLabel(caption, this), row, column);
+        points_[std::size_t(k)] = named(new lumera::CNumEdit(content), kPointEdits[k]);
+        labels_[std::size_t(k)] = named(new QLabel(content), kRegisterLabels[k]);
+        grid->addWidget(new QLabel(caption, content), row, column);
         grid->addWidget(points_[std::size_t(k)], row, column + 1);
         grid->addWidget(labels_[std::size_t(k)], row, column + 2);
     }
 
-    curve_ = new CGammaCurve(2005, 270, 270, this);
-    strip_ = new CGammaCurve(2007, 270, 30, this);
+    curve_ = new CGammaCurve(2005, 270, 270, content);
+    strip_ = new CGammaCurve(2007, 270, 30, content);
     grid->addWidget(curve_, 1, 6, 8, 4);
     grid->addWidget(strip_, 9, 6, 1, 4);
 
-    expControl_ = named(new QCheckBox("Exp Ctrl", this), 2086);
-    exponent_ = named(new QLineEdit("0.45", this), 2103);
-    exponentSpin_ = new pictal::SpinScrollBar(2104, step, this);
-    offset_ = named(new QLineEdit("0", this), 2105);
-    slope_ = named(new QLineEdit("1.00", this), 2107);
-    reference_ = named(new QComboBox(this), 2088);
-    examples_ = named(new QComboBox(this), 2087);
+    expControl_ = named(new QCheckBox("Exp Ctrl", content), 2086);
+    exponent_ = named(new QLineEdit("0.45", content), 2103);
+    exponentSpin_ = new pictal::SpinScrollBar(2104, step, content);
+    offset_ = named(new QLineEdit("0", content), 2105);
+    slope_ = named(new QLineEdit("1.00", content), 2107);
+    reference_ = named(new QComboBox(content), 2088);
+    examples_ = named(new QComboBox(content), 2087);
     grid->addWidget(expControl_, 9, 0);
     grid->addWidget(exponent_, 9, 1);
     grid->addWidget(exponentSpin_, 9, 2);
-    grid->addWidget(new QLabel("Gamma Offset", this), 10, 0);
+    grid->addWidget(new QLabel("Gamma Offset", content), 10, 0);
     grid->addWidget(offset_, 10, 1);
-    grid->addWidget(new pictal::SpinScrollBar(2106, step, this), 10, 2);
-    grid->addWidget(new QLabel("Gamma Slope", this), 11, 0);
+    grid->addWidget(new pictal::SpinScrollBar(2106, step, content), 10, 2);
+    grid->addWidget(new QLabel("Gamma Slope", content), 11, 0);
     grid->addWidget(slope_, 11, 1);
-    grid->addWidget(new pictal::SpinScrollBar(2108, step, this), 11, 2);
+    grid->addWidget(new pictal::SpinScrollBar(2108, step, content), 11, 2);
     grid->addWidget(reference_, 11, 3);
-    grid->addWidget(new QLabel("Ex Table", this), 10, 3);
+    grid->addWidget(new QLabel("Ex Table", content), 10, 3);
     grid->addWidget(examples_, 10, 4, 1, 2);
 
     struct Button {
@@ -124,7 +129,7 @@ CGammaDlg::CGammaDlg(const std::string& cfgPath, const std::string& folder)
     };
     int column = 0;
     for (const Button& b : buttons) {
-        auto* button = named(new QPushButton(b.caption, this), b.id);
+        auto* button = named(new QPushButton(b.caption, content), b.id);
         grid->addWidget(button, 12 + column / 5, 6 + column % 5);
         ++column;
         if (b.action)
@@ -171,6 +176,9 @@ CGammaDlg::CGammaDlg(const std::string& cfgPath, const std::string& folder)
     });
     connect(examples_, &QComboBox::activated, this, &CGammaDlg::ApplyExampleRow);
     OnInitDialog();
+    // Its texts are in: sized as a dialog laid out on itself opens; on a smaller screen the docked list
+    // shrinks it and its controls scroll.
+    resize(client->openingSize());
 }
 
 CGammaDlg::~CGammaDlg() = default;

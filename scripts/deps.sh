@@ -7,6 +7,7 @@ packages=(
   ccache  # used by the build scripts when present: a warm machine rebuilds only what changed
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
+  libxcb1-dev  # asks the window manager for a window's decoration before it shows
   qt6-multimedia-dev  # sound output of the UI controls
   libqscintilla2-qt6-dev  # the script tool's document editor
   libjpeg62-turbo-dev

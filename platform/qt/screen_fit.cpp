@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWidget>
 
 #include "platform/qt/window_frame.h"
@@ -27,12 +28,28 @@ void fitSide(int& from, int& size, int start, int room)
     from = std::clamp(from, start, start + room - size);
 }
 
+// `frame` fitted into the available area of the screen it lies on; as it is where there is no screen.
+QRect fittedToScreen(const QRect& frame, const QMargins& = {})
+{
+    const QRect area = screenAreaFor(frame);
+    return area.isEmpty() ? frame : fitFrameInto(frame, area);
+}
+
+// Keeps the window's client area and its frame's corner, unless the frame, with the decoration it is
+// expected to get, does not fit within the screen.
 void fitNow(QWidget& window)
 {
-    const QRect frame = window.frameGeometry();
-    const QRect area = screenAreaFor(frame);
-    if (const QRect fitted = fitFrameInto(frame, area); !area.isEmpty() && fitted != frame)
-        setFrameGeometry(window, fitted);
+    const QRect frame = expectedFrame(window);
+    const QRect fitted = fittedToScreen(frame);
+    if (fitted == frame)
+        return;
+    // Not placed by anyone yet, the window goes where the window system or the dialog puts it as it
+    // shows, within the screen: only its size is fitted.
+    if (!window.isVisible() && !window.testAttribute(Qt::WA_Moved)) {
+        window.resize(window.size() - (frame.size() - fitted.size()));
+        return;
+    }
+    placeWindow(window, frame.topLeft(), window.size(), SizeOf::Client, fittedToScreen);
 }
 
 // Controls that take the wheel's turns while the pointer is over them.
@@ -66,23 +83,25 @@ void fitToScreen(QWidget& window)
 {
     if (!window.isWindow())
         return;
-    // The decoration adds to the frame once the window system has framed the window.
+    fitNow(window);
+    // Framed otherwise than expected, it is fitted again.
     QWidget* target = &window;
     whenFramed(window, "platform.framedFit", [target] { fitNow(*target); });
-    fitNow(window);
 }
 
 void placeWithinScreen(QWidget& window, const QRect& frame)
 {
-    const QRect area = screenAreaFor(frame);
-    setFrameGeometry(window, window.isWindow() && !area.isEmpty() ? fitFrameInto(frame, area) : frame);
-    fitToScreen(window);
+    placeWindow(window, frame.topLeft(), frame.size(), SizeOf::Frame, fittedToScreen);
+}
+
+void placeClientWithinScreen(QWidget& window, const QPoint& corner, const QSize& client)
+{
+    placeWindow(window, corner, client, SizeOf::Client, fittedToScreen);
 }
 
 void moveWithinScreen(QWidget& window, const QPoint& corner)
 {
-    window.move(corner);
-    fitToScreen(window);
+    placeWindow(window, corner, window.size(), SizeOf::Client, fittedToScreen);
 }
 
 ScrollingClient::ScrollingClient(QWidget& window) : QScrollArea(&window), window_(window)
@@ -103,6 +122,26 @@ ScrollingClient::ScrollingClient(QWidget& window) : QScrollArea(&window), window
 void ScrollingClient::setContentMinimum(const QSize& size)
 {
     content()->setMinimumSize(size);
+}
+
+QMargins ScrollingClient::windowMargins() const
+{
+    const QStyle* style = window_.style();
+    return QMargins(style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &window_),
+        style->pixelMetric(QStyle::PM_LayoutTopMargin, nullptr, &window_),
+        style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &window_),
+        style->pixelMetric(QStyle::PM_LayoutBottomMargin, nullptr, &window_));
+}
+
+QSize ScrollingClient::openingSize() const
+{
+    QScreen* screen = QGuiApplication::screenAt(window_.pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QSize size = content()->sizeHint();
+    if (screen)
+        size = size.boundedTo(screen->geometry().size() * 2 / 3);
+    return size.expandedTo(content()->minimumSizeHint());
 }
 
 void ScrollingClient::onContentResized(std::function<void(const QSize&)> layout)

@@ -23,16 +23,22 @@ PLATFORM_API QRect fitFrameInto(const QRect& frame, const QRect& area);
 // primary screen. Empty when there is no screen.
 PLATFORM_API QRect screenAreaFor(const QRect& frame);
 
-// Keeps a top-level window within the screen it opens on: its frame is fitted to the screen's
-// available area (fitFrameInto), again once the window system has added its decoration. Child windows
+// Keeps a top-level window within the screen it opens on: a window whose frame, with the decoration
+// it gets (expectedFrame), lies within the screen's available area keeps its client area and its
+// place; else its frame is fitted to the area (fitFrameInto), its client area giving up what the
+// frame does. Fitted again should the window system frame it otherwise than expected. Child windows
 // are left as they are.
 PLATFORM_API void fitToScreen(QWidget& window);
 
 // Where a program places or moves a top-level window, the place it asks for still ends within the
-// screen: the window's outer frame covers `frame` (setFrameGeometry) fitted into the screen that
-// `frame` lies on; a child window takes `frame` as it is.
+// screen: the frame it asks for, fitted into the screen that it lies on. A child window takes what it
+// is given as it is.
+// Where the program gives the outer frame: the window's frame covers `frame`.
 PLATFORM_API void placeWithinScreen(QWidget& window, const QRect& frame);
-// The same for a move that keeps the window's size: its frame's corner goes to `corner`.
+// Where the program gives the client area: the frame's corner at `corner`, a client area of `client`
+// with the decoration around it, which gives up only what the frame must to fit the screen.
+PLATFORM_API void placeClientWithinScreen(QWidget& window, const QPoint& corner, const QSize& client);
+// A move that keeps the window's client area: its frame's corner goes to `corner`.
 PLATFORM_API void moveWithinScreen(QWidget& window, const QPoint& corner);
 
 // The client area of a window whose content may be larger than the window: a frameless scroll area
@@ -48,6 +54,12 @@ public:
     QWidget* content() const { return widget(); }
     // Where the content's controls reach: the area scrolls when its view is smaller.
     void setContentMinimum(const QSize& size);
+    // The margins a layout set on the window itself has, for the layout set on the content in its place.
+    QMargins windowMargins() const;
+    // The size a window holding this client opens at, as a window whose controls are laid out on it
+    // directly opens: its controls' preferred size, at most two thirds of its screen, never less than
+    // they need (fitToScreen then keeps it within the screen).
+    QSize openingSize() const;
     // Called with the content's size whenever it changes: the window lays its controls out there.
     void onContentResized(std::function<void(const QSize&)> layout);
 

@@ -1,15 +1,19 @@
-// Placing windows by their outer frame.
+// Placing top-level windows once, by their outer frame: the window manager's decoration included.
 #include "platform/qt/window_frame.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include <optional>
+
+#include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
-#include <QPoint>
-#include <QRect>
+#include <QVariant>
 #include <QWidget>
+
+#include "platform/qt/window_manager_frame.h"
 
 namespace platform {
 
@@ -78,14 +82,135 @@ private:
     std::vector<Named> actions_;
 };
 
-void apply(QWidget& window, const QRect& frame)
+// The window's own decoration: how far its frame reaches past its client area on each side.
+QMargins ownDecoration(const QWidget& window)
 {
-    const QSize decoration = window.frameGeometry().size() - window.geometry().size();
-    window.resize(std::max(frame.width() - decoration.width(), 0), std::max(frame.height() - decoration.height(), 0));
-    window.move(frame.topLeft());
+    const QRect frame = window.frameGeometry(), client = window.geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+        frame.bottom() - client.bottom());
+}
+
+// Windows a window manager decorates alike.
+enum class Kind { Frameless, Titled, Untitled, Tool };
+
+Kind kindOf(const QWidget& window)
+{
+    const Qt::WindowFlags flags = window.windowFlags();
+    switch (window.windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+        return Kind::Frameless;
+    case Qt::Tool:
+        return flags & Qt::FramelessWindowHint ? Kind::Frameless : Kind::Tool;
+    default:
+        break;
+    }
+    if (flags & Qt::FramelessWindowHint)
+        return Kind::Frameless;
+    return !(flags & Qt::CustomizeWindowHint) || (flags & Qt::WindowTitleHint) ? Kind::Titled
+                                                                               : Kind::Untitled;
+}
+
+constexpr char kAskedFlags[] = "platform.decorationAskedFor";
+constexpr char kAnswer[] = "platform.decorationAnswer";
+
+// The window manager's answer for the window as it is now, asked once for each set of window flags.
+std::optional<QMargins> managerAnswer(QWidget& window)
+{
+    const int flags = static_cast<int>(window.windowFlags());
+    if (const QVariant asked = window.property(kAskedFlags); !asked.isValid() || asked.toInt() != flags) {
+        // Asking makes the window; a window moved before it was made has its frame's corner where it
+        // was moved, and keeps it there as a made window, whose position is its client's.
+        const bool made = window.testAttribute(Qt::WA_WState_Created);
+        const QPoint corner = window.pos();
+        const std::optional<QMargins> told = askWindowManagerForFrame(window);
+        if (told && !made && window.testAttribute(Qt::WA_WState_Created)
+            && window.testAttribute(Qt::WA_Moved))
+            window.setGeometry(QRect(corner + QPoint(told->left(), told->top()), window.size()));
+        window.setProperty(kAskedFlags, flags);
+        window.setProperty(kAnswer,
+            told ? QVariant(QRect(QPoint(told->left(), told->top()), QPoint(told->right(), told->bottom())))
+                 : QVariant());
+    }
+    const QVariant answer = window.property(kAnswer);
+    if (!answer.isValid())
+        return std::nullopt;
+    const QRect r = answer.toRect();
+    return QMargins(r.left(), r.top(), r.right(), r.bottom());
+}
+
+// The decoration the window is expected to have; nothing when nothing tells.
+std::optional<QMargins> decorationOf(QWidget& window)
+{
+    if (!window.isWindow())
+        return QMargins();
+    if (window.isVisible() && framed(window))
+        return ownDecoration(window);
+    if (std::optional<QMargins> told = managerAnswer(window))
+        return told;
+    const Kind kind = kindOf(window);
+    for (QWidget* other : QApplication::topLevelWidgets())
+        if (other != &window && other->isVisible() && kindOf(*other) == kind && framed(*other))
+            return ownDecoration(*other);
+    return std::nullopt;
+}
+
+struct Placement {
+    QPoint corner;
+    QSize size;
+    SizeOf sizeOf;
+    std::function<QRect(const QRect&, const QMargins&)> adjust;
+};
+
+// Where a placement put a window: its client area, its frame's corner and whether its decoration
+// was known.
+struct Placed {
+    QRect client;
+    QPoint frameCorner;
+    bool decorationKnown;
+};
+
+Placed apply(QWidget& window, const Placement& p)
+{
+    const std::optional<QMargins> known = decorationOf(window);
+    const QMargins m = known.value_or(QMargins());
+    const QSize around(m.left() + m.right(), m.top() + m.bottom());
+    QRect frame(p.corner, p.sizeOf == SizeOf::Frame ? p.size : p.size + around);
+    if (p.adjust)
+        frame = p.adjust(frame, m);
+    const QSize client(
+        std::max(frame.width() - around.width(), 0), std::max(frame.height() - around.height(), 0));
+    if (known || window.testAttribute(Qt::WA_WState_Created)) {
+        // Made by the window system first, so that its position is its client's from now on, as
+        // for any window it has made, until it is framed.
+        window.winId();
+        window.setGeometry(QRect(frame.topLeft() + QPoint(m.left(), m.top()), client));
+    } else {
+        // Nothing tells the decoration: a window not yet made is moved by its frame's corner, which
+        // the window system keeps there as it frames the window.
+        window.resize(client);
+        window.move(frame.topLeft());
+    }
+    return { window.geometry(), frame.topLeft(), known.has_value() };
 }
 
 }  // namespace
+
+QMargins expectedDecoration(QWidget& window)
+{
+    return decorationOf(window).value_or(QMargins());
+}
+
+QRect expectedFrame(QWidget& window)
+{
+    if (!window.isWindow() || (window.isVisible() && framed(window)))
+        return window.frameGeometry();
+    const QMargins m = expectedDecoration(window);
+    if (!window.testAttribute(Qt::WA_WState_Created))
+        return QRect(window.pos(), window.size() + QSize(m.left() + m.right(), m.top() + m.bottom()));
+    return window.geometry().marginsAdded(m);
+}
 
 void whenFramed(QWidget& window, const char* name, std::function<void()> action)
 {
@@ -102,21 +227,32 @@ bool waitsForFrame(const QWidget& window)
     return window.findChild<QObject*>(kWatchName, Qt::FindDirectChildrenOnly) != nullptr;
 }
 
-void setFrameGeometry(QWidget& window, const QRect& frame)
+void placeWindow(QWidget& window, const QPoint& corner, const QSize& size, SizeOf sizeOf,
+    std::function<QRect(const QRect&, const QMargins&)> adjust)
 {
     if (!window.isWindow()) {
-        window.setGeometry(frame);
+        window.setGeometry(QRect(corner, size));
         return;
     }
-    // Placed again once the decoration is known, unless it was moved or sized otherwise meanwhile.
-    // pos() is the frame's corner, which framing does not move; a caller's move() does.
+    Placement placement{ corner, size, sizeOf, std::move(adjust) };
+    const Placed placed = apply(window, placement);
+    // Framed otherwise than expected: placed again with the decoration it got, unless a caller moved
+    // or sized it meanwhile. A window whose decoration was not known has its frame's corner where it
+    // was put, not its client area.
     QWidget* target = &window;
-    const QSize placed(std::max(frame.width(), 0), std::max(frame.height(), 0));
-    whenFramed(window, "platform.framePlacement", [target, frame, placed] {
-        if (target->size() == placed && target->pos() == frame.topLeft())
-            apply(*target, frame);
+    whenFramed(window, "platform.framePlacement", [target, placement = std::move(placement), placed] {
+        const bool untouched = target->geometry() == placed.client
+            || (!placed.decorationKnown && target->size() == placed.client.size()
+                && target->pos() == placed.frameCorner);
+        if (untouched)
+            apply(*target, placement);
     });
-    apply(window, frame);
+}
+
+void setFrameGeometry(QWidget& window, const QRect& frame)
+{
+    placeWindow(window, frame.topLeft(), QSize(std::max(frame.width(), 0), std::max(frame.height(), 0)),
+        SizeOf::Frame);
 }
 
 }  // namespace platform

@@ -1,26 +1,52 @@
-// Placing windows by their outer frame.
+// Placing top-level windows once, by their outer frame: the window manager's decoration included.
 #pragma once
 
 #include <functional>
 
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
 #include "platform/core/export.h"
 
-class QRect;
 class QWidget;
 
 namespace platform {
 
+// The decoration the window system puts around a top-level window: its own once the window is
+// framed; before that, what the window manager says it will be, else that of a shown window of the
+// same kind (titled, untitled, frameless) that is framed; none for a child window or where nothing
+// tells.
+PLATFORM_API QMargins expectedDecoration(QWidget& window);
+// The outer frame the window has, or will have once framed with that decoration. A window not yet
+// made by the window system that was moved has its frame's corner where it was moved.
+PLATFORM_API QRect expectedFrame(QWidget& window);
+
+// What the size given to placeWindow is.
+enum class SizeOf {
+    Client, // the client area: the decoration goes around it
+    Frame, // the outer frame: the client area is what the decoration leaves
+};
+
+// Places a top-level window once: its frame's top-left corner at `corner`, `size` its client area or
+// its frame; `adjust`, when given, may change the frame the window would get with the decoration it is
+// given (to keep it within a screen), and the client area follows it. The window is placed with the
+// decoration it is expected to get (expectedDecoration), so it does not move once shown; should the window
+// system frame it otherwise, it is placed again once framed, unless it was moved or sized otherwise
+// meanwhile. A child window's geometry is `corner` and `size`.
+PLATFORM_API void placeWindow(QWidget& window, const QPoint& corner, const QSize& size, SizeOf sizeOf,
+    std::function<QRect(const QRect& frame, const QMargins& decoration)> adjust = {});
+
 // Places a window so that its outer frame covers `frame`, as a rectangle given to move or size a
-// window always means: a top-level window's frame takes in the window manager's decoration where it
-// is known (none before the window system has framed it, or off screen); a child window's geometry
-// is its frame.
+// window means where the frame is the size: placeWindow with SizeOf::Frame.
 PLATFORM_API void setFrameGeometry(QWidget& window, const QRect& frame);
 
-// The decoration of a top-level window is unknown until the window system frames it, usually after it
-// is first shown. While it is unknown, `action` runs once it is known (at the first show, move or
-// resize that has it; for a show, once the showing is done), after the actions asked for before it;
-// a later call with the same `name` replaces an action still waiting and runs last. Nothing runs when
-// the decoration is known already.
+// The decoration of a top-level window is not its own until the window system frames it, usually
+// after it is first shown. Until then, `action` runs once it is (at the first show, move or resize
+// that has it; for a show, once the showing is done), after the actions asked for before it; a later
+// call with the same `name` replaces an action still waiting and runs last. Nothing runs when the
+// window is framed already.
 PLATFORM_API void whenFramed(QWidget& window, const char* name, std::function<void()> action);
 // Whether actions still wait for the window's decoration, or for its showing to be done.
 PLATFORM_API bool waitsForFrame(const QWidget& window);

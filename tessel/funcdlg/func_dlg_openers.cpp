@@ -115,8 +115,8 @@ WindowHandle openFuncCtl5(WindowHandle parent, WindowHandle owner, const std::st
         CFuncCtrlDlg* dialog = CFuncCtrlDlg::CreateModeless(windowOf(parent), file, flag, mode);
         dialog->setOwner(owner);
         applyMode(*dialog, mode);
-        // Placed before it shows: a window manager framing a window shown at another size may give it
-        // that size back.
+        // Placed before it shows, so that it shows once where it goes. The rectangle spans windows
+        // (the host's, a panel and its docking window): it is the dialog's outer frame.
         if (rect) {
             dialog->setHomePosition(rect->left, rect->top);
             platform::placeWithinScreen(*dialog, QRect(rect->left, rect->top, std::max(rect->right - rect->left, 1),
@@ -228,8 +228,8 @@ WindowHandle openFileList(WindowHandle parent, WindowHandle owner, const std::st
         CRegFileListDlg* panel = createFileList(parent, owner, listName, notifyId);
         if (rect) {
             panel->setStoredRect(rect->left, rect->top, rect->right, rect->bottom);
-            platform::placeWithinScreen(*panel,
-                                        QRect(rect->left, rect->bottom, std::max(rect->right, 1), std::max(height, 1)));
+            platform::placeClientWithinScreen(*panel, QPoint(rect->left, rect->bottom),
+                QSize(std::max(rect->right, 1), std::max(height, 1)));
         }
         panel->show();
         return panel->messageHandle();
@@ -242,7 +242,8 @@ WindowHandle openFileList1(WindowHandle parent, WindowHandle owner, const std::s
     return guarded([&] {
         CRegFileListDlg* panel = createFileList(parent, owner, listName, notifyId);
         panel->setStoredRect(x, y, w, h);
-        platform::placeWithinScreen(*panel, QRect(x, y, std::max(w, 1), std::max(h + extra, 1)));
+        platform::placeClientWithinScreen(
+            *panel, QPoint(x, y), QSize(std::max(w, 1), std::max(h + extra, 1)));
         panel->show();
         return panel->messageHandle();
     });

@@ -37,6 +37,7 @@ int CHelpImageDlg::ShowJpegImage(const std::uint8_t* jpeg, int length)
     picture_->setPixmap(QPixmap::fromImage(image_));
     picture_->setGeometry(4, 2, width, height);
     client_->setContentMinimum(QSize(width + 4, height + 2));
+    // The outer frame, its decoration included, lies within the screen.
     platform::placeWithinScreen(*this, QRect(10, 10, width + 14, height + 56));
     return 1;
 }

@@ -46,19 +46,20 @@ void CRegMonitorDlg::ShowBeside(int left, int top, int right, int bottom)
     // Sized before it shows: a window manager framing a window shown at another size may give it that
     // size back.
     const int height = bottom - top;
-    platform::setFrameGeometry(*this, QRect(frameGeometry().topLeft(), QSize(frameGeometry().width(), height)));
+    const QRect frame = platform::expectedFrame(*this);
+    platform::setFrameGeometry(*this, QRect(frame.topLeft(), QSize(frame.width(), height)));
     // Against the owner's right edge as far as the screen has room; else it covers the owner's edge.
-    const QRect beside(QPoint(right, top), frameGeometry().size());
+    const QRect beside(QPoint(right, top), platform::expectedFrame(*this).size());
     const QRect area = platform::screenAreaFor(beside);
     const QPoint end = area.isEmpty() ? beside.topLeft() : platform::fitFrameInto(beside, area).topLeft();
     for (int k = 0; k <= 50; k += 5) {
-        move(end.x() + 50 - k, end.y());
+        platform::placeWindow(*this, QPoint(end.x() + 50 - k, end.y()), size(), platform::SizeOf::Client);
         show();
         platform::pumpWaitingMessages();
         platform::sleepMs(10);
     }
     // Where it slid to, as high as the owner, with the decoration the window system has added by now.
-    platform::placeWithinScreen(*this, QRect(end, QSize(frameGeometry().width(), height)));
+    platform::placeWithinScreen(*this, QRect(end, QSize(platform::expectedFrame(*this).width(), height)));
     shownBeside_ = true;
 }
 

@@ -140,6 +140,13 @@ HostMenuTest::HostMenuTest(QSize screen) : samples(startHost(env, screen)), prev
 
 HostMenuTest::~HostMenuTest()
 {
+    closeOpened();
+    window.reset();
+    fs::current_path(previousFolder_);
+}
+
+void HostMenuTest::closeOpened()
+{
     std::vector<QPointer<QWidget>> opened;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible() && !existedBefore(top) && top != window.get())
@@ -150,9 +157,8 @@ HostMenuTest::~HostMenuTest()
             top->close();
     if (viewerOpened_)
         window->callExport("CloseAllFormat");
+    viewerOpened_ = false;
     QTest::qWait(100);
-    window.reset();
-    fs::current_path(previousFolder_);
 }
 
 bool HostMenuTest::open(const std::string& exportName)

@@ -54,6 +54,8 @@ protected:
     // runs, then closed; the host's number box is answered with the call's number. False (and a
     // failure) when a call could not be made.
     bool openWindow(const std::string& name, const std::function<void(QWidget& modal)>& whileModal);
+    // Closes what was opened, as a user does before the host ends; the viewer through its export.
+    void closeOpened();
     // Whether the window was there before the test opened anything.
     bool existedBefore(QWidget* top) const { return before_.contains(top); }
 

@@ -23,9 +23,13 @@ std::string offscreenWithScreen(QSize screen, std::string& file)
     const int fd = ::mkstemp(name);
     if (fd < 0)
         return "offscreen";
-    const std::string json = "{\"screens\":[{\"name\":\"zt\",\"x\":0,\"y\":0,\"width\":" +
-                             std::to_string(screen.width()) + ",\"height\":" + std::to_string(screen.height()) +
-                             ",\"logicalDpi\":96}]}";
+    // Undecorated: as a window system without a window manager shows windows.
+    const char* undecorated = std::getenv(kUndecoratedVariable);
+    const std::string margins
+        = undecorated && std::string(undecorated) == "1" ? "\"windowFrameMargins\":false," : "";
+    const std::string json = "{" + margins
+        + "\"screens\":[{\"name\":\"zt\",\"x\":0,\"y\":0,\"width\":" + std::to_string(screen.width())
+        + ",\"height\":" + std::to_string(screen.height()) + ",\"logicalDpi\":96}]}";
     const bool written = ::write(fd, json.data(), json.size()) == static_cast<ssize_t>(json.size());
     ::close(fd);
     file = name;

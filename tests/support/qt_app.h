@@ -18,4 +18,8 @@ inline constexpr QSize kTestScreen{1920, 1200};
 // application is made; a later call cannot change it).
 QApplication& qtApp(QSize screen = kTestScreen);
 
+// Set to 1 in the environment of a test process, its offscreen windows have no decoration, as
+// windows have without a window manager; else each side of a shown top-level window has 2 pixels.
+inline constexpr char kUndecoratedVariable[] = "ZT_TEST_UNDECORATED";
+
 }  // namespace zt::test

@@ -1,5 +1,6 @@
 // Windows kept within the screen they open on, their content scrolling where it is larger.
 #include "platform/qt/screen_fit.h"
+#include "platform/qt/window_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "tests/support/qt_app.h"
 #include "tests/support/text_fit.h"
+#include "tests/support/window_framed.h"
 
 namespace {
 
@@ -103,6 +105,57 @@ TEST(ScreenFit, APlaceAProgramAsksForEndsWithinTheScreen)
     QWidget child(&placed);
     platform::placeWithinScreen(child, QRect(5000, 10, 50, 20));
     EXPECT_EQ(child.geometry(), QRect(5000, 10, 50, 20));
+}
+
+// Where a program gives the client area, the window keeps it and the decoration goes around it; only
+// the frame, decoration included, is moved in where it would reach past the screen's edge, before the
+// window shows, so that it shows once where it goes.
+TEST(ScreenFit, AClientAreaAProgramGivesKeepsItsSizeWithItsFrameWithinTheScreen)
+{
+    zt::test::qtApp();
+    QWidget probe;
+    probe.show();
+    ASSERT_TRUE(zt::test::waitFramed(probe));
+    const QRect area = platform::screenAreaFor(probe.frameGeometry());
+    ASSERT_FALSE(area.isEmpty());
+    const QSize client(300, 200);
+    const struct {
+        const char* name;
+        QPoint corner;
+    } cases[] = {
+        { "within the screen", area.topLeft() + QPoint(10, 10) },
+        { "at the screen's corner, its decoration past it", area.bottomRight() - QPoint(299, 199) },
+        { "above the screen", area.topLeft() + QPoint(10, -5) },
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        platform::placeClientWithinScreen(window, c.corner, client);
+        const QRect placed = window.geometry();
+        window.show();
+        ASSERT_TRUE(zt::test::waitFramed(window)) << c.name;
+        EXPECT_EQ(window.size(), client) << c.name;
+        EXPECT_TRUE(area.contains(window.frameGeometry())) << c.name;
+        EXPECT_EQ(window.geometry(), placed) << c.name << ": shown once where it was placed";
+    }
+}
+
+// A window moved before the window system made it has its frame's corner there, as Qt keeps it, also
+// where the decoration was asked for before it shows.
+TEST(ScreenFit, AWindowMovedBeforeItIsMadeKeepsItsFramesCorner)
+{
+    zt::test::qtApp();
+    QWidget probe;
+    probe.show();
+    ASSERT_TRUE(zt::test::waitFramed(probe));
+    QWidget window;
+    window.resize(200, 100);
+    window.move(40, 60);
+    EXPECT_EQ(platform::expectedFrame(window).topLeft(), QPoint(40, 60));
+    platform::fitToScreen(window);
+    window.show();
+    ASSERT_TRUE(zt::test::waitFramed(window));
+    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(40, 60));
+    EXPECT_EQ(window.size(), QSize(200, 100));
 }
 
 TEST(ScreenFit, AWindowThatFitsKeepsItsSizeAndPlaceAndAChildIsLeftAlone)

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "tests/support/qt_app.h"
+#include "tests/support/window_framed.h"
 
 namespace {
 
@@ -26,15 +27,27 @@ TEST(WindowFrame, ATopLevelWindowsFrameCoversTheRectangle)
     EXPECT_EQ(shown.frameGeometry(), frame);
     EXPECT_LT(shown.width(), 300) << "the client area is the frame less the decoration";
 
-    // Before it is shown the decoration is unknown: the window is placed again once it is known.
+    // Placed before it is shown, with the decoration a shown window of its kind has: it shows where it
+    // was placed, as large, and is not placed again.
     QWidget hidden;
     platform::setFrameGeometry(hidden, frame);
-    EXPECT_EQ(hidden.geometry(), frame);
+    const QRect placed = hidden.geometry();
     hidden.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden));
+    ASSERT_TRUE(zt::test::waitFramed(hidden));
     EXPECT_EQ(hidden.frameGeometry(), frame);
+    EXPECT_EQ(hidden.geometry(), placed) << "shown once where it was placed";
     platform::setFrameGeometry(hidden, QRect(10, 20, 30, 40));
     EXPECT_EQ(hidden.frameGeometry(), QRect(10, 20, 30, 40)) << "a later placement wins";
+
+    // A program that gives the client area keeps it: the decoration goes around it.
+    QWidget client;
+    platform::placeWindow(client, frame.topLeft(), frame.size(), platform::SizeOf::Client);
+    const QRect clientPlaced = client.geometry();
+    EXPECT_EQ(clientPlaced.size(), frame.size());
+    client.show();
+    ASSERT_TRUE(zt::test::waitFramed(client));
+    EXPECT_EQ(client.geometry(), clientPlaced) << "shown once where it was placed";
+    EXPECT_EQ(client.frameGeometry().topLeft(), frame.topLeft());
 
     // Sized otherwise meanwhile: the later size stands.
     QWidget resized;
