@@ -64,12 +64,28 @@ private:
     ShowWatch showWatch_;
 };
 
-// A dialog with a handle, for the windows it owns.
+// A dialog with a handle, for the windows it owns, and a button that counts the clicks it takes.
 class OwnerDialog : public QDialog, public platform::MessageWindow {
 public:
-    explicit OwnerDialog(QWidget* parent) : QDialog(parent), MessageWindow(this) {}
+    explicit OwnerDialog(QWidget* parent = nullptr) : QDialog(parent), MessageWindow(this), button_(new QPushButton("Go", this))
+    {
+        connect(button_, &QPushButton::clicked, [this] { ++clicks_; });
+    }
     platform::LParam handleMessage(unsigned, platform::WParam, platform::LParam) override { return 0; }
+
+    int clicks() const { return clicks_; }
+    void click() { QTest::mouseClick(windowHandle(), Qt::LeftButton, {}, button_->geometry().center()); }
+
+private:
+    QPushButton* button_;
+    int clicks_ = 0;
 };
+
+void makeActive(QWidget& window)
+{
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }));
+}
 
 void showExposed(QWidget& window)
 {
@@ -156,9 +172,7 @@ TEST_P(RunModal, BlocksItsOwnerAlone)
         make();
     if (windowCase.shown != Shown::During)
         showExposed(*window);
-    // The application's active window, which a dialog without a parent is modal to.
-    owner.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &owner; }));
+    makeActive(owner);  // the window a dialog without a parent is modal to
 
     bool ran = false;
     QTimer::singleShot(0, [&] {
@@ -216,5 +230,77 @@ INSTANTIATE_TEST_SUITE_P(Windows, RunModal, testing::Combine(testing::ValuesIn(k
                          [](const testing::TestParamInfo<RunModal::ParamType>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// Run modally for a window that is owned itself, a dialog blocks that window and not its owner.
+TEST(RunModal, TheOwnersOwnerTakesInput)
+{
+    zt::test::qtApp();
+    InputWindow top;
+    showExposed(top);
+    InputWindow owner;
+    platform::setWindowOwner(owner, top.messageHandle());
+    showExposed(owner);
+    makeActive(owner);
+    QDialog dialog;
+    QTimer::singleShot(0, [&] {
+        owner.press();
+        top.press();
+        dialog.done(0);
+    });
+    platform::runModal(dialog);
+    EXPECT_EQ(owner.presses(), 0);
+    EXPECT_EQ(top.presses(), 2);
+    EXPECT_EQ(owner.owner(), top.windowHandle());
+}
+
+// A window left free by a dialog running for its owner runs a dialog itself: while both run, their
+// owners are blocked and all else takes input, the outer dialog too; once the inner one has ended, its
+// owner is free again until the outer one ends.
+TEST(RunModal, InnerRunsBlockTheirOwnersAlone)
+{
+    zt::test::qtApp();
+    InputWindow host;
+    showExposed(host);
+    InputWindow viewer, other;  // both owned by the host
+    for (InputWindow* w : {&viewer, &other}) {
+        platform::setWindowOwner(*w, host.messageHandle());
+        showExposed(*w);
+    }
+    makeActive(host);
+    OwnerDialog outer, inner;
+    struct Presses {
+        int host, viewer, other, outer;
+    };
+    const auto press = [&] {
+        for (InputWindow* w : {&host, &viewer, &other})
+            w->press();
+        outer.click();
+        return Presses{host.presses(), viewer.presses(), other.presses(), outer.clicks()};
+    };
+    Presses duringInner{}, afterInner{};
+    QTimer::singleShot(0, [&] {
+        makeActive(viewer);
+        QTimer::singleShot(0, [&] {
+            duringInner = press();
+            inner.done(0);
+        });
+        platform::runModal(inner);
+        afterInner = press();
+        outer.done(0);
+    });
+    platform::runModal(outer);
+    EXPECT_EQ(duringInner.host, 0);
+    EXPECT_EQ(duringInner.viewer, 0);
+    EXPECT_EQ(duringInner.other, 2);
+    EXPECT_EQ(duringInner.outer, 1);
+    EXPECT_EQ(afterInner.host, 0);
+    EXPECT_EQ(afterInner.viewer, 2) << "still held by the inner dialog";
+    EXPECT_EQ(afterInner.other, 4);
+
+    host.press();
+    EXPECT_EQ(host.presses(), 2);
+    for (InputWindow* w : {&viewer, &other})
+        EXPECT_EQ(w->owner(), host.windowHandle());
+}
 
 }  // namespace
