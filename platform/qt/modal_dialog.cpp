@@ -69,7 +69,8 @@ protected:
         if (event->type() == QEvent::Show && watched->isWindowType()) {
             // Application filters come first: the owner is back before anything else sees the show.
             auto* window = static_cast<QWindow*>(watched);
-            const auto link = std::find_if(held_.begin(), held_.end(), [&](const Link& l) { return l.window == window; });
+            const auto link
+                = std::find_if(held_.begin(), held_.end(), [&](const Link& l) { return l.window == window; });
             if (link != held_.end() && link->owner && !window->transientParent())
                 window->setTransientParent(link->owner);
         } else if (event->type() == QEvent::ShowToParent && watched->isWidgetType()) {
@@ -107,7 +108,8 @@ private:
         QWindow* owner = window->transientParent();
         if (!owner || !mustHold(window, owner))
             return;
-        const auto known = std::find_if(held_.begin(), held_.end(), [&](const Link& link) { return link.window == window; });
+        const auto known = std::find_if(
+            held_.begin(), held_.end(), [&](const Link& link) { return link.window == window; });
         if (known != held_.end())
             known->owner = owner;
         else

@@ -28,7 +28,9 @@ namespace {
 class InputWindow : public QWidget, public platform::MessageWindow {
 public:
     explicit InputWindow(QWidget* parent = nullptr)
-        : QWidget(parent, Qt::Dialog), MessageWindow(this), button_(new QPushButton("Go", this))
+        : QWidget(parent, Qt::Dialog)
+        , MessageWindow(this)
+        , button_(new QPushButton("Go", this))
     {
         connect(button_, &QPushButton::clicked, [this] { ++presses_; });
         // Before any owner is set, so that this filter sees the native window's show after the owner's.
@@ -67,7 +69,10 @@ private:
 // A dialog with a handle, for the windows it owns, and a button that counts the clicks it takes.
 class OwnerDialog : public QDialog, public platform::MessageWindow {
 public:
-    explicit OwnerDialog(QWidget* parent = nullptr) : QDialog(parent), MessageWindow(this), button_(new QPushButton("Go", this))
+    explicit OwnerDialog(QWidget* parent = nullptr)
+        : QDialog(parent)
+        , MessageWindow(this)
+        , button_(new QPushButton("Go", this))
     {
         connect(button_, &QPushButton::clicked, [this] { ++clicks_; });
     }
@@ -226,7 +231,8 @@ const WindowCase kWindowCases[] = {
     {"OpenedUnowned", Tie::None, Shown::During},
 };
 
-INSTANTIATE_TEST_SUITE_P(Windows, RunModal, testing::Combine(testing::ValuesIn(kOwnerCases), testing::ValuesIn(kWindowCases)),
+INSTANTIATE_TEST_SUITE_P(Windows, RunModal,
+                         testing::Combine(testing::ValuesIn(kOwnerCases), testing::ValuesIn(kWindowCases)),
                          [](const testing::TestParamInfo<RunModal::ParamType>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
@@ -294,7 +300,7 @@ TEST(RunModal, InnerRunsBlockTheirOwnersAlone)
     EXPECT_EQ(duringInner.other, 2);
     EXPECT_EQ(duringInner.outer, 1);
     EXPECT_EQ(afterInner.host, 0);
-    EXPECT_EQ(afterInner.viewer, 2) << "still held by the inner dialog";
+    EXPECT_EQ(afterInner.viewer, 2) << "free again once the inner dialog has ended";
     EXPECT_EQ(afterInner.other, 4);
 
     host.press();
