@@ -49,18 +49,19 @@ public:
         runs_.pop_back();
         // What an inner run held and an outer one still needs apart stays held; the rest goes back
         // unless someone has given the window another owner meanwhile.
-        std::erase_if(held_, [this](const Link& link) {
-            if (!link.window || link.window->transientParent())
-                return true;
-            if (!link.owner)
-                return true;
-            if (mustHold(link.window, link.owner))
+        std::vector<Link> back;
+        std::erase_if(held_, [&](const Link& link) {
+            if (link.window && link.owner && mustHold(link.window, link.owner))
                 return false;
-            link.window->setTransientParent(link.owner);
+            if (link.window && link.owner && !link.window->transientParent())
+                back.push_back(link);
             return true;
         });
         if (runs_.empty())
             qApp->removeEventFilter(this);
+        for (const Link& link : back)
+            if (link.window && link.owner)
+                link.window->setTransientParent(link.owner);
     }
 
 protected:
@@ -137,14 +138,14 @@ int runModal(QDialog& dialog)
     // Application-modal would block every other window, among them those the dialog opens for the user
     // to work with; the original platform disables the owner only.
     dialog.setWindowModality(Qt::WindowModal);
-    dialog.winId();
     QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : QApplication::activeWindow();
-    if (owner == &dialog || (owner && !owner->windowHandle()))
-        owner = nullptr;
-    // The owner without becoming the dialog's parent: the dialog's lifetime stays its caller's.
-    if (owner && !dialog.parentWidget())
-        dialog.windowHandle()->setTransientParent(owner->windowHandle());
-    const ModalRun run(owner ? owner->windowHandle() : nullptr);
+    QWindow* ownerWindow = owner && owner != &dialog ? owner->windowHandle() : nullptr;
+    if (ownerWindow && !dialog.parentWidget()) {
+        // The owner without becoming the dialog's parent: the dialog's lifetime stays its caller's.
+        dialog.winId();
+        dialog.windowHandle()->setTransientParent(ownerWindow);
+    }
+    const ModalRun run(ownerWindow);
     return dialog.exec();
 }
 
