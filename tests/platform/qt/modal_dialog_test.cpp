@@ -132,7 +132,8 @@ class RunModal : public testing::TestWithParam<std::tuple<OwnerCase, WindowCase>
 TEST_P(RunModal, BlocksItsOwnerAlone)
 {
     zt::test::qtApp();
-    const auto& [ownerCase, windowCase] = GetParam();
+    const OwnerCase& ownerCase = std::get<0>(GetParam());
+    const WindowCase& windowCase = std::get<1>(GetParam());
     InputWindow owner;
     showExposed(owner);
     InputWindow middle;  // owned by the owner, and owner of an OwnedHandle window
