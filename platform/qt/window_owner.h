@@ -10,9 +10,10 @@ namespace platform {
 
 // Makes the top-level `window` owned by the window behind `owner`, as a window created with an owner is
 // on the original platform: it stays above the owner's top-level window (a click on the owner never
-// hides it), is minimised and restored with it, and a dialog modal to the owner blocks it too. Its
-// lifetime stays its creator's, and so do its place and size. Holds from the window's next show on,
-// through every later one; an owner of 0, or one that is gone by then, leaves it unowned.
+// hides it) and is minimised and restored with it; a dialog run modally for the owner (runModal) leaves
+// it free to take input. Its lifetime stays its creator's, and so do its place and size. Holds from the
+// window's next show on, through every later one; an owner of 0, or one that is gone by then, leaves it
+// unowned.
 PLATFORM_API void setWindowOwner(QWidget& window, WindowHandle owner);
 
 }  // namespace platform
