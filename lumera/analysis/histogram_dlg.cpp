@@ -173,6 +173,9 @@ void CHistogramDlg::Create()
     row->addLayout(right);
 
     setSizeGripEnabled(true);
+    // The grip lies in the window's corner: a scroll bar shown alone ends before it, so that its arrow
+    // stays within reach.
+    client_->setCornerWidget(new QWidget);
     OnInitDialog();
     // Its captions are in: 810 x 400 and as wide as its controls, as when they lay on the window
     // itself; shrunk where the screen has less room.
