@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QTest>
 
 #include "ImageProc/ImgProc/area_statistics.h"
@@ -206,8 +207,15 @@ TEST_F(HistogramViewer, FlatGreySensorFrameOnTheLiveGraph)
         const bool narrow = window.width() < controls;
         if (narrow) {
             EXPECT_EQ(shownClient->width(), controls);
-            EXPECT_EQ(scrollingArea(dlg)->horizontalScrollBar()->maximum(),
-                controls - scrollingArea(dlg)->viewport()->width());
+            const QScrollBar* bar = scrollingArea(dlg)->horizontalScrollBar();
+            EXPECT_EQ(bar->maximum(), controls - scrollingArea(dlg)->viewport()->width());
+            // Its right arrow takes a click, though the size grip lies in the window's corner.
+            ASSERT_NE(dlg->findChild<QSizeGrip*>(), nullptr);
+            const QPoint arrow = bar->mapTo(dlg, QPoint(bar->width() - bar->height() / 2, bar->height() / 2));
+            QWidget* hit = dlg->childAt(arrow);
+            ASSERT_NE(hit, nullptr);
+            QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(dlg, arrow));
+            EXPECT_GT(bar->value(), 0) << "the click went to " << hit->metaObject()->className();
         } else {
             EXPECT_EQ(shownClient->size(), window);
         }
