@@ -1,6 +1,9 @@
 // CHistogramDlg: the histogram viewer window.
 #include "lumera/analysis/histogram_dlg.h"
 
+#include <functional>
+#include <utility>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -17,6 +20,7 @@
 #include "lumera/analysis/graph_save.h"
 #include "lumera/capture_engine.h"
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/screen_fit.h"
 
 namespace lumera {
 
@@ -53,6 +57,28 @@ void drawHistogramGraticule(QPainter& p, int W, int H, bool raw)
     p.drawRect(L, T, R - L, B - T);
 }
 
+// The client below the controls: the graph, which covers it whole.
+class GraphArea : public QWidget {
+public:
+    GraphArea(QWidget* parent, std::function<QImage()> render)
+        : QWidget(parent)
+        , render_(std::move(render))
+    {
+        setObjectName("graph");
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(0, 0, render_());
+    }
+
+private:
+    std::function<QImage()> render_;
+};
+
 } // namespace
 
 CHistogramDlg::CHistogramDlg(AllFormatViewerDlg& owner)
@@ -62,14 +88,18 @@ CHistogramDlg::CHistogramDlg(AllFormatViewerDlg& owner)
 
 void CHistogramDlg::Create()
 {
-    // The controls span the window above the graph, which is painted below them; the window is never
-    // narrower than they need.
-    auto* top = new QWidget(this);
+    // The controls span the client above the graph, which fills it below them. The client is never
+    // narrower than the controls need: where the window has less room, it scrolls.
+    client_ = new platform::ScrollingClient(*this);
+    QWidget* content = client_->content();
+    auto* top = new QWidget(content);
     top->setFixedHeight(HistogramPlot::kGraphTop);
-    auto* client = new QVBoxLayout(this);
-    client->setContentsMargins(0, 0, 0, 0);
-    client->addWidget(top);
-    client->addStretch();
+    graph_ = new GraphArea(content, [this] { return graphOfClient(HistogramPlot::kGraphTop); });
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(top);
+    column->addWidget(graph_, 1);
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(4, 2, 4, 2);
 
@@ -79,7 +109,7 @@ void CHistogramDlg::Create()
         for (int k = 0; k < 4; ++k) {
             auto* box = new QCheckBox(group);
             box->setObjectName(QString::number(first + k));
-            connect(box, &QCheckBox::clicked, this, [this] { update(); });
+            connect(box, &QCheckBox::clicked, this, [this] { RedrawGraph(); });
             grid->addWidget(box);
             curves_[static_cast<std::size_t>(first - 1080 + k)] = box;
         }
@@ -142,9 +172,15 @@ void CHistogramDlg::Create()
     right->addWidget(topFocusBox_);
     row->addLayout(right);
 
-    resize(810, 400);
     setSizeGripEnabled(true);
+    // The grip lies in the window's corner: a scroll bar shown alone ends before it, so that its arrow
+    // stays within reach.
+    client_->setCornerWidget(new QWidget);
     OnInitDialog();
+    // Its captions are in: 810 x 400 and as wide as its controls, as when they lay on the window
+    // itself; shrunk where the screen has less room.
+    resize(QSize(810, 400).expandedTo(content->minimumSizeHint()));
+    platform::fitToScreen(*this);
     finishCreate();
 }
 
@@ -240,7 +276,7 @@ void CHistogramDlg::onRgb24()
 {
     state().set(vs::kHistogramSource, 1);
     setCaptions();
-    update();
+    RedrawGraph();
 }
 
 void CHistogramDlg::onRaw10()
@@ -249,7 +285,7 @@ void CHistogramDlg::onRaw10()
         platform::messageBox("Sensor is not RGB Raw mode\nAnyway Tool will show using given sensor data");
     state().set(vs::kHistogramSource, 2);
     setCaptions();
-    update();
+    RedrawGraph();
 }
 
 void CHistogramDlg::setCaptions()
@@ -279,26 +315,25 @@ QImage CHistogramDlg::RenderGraph(
     return graph;
 }
 
+QSize CHistogramDlg::clientSize() const
+{
+    return client_->content()->size();
+}
+
 QImage CHistogramDlg::graphOfClient(int top)
 {
     std::array<bool, 8> checked{};
     for (std::size_t k = 0; k < 8; ++k)
         checked[k] = curves_[k]->isChecked();
     const bool isRaw = raw();
-    return RenderGraph(ReadHistogramTables(engine(), isRaw), checked, isRaw, width(), height() - top);
+    const QSize client = clientSize();
+    return RenderGraph(
+        ReadHistogramTables(engine(), isRaw), checked, isRaw, client.width(), client.height() - top);
 }
 
 void CHistogramDlg::RedrawGraph()
 {
-    update(0, HistogramPlot::kGraphTop, width(), height() - HistogramPlot::kGraphTop);
-}
-
-void CHistogramDlg::paintEvent(QPaintEvent*)
-{
-    if (height() <= HistogramPlot::kGraphTop)
-        return;
-    QPainter p(this);
-    p.drawImage(0, HistogramPlot::kGraphTop, graphOfClient(HistogramPlot::kGraphTop));
+    graph_->update();
 }
 
 void CHistogramDlg::SaveGraph()

@@ -5,6 +5,7 @@
 #include <array>
 
 #include <QImage>
+#include <QSize>
 
 #include "lumera/analysis/analysis_dialog.h"
 #include "lumera/analysis/histogram_plot.h"
@@ -12,6 +13,10 @@
 class QCheckBox;
 class QLabel;
 class QRadioButton;
+
+namespace platform {
+class ScrollingClient;
+}
 
 namespace lumera {
 
@@ -34,7 +39,6 @@ public:
 protected:
     void onTimer(unsigned id) override;
     void onClose() override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool OnInitDialog();
@@ -46,8 +50,14 @@ private:
     void onRgb24();
     void onRaw10();
     void setCaptions();
+    // The client area the graph spans: the scrolling client's content, the window's client area where
+    // that has room for the controls, else as wide or as high as they need.
+    QSize clientSize() const;
     QImage graphOfClient(int top);
 
+    platform::ScrollingClient* client_ = nullptr;
+    // The client below y = 90.
+    QWidget* graph_ = nullptr;
     std::array<QCheckBox*, 8> curves_{}; // 1080..1087
     QCheckBox* run_ = nullptr;           // 1159
     QRadioButton* fullArea_ = nullptr;   // 1203

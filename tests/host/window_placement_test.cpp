@@ -122,11 +122,6 @@ TEST_P(WindowPlacement, PlacedOnceWithinTheScreenKeepingItsClient)
 {
     if (QApplication::primaryScreen()->size() != GetParam().screen)
         GTEST_SKIP() << "needs a process of its own for its screen";
-    // Open: the histogram viewer's controls take 853 pixels in one row and its graph is drawn on the
-    // window itself, so it does not yet shrink and scroll on a screen narrower than that.
-    if (GetParam().screen.width() < 853
-        && (GetParam().window == "HistogramViewer" || GetParam().window == "OpenAnalyTool"))
-        GTEST_SKIP() << "the histogram viewer does not scroll yet";
     const auto before = [this](QWidget* top) { return existedBefore(top); };
 
     // The same windows where nothing decorates them, as without a window manager, in a process of

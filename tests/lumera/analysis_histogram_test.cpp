@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSizeGrip>
 #include <QTest>
 
 #include "ImageProc/ImgProc/area_statistics.h"
@@ -20,13 +23,13 @@
 #include "outside/rbuscore/sim_sensor.h"
 #include "tests/lumera/analysis_fixture.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/text_fit.h"
 
 namespace lumera {
 namespace {
 
 using namespace std::chrono_literals;
 using test::AnalysisViewerTest;
-using zt::test::pumpFor;
 using zt::test::pumpUntil;
 
 // The tables the pipeline builds for a W x H frame of one grey value.
@@ -132,6 +135,35 @@ protected:
     {
         return dialog->findChild<W*>(QString::number(id));
     }
+    // The area in which the client scrolls, and the client the graph spans.
+    static QScrollArea* scrollingArea(QWidget* dialog)
+    {
+        return dialog->findChild<QScrollArea*>("scrollingClient");
+    }
+    static QWidget* client(QWidget* dialog)
+    {
+        QScrollArea* area = scrollingArea(dialog);
+        return area ? area->widget() : nullptr;
+    }
+    // Sizes the window and waits until its client and graph are laid out for that size (the area shows
+    // or hides its bars after the resize).
+    static bool resized(QWidget* dialog, QSize size)
+    {
+        dialog->resize(size);
+        QWidget* graph = dialog->findChild<QWidget*>("graph");
+        return graph && pumpUntil([&] {
+            const QScrollArea* area = scrollingArea(dialog);
+            for (const QScrollBar* bar : { area->horizontalScrollBar(), area->verticalScrollBar() })
+                if (bar->isVisible() != (bar->maximum() > 0))
+                    return false;
+            const QWidget* c = client(dialog);
+            const QSize view = area->viewport()->size();
+            return c->width() == std::max(view.width(), c->minimumSizeHint().width())
+                && c->height() == std::max(view.height(), c->minimumSizeHint().height())
+                && graph->geometry()
+                == QRect(0, HistogramPlot::kGraphTop, c->width(), c->height() - HistogramPlot::kGraphTop);
+        });
+    }
 };
 
 TEST_F(HistogramViewer, FlatGreySensorFrameOnTheLiveGraph)
@@ -162,13 +194,41 @@ TEST_F(HistogramViewer, FlatGreySensorFrameOnTheLiveGraph)
         }
     }
 
-    // On screen: the three curves meet at the top of the plot box over bin v; blue is drawn last.
-    dlg->resize(760, 400);
-    pumpFor(50ms);
-    const QImage shown = dlg->grab().toImage();
-    const double step = (dlg->width() - 60) / 256.0;
-    EXPECT_EQ(shown.pixel(static_cast<int>(30 + v * step), HistogramPlot::kGraphTop + 20), qRgb(0, 0, 255));
-    EXPECT_EQ(shown.pixel(3, HistogramPlot::kGraphTop + 3), qRgb(255, 160, 160));
+    // On screen: the three curves meet at the top of the plot box over bin v; blue is drawn last. The
+    // graph spans the client below y = 90: the window's own client where it has room for the controls;
+    // in a window narrower than they are, the client that scrolls in it, as wide as they need.
+    QWidget* shownClient = client(dlg);
+    ASSERT_NE(shownClient, nullptr);
+    const int controls = shownClient->minimumSizeHint().width();
+    for (const QSize window : { QSize(controls + 100, 420), QSize(controls - 250, 400) }) {
+        SCOPED_TRACE(std::to_string(window.width()) + "x" + std::to_string(window.height()));
+        ASSERT_TRUE(resized(dlg, window));
+        EXPECT_EQ(dlg->size(), window);
+        const bool narrow = window.width() < controls;
+        if (narrow) {
+            EXPECT_EQ(shownClient->width(), controls);
+            const QScrollBar* bar = scrollingArea(dlg)->horizontalScrollBar();
+            EXPECT_EQ(bar->maximum(), controls - scrollingArea(dlg)->viewport()->width());
+            // Its right arrow takes a click, though the size grip lies in the window's corner.
+            ASSERT_NE(dlg->findChild<QSizeGrip*>(), nullptr);
+            const QPoint arrow = bar->mapTo(dlg, QPoint(bar->width() - bar->height() / 2, bar->height() / 2));
+            QWidget* hit = dlg->childAt(arrow);
+            ASSERT_NE(hit, nullptr);
+            QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(dlg, arrow));
+            EXPECT_GT(bar->value(), 0) << "the click went to " << hit->metaObject()->className();
+        } else {
+            EXPECT_EQ(shownClient->size(), window);
+        }
+        EXPECT_EQ(zt::test::describe(zt::test::unreachableControls(*dlg)), "");
+        const QImage shown = shownClient->grab().toImage();
+        const double step = (shownClient->width() - 60) / 256.0;
+        EXPECT_EQ(
+            shown.pixel(static_cast<int>(30 + v * step), HistogramPlot::kGraphTop + 20), qRgb(0, 0, 255));
+        EXPECT_EQ(shown.pixel(3, HistogramPlot::kGraphTop + 3), qRgb(255, 160, 160));
+        // The plot box's bottom right corner: R = W - 30, B = H - 40 of the graph.
+        EXPECT_EQ(shown.pixel(shownClient->width() - 30, shownClient->height() - 40), qRgb(64, 64, 64));
+        EXPECT_EQ(shown.pixel(shownClient->width() - 29, shownClient->height() - 39), qRgb(255, 160, 160));
+    }
 }
 
 TEST_F(HistogramViewer, FullAreaSelectsTheWholeFrameUpToItsLastPixel)
@@ -268,19 +328,31 @@ TEST_F(HistogramViewer, GraphSaveWritesABmpOfTheClientBelowSeventy)
 {
     CHistogramDlg* dlg = openHistogram();
     ASSERT_NE(dlg, nullptr);
-    dlg->resize(700, 360);
+    QWidget* saveButton = dlg->findChild<QWidget*>("1079");
     const std::filesystem::path file = env.root() / "histo.bmp";
     dialogs->cancel();
-    QTest::mouseClick(dlg->findChild<QWidget*>("1079"), Qt::LeftButton);
+    QTest::mouseClick(saveButton, Qt::LeftButton);
     EXPECT_FALSE(std::filesystem::exists(file));
-    dialogs->answer(QString::fromStdString(file.string()));
-    QTest::mouseClick(dlg->findChild<QWidget*>("1079"), Qt::LeftButton);
-    QImage saved;
-    ASSERT_TRUE(saved.load(QString::fromStdString(file.string()), "BMP"));
-    EXPECT_EQ(saved.size(), QSize(dlg->width(), dlg->height() - 70));
-    EXPECT_EQ(saved.pixel(2, 2), qRgb(255, 160, 160));
-    // The plot box frame in dark grey.
-    EXPECT_EQ(saved.pixel(HistogramPlot::kLeft, HistogramPlot::kTop + 5), qRgb(64, 64, 64));
+
+    // Of the window's client where it has room for the controls, else of the client that scrolls in it.
+    ASSERT_NE(client(dlg), nullptr);
+    const int controls = client(dlg)->minimumSizeHint().width();
+    for (const QSize window : { QSize(controls + 40, 360), QSize(controls - 200, 360) }) {
+        SCOPED_TRACE(std::to_string(window.width()) + "x" + std::to_string(window.height()));
+        ASSERT_TRUE(resized(dlg, window));
+        std::filesystem::remove(file);
+        dialogs->answer(QString::fromStdString(file.string()));
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+        QImage saved;
+        ASSERT_TRUE(saved.load(QString::fromStdString(file.string()), "BMP"));
+        const QSize shown = window.width() < controls ? client(dlg)->size() : window;
+        EXPECT_EQ(saved.size(), QSize(shown.width(), shown.height() - 70));
+        EXPECT_EQ(saved.pixel(2, 2), qRgb(255, 160, 160));
+        // The plot box frame in dark grey.
+        EXPECT_EQ(saved.pixel(HistogramPlot::kLeft, HistogramPlot::kTop + 5), qRgb(64, 64, 64));
+        EXPECT_EQ(saved.pixel(HistogramPlot::right(saved.width()), HistogramPlot::bottom(saved.height())),
+            qRgb(64, 64, 64));
+    }
 }
 
 } // namespace
