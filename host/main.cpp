@@ -37,20 +37,21 @@ void answerFileDialogs(const QStringList& answers)
     });
 }
 
-// Runs an action the first time the window it watches is shown on the screen.
+// Runs an action the first time the window it watches is shown on the screen, then goes.
 class ExposeWatch : public QObject {
 public:
-    ExposeWatch(QObject* parent, std::function<void()> action)
-        : QObject(parent)
-        , action_(std::move(action))
+    ExposeWatch(QWindow& window, std::function<void()> action) : QObject(&window), action_(std::move(action))
     {
+        window.installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Expose && action_ && static_cast<QWindow*>(watched)->isExposed())
+        if (event->type() == QEvent::Expose && action_ && static_cast<QWindow*>(watched)->isExposed()) {
             std::exchange(action_, nullptr)();
+            deleteLater();
+        }
         return false;
     }
 
@@ -90,12 +91,9 @@ int main(int argc, char** argv)
         // placed beside it then go by its whole frame, as when a user opens them from its menu.
         const std::string name = parser.value(open).toStdString();
         window.winId();
-        QWindow* shown = window.windowHandle();
-        auto* opener = new QObject(&window);
-        shown->installEventFilter(new ExposeWatch(opener, [&window, name, opener] {
-            opener->deleteLater();
+        new ExposeWatch(*window.windowHandle(), [&window, name] {
             QTimer::singleShot(0, &window, [&window, name] { window.callExport(name); });
-        }));
+        });
     }
     return QApplication::exec();
 }

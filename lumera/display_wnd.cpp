@@ -75,8 +75,8 @@ void CDisplayWnd::Refresh()
     // outer frame of that size already stays as it was placed (a frame the host asked for stays that
     // frame, its decoration included).
     const QSize image(imageWidth_, imageHeight_);
-    if (size() != image && platform::expectedFrame(*this).size() != image)
-        place({ platform::expectedFrame(*this).topLeft(), image, true });
+    if (const QRect frame = platform::expectedFrame(*this); size() != image && frame.size() != image)
+        place({ frame.topLeft(), image, true });
     live_ = true;
     show();
     view_->SetDisplaySize(imageWidth_, imageHeight_);
