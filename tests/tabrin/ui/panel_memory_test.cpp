@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "platform/core/address_sanitizer.h"
+#include "tabrin/vbscript/engine.h"
 #include "tabrin/zt_machine_dlg.h"
 #include "tests/support/test_env.h"
 #include "tests/tabrin/ui/panel_window_fixture.h"
@@ -74,10 +75,9 @@ std::size_t highWaterMark()
     return 0;
 }
 
-// A button's script nests arrays until the engine stops it (the memory cap, or the time-out on a busy
-// machine): many small blocks, which the heap keeps once they are freed unless it is told to give
-// them back. Once the message box and, where the panel holds them, the panel are closed, the process
-// is about as big as before the press.
+// A button's script nests arrays until the engine's memory cap stops it: many small blocks, which the
+// heap keeps once they are freed unless it is told to give them back. Once the message box and, where
+// the panel holds them, the panel are closed, the process is about as big as before the press.
 TEST_P(PanelMemory, GivesBackWhatTheScriptHeld)
 {
     CZTMachineDlg panel(nullptr);
@@ -86,6 +86,11 @@ TEST_P(PanelMemory, GivesBackWhatTheScriptHeld)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     QAbstractButton* button = panel.FindButton(GetParam().button);
     ASSERT_NE(button, nullptr);
+    // The panel's time-out would cut the run short on a slow machine before it holds much; the cap, not
+    // the clock, is to stop it.
+    ScriptBlockRecord* block = panel.model().FindScriptBlock(1);
+    ASSERT_NE(block, nullptr);
+    block->engine->setTimeout(600'000);
     resetHighWaterMark();
     const std::size_t before = residentBytes();
     const std::size_t highBefore = highWaterMark();
@@ -93,8 +98,8 @@ TEST_P(PanelMemory, GivesBackWhatTheScriptHeld)
     QTest::mouseClick(button, Qt::LeftButton);
     const std::vector<std::string> texts = boxes.texts();
     ASSERT_EQ(texts.size(), 1u);
-    // The run grew the process well beyond the bound below (also when the time-out cuts it short on a
-    // busy machine), or the check would prove nothing.
+    ASSERT_NE(texts[0].find("Out of memory"), std::string::npos) << texts[0];
+    // The run grew the process well beyond the bound below, or the check would prove nothing.
     const std::size_t grown = highWaterMark() - highBefore;
     ASSERT_GT(grown, 80 * MB) << texts[0];
     if (GetParam().heldByThePanel)
