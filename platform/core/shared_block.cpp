@@ -79,31 +79,23 @@ SharedBlockError openError(int error)
                                                                   : SharedBlockError::Failed;
 }
 
-// Removes the name if it still names the file `st` rather than one made under it since. Looked up in
-// the folder where shm_open keeps its names, so that it takes no descriptor: a process that has used
-// up its descriptors still removes the name of a block it was the last to use.
-void unlinkIfNamed(const std::string& shm, const struct stat& st)
+// Removes the name if it still names the file `st` rather than one made under it since. The caller
+// holds the file's gate, as every remover of a block's name does, so that nobody removes the name and
+// makes a new block under it between the check and the removal. Looked up in the folder where
+// shm_open keeps its names, so that it takes no descriptor: a process that has used up its descriptors
+// still removes the name of a block it was the last to use.
+bool unlinkIfNamed(const std::string& shm, const struct stat& st)
 {
     const std::string path = "/dev/shm" + shm;
     struct stat named {};
-    if (::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) && named.st_dev == st.st_dev &&
-        named.st_ino == st.st_ino)
-        ::shm_unlink(shm.c_str());
+    return ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) && named.st_dev == st.st_dev &&
+           named.st_ino == st.st_ino && ::shm_unlink(shm.c_str()) == 0;
 }
 
-// Maps the file through a description of its own that holds no lock: a mapping keeps the description
-// it was made from alive in every child that inherits it, and a lock on that description would outlive
-// this process. The caller holds the process-wide lock, so no fork copies the passing descriptor.
-void* mapShared(int fd, std::size_t size)
-{
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const int own = ::open(self.c_str(), O_RDWR | O_CLOEXEC);
-    if (own < 0)
-        return nullptr;
-    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, own, 0);
-    ::close(own);
-    return data == MAP_FAILED ? nullptr : data;
-}
+// Every description of a block is opened by its name: through /proc a thread would reach the main
+// thread's descriptors rather than its own, none once the main thread has ended, and none where /proc
+// is not mounted.
+constexpr int kOpenFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
 
 }  // namespace
 
@@ -113,6 +105,15 @@ struct FileId {
     ino_t inode;
     bool operator==(const FileId&) const = default;
 };
+
+namespace {
+
+FileId fileId(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino};
+}
+
+}  // namespace
 
 // This process's use of one block: its descriptor holds the shared lock on the use byte while any view
 // of the process maps the block, and the gate is taken on it to let go. It is never mapped, so nothing
@@ -206,13 +207,15 @@ void BlockUse::prepareFork()
     for (BlockUse* use : uses()) {
         if (use->views_ == 0 || !use->fd_.valid())
             continue;
-        // A new description of the same file, whatever its name is now.
-        const std::string self = "/proc/self/fd/" + std::to_string(use->fd());
-        const int own = ::open(self.c_str(), O_RDWR | O_CLOEXEC);
+        // A new description of the same file. Once its name has gone, nobody can open the block to
+        // count its users any more, and the child maps it without counting.
+        const int own = ::shm_open(use->shm_.c_str(), kOpenFlags, 0);
         if (own < 0)
             continue;
+        struct stat st {};
         // Nobody holds the use byte exclusively while this process holds it shared.
-        if (lockByte(own, kUseByte, F_RDLCK, false) != Lock::Free) {
+        if (::fstat(own, &st) != 0 || fileId(st) != use->id_ ||
+            lockByte(own, kUseByte, F_RDLCK, false) != Lock::Free) {
             ::close(own);
             continue;
         }
@@ -287,7 +290,7 @@ public:
     PendingFd(const std::string& shm, int flags)
     {
         std::lock_guard lock(BlockUse::mutex());
-        fd_ = ::shm_open(shm.c_str(), flags, 0600);
+        fd_ = ::shm_open(shm.c_str(), flags, 0);
         error_ = errno;
         if (fd_ >= 0)
             BlockUse::pending().push_back(fd_);
@@ -319,6 +322,39 @@ private:
     int error_ = 0;
 };
 
+// A block's mapping until a view owns it.
+class View {
+public:
+    View() = default;
+    ~View()
+    {
+        if (data_)
+            ::munmap(data_, length_);
+    }
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    // Maps `length` bytes of the file `fd`; nothing while the file is empty, which it is only while
+    // another process creates the block.
+    SharedBlockError map(int fd, std::size_t length)
+    {
+        if (length == 0)
+            return SharedBlockError::None;
+        void* data = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (data == MAP_FAILED)
+            return SharedBlockError::Failed;
+        data_ = data;
+        length_ = length;
+        return SharedBlockError::None;
+    }
+    std::size_t length() const { return length_; }
+    void* release() { return std::exchange(data_, nullptr); }
+
+private:
+    void* data_ = nullptr;
+    std::size_t length_ = 0;
+};
+
 }  // namespace
 
 SharedBlock::SharedBlock(std::string name, void* data, std::size_t size, bool created, BlockUse* use)
@@ -344,20 +380,39 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::siz
 {
     const std::string shm = shmName(name);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        PendingFd gate(shm, O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0));
-        if (gate.get() < 0) {
-            why = openError(gate.error());
-            return nullptr;
-        }
+        // The view first, through a description of its own that never holds a lock: a mapping keeps the
+        // description it was made from alive in every child that inherits it, and a lock on it would
+        // outlive this process. Its descriptor is closed before the use's is opened, so that an open
+        // needs one descriptor to spare, and made and closed under the process-wide lock, so that no
+        // fork copies it.
+        View view;
         struct stat st {};
-        if (::fstat(gate.get(), &st) != 0) {
-            why = SharedBlockError::Failed;
+        {
+            std::lock_guard lock(BlockUse::mutex());
+            const int fd = ::shm_open(shm.c_str(), kOpenFlags | (create ? O_CREAT : 0), 0600);
+            if (fd < 0) {
+                why = openError(errno);
+                return nullptr;
+            }
+            why = ::fstat(fd, &st) != 0 ? SharedBlockError::Failed
+                  : !isOurs(st)         ? SharedBlockError::Refused
+                                        : view.map(fd, create ? size : static_cast<std::size_t>(st.st_size));
+            ::close(fd);
+            if (why != SharedBlockError::None)
+                return nullptr;
+        }
+        const FileId id = fileId(st);
+
+        // Then the use, through a description of the same file that is never mapped.
+        PendingFd gate(shm, kOpenFlags);
+        if (gate.get() < 0 && gate.error() == ENOENT)
+            continue;  // the name went since: open whatever has it now
+        if (gate.get() < 0 || ::fstat(gate.get(), &st) != 0) {
+            why = gate.get() < 0 ? openError(gate.error()) : SharedBlockError::Failed;
             return nullptr;
         }
-        if (!isOurs(st)) {
-            why = SharedBlockError::Refused;
-            return nullptr;
-        }
+        if (fileId(st) != id)
+            continue;
         // Waited for without the process-wide lock: another process may hold the gate for long.
         if (lockByte(gate.get(), kGateByte, F_WRLCK, true) != Lock::Free) {
             why = SharedBlockError::Failed;
@@ -366,7 +421,6 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::siz
         // The last user removed the name while we waited at the gate: open whatever has the name now.
         if (::fstat(gate.get(), &st) != 0 || st.st_nlink == 0)
             continue;
-        const FileId id{st.st_dev, st.st_ino};
         std::lock_guard lock(BlockUse::mutex());
         BlockUse* use = BlockUse::find(id);
         // A use that does not count (a child forked at its descriptor limit) has the block mapped, so
@@ -401,14 +455,11 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::siz
             why = SharedBlockError::Refused;
             return nullptr;
         }
-        const std::size_t length = create ? size : existing;
-        void* data = mapShared(gate.get(), length);
+        // Made anew in another size since the view was mapped: map it again.
+        if (!create && existing != view.length())
+            continue;
         // Turning our exclusive lock shared, or joining the other users' shared locks.
-        if (data && joins && lockByte(gate.get(), kUseByte, F_RDLCK, false) != Lock::Free) {
-            ::munmap(data, length);
-            data = nullptr;
-        }
-        if (!data) {
+        if (joins && lockByte(gate.get(), kUseByte, F_RDLCK, false) != Lock::Free) {
             if (created)
                 unlinkIfNamed(shm, st);
             why = SharedBlockError::Failed;
@@ -423,7 +474,8 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::siz
         }
         use->addView();
         why = SharedBlockError::None;
-        return std::unique_ptr<SharedBlock>(new SharedBlock(name, data, length, created, use));
+        return std::unique_ptr<SharedBlock>(
+            new SharedBlock(name, view.release(), view.length(), created, use));
     }
     why = SharedBlockError::Failed;
     return nullptr;
@@ -452,7 +504,18 @@ std::unique_ptr<SharedBlock> SharedBlock::openExisting(const std::string& name, 
 
 bool SharedBlock::unlink(const std::string& name)
 {
-    return !name.empty() && ::shm_unlink(shmName(name).c_str()) == 0;
+    if (name.empty())
+        return false;
+    const std::string shm = shmName(name);
+    PendingFd named(shm, kOpenFlags);
+    struct stat st {};
+    if (named.get() < 0 || ::fstat(named.get(), &st) != 0 || !isOurs(st)) {
+        // A link or another's file, which no user of ours lets go of, goes as it is.
+        const bool foreign = named.get() >= 0 || named.error() == ELOOP || named.error() == EACCES;
+        return foreign && ::shm_unlink(shm.c_str()) == 0;
+    }
+    // Through the gate, as a let-go removes the name.
+    return lockByte(named.get(), kGateByte, F_WRLCK, true) == Lock::Free && unlinkIfNamed(shm, st);
 }
 
 }  // namespace platform

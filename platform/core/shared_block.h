@@ -35,7 +35,8 @@ public:
     // Opens an existing block only (whole size), checked as above; nullptr when no process maps it or
     // it is refused.
     static std::unique_ptr<SharedBlock> openExisting(const std::string& name, SharedBlockError* error = nullptr);
-    // Removes the name (tests and clean-up); mappings stay valid.
+    // Removes the name (tests and clean-up); mappings stay valid. Like opening, it may wait for another
+    // process that opens or lets go of the block.
     static bool unlink(const std::string& name);
 
     ~SharedBlock();

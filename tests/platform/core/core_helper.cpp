@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,11 +17,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/core/instance.h"
@@ -286,11 +291,158 @@ int spread(const std::string& prefix, int count)
     return 0;
 }
 
+// Keeps BLOCK mapped until the test's turn, then tells "read WORD1" and gives the exit code.
+int holdUntilTurn(const std::unique_ptr<platform::SharedBlock>& block)
+{
+    awaitTurn();
+    std::printf("read %u\n", static_cast<std::atomic<std::uint32_t>*>(block->data())[1].load());
+    std::fflush(stdout);
+    return 0;
+}
+
+// Opens the block NAME of 256 bytes with word 0 = VALUE and tells "ready PID" with the process that
+// keeps it until the test's turn: this one, or with FORK a child forked here, once this one has let go.
+int openAndHold(const std::string& name, std::uint32_t value, bool fork)
+{
+    auto block = platform::SharedBlock::createOrOpen(name, 256);
+    if (!block) {
+        std::printf("failed open\n");
+        std::fflush(stdout);
+        return 2;
+    }
+    static_cast<std::atomic<std::uint32_t>*>(block->data())[0].store(value);
+    if (!fork) {
+        std::printf("ready %d\n", static_cast<int>(::getpid()));
+        std::fflush(stdout);
+        return holdUntilTurn(block);
+    }
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return 3;
+    if (child == 0) {
+        const int code = holdUntilTurn(block);
+        ::_exit(code);
+    }
+    block.reset();
+    std::printf("ready %d\n", static_cast<int>(child));
+    std::fflush(stdout);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 4;
+    return WEXITSTATUS(status);
+}
+
+// Runs openAndHold where CONTEXT says: own-table (a thread with a descriptor table of its own),
+// own-table-over (the same, after which the main thread opens another block), main-ended (a thread
+// once the main thread has ended), no-proc (/proc not mounted), one-spare (one descriptor to spare),
+// one-spare-join (the same, with the block mapped already). Tells "cannot WHY" when the context cannot
+// be had here.
+int openWhere(const std::string& context, const std::string& name, std::uint32_t value, bool fork)
+{
+    blockTurns();
+    const auto cannot = [](const char* why) {
+        std::printf("cannot %s: %s\n", why, std::strerror(errno));
+        std::fflush(stdout);
+        return 77;
+    };
+    if (context == "own-table" || context == "own-table-over") {
+        std::promise<void> unshared;
+        std::promise<void> otherOpened;
+        int code = 0;
+        std::thread opener([&] {
+            if (::unshare(CLONE_FILES) != 0) {
+                code = cannot("unshare the descriptor table");
+                unshared.set_value();
+                return;
+            }
+            unshared.set_value();
+            otherOpened.get_future().wait();
+            code = openAndHold(name, value, fork);
+        });
+        unshared.get_future().wait();
+        std::unique_ptr<platform::SharedBlock> other;
+        if (context == "own-table-over") {
+            other = platform::SharedBlock::createOrOpen(name + "-other", 256);
+            if (other)
+                static_cast<std::atomic<std::uint32_t>*>(other->data())[0].store(~value);
+        }
+        otherOpened.set_value();
+        opener.join();
+        return code;
+    }
+    if (context == "main-ended") {
+        const pid_t self = ::getpid();
+        std::thread([name, value, fork, self] {
+            // Ended once it is a zombie: its descriptor table has gone by then.
+            const std::string leader =
+                "/proc/" + std::to_string(self) + "/task/" + std::to_string(self) + "/stat";
+            for (;;) {
+                char text[512] = {};
+                const int fd = ::open(leader.c_str(), O_RDONLY | O_CLOEXEC);
+                const ssize_t got = fd >= 0 ? ::read(fd, text, sizeof text - 1) : -1;
+                if (fd >= 0)
+                    ::close(fd);
+                const char* end = got > 0 ? std::strrchr(text, ')') : nullptr;
+                if (end && end[1] == ' ' && end[2] == 'Z')
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const int code = openAndHold(name, value, fork);
+            std::fflush(stdout);
+            ::_exit(code);
+        }).detach();
+        ::pthread_exit(nullptr);
+    }
+    if (context == "no-proc") {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return cannot("unshare the mount namespace");
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return cannot("make the mounts private");
+        if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            return cannot("mount over /proc");
+        if (::access("/proc/self", F_OK) == 0)
+            return 5;
+        // Ended here: the leak check at exit reads /proc.
+        const int code = openAndHold(name, value, fork);
+        std::fflush(stdout);
+        ::_exit(code);
+    }
+    if (context == "one-spare" || context == "one-spare-join") {
+        std::unique_ptr<platform::SharedBlock> earlier;
+        if (context == "one-spare-join" && !(earlier = platform::SharedBlock::createOrOpen(name, 256)))
+            return 2;
+        if (!reachDescriptorLimit())
+            return 6;
+        ::close(fillers().back());
+        fillers().pop_back();
+        return openAndHold(name, value, fork);
+    }
+    return 64;
+}
+
+// Opens the block and tells "ready PID"; on SIGUSR1 lets go of it, tells "dropped" and ends.
+int dropOnTurn(const std::string& name, std::size_t size)
+{
+    blockTurns();
+    auto block = platform::SharedBlock::createOrOpen(name, size);
+    if (!block)
+        return 2;
+    std::printf("ready %d\n", static_cast<int>(::getpid()));
+    std::fflush(stdout);
+    awaitTurn();
+    block.reset();
+    std::printf("dropped\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: zt_platform_core_helper block-add NAME SIZE | block-hold NAME SIZE VALUE |"
                          " block-fork NAME SIZE VALUE PARENT CHILD [BEFORE] | block-churn NAME SIZE |"
                          " block-together NAME SIZE INDEX COUNT ROUNDS CPUS | block-spread PREFIX COUNT |"
+                         " block-where CONTEXT NAME VALUE [fork] | block-drop NAME SIZE |"
                          " wait SECONDS | broadcast-recv NAME MS |"
                          " broadcast-send NAME W L | message-id NAME | registry-set KEY VALUE DATA |"
                          " registry-get KEY VALUE\n");
@@ -336,6 +488,11 @@ int main(int argc, char** argv)
                         std::atoi(argv[7]));
     if (command == "block-spread" && argc == 4)
         return spread(argv[2], std::atoi(argv[3]));
+    if (command == "block-where" && (argc == 5 || (argc == 6 && std::string(argv[5]) == "fork")))
+        return openWhere(argv[2], argv[3], static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 0)),
+                         argc == 6);
+    if (command == "block-drop" && argc == 4)
+        return dropOnTurn(argv[2], std::strtoul(argv[3], nullptr, 0));
     if (command == "wait" && argc == 3) {
         std::printf("waiting\n");
         std::fflush(stdout);

@@ -17,12 +17,15 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -753,6 +756,147 @@ TEST(SharedBlock, AProcessKilledWhileItLetsGoLeavesNoGateHeld)
         EXPECT_EQ(opened.get(), kBlocks) << "the blocks the child maps are found as they are";
     }
     EXPECT_EQ(kills, kKills) << "the helper was caught inside a gate only " << kills << " times";
+}
+
+// Where a helper opens a block (block-where): each view maps the very file its use is counted on, and
+// a child forked there is a user of its own, whichever thread opens or forks, whether /proc is mounted
+// and however few descriptors are left.
+struct Where {
+    const char* name;
+    const char* context;
+    bool fork;
+};
+
+void PrintTo(const Where& where, std::ostream* out)
+{
+    *out << where.name;
+}
+
+class SharedBlockWhere : public testing::TestWithParam<Where> {};
+
+TEST_P(SharedBlockWhere, MapsItsOwnFileAndCounts)
+{
+    constexpr std::uint32_t kValue = 0xF11E;
+    constexpr std::uint32_t kReply = 0x0B1;
+    const Where& where = GetParam();
+    zt::test::TestEnv env;
+    std::vector<std::string> args{zt::test::helperProgram("zt_platform_core_helper"), "block-where",
+                                  where.context, "own", std::to_string(kValue)};
+    if (where.fork)
+        args.push_back("fork");
+    zt::test::ChildProcess helper(args);
+    const std::optional<std::string> ready = helper.readLine(20000);
+    ASSERT_TRUE(ready);
+    if (ready->rfind("cannot ", 0) == 0)
+        GTEST_SKIP() << *ready;
+    int holder = -1;
+    ASSERT_EQ(std::sscanf(ready->c_str(), "ready %d", &holder), 1) << *ready;
+    const std::unique_ptr<int, void (*)(int*)> killHolder(&holder, [](int* pid) { ::kill(*pid, SIGKILL); });
+
+    // Found only while the holder counts as its user; with its word only when its view maps this file.
+    auto joined = SharedBlock::openExisting("own");
+    ASSERT_TRUE(joined) << "the holder does not count as a user of the block";
+    EXPECT_EQ(words(*joined)[0], kValue) << "the holder's view maps another file";
+    words(*joined)[1] = kReply;
+    ::kill(holder, SIGUSR1);
+    EXPECT_EQ(helper.readLine(20000), "read " + std::to_string(kReply));
+    EXPECT_EQ(helper.wait(20000), 0);
+    joined.reset();
+    EXPECT_FALSE(nameExists("own")) << "the last user left the name";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contexts, SharedBlockWhere,
+    testing::Values(Where{"ThreadWithItsOwnDescriptorTable", "own-table", false},
+                    Where{"ThreadWithItsOwnTableWhileTheMainThreadOpensAnother", "own-table-over", false},
+                    Where{"ThreadAfterTheMainThreadEnded", "main-ended", false},
+                    Where{"WithoutProc", "no-proc", false},
+                    Where{"NewBlockWithOneDescriptorToSpare", "one-spare", false},
+                    Where{"MappedBlockWithOneDescriptorToSpare", "one-spare-join", false},
+                    Where{"ChildForkedByAThreadWithItsOwnTable", "own-table", true},
+                    Where{"ChildForkedAfterTheMainThreadEnded", "main-ended", true},
+                    Where{"ChildForkedWithoutProc", "no-proc", true}),
+    [](const testing::TestParamInfo<Where>& info) { return std::string(info.param.name); });
+
+// Traces `pid` from here, sends it `turn` and stops it as it enters its next unlink, so that it holds
+// on inside a let-go between deciding to remove a name and removing it. False when it ended or did not
+// get there in 20 s.
+bool stopAtUnlink(pid_t pid, int turn)
+{
+    if (::ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0)
+        return false;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    int signal = 0;
+    if (::ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) != 0)
+        return false;
+    for (;;) {
+        int status = 0;
+        pid_t got = 0;
+        while ((got = ::waitpid(pid, &status, WNOHANG | __WALL)) == 0) {
+            if (Clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (got != pid || !WIFSTOPPED(status))
+            return false;
+        if (const int send = std::exchange(turn, 0); send != 0 && ::kill(pid, send) != 0)
+            return false;
+        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+            __ptrace_syscall_info info{};
+            if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 &&
+                info.op == PTRACE_SYSCALL_INFO_ENTRY &&
+                (info.entry.nr == SYS_unlinkat || info.entry.nr == SYS_unlink))
+                return true;
+        } else if (status >> 16 == 0) {
+            signal = WSTOPSIG(status);  // passed on, not a stop of ours
+        }
+        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0)
+            return false;
+        signal = 0;
+    }
+}
+
+// A last user lets go of its block, and after it has found the block's file still under the name,
+// another process removes the name and makes a new block under it: the let-go leaves the new block's
+// name to it, and the next opener finds that block.
+TEST(SharedBlock, ALetGoRemovesOnlyTheNameOfItsOwnFile)
+{
+    zt::test::TestEnv env;
+    // Declared before the helper: should the test end early, the helper is killed before this waits.
+    std::future<std::unique_ptr<SharedBlock>> remade;
+    zt::test::ChildProcess helper(
+        {zt::test::helperProgram("zt_platform_core_helper"), "block-drop", "renamed", "64"});
+    int pid = -1;
+    const std::optional<std::string> ready = helper.readLine(20000);
+    ASSERT_TRUE(ready && std::sscanf(ready->c_str(), "ready %d", &pid) == 1);
+    const std::vector<std::string> keys{lockKey("renamed")};
+    ASSERT_TRUE(stopAtUnlink(pid, SIGUSR1)) << "the helper did not come to remove the name";
+
+    remade = std::async(std::launch::async, [] {
+        SharedBlock::unlink("renamed");
+        auto block = SharedBlock::createOrOpen("renamed", 64);
+        if (block)
+            words(*block)[0] = 2;
+        return block;
+    });
+    // Made anew, or waiting for the let-go to end before it takes the name.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto locks = locksOn(keys);
+            return remade.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
+                   (locks && locks->waiting > 0);
+        },
+        std::chrono::seconds(20)));
+    ASSERT_EQ(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr), 0);
+    EXPECT_EQ(helper.readLine(20000), "dropped");
+    EXPECT_EQ(helper.wait(20000), 0);
+
+    const std::unique_ptr<SharedBlock> made = remade.get();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->created());
+    const auto found = SharedBlock::openExisting("renamed");
+    ASSERT_TRUE(found) << "the let-go removed the name of the block made after its check";
+    EXPECT_EQ(words(*found)[0], 2u);
 }
 
 }  // namespace
