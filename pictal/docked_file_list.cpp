@@ -24,9 +24,9 @@ namespace {
 // WM_USER+10: the panel puts the file last named by SetFileListName at the top of its list.
 constexpr unsigned kAddNamedFile = 0x40A;
 
-// Keeps the windows shown while it lives off the screen, and leaves them hidden, never yet mapped.
-// A window that the window system maps and at once withdraws may never be framed again when mapped
-// anew: a window manager can handle the withdrawal after the new map.
+// Keeps the top-level windows shown while it lives from reaching the window system, and leaves them
+// hidden: the library shows the panel it makes, and a window mapped and at once withdrawn races its
+// next map in the window manager, which may then never frame it.
 class KeptOffScreen : public QObject {
 public:
     KeptOffScreen() { qApp->installEventFilter(this); }
