@@ -20,8 +20,8 @@ PLATFORM_API void setWindowOwner(QWidget& window, WindowHandle owner);
 // original platform: owned by none, it stays above no other window, so the user can bring any window
 // of the program (the host with its menus) above it. It keeps a dialog's decoration. Qt's X11 plugin
 // tells the window manager that a dialog without a transient parent is transient for the program's
-// hidden leader window, and some managers keep such a window above every window of the program; a
-// window of its own is told of no owner. To be called before the window is first shown (a change of
+// hidden leader window, which a manager may keep above every window of the program; a window of its
+// own is told of no owner. To be called before the window is first shown (a change of
 // kind makes a new native window).
 PLATFORM_API void makeWindowOfItsOwn(QWidget& window);
 
