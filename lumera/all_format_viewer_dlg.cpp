@@ -661,6 +661,25 @@ void AllFormatViewerDlg::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void AllFormatViewerDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !preview_)
+        return;
+    // The window manager minimises the dialog with the host that owns it: the preview goes with it and
+    // comes back with it, so that no preview is left on show with its controls out of reach.
+    if (isMinimized()) {
+        if (preview_->isVisible() && !preview_->isMinimized()) {
+            previewMinimisedWithDialog_ = true;
+            preview_->showMinimized();
+        }
+    } else if (previewMinimisedWithDialog_) {
+        previewMinimisedWithDialog_ = false;
+        if (preview_->isMinimized())
+            preview_->showNormal();
+    }
+}
+
 void AllFormatViewerDlg::onFrameNotice()
 {
     if (!engine_)

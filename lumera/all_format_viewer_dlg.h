@@ -92,6 +92,7 @@ public:
     platform::LParam handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam) override;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -126,6 +127,7 @@ private:
     int attachRegDump_ = 1;
     int analysisFlags_ = 0;
     bool sawFrameNotice_ = false;
+    bool previewMinimisedWithDialog_ = false;
     unsigned ztDisplay_ = 0;
     std::string requestedCaptureName_;
     std::string mainControlFile_;

@@ -20,6 +20,7 @@
 #include "platform/core/settings.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/window_owner.h"
 #include "plinth/plinth.h"
 
 namespace {
@@ -78,6 +79,8 @@ CAntiShakeDlg::CAntiShakeDlg(const std::string& first, const std::string& folder
       preview_(std::make_unique<CAntiShakeDisplayWnd>()),
       ztDisplay_(platform::registerWindowMessage("ZT Display"))
 {
+    // Made with no owner: a window of its own, which the host can be brought above.
+    platform::makeWindowOfItsOwn(*this);
     setObjectName(QString::number(kTemplate));
     setWindowTitle("Antishake v0.1");
     const auto named = [](auto* w, int id) {

@@ -25,6 +25,7 @@
 #include "platform/core/shared_block.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/screen_fit.h"
+#include "platform/qt/window_owner.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 
@@ -66,6 +67,8 @@ CAwbCtlDlg::CAwbCtlDlg(const std::string& cfgPath)
       model_(std::make_unique<pictal::AwbControl>(0, cfgPath)),
       ztDisplay_(platform::registerWindowMessage("ZT Display"))
 {
+    // Made with no owner: a window of its own, which the host can be brought above.
+    platform::makeWindowOfItsOwn(*this);
     setObjectName(QString::number(kTemplate));
     setWindowTitle("ZT AWB Control 1.2.3");
     // Its controls lie on a client area that scrolls where the screen has less room than they take.

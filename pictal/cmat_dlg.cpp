@@ -33,6 +33,7 @@
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/screen_fit.h"
+#include "platform/qt/window_owner.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 
@@ -129,6 +130,8 @@ CColorMatrixDlg::CColorMatrixDlg(const std::string& cfgPath, const std::string& 
           ReadConfig();
       })
 {
+    // Made with no owner: a window of its own, which the host can be brought above.
+    platform::makeWindowOfItsOwn(*this);
     setObjectName(QString::number(kTemplate));
     setWindowTitle("ZT Color Matrix Ctrl Oct.18,09");
     QWidget* content = (new platform::ScrollingClient(*this))->content();

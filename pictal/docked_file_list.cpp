@@ -3,7 +3,9 @@
 #include "pictal/docked_file_list.h"
 
 #include <algorithm>
+#include <vector>
 
+#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +14,7 @@
 #include "platform/qt/message_window.h"
 #include "platform/qt/screen_fit.h"
 #include "platform/qt/window_frame.h"
+#include "platform/qt/window_owner.h"
 #include "tessel/lib/tessel_exports.h"
 
 namespace pictal {
@@ -20,6 +23,42 @@ namespace {
 
 // WM_USER+10: the panel puts the file last named by SetFileListName at the top of its list.
 constexpr unsigned kAddNamedFile = 0x40A;
+
+// Keeps the top-level windows shown while it lives from reaching the window system, and leaves them
+// hidden: the library shows the panel it makes, and a window mapped and at once withdrawn races its
+// next map in the window manager, which may then never frame it.
+class KeptOffScreen : public QObject {
+public:
+    KeptOffScreen() { qApp->installEventFilter(this); }
+    ~KeptOffScreen() override
+    {
+        qApp->removeEventFilter(this);
+        for (const QPointer<QWidget>& window : kept_)
+            if (window) {
+                window->hide();
+                window->setAttribute(Qt::WA_DontShowOnScreen, false);
+            }
+    }
+    KeptOffScreen(const KeptOffScreen&) = delete;
+    KeptOffScreen& operator=(const KeptOffScreen&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A widget's show event comes before its window is shown.
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && !widget->testAttribute(Qt::WA_DontShowOnScreen)) {
+                widget->setAttribute(Qt::WA_DontShowOnScreen);
+                kept_.emplace_back(widget);
+            }
+        }
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> kept_;
+};
 
 }  // namespace
 
@@ -41,10 +80,15 @@ void DockedFileList::open(QWidget* dialog, const std::string& listName)
     const QRect frame = platform::expectedFrame(*dialog);
     const TesselRect rect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
     const auto* owner = dynamic_cast<const platform::MessageWindow*>(dialog);
-    panel_ = NWFileList2(0, owner ? owner->messageHandle() : 0, listName, &rect, kHeight, 0);
-    // It shows with the dialog, under it: not first where the library opened it.
+    const platform::WindowHandle ownerHandle = owner ? owner->messageHandle() : 0;
+    {
+        // It shows with the dialog, under it: not first where the library shows it.
+        const KeptOffScreen kept;
+        panel_ = NWFileList2(0, ownerHandle, listName, &rect, kHeight, 0);
+    }
     if (QWidget* panel = panelWidget()) {
-        panel->hide();
+        // It stacks with the dialog, not offered as a window of its own.
+        platform::setWindowOwner(*panel, ownerHandle);
         platform::setFrameGeometry(*panel, QRect(frame.left(), frame.bottom() + 1, frame.width(), kHeight));
     }
     dialog->installEventFilter(this);
@@ -65,16 +109,23 @@ void DockedFileList::open(QWidget* dialog, const std::string& listName)
 
 bool DockedFileList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (dialog_ && watched == dialog_->windowHandle() && event->type() == QEvent::Show && !shown_) {
+    if (dialog_ && watched == dialog_->windowHandle() && event->type() == QEvent::Show && !placed_) {
         // About to show, placed as the dialog places itself: the pair is kept within the screen before
         // the window system shows it.
-        shown_ = true;
+        placed_ = true;
         fitIntoScreen();
         follow();
-        if (QWidget* panel = panelWidget())
-            panel->show();
     } else if (watched == dialog_) {
         switch (event->type()) {
+        case QEvent::ShowToParent:
+            // The dialog's window has gone to the window system: its panel goes after it, so that a
+            // window manager has the owner it stacks the panel with.
+            if (!shown_) {
+                shown_ = true;
+                if (QWidget* panel = panelWidget())
+                    panel->show();
+            }
+            break;
         case QEvent::WindowActivate:
         case QEvent::MouseButtonPress:
             raise();

@@ -23,9 +23,10 @@ class DockedFileList : public QObject {
 public:
     static constexpr int kHeight = 160;
 
-    // The panel named listName, owned by the dialog and placed under it; none when it cannot be made.
-    // From then on the panel follows the dialog's moves and comes up whenever the dialog is activated
-    // (its title bar included) or clicked. When the dialog is about to be first shown, with the
+    // The panel named listName, owned by the dialog (its window stacks with the dialog's) and placed
+    // under it; none when it cannot be made. It shows right after the dialog's window is first shown,
+    // not before. From then on the panel follows the dialog's moves and comes up whenever the dialog is
+    // activated (its title bar included) or clicked. When the dialog is about to be first shown, with the
     // decoration it is expected to get, and again should the window system frame it otherwise, the
     // dialog is placed so that both lie within the screen.
     void open(QWidget* dialog, const std::string& listName);
@@ -47,6 +48,7 @@ private:
 
     QWidget* dialog_ = nullptr;
     platform::WindowHandle panel_ = 0;
+    bool placed_ = false;
     bool shown_ = false;
 };
 

@@ -31,10 +31,10 @@ std::vector<QWidget*> companionsOf(CAntiShakeDlg& dialog)
     return {&dialog.preview()};
 }
 
-// Every dialog is a top-level window, owned by the parent's window so that it stays above it. No
-// exception leaves.
+// Every dialog is a top-level window; one given an owner stays above the owner's window, the others are
+// windows of their own. No exception leaves.
 template <typename Create>
-WindowHandle open(WindowHandle parent, Create create)
+WindowHandle open(Create create, WindowHandle owner = 0)
 {
     if (!pictal::onUiThread())
         return 0;
@@ -42,7 +42,8 @@ WindowHandle open(WindowHandle parent, Create create)
         auto dialog = create();
         if (!dialog)
             return 0;
-        platform::setWindowOwner(*dialog, parent);
+        if (owner != 0)
+            platform::setWindowOwner(*dialog, owner);
         const WindowHandle handle = dialog->messageHandle();
         std::vector<QWidget*> companions = companionsOf(*dialog);
         return pictal::adoptDialog(std::move(dialog), handle, std::move(companions));
@@ -53,62 +54,63 @@ WindowHandle open(WindowHandle parent, Create create)
 
 }  // namespace
 
-ZT_EXPORT WindowHandle ZT5230AntiShake(WindowHandle parent, std::string first, std::string folder)
+ZT_EXPORT WindowHandle ZT5230AntiShake(WindowHandle, std::string first, std::string folder)
 {
-    return open(parent, [&] { return CAntiShakeDlg::CreateModeless2(first, folder); });
+    return open([&] { return CAntiShakeDlg::CreateModeless2(first, folder); });
 }
 
-ZT_EXPORT WindowHandle ZT4120AWBCtl(WindowHandle parent, std::string cfgPath)
+ZT_EXPORT WindowHandle ZT4120AWBCtl(WindowHandle, std::string cfgPath)
 {
-    return open(parent, [&] { return CAwbCtlDlg::CreateModeless(cfgPath); });
+    return open([&] { return CAwbCtlDlg::CreateModeless(cfgPath); });
 }
 
-ZT_EXPORT WindowHandle ZT4120GamCtl(WindowHandle parent, std::string cfgPath)
+ZT_EXPORT WindowHandle ZT4120GamCtl(WindowHandle, std::string cfgPath)
 {
-    return open(parent, [&] { return CGammaDlg::CreateModeless(cfgPath); });
+    return open([&] { return CGammaDlg::CreateModeless(cfgPath); });
 }
 
-ZT_EXPORT WindowHandle ZT4120GamCtl2(WindowHandle parent, std::string cfgPath, std::string folder)
+ZT_EXPORT WindowHandle ZT4120GamCtl2(WindowHandle, std::string cfgPath, std::string folder)
 {
-    return open(parent, [&] { return CGammaDlg::CreateModeless2(cfgPath, folder); });
+    return open([&] { return CGammaDlg::CreateModeless2(cfgPath, folder); });
 }
 
-ZT_EXPORT WindowHandle ZT4120LENSCtl(WindowHandle parent, std::string cfgPath, std::string folder)
+ZT_EXPORT WindowHandle ZT4120LENSCtl(WindowHandle, std::string cfgPath, std::string folder)
 {
-    return open(parent, [&] { return CLensCtlDlg::CreateModeless2(cfgPath, folder); });
+    return open([&] { return CLensCtlDlg::CreateModeless2(cfgPath, folder); });
 }
 
-ZT_EXPORT WindowHandle ZT4120MTXCtl(WindowHandle parent, std::string cfgPath, std::string folder)
+ZT_EXPORT WindowHandle ZT4120MTXCtl(WindowHandle, std::string cfgPath, std::string folder)
 {
-    return open(parent, [&] { return CColorMatrixDlg::CreateModeless2(cfgPath, folder); });
+    return open([&] { return CColorMatrixDlg::CreateModeless2(cfgPath, folder); });
 }
 
-ZT_EXPORT WindowHandle ZT4120RegChkCtl(WindowHandle parent, std::string first, std::string second)
+ZT_EXPORT WindowHandle ZT4120RegChkCtl(WindowHandle, std::string first, std::string second)
 {
-    return open(parent, [&] { return CRegCheckDlg::CreateModeless2(first, second); });
+    return open([&] { return CRegCheckDlg::CreateModeless2(first, second); });
 }
 
+// The small window control dialog stays above the window whose handle opened it.
 ZT_EXPORT WindowHandle ZT4120WndCtl(WindowHandle parent, int)
 {
-    return open(parent, [] { return CWindowCtlDlg::CreateModeless(1520); });
+    return open([] { return CWindowCtlDlg::CreateModeless(1520); }, parent);
 }
 
 ZT_EXPORT WindowHandle ZT4120WndCtl2(WindowHandle parent, std::string regFile, std::string second)
 {
-    return open(parent, [&] { return CWindowCtlDlg::CreateModeless2(regFile, second); });
+    return open([&] { return CWindowCtlDlg::CreateModeless2(regFile, second); }, parent);
 }
 
-ZT_EXPORT WindowHandle ZTTest(WindowHandle parent)
+ZT_EXPORT WindowHandle ZTTest(WindowHandle)
 {
-    return open(parent, [] { return CColorMatrixDlg::CreateTest(); });
+    return open([] { return CColorMatrixDlg::CreateTest(); });
 }
 
-ZT_EXPORT WindowHandle ZTTest1(WindowHandle parent)
+ZT_EXPORT WindowHandle ZTTest1(WindowHandle)
 {
-    return open(parent, [] { return CColorMatrixDlg::CreateTest(); });
+    return open([] { return CColorMatrixDlg::CreateTest(); });
 }
 
-ZT_EXPORT WindowHandle ZTTest2(WindowHandle parent)
+ZT_EXPORT WindowHandle ZTTest2(WindowHandle)
 {
-    return open(parent, [] { return CColorMatrixDlg::CreateTest(); });
+    return open([] { return CColorMatrixDlg::CreateTest(); });
 }

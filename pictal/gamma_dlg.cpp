@@ -23,6 +23,7 @@
 #include "platform/core/process.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/screen_fit.h"
+#include "platform/qt/window_owner.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 
@@ -62,6 +63,8 @@ std::unique_ptr<CGammaDlg> CGammaDlg::CreateModeless2(const std::string& cfgPath
 CGammaDlg::CGammaDlg(const std::string& cfgPath, const std::string& folder)
     : QDialog(nullptr), platform::MessageWindow(this), cfgPath_(cfgPath), folder_(folder)
 {
+    // Made with no owner: a window of its own, which the host can be brought above.
+    platform::makeWindowOfItsOwn(*this);
     setObjectName(QString::number(kTemplate));
     setWindowTitle("ZT Gamma 1.2.2");
     // Its controls lie on a client area that scrolls where the screen has less room than they take.

@@ -14,6 +14,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/process.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/window_owner.h"
 #include "plinth/plinth.h"
 
 using pictal::LensControl;
@@ -50,6 +51,8 @@ std::unique_ptr<CLensCtlDlg> CLensCtlDlg::CreateModeless2(const std::string& cfg
 CLensCtlDlg::CLensCtlDlg(const std::string& cfgPath, const std::string& folder)
     : QDialog(nullptr), platform::MessageWindow(this), cfgPath_(cfgPath), folder_(folder)
 {
+    // Made with no owner: a window of its own, which the host can be brought above.
+    platform::makeWindowOfItsOwn(*this);
     setObjectName(QString::number(kTemplate));
     setWindowTitle("ZT Lens Correction 1.0");
     auto* grid = new QGridLayout(this);

@@ -9,6 +9,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/process.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/window_owner.h"
 #include "plinth/plinth.h"
 
 std::unique_ptr<CRegCheckDlg> CRegCheckDlg::CreateModeless2(const std::string& first, const std::string& second)
@@ -19,6 +20,8 @@ std::unique_ptr<CRegCheckDlg> CRegCheckDlg::CreateModeless2(const std::string& f
 CRegCheckDlg::CRegCheckDlg(const std::string& first, const std::string& second)
     : QDialog(nullptr), platform::MessageWindow(this), path_(first), second_(second), list_(new QListWidget(this))
 {
+    // Made with no owner: a window of its own, which the host can be brought above.
+    platform::makeWindowOfItsOwn(*this);
     setObjectName(QString::number(kTemplate));
     setWindowTitle("Register Check 0.0.1");
     list_->setObjectName("2082");

@@ -72,4 +72,12 @@ void setWindowOwner(QWidget& window, WindowHandle owner)
         new OwnerLink(window, owner);
 }
 
+void makeWindowOfItsOwn(QWidget& window)
+{
+    setWindowOwner(window, 0);
+    // A dialog's hints (title, system menu, close button) are kept: a plain window would be given the
+    // buttons to minimise and maximise it only when it had no hints at all.
+    window.setWindowFlags((window.windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+}
+
 }  // namespace platform

@@ -16,4 +16,13 @@ namespace platform {
 // unowned.
 PLATFORM_API void setWindowOwner(QWidget& window, WindowHandle owner);
 
+// Makes the top-level `window` a window of its own, as a window created without an owner is on the
+// original platform: owned by none, it stays above no other window, so the user can bring any window
+// of the program (the host with its menus) above it. It keeps a dialog's decoration. Qt's X11 plugin
+// tells the window manager that a dialog without a transient parent is transient for the program's
+// hidden leader window, which a manager may keep above every window of the program; a window of its
+// own is told of no owner. To be called before the window is first shown (a change of
+// kind makes a new native window).
+PLATFORM_API void makeWindowOfItsOwn(QWidget& window);
+
 }  // namespace platform

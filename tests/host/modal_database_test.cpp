@@ -1,6 +1,6 @@
 // The register database run modally from the host's menu while the viewer and a white balance dialog
-// are open, used as a user does: the host takes no input while it runs; the windows the host owns do,
-// and stay owned by it.
+// are open, used as a user does: the host takes no input while it runs; the viewer, which the host
+// owns, and the white balance dialog, a window of its own, do, and stay so.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
@@ -71,8 +71,8 @@ TEST_F(ModalDatabase, TheViewerAndImageDialogsTakeInputWhileItRuns)
         EXPECT_EQ(QApplication::activeModalWidget(), &database);
     }));
     EXPECT_TRUE(ran);
-    for (QAbstractButton* control : {streaming, softwareAwb})
-        EXPECT_EQ(control->window()->windowHandle()->transientParent(), window->windowHandle());
+    EXPECT_EQ(streaming->window()->windowHandle()->transientParent(), window->windowHandle());
+    EXPECT_EQ(softwareAwb->window()->windowHandle()->transientParent(), nullptr) << "a window of its own";
 }
 
 }  // namespace

@@ -332,6 +332,36 @@ TEST_F(AllFormatView, TheHostsWindowOwnsTheDialog)
     EXPECT_EQ(CloseAllFormat(), 1);
 }
 
+// The window manager minimises the dialog with the host that owns it, and restores it with the host:
+// the preview goes and comes back with it, never left streaming with its controls out of reach. A
+// preview the user has hidden stays hidden.
+TEST_F(AllFormatView, ThePreviewIsMinimisedAndRestoredWithTheDialog)
+{
+    ASSERT_NE(open(), 0u);
+    AllFormatViewerDlg* dialog = viewer();
+    ASSERT_NE(dialog, nullptr);
+    CDisplayWnd* preview = dialog->previewFrame();
+    ASSERT_TRUE(pumpUntil([&] { return preview->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    // As the window system tells a window that it was minimised or restored.
+    const auto managerSets = [&](Qt::WindowStates state) {
+        dialog->windowHandle()->setWindowStates(state);
+        return pumpUntil([&] { return dialog->isMinimized() == bool(state & Qt::WindowMinimized); });
+    };
+
+    ASSERT_TRUE(managerSets(Qt::WindowMinimized));
+    EXPECT_TRUE(pumpUntil([&] { return preview->isMinimized(); }));
+    ASSERT_TRUE(managerSets(Qt::WindowNoState));
+    EXPECT_TRUE(pumpUntil([&] { return !preview->isMinimized(); }));
+    EXPECT_TRUE(preview->isVisible());
+
+    preview->hide();
+    ASSERT_TRUE(managerSets(Qt::WindowMinimized));
+    ASSERT_TRUE(managerSets(Qt::WindowNoState));
+    pumpFor(50ms);
+    EXPECT_FALSE(preview->isVisible());
+}
+
 // A layout changes the dialog's size only; grown at the screen's corner, it moves in as far as it
 // takes, and put off the screen, it stays there.
 TEST_F(AllFormatView, ALargerLayoutAtTheScreensCornerStaysWithinTheScreen)

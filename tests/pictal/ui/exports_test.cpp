@@ -3,6 +3,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QTest>
@@ -147,11 +149,13 @@ std::string sampleFile(const std::string& name)
     return std::string(ZT_SOURCE_DIR) + "/data/pictal/" + name;
 }
 
-// One export on the sample files, with the template of the dialog it opens.
+// One export on the sample files, with the template of the dialog it opens and whether the window whose
+// handle it is given owns the dialog.
 struct ExportCase {
     const char* name;
     int dialogTemplate;
     std::function<WindowHandle(WindowHandle parent, const std::string& folder)> call;
+    bool ownedByParent = false;
 };
 
 void PrintTo(const ExportCase& c, std::ostream* os)
@@ -173,13 +177,75 @@ const ExportCase kExports[] = {
      [](WindowHandle p, const std::string& f) { return ZT4120MTXCtl(p, sampleFile("SimCMat.cfg"), f); }},
     {"ZT4120RegChkCtl", 2002,
      [](WindowHandle p, const std::string&) { return ZT4120RegChkCtl(p, sampleFile("SimRegCheck.txt"), ""); }},
-    {"ZT4120WndCtl", 2001, [](WindowHandle p, const std::string&) { return ZT4120WndCtl(p, 1280); }},
+    {"ZT4120WndCtl", 2001, [](WindowHandle p, const std::string&) { return ZT4120WndCtl(p, 1280); }, true},
     {"ZT4120WndCtl2", 2001,
-     [](WindowHandle p, const std::string&) { return ZT4120WndCtl2(p, sampleFile("SimWindow.cfg"), ""); }},
+     [](WindowHandle p, const std::string&) { return ZT4120WndCtl2(p, sampleFile("SimWindow.cfg"), ""); }, true},
     {"ZTTest", 136, [](WindowHandle p, const std::string&) { return ZTTest(p); }},
     {"ZTTest1", 136, [](WindowHandle p, const std::string&) { return ZTTest1(p); }},
     {"ZTTest2", 136, [](WindowHandle p, const std::string&) { return ZTTest2(p); }},
 };
+
+// Records, in order, the top-level windows handed to the window system and taken back, by the
+// template id of their widget.
+class NativeShows : public QObject {
+public:
+    NativeShows() { qApp->installEventFilter(this); }
+    ~NativeShows() override { qApp->removeEventFilter(this); }
+    NativeShows(const NativeShows&) = delete;
+    NativeShows& operator=(const NativeShows&) = delete;
+
+    std::vector<std::string> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWindowType())
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->windowHandle() == watched)
+                    seen.push_back(
+                        (event->type() == QEvent::Show ? "show " : "hide ") + w->objectName().toStdString());
+        return false;
+    }
+};
+
+// A docking dialog's panel goes to the window system once, right after its dialog, and owned by it.
+// Shown and taken back at once, a window manager may never frame it again; owned by none, it falls
+// under the host while its dialog stays above it, and is offered as a window of its own.
+TEST_F(ExportsTest, ADockedPanelGoesToTheWindowSystemOnceAfterItsDialogOwnedByIt)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const std::string presets = folder.string() + "/";
+    const std::pair<std::string, std::function<WindowHandle()>> docking[] = {
+        {"136", [&] { return ZT4120MTXCtl(0, sampleFile("SimCMat.cfg"), presets); }},
+        {"2000", [&] { return ZT4120GamCtl2(0, sampleFile("SimGamma.cfg"), presets); }},
+    };
+    for (const auto& [id, call] : docking) {
+        SCOPED_TRACE(id);
+        const std::set<WindowHandle> before = panels();
+        std::vector<std::string> seen;
+        WindowHandle handle = 0;
+        {
+            NativeShows shows;
+            handle = call();
+            seen = shows.seen;
+        }
+        QWidget* dialog = platform::widgetFromHandle(handle);
+        ASSERT_NE(dialog, nullptr);
+        std::set<WindowHandle> docked = panels();
+        for (WindowHandle old : before)
+            docked.erase(old);
+        ASSERT_EQ(docked.size(), 1u);
+        QWidget* panel = platform::widgetFromHandle(*docked.begin());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        EXPECT_EQ(seen, (std::vector<std::string>{"show " + id, "show 1005"}));
+        ASSERT_NE(panel->windowHandle(), nullptr);
+        EXPECT_EQ(panel->windowHandle()->transientParent(), dialog->windowHandle());
+        dialog->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !platform::isWindow(handle); }, 5000));
+    }
+    std::filesystem::current_path(previous);
+}
 
 class ExportLifetime : public ExportsTest, public ::testing::WithParamInterface<ExportCase> {
 protected:
@@ -224,8 +290,11 @@ TEST_P(ExportLifetime, ClosedDialogsAreDestroyed)
     EXPECT_EQ(liveDialogs(c.dialogTemplate), before);
 }
 
-// The window whose handle opened a dialog owns it: a click on that window leaves the dialog above it.
-TEST_P(ExportLifetime, TheParentsWindowOwnsTheDialog)
+// The window control dialog stays above the window whose handle opened it. The others ignore that
+// handle: each is a window of its own, owned by none, so that the user can bring the host above it. Qt
+// tells the window system that a dialog with no transient parent is transient for the program's hidden
+// leader window: such a dialog is not a window of its own.
+TEST_P(ExportLifetime, OnlyTheWindowControlIsOwnedByTheParentsWindow)
 {
     class Parent : public QWidget, public platform::MessageWindow {
     public:
@@ -239,8 +308,16 @@ TEST_P(ExportLifetime, TheParentsWindowOwnsTheDialog)
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     ASSERT_NE(dialog->windowHandle(), nullptr);
-    EXPECT_EQ(dialog->windowHandle()->transientParent(), parent.windowHandle());
-    EXPECT_EQ(dialog->parentWidget(), nullptr) << "still a top-level window of the library's";
+    EXPECT_EQ(dialog->parentWidget(), nullptr) << "a top-level window of the library's";
+    if (GetParam().ownedByParent) {
+        EXPECT_EQ(dialog->windowHandle()->transientParent(), parent.windowHandle());
+    } else {
+        EXPECT_EQ(dialog->windowHandle()->transientParent(), nullptr);
+        EXPECT_EQ(dialog->windowHandle()->type(), Qt::Window);
+        EXPECT_TRUE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
+            << "a dialog's buttons";
+    }
     dialog->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !platform::isWindow(handle); }, 5000));
 }
