@@ -48,7 +48,8 @@ protected:
         // A widget's show event comes before its window is shown.
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow() && !widget->testAttribute(Qt::WA_DontShowOnScreen)) {
+            // A box run modally on the way is left to show: kept off the screen it would wait unseen.
+            if (widget->isWindow() && !widget->isModal() && !widget->testAttribute(Qt::WA_DontShowOnScreen)) {
                 widget->setAttribute(Qt::WA_DontShowOnScreen);
                 kept_.emplace_back(widget);
             }
