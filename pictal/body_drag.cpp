@@ -15,9 +15,9 @@ namespace pictal {
 namespace {
 
 // How long a move waits for the window system to tell that the last one is done before it is asked
-// for all the same, should that news never come (a manager that leaves a window where it was asks
-// the client nothing new to tell).
-constexpr int kAnswerWaitMs = 100;
+// for all the same, should that news never come (a manager that neither carries out a move nor tells
+// the client so): long enough that a manager that is only slow is not sent moves that pile up.
+constexpr int kAnswerWaitMs = 250;
 
 // Follows one press on the window's body. The window moves itself rather than asking the window
 // manager for its move: a manager asked when the button is already up (a quick click, a tap that
