@@ -28,8 +28,8 @@ constexpr int kAnswerWaitMs = 250;
 // Each move of a top-level window is a request the window manager carries out in turn, and a busy
 // manager falls behind a pointer that moves on every few milliseconds: the window would still be
 // going through places long passed after the release. So one move at a time is asked for: until the
-// window system tells where the window went, only the latest place is kept, and asked for then. The
-// place of the release is asked for at once.
+// window system tells where the window went, only the latest place is kept, and asked for then. At
+// the release the latest place is asked for at once.
 class BodyDragTracker : public QObject {
 public:
     explicit BodyDragTracker(QWidget& window)
@@ -68,17 +68,13 @@ protected:
                 finish();
             break;
         }
-        case QEvent::MouseButtonRelease: {
-            const QPoint pointer = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            if (const std::optional<QPoint> to = gesture_.moved(pointer, true, areaAt(pointer)))
-                waiting_ = to;
+        case QEvent::MouseButtonRelease:
             gesture_.release();
             finish();
             break;
-        }
         case QEvent::Move:
-            // The window system tells its window where it went: the move asked for is done. (The
-            // widget hears only of its own moves.)
+            // The window system tells the window (not its widget, which has moved on) where it went:
+            // the move asked for is done.
             if (watched == window_.windowHandle() && event->spontaneous())
                 answered();
             break;
