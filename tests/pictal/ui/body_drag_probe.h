@@ -98,8 +98,8 @@ inline void expectBodyDragsOnlyWhenMoved(QWidget& dialog, QPoint at)
 }
 
 // A drag by the body whose moves come faster than the window system carries them out: moves already out
-// of date do not queue up behind each other, and the window goes where it was released right from the
-// release, through at most the one move still under way then.
+// of date do not queue up behind each other, and the window is sent where it was released right at the
+// release, reaching it through at most the one move still under way then.
 inline void expectBodyDragKeepsUpWithThePointer(QWidget& dialog, QPoint at)
 {
     QWidget* window = dialog.window();
@@ -123,7 +123,7 @@ inline void expectBodyDragKeepsUpWithThePointer(QWidget& dialog, QPoint at)
     const std::size_t toldBefore = moves.told.size();
     QTest::mouseRelease(native, Qt::LeftButton, {}, native->mapFromGlobal(pointer));
     ASSERT_FALSE(moves.asked.empty());
-    EXPECT_EQ(moves.asked.back(), released) << "the place of the release is asked for";
+    EXPECT_EQ(moves.asked.back(), released) << "the latest place is asked for at the release";
     const std::vector<QPoint> toldAfter(moves.told.begin() + toldBefore, moves.told.end());
     EXPECT_LE(toldAfter.size(), 2u) << "moves carried out after the release";
     EXPECT_EQ(window->pos(), released);
