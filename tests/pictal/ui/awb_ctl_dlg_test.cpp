@@ -148,6 +148,18 @@ TEST_F(AwbDlgTest, TheBodyDragsTheDialogOnlyWhenThePointerMoves)
     zt::test::expectBodyDragsOnlyWhenMoved(*dlg, body);
 }
 
+// A body drag keeps up with the pointer on a busy window system and never takes the title bar above
+// the screen.
+TEST_F(AwbDlgTest, TheBodyDragKeepsUpWithThePointerAndStopsAtTheScreensTop)
+{
+    auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kAwbCfg));
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    const QPoint body(2, 2);
+    zt::test::expectBodyDragKeepsUpWithThePointer(*dlg, body);
+    zt::test::expectBodyDragStopsAtTheScreensTop(*dlg, body);
+}
+
 TEST_F(AwbDlgTest, RegionBroadcastsFollowTheRadiusAndCloseSays17)
 {
     auto dlg = CAwbCtlDlg::CreateModeless(writeFile("awb.cfg", kAwbCfg));

@@ -19,7 +19,11 @@ struct Step {
 struct GestureCase {
     const char* name;
     std::vector<Step> steps;  // after a press at (100, 100) on a window at (10, 20)
+    QRect area = QRect();     // the available area of the screen under the pointer
 };
+
+// A screen whose top 15 pixels a panel takes.
+const QRect kUnderAPanel(0, 15, 1920, 1185);
 
 const GestureCase kGestures[] = {
     {"TrembleWithinTheDistance", {{{103, 101}, true, stays}, {{98, 97}, true, stays}}},
@@ -28,6 +32,11 @@ const GestureCase kGestures[] = {
     {"DiagonalTravelCountsBothWays", {{{95, 95}, true, QPoint(5, 15)}}},
     {"ButtonUpEndsThePress", {{{101, 100}, false, stays}, {{150, 100}, true, stays}}},
     {"ButtonUpEndsTheDrag", {{{130, 100}, true, QPoint(40, 20)}, {{140, 100}, false, stays}, {{150, 100}, true, stays}}},
+    {"TheFrameStopsAtTheAreasTop",
+     {{{100, 90}, true, QPoint(10, 15)}, {{60, 40}, true, QPoint(-30, 15)}, {{100, 130}, true, QPoint(10, 50)}},
+     kUnderAPanel},
+    {"AFrameAboveTheAreaGoesToItsTop", {{{110, 100}, true, QPoint(20, 30)}}, QRect(0, 30, 1920, 1170)},
+    {"NoAreaNoStop", {{{100, 40}, true, QPoint(10, -40)}}},
 };
 
 class Gesture : public testing::TestWithParam<GestureCase> {};
@@ -38,7 +47,7 @@ TEST_P(Gesture, TheWindowFollowsOnlyOnceThePointerTravelsWithTheButtonHeld)
     gesture.press({100, 100}, {10, 20});
     int i = 0;
     for (const Step& step : GetParam().steps)
-        EXPECT_EQ(gesture.moved(step.pointer, step.held), step.window) << "step " << i++;
+        EXPECT_EQ(gesture.moved(step.pointer, step.held, GetParam().area), step.window) << "step " << i++;
 }
 
 INSTANTIATE_TEST_SUITE_P(BodyDrag, Gesture, testing::ValuesIn(kGestures),

@@ -173,6 +173,26 @@ TEST_F(MatrixDlgTest, TheBodyDragsTheDialogOnlyWhenThePointerMoves)
     zt::test::expectBodyDragsOnlyWhenMoved(*dlg, body);
 }
 
+// A body drag keeps up with the pointer on a busy window system and never takes the title bar above
+// the screen; the docked panel follows.
+TEST_F(MatrixDlgTest, TheBodyDragKeepsUpWithThePointerAndStopsAtTheScreensTop)
+{
+    auto dlg = open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QWidget* panel = platform::widgetFromHandle(dlg->fileList().handle());
+    ASSERT_NE(panel, nullptr);
+    const auto expectDocked = [&] {
+        QApplication::processEvents();
+        EXPECT_EQ(panel->frameGeometry().topLeft(), dlg->frameGeometry().bottomLeft() + QPoint(0, 1));
+    };
+    const QPoint body(2, 2);
+    zt::test::expectBodyDragKeepsUpWithThePointer(*dlg, body);
+    expectDocked();
+    zt::test::expectBodyDragStopsAtTheScreensTop(*dlg, body);
+    expectDocked();
+}
+
 TEST_F(MatrixDlgTest, SaveThenLoadRestoresEveryCoefficient)
 {
     setMatrix({0x7F, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xFF}, 0x101);
