@@ -160,7 +160,8 @@ QSize ScrollingClient::roomForBars(const QSize& client) const
     if (client.height() < least.height())
         room.setWidth(std::max(least.width() + verticalScrollBar()->sizeHint().width() - client.width(), 0));
     if (client.width() < least.width())
-        room.setHeight(std::max(least.height() + horizontalScrollBar()->sizeHint().height() - client.height(), 0));
+        room.setHeight(
+            std::max(least.height() + horizontalScrollBar()->sizeHint().height() - client.height(), 0));
     return room;
 }
 

@@ -254,18 +254,19 @@ void placeWindow(QWidget& window, const QPoint& corner, const QSize& size, SizeO
     // Framed otherwise than expected: placed again with the decoration it got, unless it was sized
     // otherwise meanwhile (that size stands).
     QWidget* target = &window;
-    whenFramed(window, "platform.framePlacement", [target, placement = std::move(placement), placed]() mutable {
-        if (placed.decoration == ownDecoration(*target) || target->size() != placed.client.size())
-            return;
-        // Where it was put (a window whose decoration was not known has its frame's corner there), it goes
-        // where it was asked. Elsewhere, it stays where it is: a window manager may refuse a place and
-        // choose one (as for a frame that would reach past the screen's edge), or the program moved it.
-        const bool asPut = target->geometry() == placed.client
-            || (!placed.decoration && target->pos() == placed.frameCorner);
-        if (!asPut)
-            placement.corner = target->pos();
-        apply(*target, placement);
-    });
+    whenFramed(
+        window, "platform.framePlacement", [target, placement = std::move(placement), placed]() mutable {
+            if (placed.decoration == ownDecoration(*target) || target->size() != placed.client.size())
+                return;
+            // Where it was put (a window whose decoration was not known has its frame's corner there), it
+            // goes where it was asked; elsewhere (a window manager may refuse a place and choose one, as
+            // for a frame past the screen's edge; the program may have moved it), it stays where it is.
+            const bool asPut = target->geometry() == placed.client
+                || (!placed.decoration && target->pos() == placed.frameCorner);
+            if (!asPut)
+                placement.corner = target->pos();
+            apply(*target, placement);
+        });
 }
 
 void setFrameGeometry(QWidget& window, const QRect& frame)

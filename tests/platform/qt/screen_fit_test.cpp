@@ -233,7 +233,7 @@ TEST(ScrollingClient, AWindowNarrowedToTheScreenDoesNotScrollUpAndDown)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
     const QRect area = platform::screenAreaFor(probe.frameGeometry());
     ASSERT_FALSE(area.isEmpty());
-    for (const int high : {300, area.height()}) {
+    for (const int high : { 300, area.height() }) {
         QWidget window;
         auto* client = new platform::ScrollingClient(window);
         client->setContentMinimum(QSize(area.width() + 200, high));
