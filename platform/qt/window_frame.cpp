@@ -200,6 +200,14 @@ Placed apply(QWidget& window, const Placement& p)
         // for any window it has made, until it is framed.
         window.winId();
         window.setGeometry(QRect(frame.topLeft() + QPoint(m.left(), m.top()), client));
+        // Nothing tells the decoration of a made window that is still to show: the window manager is
+        // asked to keep its frame's corner there, as for a window not yet made; asked to keep its
+        // client there, it would have the decoration reach past that corner, maybe past the screen's
+        // edge, where a manager may choose a place of its own.
+        if (!known && !window.isVisible()) {
+            window.windowHandle()->setGeometry(window.geometry());
+            window.windowHandle()->setFramePosition(frame.topLeft());
+        }
     } else {
         // Nothing tells the decoration: a window not yet made is moved by its frame's corner, which
         // the window system keeps there as it frames the window.
