@@ -40,16 +40,25 @@ QRect fittedToScreen(const QRect& frame, const QMargins& = {})
 void fitNow(QWidget& window)
 {
     const QRect frame = expectedFrame(window);
-    const QRect fitted = fittedToScreen(frame);
+    QSize size = window.size();
+    QRect wanted = frame;
+    QRect fitted = fittedToScreen(wanted);
+    // A client that scrolls along the side the screen takes from the window shows a bar across the
+    // other: that side gets the bar's room too, as far as the screen has it, so as not to scroll.
+    if (const auto* client = window.findChild<ScrollingClient*>(QString(), Qt::FindDirectChildrenOnly)) {
+        size += client->roomForBars(size - (wanted.size() - fitted.size()));
+        wanted.setSize(frame.size() + (size - window.size()));
+        fitted = fittedToScreen(wanted);
+    }
     if (fitted == frame)
         return;
     // Not placed by anyone yet, the window goes where the window system or the dialog puts it as it
     // shows, within the screen: only its size is fitted.
     if (!window.isVisible() && !window.testAttribute(Qt::WA_Moved)) {
-        window.resize(window.size() - (frame.size() - fitted.size()));
+        window.resize(size - (wanted.size() - fitted.size()));
         return;
     }
-    placeWindow(window, frame.topLeft(), window.size(), SizeOf::Client, fittedToScreen);
+    placeWindow(window, frame.topLeft(), size, SizeOf::Client, fittedToScreen);
 }
 
 // Controls that take the wheel's turns while the pointer is over them.
@@ -142,6 +151,18 @@ QSize ScrollingClient::openingSize() const
     if (screen)
         size = size.boundedTo(screen->geometry().size() * 2 / 3);
     return size.expandedTo(content()->minimumSizeHint());
+}
+
+QSize ScrollingClient::roomForBars(const QSize& client) const
+{
+    const QSize least = content()->minimumSizeHint().expandedTo(content()->minimumSize());
+    QSize room(0, 0);
+    if (client.height() < least.height())
+        room.setWidth(std::max(least.width() + verticalScrollBar()->sizeHint().width() - client.width(), 0));
+    if (client.width() < least.width())
+        room.setHeight(
+            std::max(least.height() + horizontalScrollBar()->sizeHint().height() - client.height(), 0));
+    return room;
 }
 
 void ScrollingClient::onContentResized(std::function<void(const QSize&)> layout)

@@ -26,8 +26,9 @@ PLATFORM_API QRect screenAreaFor(const QRect& frame);
 // Keeps a top-level window within the screen it opens on: a window whose frame, with the decoration
 // it gets (expectedFrame), lies within the screen's available area keeps its client area and its
 // place; else its frame is fitted to the area (fitFrameInto), its client area giving up what the
-// frame does. Fitted again should the window system frame it otherwise than expected. Child windows
-// are left as they are.
+// frame does. The window of a ScrollingClient narrowed (or lowered) so that its content scrolls gets
+// the room the bar takes across the other side, as far as the area has it. Fitted again should the
+// window system frame it otherwise than expected. Child windows are left as they are.
 PLATFORM_API void fitToScreen(QWidget& window);
 
 // Where a program places or moves a top-level window, the place it asks for still ends within the
@@ -60,6 +61,9 @@ public:
     // directly opens: its controls' preferred size, at most two thirds of its screen, never less than
     // they need (fitToScreen then keeps it within the screen).
     QSize openingSize() const;
+    // What a window whose client area would be `client` adds to it so that the bar scrolling the content
+    // along one side does not make it scroll along the other too.
+    QSize roomForBars(const QSize& client) const;
     // Called with the content's size whenever it changes: the window lays its controls out there.
     void onContentResized(std::function<void(const QSize&)> layout);
 

@@ -9,9 +9,10 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QMetaObject>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/qt/window_manager_frame.h"
 
@@ -26,14 +27,17 @@ bool framed(const QWidget& window)
 
 constexpr char kWatchName[] = "platform.framedWatch";
 
-// Runs the actions waiting for a window's decoration once, in the order they were asked for, at the
-// first show, move or resize of the window that has it: a placement runs before a fit asked after it.
+// Runs the actions waiting for a window's decoration once, in the order they were asked for, once the
+// window is on the screen with it: at its first exposure, or the first move or resize after that, that
+// has it. A window manager may report a window somewhere while it frames it (reparented at a place of
+// its own, before it moves the frame where the window goes); only the exposure follows that.
 class FramedWatch : public QObject {
 public:
     explicit FramedWatch(QWidget& window) : QObject(&window), window_(window)
     {
         setObjectName(kWatchName);
         window.installEventFilter(this);
+        watchNativeWindow();
     }
 
     // A later action of the same name replaces the earlier one and takes its turn after the others.
@@ -47,22 +51,31 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        // A window moved before it was first shown has its frame's corner there only once the showing
-        // is done: until then its decoration reaches past that corner. The moves and sizes the
-        // showing sends on its way are passed by.
-        const bool shown = type == QEvent::Show || ((type == QEvent::Move || type == QEvent::Resize) &&
-                                                    window_.isVisible());
-        if (watched != &window_ || !shown || !framed(window_))
+        if (watched == &window_ && type == QEvent::Show)
+            watchNativeWindow();
+        const bool settles = (watched == native_ && type == QEvent::Expose)
+            || (watched == &window_ && (type == QEvent::Move || type == QEvent::Resize));
+        if (!settles || !window_.isVisible() || !native_ || !native_->isExposed() || !framed(window_))
             return false;
         window_.removeEventFilter(this);
-        if (type == QEvent::Show)
-            QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
-        else
-            run();
+        native_->removeEventFilter(this);
+        run();
         return false;
     }
 
 private:
+    // The window system's window, made at the latest by the first showing, tells the exposure.
+    void watchNativeWindow()
+    {
+        QWindow* native = window_.windowHandle();
+        if (!native || native == native_)
+            return;
+        if (native_)
+            native_->removeEventFilter(this);
+        native_ = native;
+        native->installEventFilter(this);
+    }
+
     void run()
     {
         // Done: a later wait gets a watch of its own.
@@ -79,6 +92,7 @@ private:
     };
 
     QWidget& window_;
+    QPointer<QWindow> native_;
     std::vector<Named> actions_;
 };
 
@@ -163,12 +177,12 @@ struct Placement {
     std::function<QRect(const QRect&, const QMargins&)> adjust;
 };
 
-// Where a placement put a window: its client area, its frame's corner and whether its decoration
-// was known.
+// Where a placement put a window: its client area, its frame's corner and the decoration it was
+// placed with, when known.
 struct Placed {
     QRect client;
     QPoint frameCorner;
-    bool decorationKnown;
+    std::optional<QMargins> decoration;
 };
 
 Placed apply(QWidget& window, const Placement& p)
@@ -186,13 +200,21 @@ Placed apply(QWidget& window, const Placement& p)
         // for any window it has made, until it is framed.
         window.winId();
         window.setGeometry(QRect(frame.topLeft() + QPoint(m.left(), m.top()), client));
+        // Nothing tells the decoration of a made window that is still to show: the window manager is
+        // asked to keep its frame's corner there, as for a window not yet made; asked to keep its
+        // client there, it would have the decoration reach past that corner, maybe past the screen's
+        // edge, where a manager may choose a place of its own.
+        if (!known && !window.isVisible()) {
+            window.windowHandle()->setGeometry(window.geometry());
+            window.windowHandle()->setFramePosition(frame.topLeft());
+        }
     } else {
         // Nothing tells the decoration: a window not yet made is moved by its frame's corner, which
         // the window system keeps there as it frames the window.
         window.resize(client);
         window.move(frame.topLeft());
     }
-    return { window.geometry(), frame.topLeft(), known.has_value() };
+    return { window.geometry(), frame.topLeft(), known };
 }
 
 }  // namespace
@@ -214,7 +236,8 @@ QRect expectedFrame(QWidget& window)
 
 void whenFramed(QWidget& window, const char* name, std::function<void()> action)
 {
-    if (framed(window))
+    // A hidden window's frame is what the window system last gave it, not what it shows with.
+    if (window.isVisible() && framed(window))
         return;
     // Only a FramedWatch has the name.
     QObject* named = window.findChild<QObject*>(kWatchName, Qt::FindDirectChildrenOnly);
@@ -236,17 +259,22 @@ void placeWindow(QWidget& window, const QPoint& corner, const QSize& size, SizeO
     }
     Placement placement{ corner, size, sizeOf, std::move(adjust) };
     const Placed placed = apply(window, placement);
-    // Framed otherwise than expected: placed again with the decoration it got, unless a caller moved
-    // or sized it meanwhile. A window whose decoration was not known has its frame's corner where it
-    // was put, not its client area.
+    // Framed otherwise than expected: placed again with the decoration it got, unless it was sized
+    // otherwise meanwhile (that size stands).
     QWidget* target = &window;
-    whenFramed(window, "platform.framePlacement", [target, placement = std::move(placement), placed] {
-        const bool untouched = target->geometry() == placed.client
-            || (!placed.decorationKnown && target->size() == placed.client.size()
-                && target->pos() == placed.frameCorner);
-        if (untouched)
+    whenFramed(
+        window, "platform.framePlacement", [target, placement = std::move(placement), placed]() mutable {
+            if (placed.decoration == ownDecoration(*target) || target->size() != placed.client.size())
+                return;
+            // Where it was put (a window whose decoration was not known has its frame's corner there), it
+            // goes where it was asked; elsewhere (a window manager may refuse a place and choose one, as
+            // for a frame past the screen's edge; the program may have moved it), it stays where it is.
+            const bool asPut = target->geometry() == placed.client
+                || (!placed.decoration && target->pos() == placed.frameCorner);
+            if (!asPut)
+                placement.corner = target->pos();
             apply(*target, placement);
-    });
+        });
 }
 
 void setFrameGeometry(QWidget& window, const QRect& frame)

@@ -33,8 +33,9 @@ enum class SizeOf {
 // its frame; `adjust`, when given, may change the frame the window would get with the decoration it is
 // given (to keep it within a screen), and the client area follows it. The window is placed with the
 // decoration it is expected to get (expectedDecoration), so it does not move once shown; should the window
-// system frame it otherwise, it is placed again once framed, unless it was moved or sized otherwise
-// meanwhile. A child window's geometry is `corner` and `size`.
+// system frame it otherwise, it is placed again once framed with the decoration it got, unless it was
+// sized otherwise meanwhile; one that shows elsewhere than it was put (moved by the program, or by a
+// window manager that chose its place) keeps that place. A child window's geometry is `corner` and `size`.
 PLATFORM_API void placeWindow(QWidget& window, const QPoint& corner, const QSize& size, SizeOf sizeOf,
     std::function<QRect(const QRect& frame, const QMargins& decoration)> adjust = {});
 
@@ -43,10 +44,11 @@ PLATFORM_API void placeWindow(QWidget& window, const QPoint& corner, const QSize
 PLATFORM_API void setFrameGeometry(QWidget& window, const QRect& frame);
 
 // The decoration of a top-level window is not its own until the window system frames it, usually
-// after it is first shown. Until then, `action` runs once it is (at the first show, move or resize
-// that has it; for a show, once the showing is done), after the actions asked for before it; a later
-// call with the same `name` replaces an action still waiting and runs last. Nothing runs when the
-// window is framed already.
+// after it is first shown. Until then, `action` runs once the window is on the screen with it (at its
+// first exposure, or a later move or resize, that has it: not at a place a window manager reports
+// while it frames the window), after the actions asked for before it; a later call with the same
+// `name` replaces an action still waiting and runs last. Nothing runs when the window is framed
+// already.
 PLATFORM_API void whenFramed(QWidget& window, const char* name, std::function<void()> action);
 // Whether actions still wait for the window's decoration, or for its showing to be done.
 PLATFORM_API bool waitsForFrame(const QWidget& window);

@@ -222,6 +222,32 @@ TEST_F(ScrollingClientTest, ContentLowerThanTheWindowScrollsAndKeepsItsControlsW
     EXPECT_EQ(laidOut, QSize(400, 700));
 }
 
+// Narrowed to the screen, a window whose content then scrolls sideways gets the height of that bar too,
+// as far as the screen has room, so that it does not scroll up and down as well; where the screen has no
+// room left, it scrolls both ways.
+TEST(ScrollingClient, AWindowNarrowedToTheScreenDoesNotScrollUpAndDown)
+{
+    zt::test::qtApp();
+    QWidget probe;
+    probe.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
+    const QRect area = platform::screenAreaFor(probe.frameGeometry());
+    ASSERT_FALSE(area.isEmpty());
+    for (const int high : { 300, area.height() }) {
+        QWidget window;
+        auto* client = new platform::ScrollingClient(window);
+        client->setContentMinimum(QSize(area.width() + 200, high));
+        window.resize(client->content()->minimumSize());
+        platform::fitToScreen(window);
+        window.show();
+        ASSERT_TRUE(zt::test::waitFramed(window));
+        QApplication::processEvents();
+        EXPECT_TRUE(area.contains(window.frameGeometry())) << high;
+        EXPECT_GT(client->horizontalScrollBar()->maximum(), 0) << high;
+        EXPECT_EQ(client->verticalScrollBar()->maximum() > 0, high == area.height()) << high;
+    }
+}
+
 TEST_F(ScrollingClientTest, TheWheelOverABarScrollsUntilTheBarHasTheFocus)
 {
     // The window gave its first control the focus as it opened: the user's click went elsewhere.

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include "tests/support/qt_app.h"
 #include "tests/support/window_framed.h"
@@ -94,6 +95,45 @@ TEST(WindowFrame, AWindowMovedBeforeItsShowIsFramedWhereItWasMoved)
     ASSERT_FALSE(framedAt.isNull());
     EXPECT_EQ(framedAt.topLeft(), QPoint(0, 0));
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(0, 0));
+}
+
+// A window manager may report a window at a place of its own while it frames it (reparented where it
+// makes its frame, before it moves that frame where the window goes): what waits for the decoration (a
+// fit within the screen, a placement) acts once the window shows, where it shows.
+TEST(WindowFrame, WhatWaitsForTheDecorationRunsOnceTheWindowShows)
+{
+    zt::test::qtApp();
+    QWidget window;
+    window.resize(200, 100);
+    platform::moveWithinScreen(window, QPoint(300, 200));
+    bool exposed = false;
+    QRect seen;
+    platform::whenFramed(window, "look", [&] {
+        exposed = window.windowHandle()->isExposed();
+        seen = window.frameGeometry();
+    });
+    window.show();
+    ASSERT_TRUE(zt::test::waitFramed(window));
+    EXPECT_TRUE(exposed);
+    EXPECT_EQ(seen, window.frameGeometry());
+    EXPECT_EQ(seen.topLeft(), QPoint(300, 200));
+}
+
+// A window whose decoration nothing tells (no window of its kind shows) is placed by its frame as if it
+// had none; a window system that does not take that place (here: one that keeps the decoration from
+// reaching past the screen's edge, as some window managers choose a place of their own) shows it
+// elsewhere. Once framed it still gets the frame it was given, where it shows.
+TEST(WindowFrame, AWindowShownElsewhereThanPutGetsItsFrameWhereItShows)
+{
+    zt::test::qtApp();
+    QWidget window;
+    window.winId();
+    const QRect frame(0, 0, 640, 480);
+    platform::setFrameGeometry(window, frame);
+    ASSERT_EQ(window.size(), frame.size()) << "no decoration is known before the window shows";
+    window.show();
+    ASSERT_TRUE(zt::test::waitFramed(window));
+    EXPECT_EQ(window.frameGeometry(), frame);
 }
 
 TEST(WindowFrame, AChildWindowsGeometryIsItsFrame)
