@@ -22,7 +22,10 @@ namespace {
 
 bool framed(const QWidget& window)
 {
-    return window.frameGeometry().size() != window.geometry().size();
+    // A frame that does not enclose the client is no decoration: the window system's account of a
+    // window a manager is still framing (its frame 1 px high for a moment, say).
+    const QRect frame = window.frameGeometry(), client = window.geometry();
+    return frame.size() != client.size() && frame.contains(client);
 }
 
 constexpr char kWatchName[] = "platform.framedWatch";
