@@ -20,12 +20,14 @@ namespace platform {
 
 namespace {
 
+// Whether the window shows with a decoration. A hidden window's frame is what the window system last
+// gave it, not what it shows with; a frame that does not enclose the client is no decoration either,
+// but the window system's account of a window a manager is still framing (its frame 1 px high for a
+// moment, say).
 bool framed(const QWidget& window)
 {
-    // A frame that does not enclose the client is no decoration: the window system's account of a
-    // window a manager is still framing (its frame 1 px high for a moment, say).
     const QRect frame = window.frameGeometry(), client = window.geometry();
-    return frame.size() != client.size() && frame.contains(client);
+    return window.isVisible() && frame.size() != client.size() && frame.contains(client);
 }
 
 constexpr char kWatchName[] = "platform.framedWatch";
@@ -58,7 +60,7 @@ protected:
             watchNativeWindow();
         const bool settles = (watched == native_ && type == QEvent::Expose)
             || (watched == &window_ && (type == QEvent::Move || type == QEvent::Resize));
-        if (!settles || !window_.isVisible() || !native_ || !native_->isExposed() || !framed(window_))
+        if (!settles || !native_ || !native_->isExposed() || !framed(window_))
             return false;
         window_.removeEventFilter(this);
         native_->removeEventFilter(this);
@@ -162,13 +164,13 @@ std::optional<QMargins> decorationOf(QWidget& window)
 {
     if (!window.isWindow())
         return QMargins();
-    if (window.isVisible() && framed(window))
+    if (framed(window))
         return ownDecoration(window);
     if (std::optional<QMargins> told = managerAnswer(window))
         return told;
     const Kind kind = kindOf(window);
     for (QWidget* other : QApplication::topLevelWidgets())
-        if (other != &window && other->isVisible() && kindOf(*other) == kind && framed(*other))
+        if (other != &window && kindOf(*other) == kind && framed(*other))
             return ownDecoration(*other);
     return std::nullopt;
 }
@@ -229,7 +231,7 @@ QMargins expectedDecoration(QWidget& window)
 
 QRect expectedFrame(QWidget& window)
 {
-    if (!window.isWindow() || (window.isVisible() && framed(window)))
+    if (!window.isWindow() || framed(window))
         return window.frameGeometry();
     const QMargins m = expectedDecoration(window);
     if (!window.testAttribute(Qt::WA_WState_Created))
@@ -239,8 +241,7 @@ QRect expectedFrame(QWidget& window)
 
 void whenFramed(QWidget& window, const char* name, std::function<void()> action)
 {
-    // A hidden window's frame is what the window system last gave it, not what it shows with.
-    if (window.isVisible() && framed(window))
+    if (framed(window))
         return;
     // Only a FramedWatch has the name.
     QObject* named = window.findChild<QObject*>(kWatchName, Qt::FindDirectChildrenOnly);

@@ -18,6 +18,17 @@
 
 namespace {
 
+// The available area of the screen a shown window lies on; empty when the window never shows.
+QRect screenAreaOfAShownWindow()
+{
+    zt::test::qtApp();
+    QWidget probe;
+    probe.show();
+    if (!QTest::qWaitForWindowExposed(&probe))
+        return {};
+    return platform::screenAreaFor(probe.frameGeometry());
+}
+
 TEST(ScreenFit, FramesLieWithinTheAreaMovedInOnlyAsFarAsNeeded)
 {
     const QRect screen(0, 0, 1920, 1200);
@@ -72,11 +83,7 @@ TEST(ScreenFit, AWindowLargerThanItsScreenOpensWithinIt)
 // decoration included once the window system adds it; within the screen it goes where it was asked.
 TEST(ScreenFit, APlaceAProgramAsksForEndsWithinTheScreen)
 {
-    zt::test::qtApp();
-    QWidget probe;
-    probe.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
-    const QRect area = platform::screenAreaFor(probe.frameGeometry());
+    const QRect area = screenAreaOfAShownWindow();
     ASSERT_FALSE(area.isEmpty());
     const QSize size(400, 300);
     const QPoint past = area.topRight() + QPoint(-200, 20);
@@ -227,11 +234,7 @@ TEST_F(ScrollingClientTest, ContentLowerThanTheWindowScrollsAndKeepsItsControlsW
 // room left, it scrolls both ways.
 TEST(ScrollingClient, AWindowNarrowedToTheScreenDoesNotScrollUpAndDown)
 {
-    zt::test::qtApp();
-    QWidget probe;
-    probe.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
-    const QRect area = platform::screenAreaFor(probe.frameGeometry());
+    const QRect area = screenAreaOfAShownWindow();
     ASSERT_FALSE(area.isEmpty());
     for (const int high : { 300, area.height() }) {
         QWidget window;
