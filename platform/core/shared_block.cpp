@@ -1,6 +1,7 @@
 // Named shared blocks over shm_open and mmap, with the lifetime of a named file mapping.
 #include "platform/core/shared_block.h"
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -113,44 +114,89 @@ FileId fileId(const struct stat& st)
     return {st.st_dev, st.st_ino};
 }
 
+// A descriptor number is only good in the descriptor table it was taken in: a thread that has a table
+// of its own (unshare(CLONE_FILES)) finds another file, or another description of the block, under the
+// same number. So each description this library makes gets a mark of its own, its file offset (nothing
+// reads or writes through these descriptors), and a number is acted on only while it names the marked
+// description. Far above any block's size, so that no description opened elsewhere carries one.
+off_t newMark()
+{
+    static std::atomic<off_t> next{off_t{1} << 48};
+    return next++;
+}
+
+bool stamp(int fd, off_t mark)
+{
+    return ::lseek(fd, mark, SEEK_SET) == mark;
+}
+
+// Async-signal-safe, for the child of a fork.
+bool isMarked(int fd, FileId id, off_t mark)
+{
+    struct stat st {};
+    return fd >= 0 && ::fstat(fd, &st) == 0 && fileId(st) == id && ::lseek(fd, 0, SEEK_CUR) == mark;
+}
+
+// A marked descriptor of a block that no use owns (yet).
+struct Pending {
+    int fd;
+    FileId id;
+    off_t mark;
+};
+
 }  // namespace
 
-// This process's use of one block: its descriptor holds the shared lock on the use byte while any view
-// of the process maps the block, and the gate is taken on it to let go. It is never mapped, so nothing
-// but this process keeps its locks. The last view of the last process removes the name.
+// This process's use of one block from one descriptor table: its descriptor holds the shared lock on
+// the use byte while any view opened through it maps the block, and the gate is taken on it to let go.
+// It is never mapped, so nothing but this process keeps its locks. The last view of the last process
+// removes the name. A use whose last view a thread of another table lets go of cannot be let go there:
+// it stays counted until its own table opens the block again or the process ends.
 //
 // A lock belongs to an open file description, which fork() shares: a child that did not exec would
 // count as one user with its parent, and whichever let go first would remove the block under the
 // other. So every fork gives the child descriptions of its own, each locked before the fork, while the
 // parent keeps its own; and the child closes its copies of every description on which a thread of the
-// parent may hold a gate. For that, every such descriptor is made and closed, and views are counted,
-// under mutex(), which fork() takes too; no thread holds it while waiting for another process.
+// parent may hold a gate. For that, every such descriptor is made and closed, and views are counted
+// and handed down to children, under mutex(), which fork() takes too; no thread holds it while waiting
+// for another process.
 class BlockUse {
 public:
-    BlockUse(UniqueFd fd, FileId id, std::string shm) : fd_(std::move(fd)), id_(id), shm_(std::move(shm)) {}
+    BlockUse(UniqueFd fd, off_t mark, FileId id, std::string shm)
+        : fd_(std::move(fd)), mark_(mark), id_(id), shm_(std::move(shm))
+    {
+    }
     BlockUse(const BlockUse&) = delete;
     BlockUse& operator=(const BlockUse&) = delete;
 
     static std::mutex& mutex();
     // Descriptors of blocks that no use owns, on which a thread may hold a gate; under mutex().
-    static std::vector<int>& pending()
+    static std::vector<Pending>& pending()
     {
-        static auto* all = new std::vector<int>;
+        static auto* all = new std::vector<Pending>;
         return *all;
     }
 
-    // The use by which some view of this process maps the block `id`; the caller holds mutex().
+    // The use by which the calling thread's descriptor table maps the block `id`, or one that does not
+    // count; the caller holds mutex().
     static BlockUse* find(FileId id);
-    // A new use with the lock that `fd` holds; the caller holds mutex().
-    static BlockUse* enter(int fd, FileId id, std::string shm);
+    // A new use with the lock that the marked `fd` holds; the caller holds mutex().
+    static BlockUse* enter(int fd, off_t mark, FileId id, std::string shm);
 
     // Whether it holds a use lock: a child forked when no descriptor was left maps without one.
     bool counts() const { return fd_.valid(); }
-    // Counts again with the lock that `fd` holds; the caller holds mutex().
-    void adopt(int fd) { fd_.reset(fd); }
+    // Counts again with the lock that the marked `fd` holds; the caller holds mutex().
+    void adopt(int fd, off_t mark)
+    {
+        fd_.reset(fd);
+        mark_ = mark;
+    }
     // Views that map the block by this use; the caller holds mutex(). When dropView() tells that the
     // last one has gone, its caller calls release().
-    void addView() { ++views_; }
+    void addView()
+    {
+        ++views_;
+        stranded_ = false;
+    }
     bool dropView() { return --views_ == 0; }
     // Lets go of the block once no view is left, and deletes this.
     void release();
@@ -167,11 +213,16 @@ private:
     static void parentAfterFork();
     static void childAfterFork();
     int fd() const { return fd_.get(); }
+    // Whether its descriptor number names its description in the calling thread's table.
+    bool isHere() const { return isMarked(fd_.get(), id_, mark_); }
 
     UniqueFd fd_;
+    off_t mark_;
     // The child's own description of the block, made ready for the fork under way.
     int forkFd_ = -1;
     int views_ = 0;
+    // Its last view was let go of from another descriptor table.
+    bool stranded_ = false;
     FileId id_;
     std::string shm_;
 };
@@ -189,14 +240,14 @@ std::mutex& BlockUse::mutex()
 BlockUse* BlockUse::find(FileId id)
 {
     for (BlockUse* use : uses())
-        if (use->id_ == id && use->views_ > 0)
+        if (use->id_ == id && (use->views_ > 0 || use->stranded_) && (!use->counts() || use->isHere()))
             return use;
     return nullptr;
 }
 
-BlockUse* BlockUse::enter(int fd, FileId id, std::string shm)
+BlockUse* BlockUse::enter(int fd, off_t mark, FileId id, std::string shm)
 {
-    auto* use = new BlockUse(UniqueFd(fd), id, std::move(shm));
+    auto* use = new BlockUse(UniqueFd(fd), mark, id, std::move(shm));
     uses().push_back(use);
     return use;
 }
@@ -214,7 +265,7 @@ void BlockUse::prepareFork()
             continue;
         struct stat st {};
         // Nobody holds the use byte exclusively while this process holds it shared.
-        if (::fstat(own, &st) != 0 || fileId(st) != use->id_ ||
+        if (::fstat(own, &st) != 0 || fileId(st) != use->id_ || !stamp(own, use->mark_) ||
             lockByte(own, kUseByte, F_RDLCK, false) != Lock::Free) {
             ::close(own);
             continue;
@@ -237,11 +288,15 @@ void BlockUse::parentAfterFork()
 void BlockUse::childAfterFork()
 {
     // Only async-signal-safe calls here. Closing the parent's descriptions leaves their locks and gates
-    // to it alone.
-    for (const int fd : pending())
-        ::close(fd);
+    // to it alone. The child's table is a copy of the forking thread's: a number taken in another table
+    // of the parent names something else here, which stays.
+    for (const Pending& fd : pending())
+        if (isMarked(fd.fd, fd.id, fd.mark))
+            ::close(fd.fd);
     pending().clear();
     for (BlockUse* use : uses()) {
+        if (!use->isHere())
+            use->fd_.release();
         if (use->views_ > 0 && use->forkFd_ >= 0) {
             use->fd_.reset(use->forkFd_);
         } else {
@@ -252,7 +307,8 @@ void BlockUse::childAfterFork()
         }
         use->forkFd_ = -1;
     }
-    // A use that a thread of the parent was letting go of: that thread is not in the child.
+    // A use that a thread of the parent was letting go of, or that another table let go of: the child
+    // maps no view of it.
     std::erase_if(uses(), [](const BlockUse* use) { return use->views_ == 0; });
     mutex().unlock();
 }
@@ -260,6 +316,11 @@ void BlockUse::childAfterFork()
 void BlockUse::release()
 {
     // No other thread touches the descriptor now: no view is left to open the block through this use.
+    if (fd_.valid() && !isHere()) {
+        std::lock_guard lock(mutex());
+        stranded_ = true;
+        return;
+    }
     if (fd_.valid()) {
         if (lockByte(fd(), kGateByte, F_WRLCK, true) == Lock::Free) {
             struct stat st {};
@@ -283,17 +344,22 @@ void BlockUse::release()
 
 namespace {
 
-// A descriptor of a block that no use owns (yet), on which the opening thread takes the gate. Made,
-// listed and closed under the process-wide lock, so that a child forked meanwhile closes its copy.
+// A marked descriptor of a block that no use owns (yet), on which the opening thread takes the gate.
+// Made, listed and closed under the process-wide lock, so that a child forked meanwhile closes its copy.
 class PendingFd {
 public:
     PendingFd(const std::string& shm, int flags)
     {
         std::lock_guard lock(BlockUse::mutex());
-        fd_ = ::shm_open(shm.c_str(), flags, 0);
-        error_ = errno;
-        if (fd_ >= 0)
-            BlockUse::pending().push_back(fd_);
+        const int fd = ::shm_open(shm.c_str(), flags, 0);
+        if (fd < 0 || ::fstat(fd, &file_) != 0 || !stamp(fd, mark_)) {
+            error_ = errno;
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        fd_ = fd;
+        BlockUse::pending().push_back({fd_, fileId(file_), mark_});
     }
     ~PendingFd()
     {
@@ -302,27 +368,39 @@ public:
         // Whatever this thread holds on it goes now, not when the last copy of it is closed.
         lockRange(fd_, 0, 0, F_UNLCK, false);
         std::lock_guard lock(BlockUse::mutex());
-        std::erase(BlockUse::pending(), fd_);
+        unlist();
         ::close(fd_);
     }
     PendingFd(const PendingFd&) = delete;
     PendingFd& operator=(const PendingFd&) = delete;
 
     int get() const { return fd_; }
+    off_t mark() const { return mark_; }
+    // The file as it was when opened.
+    const struct stat& file() const { return file_; }
     int error() const { return error_; }
     // Hands the descriptor over to a use; the caller holds the process-wide lock.
     int take()
     {
-        std::erase(BlockUse::pending(), fd_);
+        unlist();
         return std::exchange(fd_, -1);
     }
 
 private:
+    void unlist()
+    {
+        // By its mark: a thread with a table of its own may have a pending descriptor of the same number.
+        std::erase_if(BlockUse::pending(), [this](const Pending& fd) { return fd.mark == mark_; });
+    }
+
     int fd_ = -1;
+    off_t mark_ = newMark();
+    struct stat file_ {};
     int error_ = 0;
 };
 
-// A block's mapping until a view owns it.
+// A block's mapping until a view owns it. Left out of children forked meanwhile: they count no use of
+// it, and could never unmap it.
 class View {
 public:
     View() = default;
@@ -335,7 +413,8 @@ public:
     View& operator=(const View&) = delete;
 
     // Maps `length` bytes of the file `fd`; nothing while the file is empty, which it is only while
-    // another process creates the block.
+    // another process creates the block. The caller holds the process-wide lock, so that no fork comes
+    // between the mapping and keeping it from children.
     SharedBlockError map(int fd, std::size_t length)
     {
         if (length == 0)
@@ -345,8 +424,11 @@ public:
             return SharedBlockError::Failed;
         data_ = data;
         length_ = length;
-        return SharedBlockError::None;
+        return ::madvise(data_, length_, MADV_DONTFORK) == 0 ? SharedBlockError::None
+                                                              : SharedBlockError::Failed;
     }
+    // From now on children forked get the mapping too; the caller holds the process-wide lock.
+    bool handDown() { return ::madvise(data_, length_, MADV_DOFORK) == 0; }
     std::size_t length() const { return length_; }
     void* release() { return std::exchange(data_, nullptr); }
 
@@ -407,11 +489,11 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::siz
         PendingFd gate(shm, kOpenFlags);
         if (gate.get() < 0 && gate.error() == ENOENT)
             continue;  // the name went since: open whatever has it now
-        if (gate.get() < 0 || ::fstat(gate.get(), &st) != 0) {
-            why = gate.get() < 0 ? openError(gate.error()) : SharedBlockError::Failed;
+        if (gate.get() < 0) {
+            why = openError(gate.error());
             return nullptr;
         }
-        if (fileId(st) != id)
+        if (fileId(gate.file()) != id)
             continue;
         // Waited for without the process-wide lock: another process may hold the gate for long.
         if (lockByte(gate.get(), kGateByte, F_WRLCK, true) != Lock::Free) {
@@ -458,8 +540,9 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::siz
         // Made anew in another size since the view was mapped: map it again.
         if (!create && existing != view.length())
             continue;
-        // Turning our exclusive lock shared, or joining the other users' shared locks.
-        if (joins && lockByte(gate.get(), kUseByte, F_RDLCK, false) != Lock::Free) {
+        // Turning our exclusive lock shared, or joining the other users' shared locks; then the view is
+        // counted, and children forked from now on map it too.
+        if ((joins && lockByte(gate.get(), kUseByte, F_RDLCK, false) != Lock::Free) || !view.handDown()) {
             if (created)
                 unlinkIfNamed(shm, st);
             why = SharedBlockError::Failed;
@@ -467,10 +550,11 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::siz
         }
         if (joins) {
             unlockByte(gate.get(), kGateByte);
+            const off_t mark = gate.mark();
             if (use)
-                use->adopt(gate.take());
+                use->adopt(gate.take(), mark);
             else
-                use = BlockUse::enter(gate.take(), id, shm);
+                use = BlockUse::enter(gate.take(), mark, id, shm);
         }
         use->addView();
         why = SharedBlockError::None;
@@ -508,8 +592,8 @@ bool SharedBlock::unlink(const std::string& name)
         return false;
     const std::string shm = shmName(name);
     PendingFd named(shm, kOpenFlags);
-    struct stat st {};
-    if (named.get() < 0 || ::fstat(named.get(), &st) != 0 || !isOurs(st)) {
+    const struct stat& st = named.file();
+    if (named.get() < 0 || !isOurs(st)) {
         // A link or another's file, which no user of ours lets go of, goes as it is.
         const bool foreign = named.get() >= 0 || named.error() == ELOOP || named.error() == EACCES;
         return foreign && ::shm_unlink(shm.c_str()) == 0;

@@ -4,15 +4,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -27,6 +30,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,7 +111,7 @@ std::optional<Locks> locksOn(const std::vector<std::string>& keys)
     return found;
 }
 
-// The state letter of a process in /proc: 'T' stopped, 'Z' ended and not yet waited for.
+// The state letter of a process in /proc: 't' stopped by its tracer, 'Z' ended and not yet waited for.
 char stateOf(pid_t pid)
 {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
@@ -116,29 +120,75 @@ char stateOf(pid_t pid)
     return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : 'Z';
 }
 
-// Stops `pid` (a child of the test) with SIGSTOP at a moment it holds a write lock on one of `keys`, that
-// is inside the gate of an open or a let-go. False when it ended before it was caught so, or after 20 s.
-bool stopInsideGate(pid_t pid, const std::vector<std::string>& keys)
+using SyscallStop = std::function<bool(pid_t pid, const __ptrace_syscall_info& info)>;
+
+// Traces the single-threaded `pid` from this thread, sends it `turn` (0: none) and follows its system
+// calls, entries and returns, until `stops` says to stop at one: the process then holds on there until
+// this thread detaches from it or it is killed. False when it ended first or did not get there in 60 s.
+bool traceUntil(pid_t pid, int turn, const SyscallStop& stops)
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    for (unsigned pause = 0; Clock::now() < deadline; pause = (pause * 7 + 13) % 300) {
-        ::kill(pid, SIGSTOP);
-        char state;
-        while ((state = stateOf(pid)) != 'T') {
-            if (state == 'Z' || Clock::now() >= deadline)
+    if (::ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0)
+        return false;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    int signal = 0;
+    if (::ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) != 0)
+        return false;
+    for (;;) {
+        int status = 0;
+        pid_t got = 0;
+        while ((got = ::waitpid(pid, &status, WNOHANG | __WALL)) == 0) {
+            if (Clock::now() >= deadline)
                 return false;
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        const std::optional<Locks> locks = locksOn(keys);
-        if (locks && locks->written > 0)
-            return true;
-        ::kill(pid, SIGCONT);
-        if (!locks)
+        if (got != pid || !WIFSTOPPED(status))
             return false;
-        // Samples spread over what it does rather than taken in step with it.
-        std::this_thread::sleep_for(std::chrono::microseconds(pause));
+        if (const int send = std::exchange(turn, 0); send != 0 && ::kill(pid, send) != 0)
+            return false;
+        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+            __ptrace_syscall_info info{};
+            if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 && stops(pid, info))
+                return true;
+        } else if (status >> 16 == 0) {
+            signal = WSTOPSIG(status);  // passed on, not a stop of ours
+        }
+        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0)
+            return false;
+        signal = 0;
     }
-    return false;
+}
+
+// Stops the process as it enters an unlink: inside a let-go, between deciding to remove a name and
+// removing it.
+bool stopAtUnlink(pid_t pid, int turn)
+{
+    return traceUntil(pid, turn, [](pid_t, const __ptrace_syscall_info& info) {
+        return info.op == PTRACE_SYSCALL_INFO_ENTRY &&
+               (info.entry.nr == SYS_unlinkat || info.entry.nr == SYS_unlink);
+    });
+}
+
+// Stops the process as it has taken the `nth` gate of a block since now (a wait for a write lock on a
+// block's first byte that returned): inside an open or a let-go, the gate held.
+bool stopInsideGate(pid_t pid, int turn, int nth)
+{
+    bool waitsForGate = false;
+    return traceUntil(pid, turn, [&](pid_t traced, const __ptrace_syscall_info& info) {
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+            waitsForGate = false;
+            if (info.entry.nr != SYS_fcntl || info.entry.args[1] != F_OFD_SETLKW)
+                return false;
+            struct flock request {};
+            iovec local{&request, sizeof request};
+            iovec remote{reinterpret_cast<void*>(info.entry.args[2]), sizeof request};
+            waitsForGate = ::process_vm_readv(traced, &local, 1, &remote, 1, 0) == sizeof request &&
+                           request.l_type == F_WRLCK && request.l_whence == SEEK_SET &&
+                           request.l_start == 0 && request.l_len == 1;
+            return false;
+        }
+        return info.op == PTRACE_SYSCALL_INFO_EXIT && std::exchange(waitsForGate, false) &&
+               info.exit.rval == 0 && --nth == 0;
+    });
 }
 
 TEST(SharedBlock, FirstOpenerCreatesZeroFilledAndViewsShareMemory)
@@ -669,14 +719,14 @@ TEST(SharedBlock, ThreadsWaitingAtAGateHoldUpNothingElse)
         const std::optional<std::string> ready = peer.readLine(20000);
         ASSERT_TRUE(ready && std::sscanf(ready->c_str(), "ready %d", &peerPid) == 1);
         const std::vector<std::string> keys{lockKey("gated")};
-        ASSERT_TRUE(stopInsideGate(peerPid, keys));
+        ASSERT_TRUE(stopInsideGate(peerPid, 0, 1)) << "the peer did not come to take the gate";
 
         std::future<std::unique_ptr<SharedBlock>> opener;
         std::future<void> leaver;
         std::future<bool> act;
         // Whatever fails, the peer goes on before the threads above are waited for.
         const std::unique_ptr<void, std::function<void(void*)>> resume(&peerPid, [](void* pid) {
-            ::kill(*static_cast<int*>(pid), SIGCONT);
+            ::ptrace(PTRACE_DETACH, *static_cast<int*>(pid), nullptr, nullptr);
         });
         opener = std::async(std::launch::async, [] { return SharedBlock::createOrOpen("gated", 64); });
         leaver = std::async(std::launch::async, [&] { gated.reset(); });
@@ -690,8 +740,8 @@ TEST(SharedBlock, ThreadsWaitingAtAGateHoldUpNothingElse)
         act = std::async(std::launch::async, c.act, std::cref(gatedFile), std::ref(other));
         EXPECT_EQ(act.wait_for(std::chrono::seconds(10)), std::future_status::ready)
             << c.name << " waited for another process's gate";
-        EXPECT_EQ(stateOf(peerPid), 'T');
-        ::kill(peerPid, SIGCONT);
+        EXPECT_EQ(stateOf(peerPid), 't') << "the peer holds the gate still";
+        ::ptrace(PTRACE_DETACH, peerPid, nullptr, nullptr);
         EXPECT_TRUE(act.get());
         leaver.get();
         EXPECT_TRUE(opener.get()) << "the waiting thread opens the block once the gate is free";
@@ -699,16 +749,14 @@ TEST(SharedBlock, ThreadsWaitingAtAGateHoldUpNothingElse)
 }
 
 // A process that maps blocks and forks a child that keeps its views is killed while it holds a gate to
-// let go of them: the gate goes with it, and a new opener finds the blocks the child still maps without
-// waiting.
+// let go of them (that of the first, a middle and the last block it lets go of): the gate goes with it,
+// and a new opener finds the blocks the child still maps without waiting.
 TEST(SharedBlock, AProcessKilledWhileItLetsGoLeavesNoGateHeld)
 {
     constexpr int kBlocks = 64;
-    constexpr int kKills = 5;
     const std::string program = zt::test::helperProgram("zt_platform_core_helper");
-    int kills = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (kills < kKills && Clock::now() < deadline) {
+    for (const int gate : {1, kBlocks / 2, kBlocks}) {
+        SCOPED_TRACE("killed at gate " + std::to_string(gate));
         zt::test::TestEnv env;
         zt::test::ChildProcess helper({program, "block-spread", "spread", std::to_string(kBlocks)});
         pid_t parent = -1;
@@ -731,12 +779,12 @@ TEST(SharedBlock, AProcessKilledWhileItLetsGoLeavesNoGateHeld)
         for (int i = 0; i < kBlocks; ++i)
             keys.push_back(lockKey("spread" + std::to_string(i)));
 
-        ::kill(parent, SIGUSR1);
-        if (!stopInsideGate(parent, keys))
-            continue;  // it let go of all and ended first
+        ASSERT_TRUE(stopInsideGate(parent, SIGUSR1, gate)) << "the helper did not come to let go";
+        const std::optional<Locks> held = locksOn(keys);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->written, 1) << "stopped with one gate held";
         ::kill(parent, SIGKILL);
         ASSERT_EQ(helper.wait(20000), 128 + SIGKILL);
-        ++kills;
 
         auto opened = std::async(std::launch::async, [] {
             int found = 0;
@@ -746,7 +794,7 @@ TEST(SharedBlock, AProcessKilledWhileItLetsGoLeavesNoGateHeld)
             }
             return found;
         });
-        const bool answered = opened.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        const bool answered = opened.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
         EXPECT_TRUE(answered) << "an opener waits on a gate the killed process held";
         // The child's views are all that could keep such a gate: without them the opener goes on.
         ::kill(child, SIGKILL);
@@ -755,7 +803,241 @@ TEST(SharedBlock, AProcessKilledWhileItLetsGoLeavesNoGateHeld)
             return;
         EXPECT_EQ(opened.get(), kBlocks) << "the blocks the child maps are found as they are";
     }
-    EXPECT_EQ(kills, kKills) << "the helper was caught inside a gate only " << kills << " times";
+}
+
+// The file that a block's name names now.
+struct stat fileOf(const std::string& name)
+{
+    struct stat st {};
+    ::lstat(scoped("/dev/shm/", name).c_str(), &st);
+    return st;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// How many mappings of `file` this process has.
+int mappingsOf(const struct stat& file)
+{
+    std::ifstream maps("/proc/self/maps");
+    int found = 0;
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string range, perms, offset, device;
+        unsigned long inode = 0;
+        fields >> range >> perms >> offset >> device >> inode;
+        unsigned deviceMajor = 0, deviceMinor = 0;
+        found += std::sscanf(device.c_str(), "%x:%x", &deviceMajor, &deviceMinor) == 2 &&
+                         makedev(deviceMajor, deviceMinor) == file.st_dev && inode == file.st_ino
+                     ? 1
+                     : 0;
+    }
+    return found;
+}
+
+// A thread opens a block whose gate another process holds, so it waits there, and meanwhile another
+// thread forks: the child maps the views its parent had opened, not the one still being opened, which
+// nothing in the child would ever unmap or count.
+TEST(SharedBlock, AChildForkedWhileAThreadOpensMapsOnlyTheViewsItCounts)
+{
+    zt::test::TestEnv env;
+    const auto held = SharedBlock::createOrOpen("opening", 64);
+    ASSERT_TRUE(held);
+    const struct stat file = fileOf("opening");
+    const std::vector<std::string> keys{lockKey("opening")};
+    // The gate as another process holds it while it opens or lets go: a description of its own.
+    const int peer = ::shm_open(scoped("/", "opening").c_str(), O_RDWR | O_CLOEXEC, 0);
+    ASSERT_GE(peer, 0);
+    struct flock gate {};
+    gate.l_type = F_WRLCK;
+    gate.l_whence = SEEK_SET;
+    gate.l_start = 0;
+    gate.l_len = 1;
+    std::future<std::unique_ptr<SharedBlock>> opener;
+    ASSERT_EQ(::fcntl(peer, F_OFD_SETLK, &gate), 0);
+    // Whatever fails, the gate is free before the opener is waited for.
+    const std::unique_ptr<const int, void (*)(const int*)> freeGate(&peer,
+                                                                    [](const int* fd) { ::close(*fd); });
+
+    opener = std::async(std::launch::async, [] { return SharedBlock::openExisting("opening"); });
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto locks = locksOn(keys);
+            return locks && locks->waiting == 1;
+        },
+        std::chrono::seconds(20)))
+        << "the thread waits at the gate";
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(mappingsOf(file));
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "mappings of the block in the child";
+
+    gate.l_type = F_UNLCK;
+    ASSERT_EQ(::fcntl(peer, F_OFD_SETLK, &gate), 0);
+    const auto opened = opener.get();
+    ASSERT_TRUE(opened) << "the thread opens the block once the gate is free";
+    EXPECT_EQ(mappingsOf(file), 2);
+}
+
+// A thread with a descriptor table of its own (unshare(CLONE_FILES)) that runs what it is given.
+class OwnTableThread {
+public:
+    OwnTableThread() : thread_([this] { serve(); }) {}
+    ~OwnTableThread()
+    {
+        post({});
+        thread_.join();
+    }
+    OwnTableThread(const OwnTableThread&) = delete;
+    OwnTableThread& operator=(const OwnTableThread&) = delete;
+
+    bool unshared()
+    {
+        return run([this] { return unshared_; });
+    }
+    // Runs `task` on the thread and gives its result.
+    template <typename Task>
+    auto run(Task task) -> decltype(task())
+    {
+        std::packaged_task<decltype(task())()> job(std::move(task));
+        auto result = job.get_future();
+        post([&job] { job(); });
+        return result.get();
+    }
+
+private:
+    void post(std::function<void()> task)
+    {
+        const std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        posted_.notify_one();
+    }
+    void serve()
+    {
+        unshared_ = ::unshare(CLONE_FILES) == 0;
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex_);
+                posted_.wait(lock, [this] { return !tasks_.empty(); });
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            if (!task)
+                return;
+            task();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> tasks_;
+    bool unshared_ = false;
+    std::thread thread_;
+};
+
+// The descriptor numbers in the calling thread's table that refer to `file`.
+std::vector<int> descriptorNumbersOf(const struct stat& file)
+{
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/thread-self/fd")) {
+        struct stat st {};
+        const int fd = std::atoi(entry.path().filename().c_str());
+        if (::fstat(fd, &st) == 0 && sameFile(st, file))
+            found.push_back(fd);
+    }
+    return found;
+}
+
+// One thread opens a block, and a thread of another descriptor table has a pipe under the number of the
+// block's descriptor in the first table. That other thread lets go of the view, or forks while the view
+// is mapped: its pipe stays, in its table and in the child. The block's own table lets go of it in the end.
+TEST(SharedBlock, ViewsAcrossDescriptorTablesLeaveTheOtherTablesFilesAlone)
+{
+    enum class Side { Main, Thread };
+    enum class Act { LetGo, Fork };
+    struct Case {
+        const char* name;
+        Side opener;
+        Act act;
+    };
+    const Case cases[] = {
+        {"the thread lets go of the main thread's view", Side::Main, Act::LetGo},
+        {"the main thread lets go of the thread's view", Side::Thread, Act::LetGo},
+        {"the thread forks while the main thread maps a block", Side::Main, Act::Fork},
+        {"the main thread forks while the thread maps a block", Side::Thread, Act::Fork},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::test::TestEnv env;
+        OwnTableThread thread;
+        if (!thread.unshared())
+            GTEST_SKIP() << "no descriptor table of its own: " << std::strerror(errno);
+        const auto onOpener = [&](auto task) { return c.opener == Side::Main ? task() : thread.run(task); };
+        const auto onOther = [&](auto task) { return c.opener == Side::Main ? thread.run(task) : task(); };
+
+        std::unique_ptr<SharedBlock> view;
+        const std::vector<int> numbers = onOpener([&] {
+            view = SharedBlock::createOrOpen("across", 64);
+            return view ? descriptorNumbersOf(fileOf("across")) : std::vector<int>{};
+        });
+        ASSERT_TRUE(view);
+        ASSERT_EQ(numbers.size(), 1u) << "the block's use is one descriptor of its table";
+        words(*view)[0] = 0xAC;
+        const int number = numbers.front();
+        int writeEnd = -1;
+        struct stat piped {};
+        ASSERT_TRUE(onOther([&] {
+            int ends[2];
+            if (::fcntl(number, F_GETFD) != -1 || ::pipe2(ends, O_CLOEXEC) != 0)
+                return false;
+            if (ends[0] != number && (::dup3(ends[0], number, O_CLOEXEC) != number || ::close(ends[0]) != 0))
+                return false;
+            writeEnd = ends[1];
+            return ::fstat(number, &piped) == 0;
+        })) << "the number is free in the other table and takes a pipe there";
+        const auto pipeStays = [number, piped] {
+            struct stat st {};
+            return ::fstat(number, &st) == 0 && sameFile(st, piped);
+        };
+
+        if (c.act == Act::LetGo) {
+            EXPECT_TRUE(onOther([&] {
+                view.reset();
+                return pipeStays();
+            })) << "the pipe under the number in the table that let go";
+        } else {
+            EXPECT_EQ(onOther([&] {
+                const pid_t child = ::fork();
+                if (child == 0)
+                    ::_exit(pipeStays() ? 0 : 1);
+                int status = -1;
+                return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+                           ? WEXITSTATUS(status)
+                           : -1;
+            }),
+                      0)
+                << "the pipe under the number in the child";
+        }
+        onOther([&] {
+            ::close(number);
+            ::close(writeEnd);
+        });
+
+        onOpener([&] {
+            if (!view)
+                view = SharedBlock::openExisting("across");
+            ASSERT_TRUE(view) << "the block is kept by its own table";
+            EXPECT_EQ(words(*view)[0], 0xACu);
+            view.reset();
+        });
+        EXPECT_FALSE(nameExists("across")) << "the last view of the block's own table removes its name";
+    }
 }
 
 // Where a helper opens a block (block-where): each view maps the very file its use is counted on, and
@@ -817,44 +1099,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Where{"ChildForkedAfterTheMainThreadEnded", "main-ended", true},
                     Where{"ChildForkedWithoutProc", "no-proc", true}),
     [](const testing::TestParamInfo<Where>& info) { return std::string(info.param.name); });
-
-// Traces `pid` from here, sends it `turn` and stops it as it enters its next unlink, so that it holds
-// on inside a let-go between deciding to remove a name and removing it. False when it ended or did not
-// get there in 20 s.
-bool stopAtUnlink(pid_t pid, int turn)
-{
-    if (::ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0)
-        return false;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    int signal = 0;
-    if (::ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) != 0)
-        return false;
-    for (;;) {
-        int status = 0;
-        pid_t got = 0;
-        while ((got = ::waitpid(pid, &status, WNOHANG | __WALL)) == 0) {
-            if (Clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (got != pid || !WIFSTOPPED(status))
-            return false;
-        if (const int send = std::exchange(turn, 0); send != 0 && ::kill(pid, send) != 0)
-            return false;
-        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
-            __ptrace_syscall_info info{};
-            if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 &&
-                info.op == PTRACE_SYSCALL_INFO_ENTRY &&
-                (info.entry.nr == SYS_unlinkat || info.entry.nr == SYS_unlink))
-                return true;
-        } else if (status >> 16 == 0) {
-            signal = WSTOPSIG(status);  // passed on, not a stop of ours
-        }
-        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0)
-            return false;
-        signal = 0;
-    }
-}
 
 // A last user lets go of its block, and after it has found the block's file still under the name,
 // another process removes the name and makes a new block under it: the let-go leaves the new block's
