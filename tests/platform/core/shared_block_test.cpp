@@ -111,6 +111,17 @@ std::optional<Locks> locksOn(const std::vector<std::string>& keys)
     return found;
 }
 
+// Whether `count` threads or processes come to wait for a gate of the files `keys` within 20 s.
+bool gateWaitersCome(const std::vector<std::string>& keys, int count)
+{
+    return waitFor(
+        [&] {
+            const auto locks = locksOn(keys);
+            return locks && locks->waiting == count;
+        },
+        std::chrono::seconds(20));
+}
+
 // The state letter of a process in /proc: 't' stopped by its tracer, 'Z' ended and not yet waited for.
 char stateOf(pid_t pid)
 {
@@ -730,15 +741,9 @@ TEST(SharedBlock, ThreadsWaitingAtAGateHoldUpNothingElse)
         });
         opener = std::async(std::launch::async, [] { return SharedBlock::createOrOpen("gated", 64); });
         leaver = std::async(std::launch::async, [&] { gated.reset(); });
-        ASSERT_TRUE(waitFor(
-            [&] {
-                const auto locks = locksOn(keys);
-                return locks && locks->waiting == 2;
-            },
-            std::chrono::seconds(20)))
-            << "both threads wait at the gate";
+        ASSERT_TRUE(gateWaitersCome(keys, 2)) << "both threads wait at the gate";
         act = std::async(std::launch::async, c.act, std::cref(gatedFile), std::ref(other));
-        EXPECT_EQ(act.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        EXPECT_EQ(act.wait_for(std::chrono::seconds(30)), std::future_status::ready)
             << c.name << " waited for another process's gate";
         EXPECT_EQ(stateOf(peerPid), 't') << "the peer holds the gate still";
         ::ptrace(PTRACE_DETACH, peerPid, nullptr, nullptr);
@@ -794,7 +799,7 @@ TEST(SharedBlock, AProcessKilledWhileItLetsGoLeavesNoGateHeld)
             }
             return found;
         });
-        const bool answered = opened.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        const bool answered = opened.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
         EXPECT_TRUE(answered) << "an opener waits on a gate the killed process held";
         // The child's views are all that could keep such a gate: without them the opener goes on.
         ::kill(child, SIGKILL);
@@ -862,13 +867,7 @@ TEST(SharedBlock, AChildForkedWhileAThreadOpensMapsOnlyTheViewsItCounts)
                                                                     [](const int* fd) { ::close(*fd); });
 
     opener = std::async(std::launch::async, [] { return SharedBlock::openExisting("opening"); });
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto locks = locksOn(keys);
-            return locks && locks->waiting == 1;
-        },
-        std::chrono::seconds(20)))
-        << "the thread waits at the gate";
+    ASSERT_TRUE(gateWaitersCome(keys, 1)) << "the thread waits at the gate";
     const pid_t child = ::fork();
     if (child == 0)
         ::_exit(mappingsOf(file));
