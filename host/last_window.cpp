@@ -24,10 +24,11 @@ bool onScreen(const QWidget& w)
 bool anyWindowShown(const QWidget* besides = nullptr)
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [besides](const QWidget* w) { return w != besides && onScreen(*w); });
+    return std::any_of(
+        windows.begin(), windows.end(), [besides](const QWidget* w) { return w != besides && onScreen(*w); });
 }
 
-}  // namespace
+} // namespace
 
 bool closeOtherWindows(const QWidget& main)
 {
@@ -42,9 +43,12 @@ bool closeOtherWindows(const QWidget& main)
         // Handles are given out in the order windows are made; a window without one (a plain box of a
         // library) was opened by one that has one, and goes after it.
         const auto* target = dynamic_cast<const platform::MessageWindow*>(w);
-        shown.push_back({target ? target->messageHandle() : std::numeric_limits<platform::WindowHandle>::max(), w});
+        const platform::WindowHandle made
+            = target ? target->messageHandle() : std::numeric_limits<platform::WindowHandle>::max();
+        shown.push_back({ made, w });
     }
-    std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.made < b.made; });
+    std::stable_sort(
+        shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.made < b.made; });
     // One that an earlier one closed, or destroyed, is not closed twice.
     for (const Shown& s : shown)
         if (s.window && onScreen(*s.window))
@@ -79,4 +83,4 @@ bool LastWindowWatch::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-}  // namespace host
+} // namespace host

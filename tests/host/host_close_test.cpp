@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -42,6 +43,33 @@ protected:
     }
 };
 
+// The top-level windows by name, in the order they are asked to close.
+class CloseOrder : public QObject {
+public:
+    CloseOrder() { qApp->installEventFilter(this); }
+    ~CloseOrder() override { qApp->removeEventFilter(this); }
+
+    // Whether the window named `first` was asked before any named `then`.
+    bool before(const QString& first, const QString& then) const
+    {
+        const qsizetype a = names_.indexOf(first), b = names_.indexOf(then);
+        return a >= 0 && b >= 0 && a < b;
+    }
+    const QStringList& names() const { return names_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow())
+            names_ << watched->objectName();
+        return false;
+    }
+
+private:
+    QStringList names_;
+};
+
 class HostClose : public zt::test::HostMenuTest {
 protected:
     HostClose()
@@ -69,8 +97,8 @@ protected:
 
     int read(int id, int reg) const
     {
-        const auto readRegister =
-            reinterpret_cast<int (*)(int, int, int)>(window->libraries().resolve("libplinth.so", "ReadRBUSMP"));
+        const auto readRegister = reinterpret_cast<int (*)(int, int, int)>(
+            window->libraries().resolve("libplinth.so", "ReadRBUSMP"));
         return readRegister ? readRegister(id, reg, 0xFFFF) : -1;
     }
 
@@ -80,7 +108,8 @@ protected:
         std::vector<std::string> titles;
         for (const QWidget* top : QApplication::topLevelWidgets())
             if (top->isVisible())
-                titles.push_back(top->windowTitle().toStdString() + " (" + top->objectName().toStdString() + ")");
+                titles.push_back(
+                    top->windowTitle().toStdString() + " (" + top->objectName().toStdString() + ")");
         return titles;
     }
 
@@ -104,7 +133,8 @@ TEST_F(HostClose, EveryWindowClosesItsOwnWayAndTheProgramEnds)
     const auto none = [](QWidget&) {};
     // The viewer with an analysis window, white balance, colour matrix, Window Control and a script
     // tool with no changes.
-    for (const char* name : {"HistogramViewer", "ZT4120AWBCtl", "ZT4120MTXCtl", "ZT4120WndCtl", "ZTDSTessel"})
+    for (const char* name :
+        { "HistogramViewer", "ZT4120AWBCtl", "ZT4120MTXCtl", "ZT4120WndCtl", "ZTDSTessel" })
         ASSERT_TRUE(openWindow(name, none)) << name;
     const fs::path presets = samples / "pictal" / "CMat4120.icf";
     ASSERT_FALSE(fs::exists(presets));
@@ -115,9 +145,16 @@ TEST_F(HostClose, EveryWindowClosesItsOwnWayAndTheProgramEnds)
     ASSERT_FALSE(logged(scriptToolClosed));
     ASSERT_FALSE(logged(whiteBalanceClosed));
 
+    const CloseOrder closes;
     EXPECT_EQ(closeHostAndRun(), 0) << "the program ran on with these windows on screen:\n"
                                     << testing::PrintToString(shownWindows());
     EXPECT_TRUE(shownWindows().empty()) << testing::PrintToString(shownWindows());
+    // A dialog closes the windows it made itself: the viewer's its preview and analysis window, the
+    // colour matrix dialog's its docked file list.
+    for (const auto& [dialog, made] :
+        { std::pair{ "102", "CDisplayWnd" }, { "102", "139" }, { "136", "1005" } })
+        EXPECT_TRUE(closes.before(dialog, made))
+            << dialog << " " << made << ": " << closes.names().join(", ").toStdString();
     // The viewer's close: the end register file went to the sensor, and the close ran to its end, past
     // the capture's stop.
     EXPECT_EQ(read(0x43, kEndFileRegister), 1);
@@ -138,7 +175,7 @@ TEST_F(HostClose, AWindowItsUserKeepsKeepsTheHostOpen)
 
     boxes.setAnswer(platform::IDNO);
     window->windowHandle()->close();
-    ASSERT_EQ(boxes.texts(), std::vector<std::string>{"Save the changes?"});
+    ASSERT_EQ(boxes.texts(), std::vector<std::string>{ "Save the changes?" });
     EXPECT_TRUE(window->isVisible()) << "the host closed with a window its user kept";
     EXPECT_TRUE(asking.isVisible());
 
@@ -149,4 +186,4 @@ TEST_F(HostClose, AWindowItsUserKeepsKeepsTheHostOpen)
     EXPECT_TRUE(shownWindows().empty()) << testing::PrintToString(shownWindows());
 }
 
-}  // namespace
+} // namespace
