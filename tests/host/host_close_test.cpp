@@ -149,8 +149,8 @@ TEST_F(HostClose, EveryWindowClosesItsOwnWayAndTheProgramEnds)
     EXPECT_EQ(closeHostAndRun(), 0) << "the program ran on with these windows on screen:\n"
                                     << testing::PrintToString(shownWindows());
     EXPECT_TRUE(shownWindows().empty()) << testing::PrintToString(shownWindows());
-    // A dialog closes the windows it made itself: the viewer's its preview and analysis window, the
-    // colour matrix dialog's its docked file list.
+    // A dialog closes the windows it made itself: the viewer's dialog its preview and analysis window,
+    // the colour matrix dialog its docked file list.
     for (const auto& [dialog, made] :
         { std::pair{ "102", "CDisplayWnd" }, { "102", "139" }, { "136", "1005" } })
         EXPECT_TRUE(closes.before(dialog, made))
