@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QMenuBar>
 
 #include "host/export_table.h"
+#include "host/last_window.h"
 #include "host/register_dialog.h"
 
 namespace host {
@@ -105,6 +107,15 @@ void HostWindow::openRegisterDialog()
     }
     registerDialog_->show();
     registerDialog_->raise();
+}
+
+void HostWindow::closeEvent(QCloseEvent* event)
+{
+    if (!closeOtherWindows(*this)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 platform::LParam HostWindow::handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam)

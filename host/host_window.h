@@ -37,6 +37,11 @@ public:
 
     platform::LParam handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam) override;
 
+protected:
+    // The program stops with its main window (close box, window manager, Alt+F4): every other window
+    // closes its own way first; one kept open by its user keeps the host open too.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void showLogChange(const NotificationLog::Change& change);
 

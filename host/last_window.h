@@ -1,9 +1,18 @@
-// Ends the host when none of its windows is left on screen.
+// The host's end: with its main window every other window closes, and it ends once none is on screen.
 #pragma once
 
 #include <QObject>
 
+class QWidget;
+
 namespace host {
+
+// Closes every window of the program on screen but `main`, each through its own close path (its close
+// event: notices, files written, captures stopped), in the order the windows were made, so that a
+// window closes what it made itself (the viewer's dialog its preview and analysis windows, a dialog its
+// docked list) before they would be closed apart from it. False when a window is still on screen
+// afterwards: it asked its user, who kept it.
+bool closeOtherWindows(const QWidget& main);
 
 // Qt ends the application when its last window is closed, but many of the libraries' windows only
 // hide themselves when closed (the preview, the analysis windows, the tool windows): a host whose

@@ -26,7 +26,8 @@ public:
     virtual LParam handleMessage(unsigned msg, WParam wParam, LParam lParam) = 0;
 };
 
-// Registers a target owned by the calling thread. Top-level targets also receive broadcasts.
+// Registers a target owned by the calling thread. Top-level targets also receive broadcasts. Handles are
+// never reused and rise with each registration: of two live targets, the lower handle was made first.
 PLATFORM_API WindowHandle registerTarget(MessageTarget* target, bool topLevel = true);
 // After this returns, no message is being or will be delivered to the target.
 PLATFORM_API void unregisterTarget(WindowHandle handle);

@@ -117,6 +117,11 @@ TEST_F(Messages, DeadHandlesTakeNothing)
     }
     unregisterTarget(handle);  // twice is harmless
     EXPECT_EQ(registerTarget(nullptr), 0u);
+    // The next window gets a handle of its own, above the dead one: handles tell which was made first.
+    Recorder later;
+    const WindowHandle next = registerTarget(&later);
+    EXPECT_GT(next, handle);
+    unregisterTarget(next);
 }
 
 TEST_F(Messages, AHandlerThatPumpsKeepsTheOrder)
