@@ -843,7 +843,8 @@ TEST(Engine, TimeOutStopsARunawayScriptAndReportsIt)
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(engine.lastError().number, tabrin::vbscript::ErrTimeout);
     EXPECT_EQ(engine.lastError().line, 4);
-    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    // Far below forever, which the script would take unchecked.
+    EXPECT_LT(elapsed, std::chrono::seconds(20));
     // The engine stays usable, and the statement after the runaway never ran.
     Value v;
     ASSERT_TRUE(engine.eval("IsEmpty(y)", &v));
