@@ -28,7 +28,7 @@ std::filesystem::path brokelProgram()
 
 std::unique_ptr<brokel::RegIfClient> connectBroker(brokel::ConnectResult* result)
 {
-    return brokel::RegIfClient::connect(brokelProgram(), result);
+    return brokel::RegIfClient::connect(brokelProgram(), result, kWaitLimitMs);
 }
 
 pid_t brokerPid()

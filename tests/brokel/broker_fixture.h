@@ -17,7 +17,12 @@ namespace zt::test {
 std::filesystem::path brokelProgram();
 std::filesystem::path builtFile(const std::string& name);
 
-// A client of the test instance's broker, started on demand.
+// The limit of a wait for what comes at once on any machine: only a fault reaches it, however busy
+// the machine.
+inline constexpr int kWaitLimitMs = 60000;
+
+// A client of the test instance's broker, started on demand. The start is waited for up to
+// kWaitLimitMs: the client's own limit is short enough for a user, too short for a busy machine.
 std::unique_ptr<brokel::RegIfClient> connectBroker(brokel::ConnectResult* result = nullptr);
 
 // Process id of the broker at the other end of a fresh connection; -1 when none answers.

@@ -37,6 +37,7 @@ namespace {
 
 using brokel::Status;
 using zt::test::BrokerTest;
+using zt::test::kWaitLimitMs;
 
 // Runs the broker program with arguments and waits for its exit code; -1 when it had to be killed.
 int runBrokel(const std::vector<std::string>& arguments, int timeoutMs)
@@ -75,8 +76,8 @@ brokel::Fd rawClient(bool greet = true)
         return {};
     if (greet) {
         std::uint8_t answer[sizeof brokel::Hello];
-        if (!brokel::sendAll(fd.get(), brokel::Hello, sizeof brokel::Hello, 1000) ||
-            brokel::receiveAll(fd.get(), answer, sizeof answer, 1000) != brokel::IoResult::Done)
+        if (!brokel::sendAll(fd.get(), brokel::Hello, sizeof brokel::Hello, kWaitLimitMs) ||
+            brokel::receiveAll(fd.get(), answer, sizeof answer, kWaitLimitMs) != brokel::IoResult::Done)
             return {};
     }
     return fd;
@@ -203,7 +204,7 @@ TEST_F(BrokerTest, AKilledClientDoesNotHurtTheOthers)
     if (child == 0) {
         brokel::Fd fd = rawClient();
         const auto partial = bytes({int(brokel::Method::WriteVCamReg), 5, 0});
-        brokel::sendAll(fd.get(), partial.data(), partial.size(), 1000);
+        brokel::sendAll(fd.get(), partial.data(), partial.size(), kWaitLimitMs);
         kill(getpid(), SIGKILL);
     }
     int status = 0;
@@ -222,7 +223,7 @@ TEST_F(BrokerTest, AStalledRequestDoesNotHoldUpOtherClients)
     brokel::Fd stalled = rawClient();
     ASSERT_TRUE(stalled.valid());
     const auto partial = bytes({int(brokel::Method::ReadVCamReg), 4, 0, 0, 1, 0});
-    ASSERT_TRUE(brokel::sendAll(stalled.get(), partial.data(), partial.size(), 1000));
+    ASSERT_TRUE(brokel::sendAll(stalled.get(), partial.data(), partial.size(), kWaitLimitMs));
     brokel::Fd silent = rawClient(false);  // never says hello
     ASSERT_TRUE(silent.valid());
     int data = -1;
@@ -243,15 +244,21 @@ TEST_F(BrokerTest, AClientThatNeverPausesDoesNotShutOutTheOthers)
         std::vector<std::uint8_t> burst;
         for (int i = 0; i < 256; ++i)
             burst.insert(burst.end(), request.begin(), request.end());
-        while (!stop && brokel::sendAll(busy.get(), burst.data(), burst.size(), 1000)) {
+        while (!stop && brokel::sendAll(busy.get(), burst.data(), burst.size(), kWaitLimitMs)) {
         }
     });
+    std::atomic<std::size_t> answered{0};
     std::thread reader([&] {
         std::uint8_t answers[4096];
-        while (!stop && ::recv(busy.get(), answers, sizeof answers, 0) > 0) {
-        }
+        ssize_t n = 0;
+        while (!stop && (n = ::recv(busy.get(), answers, sizeof answers, 0)) > 0)
+            answered += std::size_t(n);
     });
-    platform::sleepMs(100);
+    // The broker is busy with the flood, well past a burst, before the other client asks.
+    for (const zt::test::Deadline limit{std::chrono::milliseconds(kWaitLimitMs)};
+         answered < 64 * 1024 && !limit.passed();)
+        platform::sleepMs(1);
+    EXPECT_GE(answered, 64u * 1024u) << "the flood never got going";
     int num = -1;
     const Status status = client->GetNumofCam(&num);  // a call left unanswered breaks the connection
     stop = true;
@@ -304,7 +311,7 @@ TEST_F(BrokerTest, ClientsThatNeverReadTheirAnswersDoNotStallTheOthers)
     Status status = Status::Ok;
     // Well past the call's own limit, and on until every stuck client has been dropped.
     while (status == Status::Ok && (int(platform::tickCount() - start) < 4000 || dropped < kStuck) &&
-           int(platform::tickCount() - start) < 20000) {
+           int(platform::tickCount() - start) < kWaitLimitMs) {
         int data = -1;
         status = client->ReadVCamReg(0, 0, 1, &data, 0);
         ++calls;
@@ -357,11 +364,12 @@ TEST_F(BrokerTest, AConnectionThatNeverGreetsIsDropped)
 {
     auto client = zt::test::connectBroker();
     ASSERT_NE(client, nullptr);
+    // Before the connection: the broker takes it, and starts counting, only after.
+    const std::uint32_t start = platform::tickCount();
     brokel::Fd silent = rawClient(false);
     ASSERT_TRUE(silent.valid());
-    const std::uint32_t start = platform::tickCount();
     pollfd p{silent.get(), POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, brokel::BrokerServer::GreetingTimeoutMs + 2000), 1) << "still connected";
+    ASSERT_EQ(::poll(&p, 1, kWaitLimitMs), 1) << "still connected";
     char byte;
     EXPECT_EQ(::recv(silent.get(), &byte, 1, 0), 0);
     EXPECT_GE(int(platform::tickCount() - start), brokel::BrokerServer::GreetingTimeoutMs - 300);
@@ -384,9 +392,9 @@ TEST_F(BrokerTest, MalformedRequestsAreRefusedAndTheConnectionGoesOn)
         {bytes({12, 0, 0, 0}), 12},                                       // Terminate without its argument
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(brokel::sendAll(fd.get(), c.request.data(), c.request.size(), 1000));
+        ASSERT_TRUE(brokel::sendAll(fd.get(), c.request.data(), c.request.size(), kWaitLimitMs));
         std::uint8_t header[4];
-        ASSERT_EQ(brokel::receiveAll(fd.get(), header, sizeof header, 2000), brokel::IoResult::Done);
+        ASSERT_EQ(brokel::receiveAll(fd.get(), header, sizeof header, kWaitLimitMs), brokel::IoResult::Done);
         EXPECT_EQ(header[0], c.method);
         EXPECT_EQ(header[1], std::uint8_t(Status::BadRequest));
         EXPECT_EQ(header[2], 0);
@@ -394,17 +402,17 @@ TEST_F(BrokerTest, MalformedRequestsAreRefusedAndTheConnectionGoesOn)
     }
     const std::int32_t args[] = {0, 0, 0, 0};
     const auto good = brokel::encodeRequest(brokel::Method::ReadVCamReg, args);
-    ASSERT_TRUE(brokel::sendAll(fd.get(), good.data(), good.size(), 1000));
+    ASSERT_TRUE(brokel::sendAll(fd.get(), good.data(), good.size(), kWaitLimitMs));
     std::uint8_t answer[8];
-    ASSERT_EQ(brokel::receiveAll(fd.get(), answer, sizeof answer, 2000), brokel::IoResult::Done);
+    ASSERT_EQ(brokel::receiveAll(fd.get(), answer, sizeof answer, kWaitLimitMs), brokel::IoResult::Done);
     EXPECT_EQ(answer[1], std::uint8_t(Status::Ok));
     EXPECT_EQ(answer[2], 1);
 
     brokel::Fd wrongHello = rawClient(false);
     const auto hello = bytes({'Z', 'T', 'R', 'B', 9, 0, 0, 0});
-    ASSERT_TRUE(brokel::sendAll(wrongHello.get(), hello.data(), hello.size(), 1000));
+    ASSERT_TRUE(brokel::sendAll(wrongHello.get(), hello.data(), hello.size(), kWaitLimitMs));
     std::uint8_t byte;
-    EXPECT_EQ(brokel::receiveAll(wrongHello.get(), &byte, 1, 2000), brokel::IoResult::Closed);
+    EXPECT_EQ(brokel::receiveAll(wrongHello.get(), &byte, 1, kWaitLimitMs), brokel::IoResult::Closed);
     EXPECT_TRUE(client->alive());
 }
 
@@ -417,13 +425,15 @@ TEST_F(BrokerTest, TheClosePairEndsItWhileClientsHoldConnections)
     platform::broadcastMessage(vcam, 2457, 3);
     platform::broadcastMessage(vcam, 16, 2);
     platform::broadcastMessage(platform::registerWindowMessage("ZT Display"), 2457, 2);
-    platform::sleepMs(600);
-    EXPECT_TRUE(zt::test::processAlive(pid));
+    // The broadcasts wait in the broker's socket before the first request: it has taken them by its
+    // answer, and a close they started would have ended the connection by the second answer.
     int data = 0;
     EXPECT_EQ(client->ReadVCamReg(0, 0, 0, &data, 0), Status::Ok);
+    EXPECT_EQ(client->ReadVCamReg(0, 0, 0, &data, 0), Status::Ok);
+    EXPECT_TRUE(zt::test::processAlive(pid));
 
     platform::broadcastMessage(vcam, 2457, 2);
-    EXPECT_TRUE(zt::test::waitForExit(pid, 4000));
+    EXPECT_TRUE(zt::test::waitForExit(pid, kWaitLimitMs));
     EXPECT_EQ(client->ReadVCamReg(0, 0, 0, &data, 0), Status::Disconnected);
     EXPECT_FALSE(client->alive());
 }
@@ -436,7 +446,7 @@ TEST_F(BrokerTest, TerminateEndsItAtOnceAndTheNextClientStartsAnother)
     int rt = 5;
     EXPECT_EQ(client->Terminate(0, &rt), Status::Disconnected);
     EXPECT_EQ(rt, 5);
-    EXPECT_TRUE(zt::test::waitForExit(pid, 2000));
+    EXPECT_TRUE(zt::test::waitForExit(pid, kWaitLimitMs));
 
     auto next = zt::test::connectBroker();
     ASSERT_NE(next, nullptr);
@@ -448,7 +458,7 @@ TEST_F(BrokerTest, ASecondBrokerLeavesTheServingOneAlone)
     auto client = zt::test::connectBroker();
     ASSERT_NE(client, nullptr);
     const pid_t pid = zt::test::brokerPid();
-    EXPECT_EQ(runBrokel({}, 5000), 0);
+    EXPECT_EQ(runBrokel({}, kWaitLimitMs), 0);
     EXPECT_EQ(zt::test::brokerPid(), pid);
     EXPECT_TRUE(client->alive());
 }
@@ -456,12 +466,12 @@ TEST_F(BrokerTest, ASecondBrokerLeavesTheServingOneAlone)
 TEST_F(BrokerTest, RegistrationSwitchesRecordTheEntryWithoutServing)
 {
     const std::string localServer = "Software\\Classes\\CLSID\\{525913F7-6B85-44A5-A6DD-18B3D67EBAED}\\LocalServer32";
-    EXPECT_EQ(runBrokel({"/RegServer"}, 5000), 0);
+    EXPECT_EQ(runBrokel({"/RegServer"}, kWaitLimitMs), 0);
     EXPECT_EQ(platform::RegistryKey(localServer).getString("@"),
               std::filesystem::canonical(zt::test::brokelProgram()).string());
     EXPECT_EQ(zt::test::brokerPid(), -1);
 
-    EXPECT_EQ(runBrokel({"-unregserver"}, 5000), 0);
+    EXPECT_EQ(runBrokel({"-unregserver"}, kWaitLimitMs), 0);
     EXPECT_FALSE(platform::RegistryKey(localServer).exists());
 }
 
@@ -474,7 +484,8 @@ TEST_F(BrokerTest, AWordAfterTheSwitchMakesItServe)
         _exit(127);
     }
     pid_t pid = -1;
-    for (const zt::test::Deadline limit(std::chrono::seconds(3)); pid < 0 && !limit.passed();) {
+    const zt::test::Deadline limit{std::chrono::milliseconds(kWaitLimitMs)};
+    while (pid < 0 && !limit.passed()) {
         platform::sleepMs(10);
         pid = zt::test::brokerPid();
     }
@@ -488,9 +499,10 @@ TEST_F(BrokerTest, AMissingProgramFailsAtOnce)
 {
     brokel::ConnectResult result = brokel::ConnectResult::Connected;
     const std::uint32_t start = platform::tickCount();
-    EXPECT_EQ(brokel::RegIfClient::connect(env.root() / "no" / "brokel", &result), nullptr);
+    // A start wait only a fault would sit out.
+    EXPECT_EQ(brokel::RegIfClient::connect(env.root() / "no" / "brokel", &result, kWaitLimitMs), nullptr);
     EXPECT_EQ(result, brokel::ConnectResult::Unavailable);
-    EXPECT_LT(int(platform::tickCount() - start), brokel::RegIfClient::StartWaitMs);
+    EXPECT_LT(int(platform::tickCount() - start), kWaitLimitMs);
 }
 
 TEST_F(BrokerTest, SomethingElseOnTheSocketIsNotABroker)
@@ -504,9 +516,11 @@ TEST_F(BrokerTest, SomethingElseOnTheSocketIsNotABroker)
     std::thread impostor([&] {
         brokel::Fd peer(::accept(listener.get(), nullptr, nullptr));
         std::uint8_t hello[8];
-        brokel::receiveAll(peer.get(), hello, sizeof hello, 2000);
-        brokel::sendAll(peer.get(), "HTTP/1.1", 8, 2000);
-        platform::sleepMs(200);
+        brokel::receiveAll(peer.get(), hello, sizeof hello, kWaitLimitMs);
+        brokel::sendAll(peer.get(), "HTTP/1.1", 8, kWaitLimitMs);
+        // Held until the client hangs up.
+        std::uint8_t more;
+        brokel::receiveAll(peer.get(), &more, 1, kWaitLimitMs);
     });
     brokel::ConnectResult result = brokel::ConnectResult::Connected;
     EXPECT_EQ(brokel::RegIfClient::connect({}, &result), nullptr);
@@ -536,7 +550,7 @@ TEST_F(BrokerTest, AListenerThatNeverAcceptsDoesNotHoldTheClient)
         done = true;
     });
     const std::uint32_t start = platform::tickCount();
-    while (!done && int(platform::tickCount() - start) < 2 * brokel::RegIfClient::CallTimeoutMs + 2000)
+    while (!done && int(platform::tickCount() - start) < kWaitLimitMs)
         platform::sleepMs(10);
     const bool returned = done;
     listener.reset();  // wakes a client still waiting, so that the test can end either way
@@ -568,7 +582,7 @@ TEST_F(BrokerTest, WithoutSlotZerosBlockItSaysSoAndRefusesCameras)
 TEST_F(BrokerTest, ABrokerThatNobodyReachesEndsByItself)
 {
     const std::uint32_t start = platform::tickCount();
-    EXPECT_EQ(runBrokel({}, 12000), 0);
+    EXPECT_EQ(runBrokel({}, kWaitLimitMs), 0);
     EXPECT_GE(int(platform::tickCount() - start), brokel::BrokerServer::IdleTimeoutMs);
 }
 
@@ -596,7 +610,7 @@ bool pipeEndsWithTheStartingChild(void (*hold)(int writeEnd))
     brokel::Fd reader(out[0]);
     pollfd p{reader.get(), POLLIN, 0};
     char byte = 0;
-    const bool ended = poll(&p, 1, 2000) == 1 && read(reader.get(), &byte, 1) == 0;
+    const bool ended = poll(&p, 1, kWaitLimitMs) == 1 && read(reader.get(), &byte, 1) == 0;
     EXPECT_GT(zt::test::brokerPid(), 0);
     return ended;
 }

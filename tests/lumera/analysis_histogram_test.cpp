@@ -28,7 +28,6 @@
 namespace lumera {
 namespace {
 
-using namespace std::chrono_literals;
 using test::AnalysisViewerTest;
 using zt::test::pumpUntil;
 
@@ -245,7 +244,7 @@ TEST_F(HistogramViewer, FullAreaSelectsTheWholeFrameUpToItsLastPixel)
     EXPECT_EQ(word(vs::kSelection + 2), 640);
     EXPECT_EQ(word(vs::kSelection + 3), 480);
     // The timer shows the words.
-    ASSERT_TRUE(pumpUntil([&] { return control<QLabel>(dlg, 1206)->text() == "to (x:640) (y:480)"; }, 3000ms));
+    ASSERT_TRUE(pumpUntil([&] { return control<QLabel>(dlg, 1206)->text() == "to (x:640) (y:480)"; }));
     EXPECT_EQ(control<QLabel>(dlg, 1205)->text(), "Area from (x:0) (y:0)");
     EXPECT_TRUE(control<QRadioButton>(dlg, 1203)->isChecked());
 
@@ -253,7 +252,7 @@ TEST_F(HistogramViewer, FullAreaSelectsTheWholeFrameUpToItsLastPixel)
     QTest::mouseClick(control<QRadioButton>(dlg, 1204), Qt::LeftButton);
     EXPECT_EQ(word(vs::kSelectionOn), 1);
     state().set(vs::kSelectionOn, 0);
-    ASSERT_TRUE(pumpUntil([&] { return control<QRadioButton>(dlg, 1203)->isChecked(); }, 3000ms));
+    ASSERT_TRUE(pumpUntil([&] { return control<QRadioButton>(dlg, 1203)->isChecked(); }));
 }
 
 TEST_F(HistogramViewer, FullAreaCountsTheLastColumnOfAGreyRamp)

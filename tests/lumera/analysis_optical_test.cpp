@@ -21,7 +21,6 @@
 namespace lumera {
 namespace {
 
-using namespace std::chrono_literals;
 using test::AnalysisViewerTest;
 using zt::test::pumpUntil;
 
@@ -186,7 +185,7 @@ TEST_F(OpticalWindow, OpensRunningAndAutoThresholdFollowsTheFlatFrame)
     pauseFrames();
     const int v = TakeDisplaySnapshot(*viewer()->engine()).pixel(0, 0)[1];
     // Two ticks: the first finds the level, the second uses it.
-    ASSERT_TRUE(pumpUntil([&] { return dlg->graph()->analysis().threshold == v; }, 5000ms));
+    ASSERT_TRUE(pumpUntil([&] { return dlg->graph()->analysis().threshold == v; }));
     EXPECT_EQ(slider->value(), OpticalAnalysis::sliderForLevel(v));
     EXPECT_EQ(edit->text().toUpper(), QString::number(v, 16).toUpper());
     // The whole frame reaches the threshold.

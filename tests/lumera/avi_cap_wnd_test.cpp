@@ -11,6 +11,7 @@
 #include "tests/outside/v4l2/fake_v4l2_device.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
+#include "tests/support/timer_wait.h"
 
 namespace lumera {
 namespace {
@@ -234,7 +235,10 @@ TEST_F(AviCapTest, StreamingCallsTheStreamCallback)
     EXPECT_EQ(w.EnableStreaming(false), 1);
     EXPECT_FALSE(w.Streaming());
     const int after = streamed;
-    QTest::qWait(60);
+    CAPTUREPARMS parms{};
+    ASSERT_EQ(w.GetCaptureParms(&parms), 1);
+    const std::chrono::milliseconds period(parms.dwRequestMicroSecPerFrame / 1000);
+    ASSERT_TRUE(zt::test::pumpThroughTimerPeriod(period));
     EXPECT_EQ(streamed, after);
 }
 

@@ -197,9 +197,11 @@ TEST_F(SenderTest, FoundIgnoringCaseAndSurvivesJunk)
 
 TEST_F(SenderTest, SleepLinesOfEarlierChapters)
 {
-    // A sleep that happened takes at least its 3 s, so anything shorter proves it was skipped; no
-    // tighter bound, as a loaded machine may be slow.
-    const std::string file = writeFile("sleep.txt", "@@ A\nsl 3000\n@@ B\n@@ C\n42 70 1\n");
+    // A sleep that happened takes at least its time: one that is skipped is a minute long, so that
+    // the send taking less than that proves it skipped, however slow the machine.
+    const auto sleepingFile = [&](const std::string& name, int ms) {
+        return writeFile(name, "@@ A\nsl " + std::to_string(ms) + "\n@@ B\n@@ C\n42 70 1\n");
+    };
     using Clock = std::chrono::steady_clock;
     auto elapsed = [](const std::function<void()>& f) {
         const auto start = Clock::now();
@@ -207,10 +209,12 @@ TEST_F(SenderTest, SleepLinesOfEarlierChapters)
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     };
     preset({{0x70, 0}});
-    EXPECT_GE(elapsed([&] { SendRegFileVer4(file, 3, 1); }), 3000);
+    const std::string performed = sleepingFile("sleep.txt", 3000);
+    EXPECT_GE(elapsed([&] { SendRegFileVer4(performed, 3, 1); }), 3000);
     EXPECT_EQ(sensor(0x70), 1);
     preset({{0x70, 0}});
-    EXPECT_LT(elapsed([&] { SendRegFileVer5(file, 2, 1); }), 3000);
+    const std::string skipped = sleepingFile("long_sleep.txt", 60000);
+    EXPECT_LT(elapsed([&] { SendRegFileVer5(skipped, 2, 1); }), 60000);
     EXPECT_EQ(sensor(0x70), 1);
 }
 

@@ -113,7 +113,7 @@ TEST_F(StartupTest, ALostBrokerConnectionIsRenewedByTheNextRead)
     ASSERT_NE(killer, nullptr);
     int rt = 0;
     killer->Terminate(0, &rt);
-    ASSERT_TRUE(zt::test::waitForExit(pid, 3000));
+    ASSERT_TRUE(zt::test::waitForExit(pid, zt::test::kWaitLimitMs));
 
     EXPECT_EQ(WriteRBUSMP(0x102, 21, 3, 0xFFFF), 1);  // stores reach the own block
     EXPECT_EQ(plinth::viewerState()[21], 3);

@@ -99,7 +99,7 @@ TEST_F(VirtualRegistersTest, WaitEndsWhenAnotherProcessClearsTheWord)
         if (!own)
             _exit(1);
         auto* shared = reinterpret_cast<std::int32_t*>(static_cast<char*>(own->data()) + plinth::ViewerStateOffset);
-        for (const zt::test::Deadline limit(std::chrono::seconds(2)); shared[0x671] <= 0 && !limit.passed();)
+        for (const zt::test::Deadline limit(std::chrono::seconds(60)); shared[0x671] <= 0 && !limit.passed();)
             platform::sleepMs(1);
         platform::sleepMs(100);
         shared[0x671] = 0;

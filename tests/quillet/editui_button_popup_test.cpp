@@ -95,7 +95,7 @@ TEST_F(ButtonPopupTest, TheRealTimerHidesItAfterThreeAndAHalfSeconds)
     popup.Popup();
     QTest::qWait(3000);
     EXPECT_TRUE(popup.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), 60000);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tessel/ui/tip_list_box.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/timer_wait.h"
 #include "tests/tessel/ui/owner_window.h"
 
 namespace quillet {
@@ -436,10 +437,10 @@ TEST_F(RegAccessPage, KeepReadFollowsTheRegister)
     setReg(0x3502, 0x11);
     click(CRegAccessDlg::kKeepRead);
     setReg(0x3502, 0x22);
-    QTRY_COMPARE_WITH_TIMEOUT(value(CRegAccessDlg::kDataField), 0x22, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(value(CRegAccessDlg::kDataField), 0x22, 20000);
     click(CRegAccessDlg::kKeepRead);
     setReg(0x3502, 0x33);
-    QTest::qWait(800);
+    ASSERT_TRUE(zt::test::pumpThroughTimerPeriod(std::chrono::milliseconds(RegAccess::kDefaultPeriod)));
     EXPECT_EQ(value(CRegAccessDlg::kDataField), 0x22);
 }
 

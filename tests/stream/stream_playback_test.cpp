@@ -578,7 +578,7 @@ TEST_F(Player, AfterTheDamagedFramesBoxThePlayerTakesTheKeys)
         if (told.isEmpty() || box || dlg.playThroughRunning())
             return;
         user.stop();
-        playerActiveAfterBox = QTest::qWaitFor([&] { return QApplication::activeWindow() == &dlg; }, 2000);
+        playerActiveAfterBox = QTest::qWaitFor([&] { return QApplication::activeWindow() == &dlg; }, 20000);
         if (QWindow* keys = QGuiApplication::focusWindow()) {
             QTest::keyClick(keys, Qt::Key_Tab);
             focusAfterTab = QApplication::focusWidget();
@@ -718,7 +718,7 @@ TEST_F(Player, SystemMenuOpensTheAboutBox)
         about->trigger();
     });
     QTest::mouseClick(&dlg, Qt::RightButton, {}, QPoint(10, 150));
-    pumpUntil([&] { return !title.empty() && QApplication::activeModalWidget() == nullptr; }, 3000ms);
+    pumpUntil([&] { return !title.empty() && QApplication::activeModalWidget() == nullptr; });
     EXPECT_EQ(title, "About Stream");
     EXPECT_EQ(text, "Stream Version 1.0");
     EXPECT_TRUE(iconShown);

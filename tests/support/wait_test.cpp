@@ -12,6 +12,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
 #include "tests/support/test_env.h"
+#include "tests/support/timer_wait.h"
 
 namespace {
 
@@ -86,6 +87,19 @@ TEST_F(Wait, PostedDeliveredTakesWhatWasQueuedBeforeTheCall)
         broadcasts += m.msg == broadcast;
     EXPECT_EQ(broadcasts, 1u);
     platform::unregisterTarget(topLevel);
+}
+
+// A thread held up for longer than the period, as on a busy machine: a running timer of the period
+// has still had its turn when the wait ends.
+TEST_F(Wait, ThroughATimerPeriodEveryRunningTimerOfThePeriodHasFired)
+{
+    QTimer running;
+    int turns = 0;
+    QObject::connect(&running, &QTimer::timeout, [&] { ++turns; });
+    running.start(100);
+    QTimer::singleShot(0, [] { std::this_thread::sleep_for(300ms); });
+    ASSERT_TRUE(zt::test::pumpThroughTimerPeriod(100ms));
+    EXPECT_GE(turns, 1);
 }
 
 }  // namespace

@@ -182,14 +182,12 @@ protected:
     bool noticeArrived()
     {
         const unsigned display = platform::registerWindowMessage("ZT Display");
-        return zt::test::pumpUntil(
-            [&] {
-                for (const auto& m : target.received())
-                    if (m.msg == display && m.wParam == 19 && m.lParam == 4)
-                        return true;
-                return false;
-            },
-            std::chrono::seconds(2));
+        return zt::test::pumpUntil([&] {
+            for (const auto& m : target.received())
+                if (m.msg == display && m.wParam == 19 && m.lParam == 4)
+                    return true;
+            return false;
+        });
     }
 
     zt::test::RecordingTarget target;

@@ -51,7 +51,7 @@ TEST(VCamFilter, RunsIntoTheLoopbackNodeOfTheSettings)
         std::lock_guard lock(out->mutex);
         return !out->written.empty() && out->written.back().size() == 24 ? out->written.back() : Bytes{};
     };
-    for (const zt::test::Deadline limit(4s); written().empty() && !limit.passed();) {
+    for (const zt::test::Deadline limit(60s); written().empty() && !limit.passed();) {
         world.callback->BufferCB(0, frame.data(), long(frame.size()));
         std::this_thread::sleep_for(2ms);
     }

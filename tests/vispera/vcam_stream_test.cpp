@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/message_box_recorder.h"
+#include "tests/support/wait.h"
 #include "tests/vispera/vcam_fakes.h"
 
 namespace vispera {
@@ -303,7 +304,9 @@ TEST_F(GrabberTest, PublishedSampleReceivesThePicture)
             std::this_thread::sleep_for(2ms);
         }
     });
-    std::this_thread::sleep_for(20ms);
+    for (const zt::test::Deadline limit(60s); loadWord(rec, word::kFrameCount) < 2 && !limit.passed();)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_GE(loadWord(rec, word::kFrameCount), 2) << "frames flow";
     ASSERT_EQ(s->OnThreadCreate(), S_OK);
     ASSERT_EQ(s->FillBuffer(&sample), S_OK);
     done = true;

@@ -55,7 +55,7 @@ protected:
     {
         for (const zt::test::Deadline limit(std::chrono::seconds(20)); !limit.passed();) {
             const std::size_t seen = sink.count();
-            if (!sink.waitForMoreThan(seen + skip, 5000))
+            if (!sink.waitForMoreThan(seen + skip, static_cast<int>(limit.left().count())))
                 break;
             const auto frames = sink.frames();
             const auto& f = frames.back();

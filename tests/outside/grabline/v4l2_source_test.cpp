@@ -133,7 +133,7 @@ TEST_F(V4l2CaptureTest, SettingsChooseFormatAndFramesArriveConverted)
         return b;
     };
     ASSERT_EQ(InitZTDXDriver2(0, 2048, 1536, onFrame), 1);
-    ASSERT_TRUE(pumpUntil([] { return frameCount() >= 3; }, 2500ms));
+    ASSERT_TRUE(pumpUntil([] { return frameCount() >= 3; }));
     FinishZTDXDriver();
     {
         std::lock_guard lock(state->mutex);
@@ -179,7 +179,7 @@ TEST_F(V4l2CaptureTest, FaultsEndTheCaptureWithOneMessage)
         }
         boxes.clear();
         ASSERT_EQ(InitZTDXDriver2(0, 2048, 1536, onFrame), 1);
-        ASSERT_TRUE(pumpUntil([&] { return !boxes.texts().empty(); }, 2500ms));
+        ASSERT_TRUE(pumpUntil([&] { return !boxes.texts().empty(); }));
         std::this_thread::sleep_for(30ms);
         FinishZTDXDriver();
         EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message});
@@ -193,7 +193,7 @@ TEST_F(V4l2CaptureTest, MissingDeviceIsReportedNotSimulated)
 {
     platform::RegistryKey(outside::hw::kKey).setString(outside::hw::kVideoDevice, "/dev/video9");
     ASSERT_EQ(InitZTDXDriver2(0, 2048, 1536, onFrame), 1);
-    ASSERT_TRUE(pumpUntil([&] { return !boxes.texts().empty(); }, 2500ms));
+    ASSERT_TRUE(pumpUntil([&] { return !boxes.texts().empty(); }));
     FinishZTDXDriver();
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Video device '/dev/video9': cannot be opened"});
     EXPECT_EQ(frameCount(), 0u);

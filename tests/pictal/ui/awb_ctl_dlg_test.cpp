@@ -24,6 +24,7 @@
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
+#include "tests/support/timer_wait.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -311,14 +312,15 @@ TEST_F(AwbDlgTest, ValueDisplayRunsOnlyWhileShownAndChecked)
     clickBox(child<QCheckBox>(*dlg, 1080));
     ASSERT_TRUE(child<QCheckBox>(*dlg, 1080)->isChecked());
     auto* line1 = child<QLineEdit>(*dlg, 1123);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return line1->text() != "R = 0"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line1->text() != "R = 0"; }, 20000));
     EXPECT_EQ(line1->text(), "R=40 2.00");
     EXPECT_EQ(child<QLineEdit>(*dlg, 1124)->text(), "G=80 1000");
     EXPECT_EQ(child<QLineEdit>(*dlg, 1125)->text(), "B=20 4.00");
 
     dlg->close();
     params[8] = 0;
-    QTest::qWait(700);
+    // The value display's period.
+    ASSERT_TRUE(zt::test::pumpThroughTimerPeriod(std::chrono::milliseconds(500)));
     EXPECT_EQ(line1->text(), "R=40 2.00") << "a hidden dialog reads nothing";
 }
 
@@ -370,7 +372,7 @@ TEST_F(AwbDlgTest, WithoutTheImageBlockTheClassificationStaysOff)
     EXPECT_EQ(ReadRBUSMP(VirtualRegisterReadId, 0xCB, 0xFFFF), 0);
     clickBox(child<QCheckBox>(*dlg, 1080));
     auto* line2 = child<QLineEdit>(*dlg, 1124);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return line2->text() != "G = 0"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line2->text() != "G = 0"; }, 20000));
     EXPECT_EQ(line2->text(), "G=0 0");
     EXPECT_EQ(child<QLineEdit>(*dlg, 1123)->text(), "R=0 0.00");
     EXPECT_FALSE(dlg->chart().Picture().isNull());

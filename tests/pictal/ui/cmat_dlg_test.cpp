@@ -24,6 +24,7 @@
 #include "tests/pictal/ui/docked_panel.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/timer_wait.h"
 
 namespace {
 
@@ -297,16 +298,17 @@ TEST_F(MatrixDlgTest, CustomerColourComesFromTheEngine)
     clickBox(customer);
     EXPECT_EQ(ReadRBUSMP(VirtualRegisterReadId, 0x106, 0xFFFF), 1);
     EXPECT_EQ(ReadRBUSMP(VirtualRegisterReadId, 0x110, 0xFFFF), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->swatchColour(6)[2] < 100; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->swatchColour(6)[2] < 100; }, 20000));
     EXPECT_EQ(dlg->swatchColour(6), pictal::ColourMatrixModel::swatchColour(6, 200, {100, 50, 2}));
 
     dlg->close();
     WriteRBUSMP(VirtualRegisterId, 0x113, 900, 0xFFFF);
-    QTest::qWait(700);
+    // The customer colour's polling period.
+    ASSERT_TRUE(zt::test::pumpThroughTimerPeriod(std::chrono::milliseconds(500)));
     EXPECT_EQ(dlg->swatchColour(6), pictal::ColourMatrixModel::swatchColour(6, 200, {100, 50, 2}))
         << "a hidden dialog polls nothing";
     dlg->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->swatchColour(6)[2] > 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->swatchColour(6)[2] > 2; }, 20000));
     clickBox(customer);
     EXPECT_EQ(ReadRBUSMP(VirtualRegisterReadId, 0x106, 0xFFFF), 0);
 }

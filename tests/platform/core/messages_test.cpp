@@ -40,6 +40,9 @@ public:
                     waitForMessages(5);
                     dispatchPendingMessages();
                 } else {
+                    // Takes nothing; only notes that something waits for it.
+                    if (waitForMessages(0))
+                        somethingWaits_ = true;
                     std::this_thread::sleep_for(1ms);
                 }
             }
@@ -55,10 +58,13 @@ public:
     }
     WindowHandle handle() const { return handle_; }
     std::thread::id id() const { return id_; }
+    // Whether a message has waited in its queue (an owner that does not pump).
+    bool somethingWaits() const { return somethingWaits_; }
     Recorder recorder;
 
 private:
     std::atomic<bool> stop_{false};
+    std::atomic<bool> somethingWaits_{false};
     WindowHandle handle_ = 0;
     std::thread::id id_;
     std::thread thread_;
@@ -228,7 +234,7 @@ TEST_F(Messages, SendGivesUpWhenTheTargetDies)
     // The owner never pumps; the send must end once the target is gone.
     OwnerThread owner(false);
     auto answer = std::async(std::launch::async, [&] { return sendMessage(owner.handle(), WM_USER, 1, 1); });
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(eventually([&] { return owner.somethingWaits(); })) << "the send is under way";
     unregisterTarget(owner.handle());
     ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(answer.get(), 0);
@@ -272,7 +278,7 @@ TEST_F(Messages, TargetsDieWithTheirThread)
     auto owner = std::make_unique<OwnerThread>(false);
     const WindowHandle handle = owner->handle();
     auto answer = std::async(std::launch::async, [&] { return sendMessage(handle, WM_USER, 1, 1); });
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(eventually([&] { return owner->somethingWaits(); })) << "the send is under way";
     owner->join();
     ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(answer.get(), 0);
@@ -319,17 +325,23 @@ TEST_F(Messages, UnregisterFromAnotherThreadWaitsForTheRunningHandler)
         LParam handleMessage(unsigned, WParam, LParam) override
         {
             entered = true;
+            // Held until the unregister has begun, so that it finds the handler running; then
+            // slow, so that an unregister that does not wait returns before the end.
+            for (const zt::test::Deadline limit(10s); isWindow(self) && !limit.passed();)
+                std::this_thread::sleep_for(1ms);
             std::this_thread::sleep_for(50ms);
             finished = true;
             return 0;
         }
+        std::atomic<WindowHandle> self{0};
         std::atomic<bool> entered{false};
         std::atomic<bool> finished{false};
     } slow;
     std::promise<WindowHandle> handle;
     std::atomic<bool> stop{false};
     std::thread owner([&] {
-        handle.set_value(registerTarget(&slow));
+        slow.self = registerTarget(&slow);
+        handle.set_value(slow.self);
         while (!stop) {
             waitForMessages(5);
             dispatchPendingMessages();

@@ -14,6 +14,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
+#include "tests/support/timer_wait.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ TEST(MessageWindow, TimersDeliverWmTimerUntilKilled)
     window.stopAfter = 3;
     EXPECT_EQ(window.setWindowTimer(5, 1), 5u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.ticks == 3; }, 10000));
-    QTest::qWait(100);
+    // Its 1 ms is raised to 10.
+    ASSERT_TRUE(zt::test::pumpThroughTimerPeriod(std::chrono::milliseconds(10)));
     EXPECT_EQ(window.ticks, 3) << "the timer killed from its own WM_TIMER kept running";
     for (const auto& m : window.messages) {
         EXPECT_EQ(m.msg, WM_TIMER);
@@ -124,7 +126,8 @@ TEST(MessageWindow, HandlesMapToLiveWidgetsOnly)
     EXPECT_FALSE(isWindow(handle));
     EXPECT_EQ(widgetFromHandle(handle), nullptr);
     EXPECT_FALSE(postMessage(handle, WM_USER, 0, 0));
-    QTest::qWait(30);  // a timer of the dead window fires nowhere
+    // A timer of the dead window fires nowhere.
+    EXPECT_TRUE(zt::test::pumpThroughTimerPeriod(std::chrono::milliseconds(10)));
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(TesselExportsTest, OpenedAndClosedAtOnceLeavesOnlyTheCloseBroadcast)
     zt::test::RecordingTarget target;
     const WindowHandle handle = platform::registerTarget(&target);
     ZTRegDBCtlMLD1(0);
-    zt::test::pumpUntil([&] { return target.count() != 0; }, std::chrono::seconds(1));
+    zt::test::pumpUntil([&] { return target.count() != 0; });
     platform::unregisterTarget(handle);
     ASSERT_EQ(target.count(), 1u);
     EXPECT_EQ(target.received()[0].wParam, 153u);

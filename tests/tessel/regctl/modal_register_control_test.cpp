@@ -153,12 +153,11 @@ TEST_F(ModalRegisterControl, WindowsItOpensTakeInputWhileItRuns)
                 ASSERT_TRUE(functions->topLevelItem(0)->text(0).startsWith("Default Control"));
                 doubleClick(*functions->viewport(), functions->visualItemRect(functions->topLevelItem(0)).center());
                 EXPECT_TRUE(zt::test::pumpUntil(
-                    [&] { return reg(0x3808) == 0x01 && reg(0x3809) == 0x40 && reg(0x380a) == 0x00 && reg(0x380b) == 0xf0; },
-                    std::chrono::seconds(5)))
+                    [&] { return reg(0x3808) == 0x01 && reg(0x3809) == 0x40 && reg(0x380a) == 0x00 && reg(0x380b) == 0xf0; }))
                     << "the sample's registers did not reach the sensor";
             }
             pressEsc(*window);
-            EXPECT_TRUE(zt::test::pumpUntil([&] { return !window || !window->isVisible(); }, std::chrono::seconds(5)))
+            EXPECT_TRUE(zt::test::pumpUntil([&] { return !window || !window->isVisible(); }))
                 << "it did not close";
             EXPECT_EQ(QApplication::activeModalWidget(), &dialog) << "the register control still runs";
         }

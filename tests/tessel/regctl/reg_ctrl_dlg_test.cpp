@@ -181,16 +181,15 @@ TEST_F(RegCtrlDlgTest, MonitorShowsTheValuesItReadsAndFollowsTheDialog)
 
     setReg(0x3809, 0x44);
     dialog->OnCommand(CRegCtrlDlg::kCmdKeepReading);
-    zt::test::pumpFor(std::chrono::milliseconds(700));
-    EXPECT_EQ(monitor->list()->item(1)->text(), "0x3809 : 0x44");
+    EXPECT_TRUE(zt::test::pumpUntil([&] { return monitor->list()->item(1)->text() == "0x3809 : 0x44"; }))
+        << monitor->list()->item(1)->text().toStdString();
 
     const QPoint before = monitor->pos();
     dialog->move(dialog->pos() + QPoint(30, 20));
     EXPECT_EQ(monitor->pos(), before + QPoint(30, 20));
 
     monitor->close();
-    zt::test::pumpFor(std::chrono::milliseconds(700));
-    EXPECT_FALSE(dialog->keepReading());
+    EXPECT_TRUE(zt::test::pumpUntil([&] { return !dialog->keepReading(); })) << "the reading goes on";
     const QPoint hidden = monitor->pos();
     dialog->move(dialog->pos() + QPoint(10, 10));
     EXPECT_EQ(monitor->pos(), hidden);
@@ -241,7 +240,7 @@ TEST_F(RegCtrlDlgTest, ClosingBroadcastsTheCloseAndHides)
     dialog->close();
     EXPECT_FALSE(dialog->isVisible());
     const unsigned display = platform::registerWindowMessage("ZT Display");
-    zt::test::pumpUntil([&] { return target.count() != 0; }, std::chrono::seconds(1));
+    zt::test::pumpUntil([&] { return target.count() != 0; });
     platform::unregisterTarget(handle);
     ASSERT_GE(target.count(), 1u);
     EXPECT_EQ(target.received()[0].msg, display);
@@ -339,7 +338,7 @@ TEST_F(RegCtrlDlgHelpTest, FunctionCtrlWritesTheConfigurationAndOpensItsDialog)
     const platform::WindowHandle handle = platform::registerTarget(&target);
     selectFunction("Display Notice");
     action(*dialog->functionMenu(), "Function Ctrl")->trigger();
-    zt::test::pumpUntil([&] { return target.count() != 0; }, std::chrono::seconds(1));
+    zt::test::pumpUntil([&] { return target.count() != 0; });
     platform::unregisterTarget(handle);
     ASSERT_EQ(target.count(), 1u);
     EXPECT_EQ(target.received()[0].wParam, 18u);
