@@ -878,8 +878,10 @@ TEST_P(RunawayScript, StopsWithAClearError)
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(engine.lastError().number, r.error) << engine.lastError().message();
     EXPECT_FALSE(engine.lastError().description.empty());
-    // Far below what the script would take unchecked (minutes, or gigabytes).
-    EXPECT_LT(elapsed, std::chrono::seconds(20));
+    // A time limit ends the script far below what it would take unchecked (forever, or minutes). A
+    // memory cap shows in its error: the copying up to it takes what time the machine needs.
+    if (r.timeoutMs > 0)
+        EXPECT_LT(elapsed, std::chrono::seconds(20));
     // The engine stays usable.
     Value v;
     ASSERT_TRUE(engine.eval("1 + 1", &v));
