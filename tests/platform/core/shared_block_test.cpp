@@ -82,33 +82,46 @@ std::string lockKey(const std::string& name)
     return key;
 }
 
-// The write locks on the files `keys` that some process holds or waits for: a process takes one only
-// while it opens or lets go of a block.
-struct Locks {
-    int written = 0;
-    int waiting = 0;
-};
-
-std::optional<Locks> locksOn(const std::vector<std::string>& keys)
+// How many write locks on the files `keys` some thread or process waits for: one takes them only while
+// it opens or lets go of a block. /proc/locks is read in pieces while other locks come and go, so a line
+// may be skipped or repeated: fit for waiting until a state comes, not for a snapshot.
+std::optional<int> gateWaiters(const std::vector<std::string>& keys)
 {
     std::ifstream file("/proc/locks");
     if (!file)
         return std::nullopt;
-    Locks found;
+    int waiting = 0;
     for (std::string line; std::getline(file, line);) {
         std::istringstream fields(line);
-        std::string number, kind, mode, type, pid, key;
-        fields >> number >> kind;
-        const bool waits = kind == "->";
-        if (waits)
-            fields >> kind;
-        fields >> mode >> type >> pid >> key;
-        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+        std::string number, arrow, kind, mode, type, pid, key;
+        fields >> number >> arrow;
+        if (arrow != "->")
             continue;
-        if (type == "WRITE")
-            ++(waits ? found.waiting : found.written);
+        fields >> kind >> mode >> type >> pid >> key;
+        if (type == "WRITE" && std::find(keys.begin(), keys.end(), key) != keys.end())
+            ++waiting;
     }
-    return found;
+    return waiting;
+}
+
+// How many of the blocks `names` have their gate held, asked of each file itself: /proc/locks, read in
+// pieces while other locks come and go, may skip or repeat a line.
+int gatesHeld(const std::vector<std::string>& names)
+{
+    int held = 0;
+    for (const std::string& name : names) {
+        const int fd = ::open(scoped("/dev/shm/", name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        struct flock request {};
+        request.l_type = F_WRLCK;
+        request.l_whence = SEEK_SET;
+        request.l_start = 0;
+        request.l_len = 1;
+        held += ::fcntl(fd, F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK ? 1 : 0;
+        ::close(fd);
+    }
+    return held;
 }
 
 // Whether `count` threads or processes come to wait for a gate of the files `keys` within 20 s.
@@ -116,8 +129,7 @@ bool gateWaitersCome(const std::vector<std::string>& keys, int count)
 {
     return waitFor(
         [&] {
-            const auto locks = locksOn(keys);
-            return locks && locks->waiting == count;
+            return gateWaiters(keys) == count;
         },
         std::chrono::seconds(20));
 }
@@ -780,14 +792,12 @@ TEST(SharedBlock, AProcessKilledWhileItLetsGoLeavesNoGateHeld)
             if (*pid > 0)
                 ::kill(*pid, SIGKILL);
         });
-        std::vector<std::string> keys;
+        std::vector<std::string> names;
         for (int i = 0; i < kBlocks; ++i)
-            keys.push_back(lockKey("spread" + std::to_string(i)));
+            names.push_back("spread" + std::to_string(i));
 
         ASSERT_TRUE(stopInsideGate(parent, SIGUSR1, gate)) << "the helper did not come to let go";
-        const std::optional<Locks> held = locksOn(keys);
-        ASSERT_TRUE(held);
-        EXPECT_EQ(held->written, 1) << "stopped with one gate held";
+        EXPECT_EQ(gatesHeld(names), 1) << "stopped with one gate held";
         ::kill(parent, SIGKILL);
         ASSERT_EQ(helper.wait(20000), 128 + SIGKILL);
 
@@ -1125,9 +1135,8 @@ TEST(SharedBlock, ALetGoRemovesOnlyTheNameOfItsOwnFile)
     // Made anew, or waiting for the let-go to end before it takes the name.
     ASSERT_TRUE(waitFor(
         [&] {
-            const auto locks = locksOn(keys);
             return remade.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
-                   (locks && locks->waiting > 0);
+                   gateWaiters(keys).value_or(0) > 0;
         },
         std::chrono::seconds(20)));
     ASSERT_EQ(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr), 0);
