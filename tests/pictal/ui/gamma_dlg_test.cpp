@@ -330,8 +330,7 @@ TEST_F(GammaDlgTest, ActivatingTheDialogBringsItsPanelUp)
 }
 
 // The panel is part of the dialog for the user: no window manager offers it on its own (task switching)
-// or moves it off its place, so none gives it the keyboard either; a click into its list does, and it
-// comes up right above the dialog when the dialog is activated.
+// or moves it off its place, so none gives it the keyboard either; a click into its list does.
 TEST_F(GammaDlgTest, ThePanelIsNoWindowOfItsOwnAndAClickIntoItTakesTheKeyboard)
 {
     auto dlg = open();
@@ -347,13 +346,9 @@ TEST_F(GammaDlgTest, ThePanelIsNoWindowOfItsOwnAndAClickIntoItTakesTheKeyboard)
     ASSERT_NE(list, nullptr);
     // Through the window, as the window system delivers it.
     QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, {}, list->viewport()->mapTo(panel, QPoint(5, 5)));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(panel));
-    EXPECT_EQ(QApplication::focusWidget(), list);
-
-    zt::test::RaiseCounter raised(panel);
-    dlg->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
-    EXPECT_GE(raised.count, 1);
+    // Owned by the dialog, the panel counts as active with it: its list having the keyboard tells.
+    EXPECT_TRUE(QTest::qWaitFor([list] { return QApplication::focusWidget() == list; }))
+        << "no window manager gives it the keyboard on a click";
 }
 
 }  // namespace
