@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/qt/docked_window.h"
 #include "platform/qt/message_window.h"
 #include "platform/qt/screen_fit.h"
 #include "platform/qt/window_frame.h"
@@ -88,9 +89,10 @@ void DockedFileList::open(QWidget* dialog, const std::string& listName)
         panel_ = NWFileList2(0, ownerHandle, listName, &rect, kHeight, 0);
     }
     if (QWidget* panel = panelWidget()) {
-        // It stacks with the dialog, not offered as a window of its own.
+        // It stacks with the dialog, not offered as a window of its own; no window manager frames it.
         platform::setWindowOwner(*panel, ownerHandle);
-        platform::setFrameGeometry(*panel, QRect(frame.left(), frame.bottom() + 1, frame.width(), kHeight));
+        platform::dockWindow(*panel, *dialog);
+        panel->setGeometry(frame.left(), frame.bottom() + 1, frame.width(), kHeight);
     }
     dialog->installEventFilter(this);
     // The dialog's own showing places it (a dialog not placed otherwise is centred): its window,
@@ -155,8 +157,7 @@ void DockedFileList::follow()
     if (!panel || !dialog_)
         return;
     const QRect frame = platform::expectedFrame(*dialog_);
-    platform::setFrameGeometry(*panel,
-        QRect(frame.left(), frame.bottom() + 1, frame.width(), platform::expectedFrame(*panel).height()));
+    panel->setGeometry(frame.left(), frame.bottom() + 1, frame.width(), panel->height());
 }
 
 void DockedFileList::fitIntoScreen()
@@ -166,7 +167,7 @@ void DockedFileList::fitIntoScreen()
     QWidget* panel = panelWidget();
     const QRect frame = platform::expectedFrame(*dialog_);
     const QRect fitted = dockedDialogFrame(
-        frame, panel ? platform::expectedFrame(*panel).height() : 0, platform::screenAreaFor(frame));
+        frame, panel ? panel->height() : 0, platform::screenAreaFor(frame));
     if (fitted != frame)
         platform::setFrameGeometry(*dialog_, fitted);
 }
@@ -174,7 +175,7 @@ void DockedFileList::fitIntoScreen()
 void DockedFileList::raise()
 {
     if (QWidget* panel = panelWidget())
-        panel->raise();
+        platform::raiseDocked(*panel);
 }
 
 void DockedFileList::addFile(const std::string& path)

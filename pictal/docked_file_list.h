@@ -23,7 +23,8 @@ class DockedFileList : public QObject {
 public:
     static constexpr int kHeight = 160;
 
-    // The panel named listName, owned by the dialog (its window stacks with the dialog's) and placed
+    // The panel named listName, owned by the dialog and docked to it (part of it for the user: no window
+    // of its own for the window manager, kept right above the dialog in the stacking order) and placed
     // under it; none when it cannot be made. It shows right after the dialog's window is first shown,
     // not before. From then on the panel follows the dialog's moves and comes up whenever the dialog is
     // activated (its title bar included) or clicked. When the dialog is about to be first shown, with the
@@ -32,6 +33,7 @@ public:
     void open(QWidget* dialog, const std::string& listName);
     // Under the dialog's bottom edge, the dialog's width, the panel's own height.
     void follow();
+    // Right above the dialog.
     void raise();
     // The path becomes the panel's first file.
     void addFile(const std::string& path);

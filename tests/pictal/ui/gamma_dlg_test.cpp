@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -325,6 +327,28 @@ TEST_F(GammaDlgTest, ActivatingTheDialogBringsItsPanelUp)
     const int afterActivation = raised.count;
     QTest::mouseClick(dlg.get(), Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_GT(raised.count, afterActivation) << "and a click inside it does too";
+}
+
+// The panel is part of the dialog for the user: no window manager offers it on its own (task switching)
+// or moves it off its place, so none gives it the keyboard either; a click into its list does.
+TEST_F(GammaDlgTest, ThePanelIsNoWindowOfItsOwnAndAClickIntoItTakesTheKeyboard)
+{
+    auto dlg = open();
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    QWidget* panel = platform::widgetFromHandle(dlg->fileList().handle());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    EXPECT_TRUE(panel->windowHandle()->flags() & Qt::X11BypassWindowManagerHint);
+
+    QTreeWidget* list = zt::test::panelList(dlg->fileList().handle());
+    ASSERT_NE(list, nullptr);
+    // Through the window, as the window system delivers it.
+    QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, {}, list->viewport()->mapTo(panel, QPoint(5, 5)));
+    // Owned by the dialog, the panel counts as active with it: its list having the keyboard tells.
+    EXPECT_TRUE(QTest::qWaitFor([list] { return QApplication::focusWidget() == list; }))
+        << "no window manager gives it the keyboard on a click";
 }
 
 }  // namespace
