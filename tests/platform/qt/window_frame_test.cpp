@@ -246,24 +246,31 @@ TEST(WindowFrame, AWindowPlacedBeforeItsDecorationIsKnownShowsOnceWithIt)
     const QMargins decoration = platform::expectedDecoration(other);
     ASSERT_FALSE(decoration.isNull());
 
+    // What the window is when it first shows, and each later place and size it gets.
     struct Changes : QObject {
+        QWidget* window = nullptr;
+        std::optional<QRect> exposed;
         std::vector<QRect> after;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
-            if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-                after.push_back(static_cast<QWidget*>(watched)->geometry());
+            if (watched == window->windowHandle() && event->type() == QEvent::Expose && !exposed)
+                exposed = window->geometry();
+            else if (watched == window && exposed
+                && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+                after.push_back(window->geometry());
             return false;
         }
     } changes;
+    changes.window = &placed;
     const QRect expected = frame.marginsRemoved(decoration);
-    placed.show();
-    // Watched from its showing on: what places it before that is not seen.
     placed.installEventFilter(&changes);
+    placed.windowHandle()->installEventFilter(&changes);
+    placed.show();
     ASSERT_TRUE(zt::test::waitFramed(placed));
+    EXPECT_EQ(changes.exposed, expected) << "shown with its decoration";
     EXPECT_EQ(placed.frameGeometry(), frame);
     EXPECT_EQ(placed.geometry(), expected);
-    for (const QRect& r : changes.after)
-        EXPECT_EQ(r, expected) << "moved or sized after it showed";
+    EXPECT_TRUE(changes.after.empty()) << "moved or sized after it showed";
 }
 
 TEST(WindowFrame, AChildWindowsGeometryIsItsFrame)
