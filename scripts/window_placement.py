@@ -356,7 +356,12 @@ def main():
     finally:
         if wm:
             wm.terminate()
-            wm.wait()
+            try:
+                wm.wait(5)
+            except subprocess.TimeoutExpired:
+                # fluxbox at times does not end on a termination request.
+                wm.kill()
+                wm.wait()
         server.terminate()
         server.wait()
     print(f"{faults} findings")

@@ -181,9 +181,10 @@ static std::optional<QMargins> x11ManagedDecoration(const QWidget& window)
     const auto id = static_cast<xcb_window_t>(window.internalWinId());
     if (!connection || !id || !window.isWindow())
         return std::nullopt;
+    // Asked often (each time a window is placed or follows another): the name is looked up once.
+    static const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
     // Left, right, top, bottom, in the window system's pixels.
-    const std::vector<std::uint32_t> v
-        = property(connection, id, atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    const std::vector<std::uint32_t> v = property(connection, id, extents, XCB_ATOM_CARDINAL);
     if (v.size() != 4)
         return std::nullopt;
     const qreal ratio = window.devicePixelRatioF() > 0 ? window.devicePixelRatioF() : 1.0;
