@@ -137,7 +137,10 @@ bool DockedFileList::eventFilter(QObject* watched, QEvent* event)
             follow();
             break;
         case QEvent::Move:
-            follow();
+            // A window manager may report places it has not given the dialog while it frames it: the
+            // list follows once the dialog is framed.
+            if (!platform::waitsForFrame(*dialog_))
+                follow();
             break;
         default:
             break;

@@ -118,6 +118,16 @@ class X:
             self.lib.XFree(kids)
         return result
 
+    def parent(self, window):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        kids, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.lib.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(kids),
+                                   ctypes.byref(count)):
+            return None
+        if kids:
+            self.lib.XFree(kids)
+        return parent.value
+
     def attributes(self, window):
         a = XWindowAttributes()
         return a if self.lib.XGetWindowAttributes(self.dpy, window, ctypes.byref(a)) else None
@@ -148,6 +158,10 @@ class X:
             top_attr = self.attributes(top)
             if not top_attr or top_attr.map_state != IS_VIEWABLE:
                 continue
+            # A manager reparents a client as it frames it: a window listed on the root a moment ago may
+            # lie in its frame by now, its place no longer one on the root.
+            if self.parent(top) != self.root:
+                continue
             frame = (top_attr.x, top_attr.y, top_attr.width + 2 * top_attr.border_width,
                      top_attr.height + 2 * top_attr.border_width)
             # The client is the window itself (no manager) or a window inside the manager's frame.
@@ -158,7 +172,11 @@ class X:
                     attr = self.attributes(window)
                     if attr and attr.map_state == IS_VIEWABLE:
                         x, y = self.on_root(window)
-                        found.append((window, self.title(window), (x, y, attr.width, attr.height), frame))
+                        client = (x, y, attr.width, attr.height)
+                        # A manager may map its frame before it moves it where the client is (fluxbox
+                        # does): the client, outside its frame, does not show yet.
+                        if window == top or contains(frame, client):
+                            found.append((window, self.title(window), client, frame))
                     break
                 if window == top or len(stack) < 64:
                     stack.extend(self.children(window))
@@ -197,6 +215,11 @@ def span(frames, frame):
 
 def text(r):
     return f"{r[2]}x{r[3]}+{r[0]}+{r[1]}"
+
+
+def contains(outer, inner):
+    return (outer[0] <= inner[0] and outer[1] <= inner[1] and inner[0] + inner[2] <= outer[0] + outer[2]
+            and inner[1] + inner[3] <= outer[1] + outer[3])
 
 
 def within(r, screen):
@@ -333,7 +356,12 @@ def main():
     finally:
         if wm:
             wm.terminate()
-            wm.wait()
+            try:
+                wm.wait(5)
+            except subprocess.TimeoutExpired:
+                # fluxbox at times does not end on a termination request.
+                wm.kill()
+                wm.wait()
         server.terminate()
         server.wait()
     print(f"{faults} findings")

@@ -2,6 +2,7 @@
 #include "platform/qt/window_frame.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -20,14 +22,35 @@ namespace platform {
 
 namespace {
 
-// Whether the window shows with a decoration. A hidden window's frame is what the window system last
-// gave it, not what it shows with; a frame that does not enclose the client is no decoration either,
-// but the window system's account of a window a manager is still framing (its frame 1 px high for a
-// moment, say).
-bool framed(const QWidget& window)
+// The window's own decoration: how far its frame reaches past its client area on each side, as the
+// toolkit has it.
+QMargins toolkitDecoration(const QWidget& window)
 {
     const QRect frame = window.frameGeometry(), client = window.geometry();
-    return window.isVisible() && frame.size() != client.size() && frame.contains(client);
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+        frame.bottom() - client.bottom());
+}
+
+// The decoration the window shows with, if it shows with one: what its window manager published for
+// it, else the toolkit's account. A hidden window's frame is what the window system last gave it, not
+// what it shows with; a frame that does not enclose the client is no decoration either, but the window
+// system's account of a window a manager is still framing (its frame 1 px high for a moment, say).
+std::optional<QMargins> shownDecoration(const QWidget& window)
+{
+    if (!window.isVisible())
+        return std::nullopt;
+    if (std::optional<QMargins> managed = managedDecoration(window))
+        return managed;
+    const QRect frame = window.frameGeometry(), client = window.geometry();
+    if (frame.size() != client.size() && frame.contains(client))
+        return toolkitDecoration(window);
+    return std::nullopt;
+}
+
+// Whether the window shows with a decoration.
+bool framed(const QWidget& window)
+{
+    return shownDecoration(window).has_value();
 }
 
 constexpr char kWatchName[] = "platform.framedWatch";
@@ -38,7 +61,9 @@ constexpr char kWatchName[] = "platform.framedWatch";
 // its own, before it moves the frame where the window goes); only the exposure follows that.
 class FramedWatch : public QObject {
 public:
-    explicit FramedWatch(QWidget& window) : QObject(&window), window_(window)
+    explicit FramedWatch(QWidget& window)
+        : QObject(&window)
+        , window_(window)
     {
         setObjectName(kWatchName);
         window.installEventFilter(this);
@@ -49,7 +74,7 @@ public:
     void add(const char* name, std::function<void()> action)
     {
         std::erase_if(actions_, [&](const Named& a) { return a.name == name; });
-        actions_.push_back({name, std::move(action)});
+        actions_.push_back({ name, std::move(action) });
     }
 
 protected:
@@ -60,7 +85,7 @@ protected:
             watchNativeWindow();
         const bool settles = (watched == native_ && type == QEvent::Expose)
             || (watched == &window_ && (type == QEvent::Move || type == QEvent::Resize));
-        if (!settles || !native_ || !native_->isExposed() || !framed(window_))
+        if (!settles || !native_ || !native_->isExposed() || !framed(window_) || !placeKnown())
             return false;
         window_.removeEventFilter(this);
         native_->removeEventFilter(this);
@@ -69,6 +94,15 @@ protected:
     }
 
 private:
+    // Whether the toolkit has the window where the window system has it. A manager may tell the
+    // program of a place it has not given the window (fluxbox sends such accounts while it frames one):
+    // acting on that place would move the window from where it shows.
+    bool placeKnown() const
+    {
+        const std::optional<QRect> actual = windowSystemClientArea(window_);
+        return !actual || *actual == window_.geometry();
+    }
+
     // The window system's window, made at the latest by the first showing, tells the exposure.
     void watchNativeWindow()
     {
@@ -101,34 +135,55 @@ private:
     std::vector<Named> actions_;
 };
 
-// The window's own decoration: how far its frame reaches past its client area on each side.
+// The decoration of a window that shows with one; none else.
 QMargins ownDecoration(const QWidget& window)
 {
-    const QRect frame = window.frameGeometry(), client = window.geometry();
-    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-        frame.bottom() - client.bottom());
+    return shownDecoration(window).value_or(QMargins());
 }
 
-// Windows a window manager decorates alike.
-enum class Kind { Frameless, Titled, Untitled, Tool };
+// Windows a window manager decorates alike: of one type, and either resizable or not (a manager may
+// give a resizable window a handle or grips to size it by, as fluxbox does).
+enum class Type { Frameless, Titled, Untitled, Tool };
 
-Kind kindOf(const QWidget& window)
+struct Kind {
+    Type type;
+    bool resizable;
+    bool operator==(const Kind&) const = default;
+};
+
+Type typeOf(const QWidget& window)
 {
     const Qt::WindowFlags flags = window.windowFlags();
     switch (window.windowType()) {
     case Qt::Popup:
     case Qt::ToolTip:
     case Qt::SplashScreen:
-        return Kind::Frameless;
+        return Type::Frameless;
     case Qt::Tool:
-        return flags & Qt::FramelessWindowHint ? Kind::Frameless : Kind::Tool;
+        return flags & Qt::FramelessWindowHint ? Type::Frameless : Type::Tool;
     default:
         break;
     }
     if (flags & Qt::FramelessWindowHint)
-        return Kind::Frameless;
-    return !(flags & Qt::CustomizeWindowHint) || (flags & Qt::WindowTitleHint) ? Kind::Titled
-                                                                               : Kind::Untitled;
+        return Type::Frameless;
+    return !(flags & Qt::CustomizeWindowHint) || (flags & Qt::WindowTitleHint) ? Type::Titled
+                                                                               : Type::Untitled;
+}
+
+// A window is of a fixed size once its layout has set its limits, or by what its layout will set them
+// to, before it is first laid out.
+bool resizable(const QWidget& window)
+{
+    if (window.windowFlags() & Qt::MSWindowsFixedSizeDialogHint)
+        return false;
+    if (const QLayout* layout = window.layout(); layout && layout->sizeConstraint() == QLayout::SetFixedSize)
+        return false;
+    return window.minimumSize() != window.maximumSize();
+}
+
+Kind kindOf(const QWidget& window)
+{
+    return { typeOf(window), resizable(window) };
 }
 
 constexpr char kAskedFlags[] = "platform.decorationAskedFor";
@@ -164,14 +219,15 @@ std::optional<QMargins> decorationOf(QWidget& window)
 {
     if (!window.isWindow())
         return QMargins();
-    if (framed(window))
-        return ownDecoration(window);
+    if (std::optional<QMargins> shown = shownDecoration(window))
+        return shown;
     if (std::optional<QMargins> told = managerAnswer(window))
         return told;
     const Kind kind = kindOf(window);
     for (QWidget* other : QApplication::topLevelWidgets())
-        if (other != &window && kindOf(*other) == kind && framed(*other))
-            return ownDecoration(*other);
+        if (other != &window && kindOf(*other) == kind)
+            if (std::optional<QMargins> shown = shownDecoration(*other))
+                return shown;
     return std::nullopt;
 }
 
@@ -222,7 +278,37 @@ Placed apply(QWidget& window, const Placement& p)
     return { window.geometry(), frame.topLeft(), known };
 }
 
-}  // namespace
+constexpr char kBeforeShowName[] = "platform.placementBeforeShow";
+
+// Runs an action once, as the window is about to show: its show event comes before the window system
+// is asked to show it.
+class BeforeShow : public QObject {
+public:
+    BeforeShow(QWidget& window, std::function<void()> action)
+        : QObject(&window)
+        , action_(std::move(action))
+    {
+        setObjectName(kBeforeShowName);
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            setObjectName(QString());
+            deleteLater();
+            action_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+} // namespace
 
 QMargins expectedDecoration(QWidget& window)
 {
@@ -231,8 +317,10 @@ QMargins expectedDecoration(QWidget& window)
 
 QRect expectedFrame(QWidget& window)
 {
-    if (!window.isWindow() || framed(window))
+    if (!window.isWindow())
         return window.frameGeometry();
+    if (std::optional<QMargins> shown = shownDecoration(window))
+        return window.geometry().marginsAdded(*shown);
     const QMargins m = expectedDecoration(window);
     if (!window.testAttribute(Qt::WA_WState_Created))
         return QRect(window.pos(), window.size() + QSize(m.left() + m.right(), m.top() + m.bottom()));
@@ -261,20 +349,29 @@ void placeWindow(QWidget& window, const QPoint& corner, const QSize& size, SizeO
         window.setGeometry(QRect(corner, size));
         return;
     }
+    delete window.findChild<BeforeShow*>(kBeforeShowName, Qt::FindDirectChildrenOnly);
     Placement placement{ corner, size, sizeOf, std::move(adjust) };
-    const Placed placed = apply(window, placement);
+    auto placed = std::make_shared<Placed>(apply(window, placement));
+    QWidget* target = &window;
+    // Placed before its decoration was known, a window that is to show may have it known by the time
+    // it shows (a window of its kind shows meanwhile): placed with it before the window system shows
+    // it, unless it was placed otherwise meanwhile.
+    if (!placed->decoration && !window.isVisible())
+        new BeforeShow(window, [target, placement, placed] {
+            if (target->geometry() == placed->client && decorationOf(*target))
+                *placed = apply(*target, placement);
+        });
     // Framed otherwise than expected: placed again with the decoration it got, unless it was sized
     // otherwise meanwhile (that size stands).
-    QWidget* target = &window;
     whenFramed(
         window, "platform.framePlacement", [target, placement = std::move(placement), placed]() mutable {
-            if (placed.decoration == ownDecoration(*target) || target->size() != placed.client.size())
+            if (placed->decoration == ownDecoration(*target) || target->size() != placed->client.size())
                 return;
             // Where it was put (a window whose decoration was not known has its frame's corner there), it
             // goes where it was asked; elsewhere (a window manager may refuse a place and choose one, as
             // for a frame past the screen's edge; the program may have moved it), it stays where it is.
-            const bool asPut = target->geometry() == placed.client
-                || (!placed.decoration && target->pos() == placed.frameCorner);
+            const bool asPut = target->geometry() == placed->client
+                || (!placed->decoration && target->pos() == placed->frameCorner);
             if (!asPut)
                 placement.corner = target->pos();
             apply(*target, placement);
@@ -287,4 +384,4 @@ void setFrameGeometry(QWidget& window, const QRect& frame)
         SizeOf::Frame);
 }
 
-}  // namespace platform
+} // namespace platform

@@ -1,8 +1,11 @@
-// Asking the window manager, before a window is shown, what decoration it will put around it.
+// Asking the window manager, before a window is shown, what decoration it will put around it, and the
+// window system where a shown window is.
 #include "platform/qt/window_manager_frame.h"
 
 #include <QGuiApplication>
 #include <QWidget>
+
+#include <utility>
 
 // Built with the X11 client library where it is there and Qt runs on X11 too.
 #if defined(ZT_HAVE_XCB) && QT_CONFIG(xcb)
@@ -110,7 +113,7 @@ private:
 
 } // namespace
 
-std::optional<QMargins> askWindowManagerForFrame(QWidget& window)
+static std::optional<QMargins> x11AskForFrame(QWidget& window)
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
@@ -127,6 +130,9 @@ std::optional<QMargins> askWindowManagerForFrame(QWidget& window)
     if (!managerRuns(connection, root))
         return QMargins();
 
+    static bool unanswered = false;
+    if (unanswered)
+        return std::nullopt;
     const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
     const std::vector<std::uint32_t> supported
@@ -155,19 +161,107 @@ std::optional<QMargins> askWindowManagerForFrame(QWidget& window)
                 = [ratio](std::uint32_t pixels) { return qRound(std::min(pixels, 65535u) / ratio); };
             return QMargins(scaled(v[0]), scaled(v[2]), scaled(v[1]), scaled(v[3]));
         }
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline) {
+            unanswered = true;
             return std::nullopt;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
+static xcb_connection_t* x11Connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+static std::optional<QMargins> x11ManagedDecoration(const QWidget& window)
+{
+    xcb_connection_t* connection = x11Connection();
+    const auto id = static_cast<xcb_window_t>(window.internalWinId());
+    if (!connection || !id || !window.isWindow())
+        return std::nullopt;
+    // Asked often (each time a window is placed or follows another): the name is looked up once.
+    static const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
+    // Left, right, top, bottom, in the window system's pixels.
+    const std::vector<std::uint32_t> v = property(connection, id, extents, XCB_ATOM_CARDINAL);
+    if (v.size() != 4)
+        return std::nullopt;
+    const qreal ratio = window.devicePixelRatioF() > 0 ? window.devicePixelRatioF() : 1.0;
+    const auto scaled = [ratio](std::uint32_t pixels) { return qRound(std::min(pixels, 65535u) / ratio); };
+    return QMargins(scaled(v[0]), scaled(v[2]), scaled(v[1]), scaled(v[3]));
+}
+
+static std::optional<QRect> x11ClientArea(const QWidget& window)
+{
+    xcb_connection_t* connection = x11Connection();
+    const auto id = static_cast<xcb_window_t>(window.internalWinId());
+    if (!connection || !id)
+        return std::nullopt;
+    xcb_get_geometry_reply_t* geometry
+        = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    if (!geometry)
+        return std::nullopt;
+    const xcb_window_t root = geometry->root;
+    const QSize size(geometry->width, geometry->height);
+    std::free(geometry);
+    xcb_translate_coordinates_reply_t* on = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr);
+    if (!on)
+        return std::nullopt;
+    const QPoint corner(on->dst_x, on->dst_y);
+    std::free(on);
+    const qreal ratio = window.devicePixelRatioF() > 0 ? window.devicePixelRatioF() : 1.0;
+    return QRect(corner / ratio, size / ratio);
+}
+
 #else
 
-std::optional<QMargins> askWindowManagerForFrame(QWidget&)
+static std::optional<QMargins> x11AskForFrame(QWidget&)
+{
+    return std::nullopt;
+}
+
+static std::optional<QMargins> x11ManagedDecoration(const QWidget&)
+{
+    return std::nullopt;
+}
+
+static std::optional<QRect> x11ClientArea(const QWidget&)
 {
     return std::nullopt;
 }
 
 #endif
+
+namespace {
+
+WindowManagerHook& hook()
+{
+    static WindowManagerHook installed;
+    return installed;
+}
+
+} // namespace
+
+void setWindowManagerHook(WindowManagerHook replacement)
+{
+    hook() = std::move(replacement);
+}
+
+std::optional<QMargins> askWindowManagerForFrame(QWidget& window)
+{
+    return hook().askForFrame ? hook().askForFrame(window) : x11AskForFrame(window);
+}
+
+std::optional<QMargins> managedDecoration(const QWidget& window)
+{
+    return hook().managedDecoration ? hook().managedDecoration(window) : x11ManagedDecoration(window);
+}
+
+std::optional<QRect> windowSystemClientArea(const QWidget& window)
+{
+    return hook().clientArea ? hook().clientArea(window) : x11ClientArea(window);
+}
 
 } // namespace platform

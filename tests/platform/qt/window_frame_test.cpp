@@ -1,6 +1,7 @@
 // Placing windows by their outer frame, offscreen, where the window system frames a window it shows.
 #include "platform/qt/window_frame.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,27 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/qt/window_manager_frame.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/window_framed.h"
 
 namespace {
+
+// Window system answers a test gives, in place of the offscreen platform's, for the test's length.
+struct WindowManagerAnswers {
+    explicit WindowManagerAnswers(platform::WindowManagerHook hook)
+    {
+        platform::setWindowManagerHook(std::move(hook));
+    }
+    ~WindowManagerAnswers() { platform::setWindowManagerHook({}); }
+    WindowManagerAnswers(const WindowManagerAnswers&) = delete;
+    WindowManagerAnswers& operator=(const WindowManagerAnswers&) = delete;
+};
+
+bool fixedSize(const QWidget& window)
+{
+    return window.minimumSize() == window.maximumSize();
+}
 
 TEST(WindowFrame, ATopLevelWindowsFrameCoversTheRectangle)
 {
@@ -72,7 +90,7 @@ TEST(WindowFrame, ActionsWaitingForTheDecorationRunInTheOrderAsked)
     window.show();
     EXPECT_TRUE(ran.empty()) << "the showing is done first";
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(ran, (std::vector<std::string>{"fit", "second place"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{ "fit", "second place" }));
 
     platform::whenFramed(window, "fit", [&] { ran.push_back("late fit"); });
     window.resize(200, 100);
@@ -136,6 +154,125 @@ TEST(WindowFrame, AWindowShownElsewhereThanPutGetsItsFrameWhereItShows)
     EXPECT_EQ(window.frameGeometry(), frame);
 }
 
+// A manager may decorate a window it lets the user size otherwise than one of a fixed size (fluxbox
+// gives the former a handle along its bottom): a window takes the decoration of a shown window only
+// where both are resizable or both are not, and a manager's published decoration goes before the
+// toolkit's account of it.
+TEST(WindowFrame, AWindowTakesTheDecorationOfAShownWindowOnlyOfItsKindAndSize)
+{
+    zt::test::qtApp();
+    const QMargins fixedDecoration(1, 20, 1, 1), resizableDecoration(1, 20, 1, 4);
+    const WindowManagerAnswers answers({ .askForFrame = [](QWidget&) { return std::optional<QMargins>(); },
+        .managedDecoration = [&](const QWidget& window) -> std::optional<QMargins> {
+            if (!window.isVisible())
+                return std::nullopt;
+            return fixedSize(window) ? fixedDecoration : resizableDecoration;
+        },
+        .clientArea = {} });
+    struct Case {
+        const char* name;
+        bool shownFixed;
+        bool placedFixed;
+        QMargins expected;
+    };
+    for (const Case& c : { Case{ "fixed after fixed", true, true, fixedDecoration },
+             Case{ "resizable after resizable", false, false, resizableDecoration },
+             Case{ "resizable after fixed", true, false, QMargins() },
+             Case{ "fixed after resizable", false, true, QMargins() } }) {
+        SCOPED_TRACE(c.name);
+        QWidget shown;
+        shown.resize(200, 100);
+        if (c.shownFixed)
+            shown.setFixedSize(200, 100);
+        shown.show();
+        ASSERT_TRUE(zt::test::waitFramed(shown));
+        ASSERT_EQ(platform::expectedFrame(shown),
+            shown.geometry().marginsAdded(platform::expectedDecoration(shown)));
+        EXPECT_EQ(platform::expectedDecoration(shown), c.shownFixed ? fixedDecoration : resizableDecoration);
+
+        QWidget placed;
+        placed.resize(300, 150);
+        if (c.placedFixed)
+            placed.setFixedSize(300, 150);
+        EXPECT_EQ(platform::expectedDecoration(placed), c.expected);
+    }
+}
+
+// A window manager may tell the program its window is at a place it has not given it (fluxbox does while
+// it frames a window): what waits for the decoration waits until the toolkit has the window where the
+// window system has it, else a placement acting on that place would move the window from where it
+// shows (by a pixel or two, past the screen's top edge).
+TEST(WindowFrame, WhatWaitsForTheDecorationWaitsForTheWindowsActualPlace)
+{
+    zt::test::qtApp();
+    bool stale = true;
+    const WindowManagerAnswers answers({ .askForFrame = {},
+        .managedDecoration = {},
+        .clientArea = [&](const QWidget& window) -> std::optional<QRect> {
+            return stale ? window.geometry().translated(0, -1) : window.geometry();
+        } });
+    QWidget window;
+    window.resize(200, 100);
+    int ran = 0;
+    platform::whenFramed(window, "look", [&] { ++ran; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NE(window.frameGeometry().size(), window.size()) << "framed";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, 0) << "the toolkit's place is not the window's yet";
+    EXPECT_TRUE(platform::waitsForFrame(window));
+
+    stale = false;
+    window.move(window.pos() + QPoint(0, 1));
+    ASSERT_TRUE(zt::test::waitFramed(window));
+    EXPECT_EQ(ran, 1);
+}
+
+// Placed by its frame before anything tells its decoration, a window that shows once a window of its
+// kind has shown is placed with that window's decoration before it shows: it shows once, at the frame
+// it was given, and is not sized again.
+TEST(WindowFrame, AWindowPlacedBeforeItsDecorationIsKnownShowsOnceWithIt)
+{
+    zt::test::qtApp();
+    const QRect frame(40, 30, 640, 480);
+    QWidget placed;
+    placed.winId();
+    platform::setFrameGeometry(placed, frame);
+    ASSERT_EQ(placed.size(), frame.size()) << "no decoration is known yet";
+
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(zt::test::waitFramed(other));
+    const QMargins decoration = platform::expectedDecoration(other);
+    ASSERT_FALSE(decoration.isNull());
+
+    // What the window is when it first shows, and each later place and size it gets.
+    struct Changes : QObject {
+        QWidget* window = nullptr;
+        std::optional<QRect> exposed;
+        std::vector<QRect> after;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (watched == window->windowHandle() && event->type() == QEvent::Expose && !exposed)
+                exposed = window->geometry();
+            else if (watched == window && exposed
+                && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+                after.push_back(window->geometry());
+            return false;
+        }
+    } changes;
+    changes.window = &placed;
+    const QRect expected = frame.marginsRemoved(decoration);
+    placed.installEventFilter(&changes);
+    placed.windowHandle()->installEventFilter(&changes);
+    placed.show();
+    ASSERT_TRUE(zt::test::waitFramed(placed));
+    EXPECT_EQ(changes.exposed, expected) << "shown with its decoration";
+    EXPECT_EQ(placed.frameGeometry(), frame);
+    EXPECT_EQ(placed.geometry(), expected);
+    EXPECT_TRUE(changes.after.empty()) << "moved or sized after it showed";
+}
+
 TEST(WindowFrame, AChildWindowsGeometryIsItsFrame)
 {
     zt::test::qtApp();
@@ -146,4 +283,4 @@ TEST(WindowFrame, AChildWindowsGeometryIsItsFrame)
     EXPECT_EQ(child.geometry(), QRect(5, 6, 70, 80));
 }
 
-}  // namespace
+} // namespace
