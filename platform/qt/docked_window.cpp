@@ -11,14 +11,10 @@
 #include <QWidget>
 #include <QWindow>
 
-// Built with the X11 client library where it is there and Qt runs on X11 too.
-#if defined(ZT_HAVE_XCB) && QT_CONFIG(xcb)
-#define ZT_DOCK_X11 1
+#include "platform/qt/x11_connection.h"
+
+#ifdef ZT_X11
 #include <cstdlib>
-
-#include <xcb/xcb.h>
-
-#include <QtGui/qguiapplication_platform.h>
 #endif
 
 namespace platform {
@@ -44,16 +40,6 @@ DockChange planDock(
 
 namespace {
 
-#ifdef ZT_DOCK_X11
-
-xcb_connection_t* x11Connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-#endif
-
 // Lives as a child of the docked window. The window manager never sees the docked window, so the
 // stacking and showing it would give an owned window are kept here: from the window system's own news
 // of every top-level window restacked, moved, shown or hidden (the root window's substructure), which
@@ -67,14 +53,14 @@ public:
     {
         window.installEventFilter(this);
         watchNativeWindow();
-#ifdef ZT_DOCK_X11
+#ifdef ZT_X11
         if (x11Connection())
             QCoreApplication::instance()->installNativeEventFilter(this);
 #endif
     }
     ~DockLink() override
     {
-#ifdef ZT_DOCK_X11
+#ifdef ZT_X11
         if (QCoreApplication* app = QCoreApplication::instance())
             app->removeNativeEventFilter(this);
 #endif
@@ -85,7 +71,7 @@ public:
     // Whether the stacking was read (and kept): false where the window system has none to read.
     bool keep()
     {
-#ifdef ZT_DOCK_X11
+#ifdef ZT_X11
         pending_ = false;
         xcb_connection_t* connection = x11Connection();
         if (!connection || !dialog_ || !window_.testAttribute(Qt::WA_WState_Created)
@@ -150,7 +136,7 @@ public:
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
-#ifdef ZT_DOCK_X11
+#ifdef ZT_X11
         if (type != "xcb_generic_event_t" || root_ == XCB_WINDOW_NONE)
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
@@ -233,7 +219,7 @@ private:
         native->installEventFilter(this);
     }
 
-#ifdef ZT_DOCK_X11
+#ifdef ZT_X11
     // The window system tells this program of the root's children only when asked, for as long as it
     // runs; the events it was asked for already are kept.
     void watchRoot(xcb_connection_t* connection, xcb_window_t root)

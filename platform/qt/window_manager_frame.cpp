@@ -7,9 +7,9 @@
 
 #include <utility>
 
-// Built with the X11 client library where it is there and Qt runs on X11 too.
-#if defined(ZT_HAVE_XCB) && QT_CONFIG(xcb)
-#define ZT_ASK_X11 1
+#include "platform/qt/x11_connection.h"
+
+#ifdef ZT_X11
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -18,14 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include <xcb/xcb.h>
-
 #include <QtGui/qguiapplication_platform.h>
 #endif
 
 namespace platform {
 
-#ifdef ZT_ASK_X11
+#ifdef ZT_X11
 
 namespace {
 
@@ -113,10 +111,15 @@ private:
 
 } // namespace
 
-static std::optional<QMargins> x11AskForFrame(QWidget& window)
+xcb_connection_t* x11Connection()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+static std::optional<QMargins> x11AskForFrame(QWidget& window)
+{
+    xcb_connection_t* connection = x11Connection();
     if (!connection || !window.isWindow())
         return std::nullopt;
     // Made, so that it has the hints the manager decorates by.
@@ -167,12 +170,6 @@ static std::optional<QMargins> x11AskForFrame(QWidget& window)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-}
-
-static xcb_connection_t* x11Connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
 }
 
 static std::optional<QMargins> x11ManagedDecoration(const QWidget& window)

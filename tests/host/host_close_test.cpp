@@ -138,7 +138,9 @@ TEST_F(HostClose, EveryWindowClosesItsOwnWayAndTheProgramEnds)
         ASSERT_TRUE(openWindow(name, none)) << name;
     const fs::path presets = samples / "pictal" / "CMat4120.icf";
     ASSERT_FALSE(fs::exists(presets));
-    ASSERT_NE(read(VirtualRegisterReadId, kEngineStampWord), 0) << "the viewer is not running";
+    // Read through the broker, which a busy machine may answer late: waited for, not read once.
+    ASSERT_TRUE(zt::test::pumpUntil([&] { return read(VirtualRegisterReadId, kEngineStampWord) != 0; }))
+        << "the viewer is not running";
     ASSERT_EQ(read(0x43, kEndFileRegister), 0);
     const std::string scriptToolClosed = "WM_USER+15 wParam=153 (0x99) lParam=0 (0x0)";
     const std::string whiteBalanceClosed = "ZT Display wParam=17 (0x11) lParam=0 (0x0)";

@@ -1,0 +1,18 @@
+// The program's connection to the X server, for what Qt's window system does not tell.
+#pragma once
+
+#include <QtGui/qtguiglobal.h>
+
+// Built with the X11 client library where it is there and Qt runs on X11 too.
+#if defined(ZT_HAVE_XCB) && QT_CONFIG(xcb)
+#define ZT_X11 1
+
+#include <xcb/xcb.h>
+
+namespace platform {
+
+// The connection Qt talks to the X server through; none while Qt runs on another platform.
+xcb_connection_t* x11Connection();
+
+} // namespace platform
+#endif
