@@ -217,7 +217,8 @@ std::optional<QMargins> managerAnswer(QWidget& window)
 // The decoration the window is expected to have; nothing when nothing tells.
 std::optional<QMargins> decorationOf(QWidget& window)
 {
-    if (!window.isWindow())
+    // No window manager frames a window that bypasses it (a docked window).
+    if (!window.isWindow() || (window.windowFlags() & Qt::X11BypassWindowManagerHint))
         return QMargins();
     if (std::optional<QMargins> shown = shownDecoration(window))
         return shown;

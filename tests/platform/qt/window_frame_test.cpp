@@ -174,11 +174,13 @@ TEST(WindowFrame, AWindowTakesTheDecorationOfAShownWindowOnlyOfItsKindAndSize)
         bool shownFixed;
         bool placedFixed;
         QMargins expected;
+        bool placedBypassesManager = false;
     };
     for (const Case& c : { Case{ "fixed after fixed", true, true, fixedDecoration },
              Case{ "resizable after resizable", false, false, resizableDecoration },
              Case{ "resizable after fixed", true, false, QMargins() },
-             Case{ "fixed after resizable", false, true, QMargins() } }) {
+             Case{ "fixed after resizable", false, true, QMargins() },
+             Case{ "one no manager frames (docked) after its kind", false, false, QMargins(), true } }) {
         SCOPED_TRACE(c.name);
         QWidget shown;
         shown.resize(200, 100);
@@ -194,6 +196,8 @@ TEST(WindowFrame, AWindowTakesTheDecorationOfAShownWindowOnlyOfItsKindAndSize)
         placed.resize(300, 150);
         if (c.placedFixed)
             placed.setFixedSize(300, 150);
+        if (c.placedBypassesManager)
+            placed.setWindowFlags(placed.windowFlags() | Qt::X11BypassWindowManagerHint);
         EXPECT_EQ(platform::expectedDecoration(placed), c.expected);
     }
 }
