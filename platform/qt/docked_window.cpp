@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/qt/native_window_watch.h"
 #include "platform/qt/x11_connection.h"
 
 #ifdef ZT_X11
@@ -208,16 +209,7 @@ private:
             dialog_->activateWindow();
     }
 
-    void watchNativeWindow()
-    {
-        QWindow* native = window_.windowHandle();
-        if (!native || native == native_)
-            return;
-        if (native_)
-            native_->removeEventFilter(this);
-        native_ = native;
-        native->installEventFilter(this);
-    }
+    void watchNativeWindow() { platform::watchNativeWindow(window_, native_, *this); }
 
 #ifdef ZT_X11
     // The window system tells this program of the root's children only when asked, for as long as it

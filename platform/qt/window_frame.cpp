@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/qt/native_window_watch.h"
 #include "platform/qt/window_manager_frame.h"
 
 namespace platform {
@@ -104,16 +105,7 @@ private:
     }
 
     // The window system's window, made at the latest by the first showing, tells the exposure.
-    void watchNativeWindow()
-    {
-        QWindow* native = window_.windowHandle();
-        if (!native || native == native_)
-            return;
-        if (native_)
-            native_->removeEventFilter(this);
-        native_ = native;
-        native->installEventFilter(this);
-    }
+    void watchNativeWindow() { platform::watchNativeWindow(window_, native_, *this); }
 
     void run()
     {
