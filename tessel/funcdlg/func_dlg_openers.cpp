@@ -33,12 +33,17 @@ void applyMode(FuncDlgBase& dialog, int mode)
         dialog.makeTopLevel();
 }
 
-// Owner, mode, name, home position and notify id; then shown at (x, y).
+// Owner, mode, name, home position and notify id; then shown at (x, y). A dialog to `detach` (a
+// top-level window without a parent whatever the mode) leaves its parent before it first shows:
+// reparenting hides a shown window and shows it again, and a window manager still mapping the first
+// showing may take the hiding for the last word and withdraw the window.
 void placeOwned(FuncDlgBase& dialog, WindowHandle owner, const std::string* name, int mode, int x, int y,
-                int notifyId)
+                int notifyId, bool detach = false)
 {
     dialog.setOwner(owner);
     applyMode(dialog, mode);
+    if (detach)
+        dialog.detachFromParent();
     if (name)
         dialog.setName(*name);
     dialog.setHomePosition(x, y);
@@ -100,10 +105,8 @@ WindowHandle openFuncCtl4(WindowHandle parent, WindowHandle owner, const std::st
 {
     return guarded([&] {
         CFuncCtrlDlg* dialog = CFuncCtrlDlg::CreateModeless(windowOf(parent), file, flag, mode);
-        placeOwned(*dialog, owner, name, mode, x, y, notifyId);
         // With a name the dialog is a top-level window whatever the mode; its flag stays as set.
-        if (name)
-            dialog->detachFromParent();
+        placeOwned(*dialog, owner, name, mode, x, y, notifyId, name != nullptr);
         return dialog->messageHandle();
     });
 }

@@ -1,8 +1,12 @@
 // The function dialog and file list exports of libtessel.so, called as the host calls them.
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -53,6 +57,63 @@ TEST_F(FuncExportsTest, NamedListDialogStaysTopLevelTheOthersBecomeChildren)
     EXPECT_EQ(list->objectName(), "1000");
     EXPECT_EQ(slider->objectName(), "1006");
     EXPECT_EQ(tree->objectName(), "1007");
+}
+
+// Records every widget hidden while it lives.
+class HideRecorder : public QObject {
+public:
+    HideRecorder() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HideRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool hid(const QWidget* widget) const
+    {
+        for (const QPointer<QWidget>& w : hidden_)
+            if (w == widget)
+                return true;
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType())
+            hidden_.push_back(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> hidden_;
+};
+
+// A window hidden right after it was shown may never reach the screen: a window manager still
+// mapping the first showing can take the hiding for the last word (fluxbox then withdraws it). Each
+// export shows its dialog once, in its final form, in either mode.
+TEST_F(FuncExportsTest, DialogsShowOnceWithoutBeingHiddenOnTheWay)
+{
+    const std::string file = writeFile("f.txt", "@@ A\n42 350a 1\n");
+    using Open = std::function<WindowHandle(WindowHandle parent, int mode)>;
+    const struct {
+        const char* name;
+        Open open;
+    } cases[] = {
+        {"ZTRegFuncCtl4a",
+            [&](WindowHandle p, int mode) { return ZTRegFuncCtl4a(p, p, file, "n", 1, mode, 5, 5, 0); }},
+        {"ZTRegFuncCtl4",
+            [&](WindowHandle p, int mode) { return ZTRegFuncCtl4(p, p, file, 1, mode, 5, 5, 0); }},
+        {"ZTRegFunc2Ctl4a",
+            [&](WindowHandle p, int mode) { return ZTRegFunc2Ctl4a(p, p, file, "n", 1, mode, 5, 5, 0); }},
+        {"ZTRegFunc3Ctl4a",
+            [&](WindowHandle p, int mode) { return ZTRegFunc3Ctl4a(p, p, file, "n", 1, mode, 5, 5, 0); }},
+    };
+    for (const auto& c : cases)
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
+            const HideRecorder recorder;
+            QWidget* dialog = window(c.open(host->messageHandle(), mode));
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_FALSE(recorder.hid(dialog));
+            delete dialog;
+        }
 }
 
 TEST_F(FuncExportsTest, ListDialogSendsItsChapterAndNotifiesItsOwner)
