@@ -55,6 +55,18 @@ std::vector<std::uint32_t> property(
     return values;
 }
 
+// The frame extents a manager set on a window, in the toolkit's pixels; nothing before it sets them.
+std::optional<QMargins> extentsOf(
+    xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents, qreal ratio)
+{
+    // Left, right, top, bottom, in the window system's pixels.
+    const std::vector<std::uint32_t> v = property(connection, window, extents, XCB_ATOM_CARDINAL);
+    if (v.size() != 4)
+        return std::nullopt;
+    const auto scaled = [ratio](std::uint32_t pixels) { return qRound(std::min(pixels, 65535u) / ratio); };
+    return QMargins(scaled(v[0]), scaled(v[2]), scaled(v[1]), scaled(v[3]));
+}
+
 // Whether a window manager runs: it alone redirects the root window's structure requests.
 bool managerRuns(xcb_connection_t* connection, xcb_window_t root)
 {
@@ -157,13 +169,8 @@ static std::optional<QMargins> x11AskForFrame(QWidget& window)
 
     const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
     for (;;) {
-        // Left, right, top, bottom, in the window system's pixels.
-        const std::vector<std::uint32_t> v = property(connection, probe.id(), extents, XCB_ATOM_CARDINAL);
-        if (v.size() == 4) {
-            const auto scaled
-                = [ratio](std::uint32_t pixels) { return qRound(std::min(pixels, 65535u) / ratio); };
-            return QMargins(scaled(v[0]), scaled(v[2]), scaled(v[1]), scaled(v[3]));
-        }
+        if (std::optional<QMargins> told = extentsOf(connection, probe.id(), extents, ratio))
+            return told;
         if (std::chrono::steady_clock::now() >= deadline) {
             unanswered = true;
             return std::nullopt;
@@ -180,13 +187,8 @@ static std::optional<QMargins> x11ManagedDecoration(const QWidget& window)
         return std::nullopt;
     // Asked often (each time a window is placed or follows another): the name is looked up once.
     static const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
-    // Left, right, top, bottom, in the window system's pixels.
-    const std::vector<std::uint32_t> v = property(connection, id, extents, XCB_ATOM_CARDINAL);
-    if (v.size() != 4)
-        return std::nullopt;
-    const qreal ratio = window.devicePixelRatioF() > 0 ? window.devicePixelRatioF() : 1.0;
-    const auto scaled = [ratio](std::uint32_t pixels) { return qRound(std::min(pixels, 65535u) / ratio); };
-    return QMargins(scaled(v[0]), scaled(v[2]), scaled(v[1]), scaled(v[3]));
+    return extentsOf(
+        connection, id, extents, window.devicePixelRatioF() > 0 ? window.devicePixelRatioF() : 1.0);
 }
 
 static std::optional<QRect> x11ClientArea(const QWidget& window)
