@@ -35,8 +35,9 @@ enum class SizeOf {
 // decoration it is expected to get (expectedDecoration), so it does not move once shown; a window placed
 // while nothing told its decoration is placed again as it is about to show, should it be known by then;
 // should the window system frame it otherwise, it is placed again once framed with the decoration it
-// got, unless it was sized otherwise meanwhile; one that shows elsewhere than it was put (moved by the program, or by a
-// window manager that chose its place) keeps that place. A child window's geometry is `corner` and `size`.
+// got, unless it was sized otherwise meanwhile; one that shows elsewhere than it was put (moved by the
+// program, or by a window manager that chose its place) keeps that place. A child window's geometry is
+// `corner` and `size`.
 PLATFORM_API void placeWindow(QWidget& window, const QPoint& corner, const QSize& size, SizeOf sizeOf,
     std::function<QRect(const QRect& frame, const QMargins& decoration)> adjust = {});
 
@@ -47,9 +48,9 @@ PLATFORM_API void setFrameGeometry(QWidget& window, const QRect& frame);
 // The decoration of a top-level window is not its own until the window system frames it, usually
 // after it is first shown. Until then, `action` runs once the window is on the screen with it (at its
 // first exposure, or a later move or resize, that has it, once the program has the window where the
-// window system has it: not at a place a window manager reports while it frames the window), after the actions asked for before it; a later call with the same
-// `name` replaces an action still waiting and runs last. Nothing runs when the window is framed
-// already.
+// window system has it: not at a place a window manager reports while it frames the window), after the
+// actions asked for before it; a later call with the same `name` replaces an action still waiting and
+// runs last. Nothing runs when the window is framed already.
 PLATFORM_API void whenFramed(QWidget& window, const char* name, std::function<void()> action);
 // Whether actions still wait for the window's decoration, or for its showing to be done.
 PLATFORM_API bool waitsForFrame(const QWidget& window);
