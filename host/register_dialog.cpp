@@ -63,8 +63,8 @@ private:
     {
         const QFontMetrics metrics = fontMetrics();
         // Eight hex digits, or a sign and ten decimal ones, at the widest.
-        const std::string n = "0x" + std::string(8, widest(metrics, "0123456789ABCDEF"));
-        const std::string result = "-" + std::string(10, widest(metrics, "0123456789"));
+        const std::string n = std::string("0x").append(8, widest(metrics, "0123456789ABCDEF"));
+        const std::string result = std::string("-").append(10, widest(metrics, "0123456789"));
         QSize text;
         for (const std::string& line : {readLine(n, n, n, n), writeLine(n, n, n, n, result),
                                         std::string(kBadFields), std::string(kBadValue)})

@@ -88,7 +88,7 @@ void CRegAccessDlg::OnInitDialog()
     std::vector<tessel::CShadedButton*> bits;
     for (int i = 0; i < 8; ++i) {
         const int bit = 7 - i;
-        const std::string caption = "B" + std::to_string(bit);
+        const std::string caption = std::string(1, 'B').append(std::to_string(bit));
         auto* b = makeButton(kBit0 + bit, caption.c_str(), {24 * i, 96, 24, 36}, true);
         b->SetAlign(1);
         connect(b, &QPushButton::clicked, this, [this, bit] { OnBitButton(bit); });

@@ -77,8 +77,10 @@ TEST_F(HandsetMenuTest, FilesSentTwiceAndTheThirtyThird)
     EXPECT_EQ(menu.fileCount(), 2);
     EXPECT_EQ(menu.currentFile(), 0);
     EXPECT_EQ(menu.title(0), "A");
-    for (int i = 2; i < 33; ++i)
-        menu.AddRegisterFile(file("f" + std::to_string(i) + ".txt"), "F" + std::to_string(i));
+    for (int i = 2; i < 33; ++i) {
+        const std::string number = std::to_string(i);
+        menu.AddRegisterFile(file("f" + number + ".txt"), "F" + number);
+    }
     EXPECT_EQ(menu.fileCount(), 32);
     EXPECT_EQ(menu.currentFile(), 31);
     EXPECT_EQ(menu.title(31), "F32");

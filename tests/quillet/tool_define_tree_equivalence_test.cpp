@@ -201,7 +201,8 @@ CDefineTable randomTable(std::mt19937& random)
         const int id = pick(0, 12);
         const int parent = pick(0, 3) == 0 ? 0 : pick(1, 14);
         const bool enabled = pick(0, 1) == 1;
-        const std::string name = "E" + std::to_string(i);
+        const std::string number = std::to_string(i);
+        const std::string name = "E" + number;
         switch (pick(0, 5)) {
         case 0:
             table.AddGroup(parent, id, enabled, name);
@@ -272,7 +273,8 @@ TEST(DefineTreeEquivalence, GeneratedTablesBuildAsTheReferenceDoes)
     std::mt19937 random(20261215);
     for (int round = 0; round < 3000; ++round) {
         const CDefineTable table = randomTable(random);
-        expectSameAsReference(table, "table " + std::to_string(round));
+        const std::string number = std::to_string(round);
+        expectSameAsReference(table, "table " + number);
         if (HasFatalFailure())
             return;
     }

@@ -172,8 +172,10 @@ TEST(DefineTreeBuilder, DeepChainsStopAtTheWalkLimit)
 {
     std::vector<Row> rows;
     std::vector<std::string> names;
-    for (int i = 0; i < DefineTreeBuilder::MaxOpenLevels + 10; ++i)
-        names.push_back("G" + std::to_string(i));
+    for (int i = 0; i < DefineTreeBuilder::MaxOpenLevels + 10; ++i) {
+        const std::string number = std::to_string(i);
+        names.push_back("G" + number);
+    }
     for (int i = 0; i < static_cast<int>(names.size()); ++i)
         rows.push_back({DefineGroup, i == 0 ? 0 : i + 1, i + 2, false, names[static_cast<std::size_t>(i)].c_str()});
     CDefineTable table = makeTable(rows);

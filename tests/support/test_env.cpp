@@ -27,10 +27,8 @@ TestEnv::TestEnv()
     if (!::mkdtemp(pattern.data()))
         std::abort();
     root_ = pattern;
-    instance_ = "t";
-    instance_ += std::to_string(getpid());
-    instance_ += '-';
-    instance_ += root_.filename().string().substr(8);
+    const std::string pid = std::to_string(getpid());
+    instance_ = "t" + pid + '-' + root_.filename().string().substr(8);
     fs::create_directories(root_ / "config");
     fs::create_directories(root_ / "data");
     fs::create_directories(root_ / "run");

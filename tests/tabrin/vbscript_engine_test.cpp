@@ -880,8 +880,9 @@ TEST_P(RunawayScript, StopsWithAClearError)
     EXPECT_FALSE(engine.lastError().description.empty());
     // A time limit ends the script far below what it would take unchecked (forever, or minutes). A
     // memory cap shows in its error: the copying up to it takes what time the machine needs.
-    if (r.timeoutMs > 0)
+    if (r.timeoutMs > 0) {
         EXPECT_LT(elapsed, std::chrono::seconds(20));
+    }
     // The engine stays usable.
     Value v;
     ASSERT_TRUE(engine.eval("1 + 1", &v));

@@ -47,8 +47,10 @@ protected:
 TEST_F(FileListTest, NewFilesMoveTheFreeOnesDownAroundKeptSlots)
 {
     RegFileSlots table("test");
-    for (int i = 1; i <= 8; ++i)
-        ASSERT_TRUE(table.add(functions("f" + std::to_string(i) + ".txt")));
+    for (int i = 1; i <= 8; ++i) {
+        const std::string number = std::to_string(i);
+        ASSERT_TRUE(table.add(functions("f" + number + ".txt")));
+    }
     EXPECT_EQ(names(table), (std::vector<std::string>{"f8.txt", "f7.txt", "f6.txt", "f5.txt", "f4.txt", "f3.txt",
                                                       "f2.txt", "f1.txt"}));
     table.toggleKeep(3);  // f5 stays in slot 3
@@ -68,7 +70,8 @@ TEST_F(FileListTest, NeitherAKeptSlotIsOverwrittenNorAFailedFileAdded)
 {
     RegFileSlots table("test");
     for (int i = 0; i < RegFileSlots::kSlots; ++i) {
-        ASSERT_TRUE(table.add(functions("k" + std::to_string(i) + ".txt")));
+        const std::string number = std::to_string(i);
+        ASSERT_TRUE(table.add(functions("k" + number + ".txt")));
         table.toggleKeep(0);
     }
     const auto before = names(table);

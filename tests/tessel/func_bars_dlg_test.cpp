@@ -93,8 +93,10 @@ TEST_F(FuncBarsDlgTest, BarStartsInTheMiddleAndSendsThePositionsChapter)
 // A window lower than its rows need: the rows keep 48 pixels and scroll, so every bar stays within reach.
 TEST_F(FuncBarsDlgTest, RowsAreAtLeast48PixelsHighAndScroll)
 {
-    for (int i = 0; i < 10; ++i)
-        writeFile("f" + std::to_string(i) + ".cfg", "@@ a\n@@ b\n");
+    for (int i = 0; i < 10; ++i) {
+        const std::string number = std::to_string(i);
+        writeFile("f" + number + ".cfg", "@@ a\n@@ b\n");
+    }
     open(folder);
     dlg->resize(300, 400);
     QApplication::processEvents();
