@@ -111,7 +111,8 @@ void HostWindow::openRegisterDialog()
 
 void HostWindow::closeEvent(QCloseEvent* event)
 {
-    if (!closeOtherWindows(*this)) {
+    // Asked before anything closes, so that a cancel leaves every window as it was.
+    if (!mayEnd() || !closeOtherWindows(*this)) {
         event->ignore();
         return;
     }

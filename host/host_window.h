@@ -38,8 +38,9 @@ public:
     platform::LParam handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam) override;
 
 protected:
-    // The program stops with its main window (close box, window manager, Alt+F4): every other window
-    // closes its own way first; one kept open by its user keeps the host open too.
+    // The program stops with its main window (close box, window manager, Alt+F4): unsaved user work is
+    // asked about first, in every window, shown or hidden, and a cancel keeps the program as it was;
+    // then every other window closes its own way; one kept open by its user keeps the host open too.
     void closeEvent(QCloseEvent* event) override;
 
 private:

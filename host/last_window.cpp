@@ -28,31 +28,52 @@ bool anyWindowShown(const QWidget* besides = nullptr)
         windows.begin(), windows.end(), [besides](const QWidget* w) { return w != besides && onScreen(*w); });
 }
 
+// The top-level windows that `take` accepts, in the order they were made. Handles are given out in
+// that order; a window without one (a plain box of a library) was opened by one that has one, and goes
+// after it.
+template <typename Take> std::vector<QPointer<QWidget>> windowsInOrderMade(Take take)
+{
+    struct Made {
+        platform::WindowHandle handle;
+        QPointer<QWidget> window;
+    };
+    std::vector<Made> made;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!take(*w))
+            continue;
+        const auto* target = dynamic_cast<const platform::MessageWindow*>(w);
+        made.push_back(
+            { target ? target->messageHandle() : std::numeric_limits<platform::WindowHandle>::max(), w });
+    }
+    std::stable_sort(
+        made.begin(), made.end(), [](const Made& a, const Made& b) { return a.handle < b.handle; });
+    std::vector<QPointer<QWidget>> windows;
+    for (Made& m : made)
+        windows.push_back(std::move(m.window));
+    return windows;
+}
+
 } // namespace
+
+bool mayEnd()
+{
+    // Hidden ones too: a tool closed by its own close keeps its edits.
+    for (const QPointer<QWidget>& w : windowsInOrderMade([](const QWidget&) { return true; })) {
+        // One that an earlier one's answer took away is not asked.
+        auto* target = dynamic_cast<platform::MessageWindow*>(w.data());
+        if (target && !target->queryEndSession())
+            return false;
+    }
+    return true;
+}
 
 bool closeOtherWindows(const QWidget& main)
 {
-    struct Shown {
-        platform::WindowHandle made;
-        QPointer<QWidget> window;
-    };
-    std::vector<Shown> shown;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w == &main || !onScreen(*w))
-            continue;
-        // Handles are given out in the order windows are made; a window without one (a plain box of a
-        // library) was opened by one that has one, and goes after it.
-        const auto* target = dynamic_cast<const platform::MessageWindow*>(w);
-        const platform::WindowHandle made
-            = target ? target->messageHandle() : std::numeric_limits<platform::WindowHandle>::max();
-        shown.push_back({ made, w });
-    }
-    std::stable_sort(
-        shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.made < b.made; });
+    const auto shown = windowsInOrderMade([&main](const QWidget& w) { return &w != &main && onScreen(w); });
     // One that an earlier one closed, or destroyed, is not closed twice.
-    for (const Shown& s : shown)
-        if (s.window && onScreen(*s.window))
-            s.window->close();
+    for (const QPointer<QWidget>& w : shown)
+        if (w && onScreen(*w))
+            w->close();
     return !anyWindowShown(&main);
 }
 

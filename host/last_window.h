@@ -7,6 +7,11 @@ class QWidget;
 
 namespace host {
 
+// Asks every window of the program, shown or hidden, in the order the windows were made, whether the
+// program may end (platform::MessageWindow::queryEndSession): one holding unsaved user work asks its
+// user. False at the first one refused, before any window has closed; the ones after it are not asked.
+bool mayEnd();
+
 // Closes every window of the program on screen but `main`, each through its own close path (its close
 // event: notices, files written, captures stopped), in the order the windows were made, so that a
 // window closes what it made itself (the viewer's dialog its preview and analysis windows, a dialog its

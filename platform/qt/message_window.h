@@ -35,6 +35,11 @@ public:
     // How many of the window's timers run now.
     std::size_t runningWindowTimers() const;
 
+    // Asked before the program ends, whether the window is shown or hidden (as WM_QUERYENDSESSION
+    // is): a window holding unsaved user work asks its user about it here and saves it or lets it go.
+    // False when the user cancelled: the program goes on with every window as it was.
+    virtual bool queryEndSession() { return true; }
+
 private:
     QWidget* widget_;
     WindowHandle handle_;

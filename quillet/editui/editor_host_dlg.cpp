@@ -184,6 +184,11 @@ bool CEditorHostDlg::IsModified() const
     return host_ && host_->frame()->document()->IsModified();
 }
 
+bool CEditorHostDlg::SaveModified()
+{
+    return !host_ || host_->frame()->document()->SaveModified();
+}
+
 void CEditorHostDlg::SendCommand(int command, int value)
 {
     CNWEditView* v = view();

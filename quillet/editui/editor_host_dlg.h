@@ -63,6 +63,9 @@ public:
     // 1 when the file was written; 0 (after a message) when it could not be.
     int SaveFile(const std::string& path);
     bool IsModified() const;
+    // When the document was changed, asks whether to save it (the question an open asks first): true
+    // to go on (saved, or let go), false when cancelled or the save failed.
+    bool SaveModified();
     // 0x410 goes to the line (1-based) of the value; any other command is a WM_COMMAND to the view.
     void SendCommand(int command, int value);
     // A key-down passed on to the frame and its view (without a character).

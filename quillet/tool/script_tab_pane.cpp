@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 
+#include "quillet/editui/editor_host_dlg.h"
 #include "quillet/editui/reg_access_dlg.h"
 #include "quillet/editui/script_edit_pane.h"
 #include "quillet/tool/script_wizard_dlg.h"
@@ -166,6 +167,17 @@ std::string CScriptTabPane::GetScriptFileName() const
 bool CScriptTabPane::IsScriptModified() const
 {
     return editPage_ != nullptr && editPage_->IsEditorModified();
+}
+
+bool CScriptTabPane::SaveModified()
+{
+    // The run option page's editor holds the output file, which a user may edit and save too.
+    for (CEditorHostDlg* editor : {editPage_ != nullptr ? editPage_->editorHost() : nullptr,
+                                   runOptionPage_ != nullptr ? runOptionPage_->editor() : nullptr}) {
+        if (editor != nullptr && !editor->SaveModified())
+            return false;
+    }
+    return true;
 }
 
 void CScriptTabPane::LoadScript(const std::string& file)

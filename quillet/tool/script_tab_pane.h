@@ -33,6 +33,9 @@ public:
     void ShowEditPage();
     std::string GetScriptFileName() const;
     bool IsScriptModified() const;
+    // Asks about each page's changed document, the script's first: false at the first cancel, the
+    // rest not asked.
+    bool SaveModified();
     void LoadScript(const std::string& file);
     void SaveScript(const std::string& file);
 

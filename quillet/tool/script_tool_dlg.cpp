@@ -280,6 +280,11 @@ platform::LParam CScriptToolDlg::handleMessage(unsigned msg, platform::WParam wP
     return 0;
 }
 
+bool CScriptToolDlg::queryEndSession()
+{
+    return tabPane_ == nullptr || tabPane_->SaveModified();
+}
+
 void CScriptToolDlg::logError(const std::string& text, std::uint32_t colour)
 {
     if (tabPane_ != nullptr)

@@ -68,6 +68,8 @@ public:
     QWidget* rootWindow() const { return root_; }
 
     platform::LParam handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam) override;
+    // The program's end asks about the edits, also while the window is hidden: its own close keeps them.
+    bool queryEndSession() override;
 
     // What the passes and commands hand to the panes.
     bool hasTabPane() const override { return tabPane_ != nullptr; }

@@ -1,14 +1,19 @@
-// Closing the host's main window stops the program: every window opened from its menu closes its own
-// way (the viewer sends its end register file and stops its capture, the tools tell the host), then the
-// program ends; a window whose user keeps it open keeps the host open too.
+// Closing the host's main window stops the program: an edit in the script tool, shown or hidden, is asked
+// about before anything closes; every window opened from its menu closes its own way (the viewer sends
+// its end register file and stops its capture, the tools tell the host), then the program ends; a window
+// whose user keeps it open keeps the host open too.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -187,5 +192,149 @@ TEST_F(HostClose, AWindowItsUserKeepsKeepsTheHostOpen)
     EXPECT_EQ(boxes.texts().size(), 2u);
     EXPECT_TRUE(shownWindows().empty()) << testing::PrintToString(shownWindows());
 }
+
+// The script tool with an edit typed into its script, on the copy of the sample script; another window
+// was opened before it, so that it comes first in the order the windows close.
+class ScriptEditAtClose : public HostClose, public testing::WithParamInterface<bool> {
+protected:
+    ScriptEditAtClose()
+        : script(samples / "scripts" / "sim_sensor.ztt")
+        , original(readFile(script))
+    {
+    }
+
+    ~ScriptEditAtClose() override
+    {
+        // The tool outlives the test with the libraries: its edit is let go by opening the file again,
+        // so that no later close asks about it.
+        boxes.setAnswer(platform::IDNO);
+        openWindow("ZTDSTessel", [](QWidget&) {});
+    }
+
+    static std::string readFile(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    }
+
+    static QWidget* topLevel(const QString& name)
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == name)
+                return top;
+        return nullptr;
+    }
+
+    // Opens the tool and types into its script; with `shown` false the tool is then closed by its own
+    // close, which keeps the edit.
+    void openToolAndType(bool shown)
+    {
+        ASSERT_TRUE(openWindow("ZT4120WndCtl", [](QWidget&) {}));
+        ASSERT_TRUE(openWindow("ZTDSTessel", [](QWidget&) {}));
+        tool = topLevel("12000");
+        ASSERT_NE(tool, nullptr);
+        ASSERT_TRUE(tool->isVisible());
+        // The edit page shows with the opened file.
+        typeIntoShownEditor(kTyped);
+        if (!shown) {
+            tool->close();
+            ASSERT_FALSE(tool->isVisible());
+        }
+        ASSERT_EQ(readFile(script), original);
+        boxes.clear();
+    }
+
+    // Types into the tool's one document editor on screen (the current page's).
+    void typeIntoShownEditor(const char* text)
+    {
+        QWidget* editor = nullptr;
+        for (QWidget* child : tool->findChildren<QWidget*>())
+            if (child->inherits("QsciScintilla") && child->isVisible()) {
+                ASSERT_EQ(editor, nullptr) << "two editors on screen";
+                editor = child;
+            }
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, text);
+    }
+
+    static constexpr const char* kTyped = "; tuned by hand ";
+    const std::string kQuestion = "Save changes to sim_sensor.ztt?";
+    const fs::path script;
+    const std::string original;
+    QPointer<QWidget> tool;
+};
+
+TEST_P(ScriptEditAtClose, CancelKeepsEverythingAndYesSavesTheEditBeforeTheEnd)
+{
+    const bool shown = GetParam();
+    openToolAndType(shown);
+    const std::vector<std::string> before = shownWindows();
+    ASSERT_EQ(before.size(), shown ? 3u : 2u) << testing::PrintToString(before);
+
+    // Cancel: asked with the editor's own question, before any window closed; all stay as they were.
+    const CloseOrder closes;
+    boxes.setAnswer(platform::IDCANCEL);
+    window->windowHandle()->close();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{ kQuestion });
+    EXPECT_TRUE(window->isVisible()) << "the host closed after a cancel";
+    EXPECT_EQ(shownWindows(), before);
+    EXPECT_EQ(closes.names(), QStringList{ window->objectName() }) << "a window closed before the question";
+    EXPECT_EQ(readFile(script), original);
+
+    // Yes: the kept edit is written, and the program ends.
+    boxes.setAnswer(platform::IDYES);
+    EXPECT_EQ(closeHostAndRun(), 0) << testing::PrintToString(shownWindows());
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{ kQuestion, kQuestion }));
+    EXPECT_EQ(readFile(script), kTyped + original);
+    EXPECT_TRUE(shownWindows().empty()) << testing::PrintToString(shownWindows());
+}
+
+TEST_P(ScriptEditAtClose, NoLetsTheEditGoOnceAndTheProgramEnds)
+{
+    openToolAndType(GetParam());
+    boxes.setAnswer(platform::IDNO);
+    EXPECT_EQ(closeHostAndRun(), 0) << testing::PrintToString(shownWindows());
+    // Asked once: the tool's close on the way down does not ask again.
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{ kQuestion });
+    EXPECT_EQ(readFile(script), original);
+    EXPECT_TRUE(shownWindows().empty()) << testing::PrintToString(shownWindows());
+}
+
+// The run option page's editor shows the run's output file, which a user may edit too: it is asked
+// about after the script.
+TEST_F(ScriptEditAtClose, AnEditedOutputFileIsAskedAboutAfterTheScript)
+{
+    openToolAndType(true);
+    const fs::path output = env.root() / "run_output.txt";
+    std::ofstream(output, std::ios::binary) << "42 5000 01\n";
+    // The ids are used again on other pages: the buttons are told by their text too.
+    const auto click = [this](const char* id, const char* text) {
+        for (QPushButton* button : tool->findChildren<QPushButton*>(id))
+            if (button->text() == text)
+                return QTest::mouseClick(button, Qt::LeftButton);
+        ADD_FAILURE() << "no button " << text;
+    };
+    click("1059", "Run Option");
+    files.answer(QString::fromStdString(output.string()));
+    click("12026", "Output file Name");
+    typeIntoShownEditor("; checked ");
+    boxes.clear();
+
+    // A cancel at the script's question asks nothing more.
+    boxes.setAnswer(platform::IDCANCEL);
+    window->windowHandle()->close();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{ kQuestion });
+    EXPECT_TRUE(window->isVisible());
+
+    boxes.setAnswer(platform::IDYES);
+    EXPECT_EQ(closeHostAndRun(), 0) << testing::PrintToString(shownWindows());
+    EXPECT_EQ(
+        boxes.texts(), (std::vector<std::string>{ kQuestion, kQuestion, "Save changes to run_output.txt?" }));
+    EXPECT_EQ(readFile(script), kTyped + original);
+    EXPECT_EQ(readFile(output), "; checked 42 5000 01\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolWindow, ScriptEditAtClose, testing::Values(true, false),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "Shown" : "Hidden"; });
 
 } // namespace
