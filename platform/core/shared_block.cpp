@@ -218,8 +218,9 @@ private:
 
     UniqueFd fd_;
     off_t mark_;
-    // The child's own description of the block, made ready for the fork under way.
+    // The child's own description of the block, made ready for the fork under way, and its mark.
     int forkFd_ = -1;
+    off_t forkMark_ = 0;
     int views_ = 0;
     // Its last view was let go of from another descriptor table.
     bool stranded_ = false;
@@ -263,14 +264,18 @@ void BlockUse::prepareFork()
         const int own = ::shm_open(use->shm_.c_str(), kOpenFlags, 0);
         if (own < 0)
             continue;
+        // With a mark of its own: opened in the forking thread's table, it may get the number that the
+        // use has in another table, where the child must tell it from the parent's description.
+        const off_t mark = newMark();
         struct stat st {};
         // Nobody holds the use byte exclusively while this process holds it shared.
-        if (::fstat(own, &st) != 0 || fileId(st) != use->id_ || !stamp(own, use->mark_) ||
+        if (::fstat(own, &st) != 0 || fileId(st) != use->id_ || !stamp(own, mark) ||
             lockByte(own, kUseByte, F_RDLCK, false) != Lock::Free) {
             ::close(own);
             continue;
         }
         use->forkFd_ = own;
+        use->forkMark_ = mark;
     }
 }
 
@@ -289,7 +294,8 @@ void BlockUse::childAfterFork()
 {
     // Only async-signal-safe calls here. Closing the parent's descriptions leaves their locks and gates
     // to it alone. The child's table is a copy of the forking thread's: a number taken in another table
-    // of the parent names something else here, which stays.
+    // of the parent names something else here, which stays, be it the child's own description of a
+    // block.
     for (const Pending& fd : pending())
         if (isMarked(fd.fd, fd.id, fd.mark))
             ::close(fd.fd);
@@ -299,6 +305,7 @@ void BlockUse::childAfterFork()
             use->fd_.release();
         if (use->views_ > 0 && use->forkFd_ >= 0) {
             use->fd_.reset(use->forkFd_);
+            use->mark_ = use->forkMark_;
         } else {
             // Without a description of its own the child maps the block without counting as its user.
             if (use->forkFd_ >= 0)

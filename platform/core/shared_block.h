@@ -23,14 +23,21 @@ class BlockUse;
 // mapping, a block lasts while any process maps it: the first opener creates it zero-filled with the
 // given size, and once no process maps it any more (its last one let go, ended, or was killed) its
 // name is gone or the next opener gets it new again. A child forked without exec is a user of its own,
-// as a process that opens the block is; it maps only the views its parent had opened by the fork, never
-// one another thread was still opening. Dropping the object unmaps this view only. Opening and letting
-// go may wait for another process doing the same with this block, never for anything else.
+// as a process that opens the block is, whichever thread forks it; it maps only the views its parent had
+// opened by the fork, never one another thread was still opening. Dropping the object unmaps this view
+// only. Opening and letting go may wait for another process doing the same with this block, never for
+// anything else.
 //
-// A thread with a descriptor table of its own (unshare(CLONE_FILES)) opens and lets go of blocks as any
-// other. A view let go of by a thread of another table than the one that opened it is unmapped, but the
-// process may stay counted as a user of the block until that table opens the block again or the
-// process ends.
+// A thread with a descriptor table of its own (unshare(CLONE_FILES)) opens and lets go of blocks, and
+// forks, as any other. A view let go of by a thread of another table than the one that opened it is
+// unmapped, but the process may stay counted as a user of the block until that table opens the block
+// again or the process ends.
+//
+// The caller's own fork handlers (pthread_atfork): the first open or unlink of a block registers this
+// class's handlers, which hold its lock from before a fork until after it. A handler registered before
+// that runs while the lock is held (a prepare handler after this class's, a parent or child handler
+// before it), so one that opens a block, lets go of one or forks waits for ever. One registered after
+// it runs outside the lock.
 class PLATFORM_API SharedBlock {
 public:
     // Opens the block, creating it with `size` bytes when it does not exist yet. An existing block

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,10 +23,12 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -437,6 +442,257 @@ int dropOnTurn(const std::string& name, std::size_t size)
     return 0;
 }
 
+// A storm of forks, run by hand (block-storm), not by the tests: see run() below.
+namespace storm {
+
+constexpr int kBlocks = 4;
+
+enum Kind { OwnTableChild, MainTableChild, GrandchildOfMain, GrandchildOfOwnTable, kKinds };
+const char* const kKindNames[kKinds] = {"children forked by a thread with its own table",
+                                        "children forked by a thread of the main table",
+                                        "grandchildren forked by a child's main thread",
+                                        "grandchildren forked by a child's thread with its own table"};
+
+// Counted in memory that every process of the storm shares.
+struct Counts {
+    std::atomic<int> made[kKinds];
+    std::atomic<int> uncounted[kKinds];
+};
+Counts* counts = nullptr;
+
+std::string prefix;
+// The views of this process, by the table that opened them (0: main, 1: the opener's own). Changed with
+// the blocks opened or let go under viewsMutex, which a fork takes too, so that a child lets go of
+// exactly the views it maps.
+std::mutex viewsMutex;
+std::vector<platform::SharedBlock*> views[2];
+
+void lockViews()
+{
+    viewsMutex.lock();
+}
+
+void unlockViews()
+{
+    viewsMutex.unlock();
+}
+
+// Reads a whole file of /proc.
+std::string readAll(const char* path)
+{
+    std::string text;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<std::size_t>(got));
+    ::close(fd);
+    return text;
+}
+
+// Whether this process holds a use of every block it maps: a description of the block's file that
+// holds the shared lock on its use byte, as /proc tells of each description.
+bool countsOnAllItMaps()
+{
+    const std::string maps = readAll("/proc/self/maps");
+    const std::string shm = "/dev/shm/" + platform::scopedName(prefix);
+    std::vector<std::pair<dev_t, ino_t>> mapped;
+    for (std::size_t from = 0; from < maps.size();) {
+        const std::size_t end = std::min(maps.find('\n', from), maps.size());
+        const std::string line = maps.substr(from, end - from);
+        from = end + 1;
+        if (line.find(shm) == std::string::npos)
+            continue;
+        unsigned major = 0, minor = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(line.c_str(), "%*s %*s %*s %x:%x %lu", &major, &minor, &inode) == 3)
+            mapped.emplace_back(makedev(major, minor), inode);
+    }
+    for (const auto& [device, inode] : mapped) {
+        bool counted = false;
+        DIR* dir = ::opendir("/proc/self/fd");
+        while (dir && !counted) {
+            const dirent* entry = ::readdir(dir);
+            if (!entry)
+                break;
+            const int fd = std::atoi(entry->d_name);
+            struct stat st {};
+            if (entry->d_name[0] == '.' || ::fstat(fd, &st) != 0 || st.st_dev != device || st.st_ino != inode)
+                continue;
+            const std::string info = readAll(("/proc/self/fdinfo/" + std::string(entry->d_name)).c_str());
+            for (std::size_t at = info.find("lock:"); at != std::string::npos;
+                 at = info.find("lock:", at + 1)) {
+                const std::string lock = info.substr(at, info.find('\n', at) - at);
+                counted = counted || (lock.find("OFDLCK") != std::string::npos &&
+                                      lock.find("READ") != std::string::npos &&
+                                      lock.size() > 4 && lock.compare(lock.size() - 4, 4, " 1 1") == 0);
+            }
+        }
+        if (dir)
+            ::closedir(dir);
+        if (!counted)
+            return false;
+    }
+    return true;
+}
+
+// Lets go of the views opened by the table `table`, or of all (-1).
+void letGoOf(int table)
+{
+    const std::lock_guard lock(viewsMutex);
+    for (int i = 0; i < 2; ++i) {
+        if (table >= 0 && i != table)
+            continue;
+        for (platform::SharedBlock* view : views[i])
+            delete view;
+        views[i].clear();
+    }
+}
+
+pid_t forkAs(Kind kind);
+
+// A process of the storm right after its fork: counts itself, forks its own children when it is a
+// child, lets go of its views and ends.
+[[noreturn]] void runForked(Kind kind)
+{
+    counts->made[kind].fetch_add(1);
+    if (!countsOnAllItMaps())
+        counts->uncounted[kind].fetch_add(1);
+    if (kind == OwnTableChild || kind == MainTableChild) {
+        ::waitpid(forkAs(GrandchildOfMain), nullptr, 0);
+        std::thread([] {
+            if (::unshare(CLONE_FILES) == 0)
+                ::waitpid(forkAs(GrandchildOfOwnTable), nullptr, 0);
+        }).join();
+    }
+    letGoOf(-1);
+    ::_exit(0);
+}
+
+pid_t forkAs(Kind kind)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        runForked(kind);
+    return pid;
+}
+
+using Clock = std::chrono::steady_clock;
+
+void openAndLetGo(int table, Clock::time_point until, unsigned seed)
+{
+    std::minstd_rand random(seed);
+    for (; Clock::now() < until; std::this_thread::sleep_for(std::chrono::microseconds(100))) {
+        // Paused between turns, so that forks get the lock too.
+        const std::lock_guard lock(viewsMutex);
+        std::vector<platform::SharedBlock*>& list = views[table];
+        if (list.size() < 3 || random() % 2 == 0) {
+            const std::string name = prefix + std::to_string(random() % kBlocks);
+            auto view = platform::SharedBlock::createOrOpen(name, 4096);
+            if (view)
+                list.push_back(view.release());
+        }
+        if (list.size() > 3) {
+            const std::size_t which = random() % list.size();
+            delete list[which];
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(which));
+        }
+    }
+}
+
+void awaitCount(const std::atomic<int>& count, int wanted)
+{
+    while (count.load() < wanted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// For SECONDS the main thread and a thread with a descriptor table of its own open and let go of the
+// blocks PREFIX0..3 while a thread of each kind (its own table, the main table) forks over and over.
+// Every child, and the grandchildren that it forks from its main thread and from a thread with a table
+// of its own, tells whether it holds a use of every block it maps, then lets go of its views. Prints
+// how many of each kind there were and were not counted, and how many names were left once every
+// process had let go.
+//
+// A child copies the memory allocator as the other threads left it, and a sanitizer's allocator is not
+// made ready for a fork: while any process forks, every thread of the storm allocates only under
+// viewsMutex, which a fork takes, and threads start and end only while none forks.
+int run(const std::string& name, int seconds)
+{
+    prefix = name;
+    void* shared = ::mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED)
+        return 2;
+    counts = new (shared) Counts{};
+    // After the library's first use, so that this process's views and the library's uses agree in
+    // every child.
+    std::unique_ptr<platform::SharedBlock> first = platform::SharedBlock::createOrOpen(prefix + "0", 4096);
+    if (!first)
+        return 2;
+    ::pthread_atfork(lockViews, unlockViews, unlockViews);
+    {
+        const std::lock_guard lock(viewsMutex);
+        views[0].push_back(first.release());
+    }
+
+    std::atomic<int> started{0};
+    std::atomic<int> go{0};
+    std::atomic<int> forkersDone{0};
+    std::atomic<int> unshared{0};
+    Clock::time_point until;
+    std::thread opener([&] {
+        const bool own = ::unshare(CLONE_FILES) == 0;
+        unshared += own;
+        ++started;
+        awaitCount(go, 1);
+        if (own)
+            openAndLetGo(1, until, 2);
+        awaitCount(forkersDone, 2);
+        letGoOf(1);
+    });
+    const auto forker = [&](bool ownTable, Kind kind) {
+        return std::thread([&, ownTable, kind] {
+            const bool runs = !ownTable || ::unshare(CLONE_FILES) == 0;
+            unshared += ownTable && runs;
+            ++started;
+            awaitCount(go, 1);
+            while (runs && Clock::now() < until) {
+                const pid_t child = forkAs(kind);
+                if (child > 0)
+                    ::waitpid(child, nullptr, 0);
+            }
+            ++forkersDone;
+            awaitCount(forkersDone, 2);
+        });
+    };
+    std::thread ownForker = forker(true, OwnTableChild);
+    std::thread mainForker = forker(false, MainTableChild);
+    awaitCount(started, 3);
+    until = Clock::now() + std::chrono::seconds(seconds);
+    go = 1;
+    openAndLetGo(0, until, 1);
+    awaitCount(forkersDone, 2);
+    ownForker.join();
+    mainForker.join();
+    opener.join();
+    letGoOf(0);
+    if (unshared.load() != 2)
+        std::printf("cannot unshare the descriptor table\n");
+
+    for (int kind = 0; kind < kKinds; ++kind)
+        std::printf("%s: %d, uncounted %d\n", kKindNames[kind], counts->made[kind].load(),
+                    counts->uncounted[kind].load());
+    int left = 0;
+    for (int i = 0; i < kBlocks; ++i) {
+        struct stat st {};
+        left += ::lstat(("/dev/shm/" + platform::scopedName(prefix + std::to_string(i))).c_str(), &st) == 0;
+    }
+    std::printf("names left: %d of %d\n", left, kBlocks);
+    return 0;
+}
+
+}  // namespace storm
+
 int usage()
 {
     std::fprintf(stderr, "usage: zt_platform_core_helper block-add NAME SIZE | block-hold NAME SIZE VALUE |"
@@ -445,7 +701,7 @@ int usage()
                          " block-where CONTEXT NAME VALUE [fork] | block-drop NAME SIZE |"
                          " wait SECONDS | broadcast-recv NAME MS |"
                          " broadcast-send NAME W L | message-id NAME | registry-set KEY VALUE DATA |"
-                         " registry-get KEY VALUE\n");
+                         " registry-get KEY VALUE | block-storm PREFIX SECONDS\n");
     return 64;
 }
 
@@ -493,6 +749,8 @@ int main(int argc, char** argv)
                          argc == 6);
     if (command == "block-drop" && argc == 4)
         return dropOnTurn(argv[2], std::strtoul(argv[3], nullptr, 0));
+    if (command == "block-storm" && argc == 4)
+        return storm::run(argv[2], std::atoi(argv[3]));
     if (command == "wait" && argc == 3) {
         std::printf("waiting\n");
         std::fflush(stdout);

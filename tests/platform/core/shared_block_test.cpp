@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
@@ -104,22 +105,31 @@ std::optional<int> gateWaiters(const std::vector<std::string>& keys)
     return waiting;
 }
 
-// How many of the blocks `names` have their gate held, asked of each file itself: /proc/locks, read in
-// pieces while other locks come and go, may skip or repeat a line.
+// The lock that some description holds on byte `byte` of the block `name` (F_UNLCK: none), asked of the
+// file itself: /proc/locks, read in pieces while other locks come and go, may skip or repeat a line.
+// Nothing when no block has the name. Byte 0 is the gate, byte 1 holds the users' shared locks.
+std::optional<short> lockOn(const std::string& name, off_t byte)
+{
+    const int fd = ::open(scoped("/dev/shm/", name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return std::nullopt;
+    struct flock request {};
+    request.l_type = F_WRLCK;
+    request.l_whence = SEEK_SET;
+    request.l_start = byte;
+    request.l_len = 1;
+    const bool asked = ::fcntl(fd, F_OFD_GETLK, &request) == 0;
+    ::close(fd);
+    return asked ? std::optional<short>(request.l_type) : std::nullopt;
+}
+
+// How many of the blocks `names` have their gate held.
 int gatesHeld(const std::vector<std::string>& names)
 {
     int held = 0;
     for (const std::string& name : names) {
-        const int fd = ::open(scoped("/dev/shm/", name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            continue;
-        struct flock request {};
-        request.l_type = F_WRLCK;
-        request.l_whence = SEEK_SET;
-        request.l_start = 0;
-        request.l_len = 1;
-        held += ::fcntl(fd, F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK ? 1 : 0;
-        ::close(fd);
+        const std::optional<short> gate = lockOn(name, 0);
+        held += gate && *gate != F_UNLCK ? 1 : 0;
     }
     return held;
 }
@@ -1046,6 +1056,127 @@ TEST(SharedBlock, ViewsAcrossDescriptorTablesLeaveTheOtherTablesFilesAlone)
             view.reset();
         });
         EXPECT_FALSE(nameExists("across")) << "the last view of the block's own table removes its name";
+    }
+}
+
+// Takes the free descriptor numbers below `number` in the calling thread's table, so that the next
+// descriptor it opens gets `number`; false when `number` is taken there.
+bool nextDescriptorIs(int number, std::vector<int>& fillers)
+{
+    for (;;) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        if (fd < number) {
+            fillers.push_back(fd);
+            continue;
+        }
+        ::close(fd);
+        return fd == number;
+    }
+}
+
+// Whether a byte comes from `fd` within 20 s.
+bool byteComes(int fd)
+{
+    pollfd ready{fd, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&ready, 1, 20000) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
+// A thread maps a block and a thread of another descriptor table forks, where the next descriptor
+// opened gets the number of the block's use in the first table: the child's own description of the
+// block comes under that number there. The child is a user of its own all the same: once its parent
+// has let go, the block and its name stay with the child, and the next opener finds what the child
+// wrote then.
+TEST(SharedBlock, AChildForkedInAnotherDescriptorTableCounts)
+{
+    constexpr std::uint32_t kValue = 0xF0C4;
+    constexpr std::uint32_t kChildWord = 0xC41D;
+    enum class Side { Main, Thread };
+    struct Case {
+        const char* name;
+        Side opener;  // the other forks
+    };
+    const Case cases[] = {
+        {"the thread forks while the main thread maps the block", Side::Main},
+        {"the main thread forks while the thread maps the block", Side::Thread},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::test::TestEnv env;
+        // The child's turns and its answer; made before the thread takes a table of its own, so that
+        // both tables, and the child, have them.
+        int go[2] = {-1, -1};
+        int said[2] = {-1, -1};
+        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(said, O_CLOEXEC), 0);
+        pid_t child = -1;
+        // Whatever fails, the child does not outlive the case.
+        const std::unique_ptr<pid_t, std::function<void(pid_t*)>> endChild(&child, [&](pid_t* pid) {
+            if (*pid > 0) {
+                ::kill(*pid, SIGKILL);
+                ::waitpid(*pid, nullptr, 0);
+            }
+            for (const int fd : {go[0], go[1], said[0], said[1]})
+                ::close(fd);
+        });
+        OwnTableThread thread;
+        if (!thread.unshared())
+            GTEST_SKIP() << "no descriptor table of its own: " << std::strerror(errno);
+        const auto onOpener = [&](auto task) { return c.opener == Side::Main ? task() : thread.run(task); };
+        const auto onForker = [&](auto task) { return c.opener == Side::Main ? thread.run(task) : task(); };
+
+        std::unique_ptr<SharedBlock> view;
+        const std::vector<int> numbers = onOpener([&] {
+            view = SharedBlock::createOrOpen("counted", 64);
+            return view ? descriptorNumbersOf(fileOf("counted")) : std::vector<int>{};
+        });
+        ASSERT_TRUE(view);
+        ASSERT_EQ(numbers.size(), 1u) << "the block's use is one descriptor of its table";
+        words(*view)[0] = kValue;
+        std::uint32_t* const childWords = words(*view);
+        child = onForker([&] {
+            std::vector<int> fillers;
+            pid_t pid = -2;
+            if (nextDescriptorIs(numbers.front(), fillers)) {
+                pid = ::fork();
+                if (pid == 0) {
+                    // Tells that the fork has returned here, writes its word on its first turn and ends on
+                    // the second.
+                    char turn = 0;
+                    if (::write(said[1], "f", 1) != 1 || ::read(go[0], &turn, 1) != 1)
+                        ::_exit(2);
+                    childWords[1] = kChildWord;
+                    ::_exit(::write(said[1], "w", 1) == 1 && ::read(go[0], &turn, 1) == 1 ? 0 : 3);
+                }
+            }
+            for (const int fd : fillers)
+                ::close(fd);
+            return pid;
+        });
+        ASSERT_NE(child, -2) << "the number of the block's use is free in the forking thread's table";
+        ASSERT_GT(child, 0) << std::strerror(errno);
+        ASSERT_TRUE(byteComes(said[0])) << "the fork did not return in the child";
+
+        onOpener([&] { view.reset(); });
+        EXPECT_TRUE(nameExists("counted")) << "the parent let go as the block's last user";
+        EXPECT_EQ(lockOn("counted", 1), std::optional<short>(F_RDLCK)) << "the child holds no use of it";
+        ASSERT_EQ(::write(go[1], "g", 1), 1);
+        ASSERT_TRUE(byteComes(said[0])) << "the child did not write its word";
+        auto joined = SharedBlock::openExisting("counted");
+        EXPECT_TRUE(joined) << "the next opener finds no block";
+        if (joined) {
+            EXPECT_EQ(words(*joined)[0], kValue);
+            EXPECT_EQ(words(*joined)[1], kChildWord) << "the child wrote into a block the name no longer has";
+        }
+        ASSERT_EQ(::write(go[1], "e", 1), 1);
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        child = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        joined.reset();
+        EXPECT_FALSE(nameExists("counted")) << "the last user left the name";
     }
 }
 
