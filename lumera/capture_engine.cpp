@@ -245,6 +245,11 @@ void CaptureEngine::onFrameCaptured(std::uint8_t* buffer, std::uint32_t length, 
 
     const int width = s.get(vs::kWidth);
     const int height = s.get(vs::kHeight);
+    // No size told yet: the defaults hold none, and the sensor sends from the driver's start on,
+    // before the start-up file's size line. Such a frame is a good one the engine cannot place
+    // yet, not a bad delivery: dropped without a notice, as a frame of another length is.
+    if (width == 0 && height == 0)
+        return;
     if (s.get(vs::kFixedSize) != 0) {
         // No re-allocation here, so the fixed size must fit the buffers as they are.
         if (!sizeAcceptable(width, height)

@@ -222,6 +222,32 @@ TEST_F(IntakeTest, ImpossibleSizesAreRefused)
     }
 }
 
+// The defaults tell no size; the sensor's frames come before a start-up file tells it. They are not
+// bad deliveries: dropped without a notice, and the first frame after the size line is processed.
+TEST_F(IntakeTest, FramesBeforeAnySizeIsToldAreDroppedSilently)
+{
+    for (const int fixedSize : { 0, 1 }) {
+        SCOPED_TRACE(fixedSize);
+        setWord(vs::kFixedSize, fixedSize);
+        configure(102, 0, 0);
+        auto frame = ramp(16 * 8 * 2);
+        const int processed = word(vs::kProcessedFrames);
+        deliver(frame);
+        EXPECT_TRUE(host.take().empty());
+        EXPECT_TRUE(dialog.take().empty());
+        EXPECT_EQ(word(vs::kProcessedFrames), processed);
+        EXPECT_EQ(word(vs::kIntakeBusy), 0);
+
+        configure(102, 16, 8);
+        deliver(frame);
+        EXPECT_EQ(engine->frameWidth(), 16);
+        EXPECT_EQ(word(vs::kProcessedFrames), processed + 1);
+        EXPECT_EQ(host.count(WM_USER, kHostBadDelivery), 0);
+        host.take();
+        dialog.take();
+    }
+}
+
 TEST_F(IntakeTest, FixedSizeThatDoesNotFitTheBuffersIsRefused)
 {
     setWord(vs::kFixedSize, 1);

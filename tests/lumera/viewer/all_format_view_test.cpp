@@ -2,10 +2,12 @@
 // buffer, a register write reaching the picture, a broadcast from another process, open-close cycles.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,7 @@
 #include "platform/core/messages.h"
 #include "platform/qt/message_window.h"
 #include "plinth/plinth.h"
+#include "plinth/virtual_registers.h"
 #include "tests/lumera/frames_settled.h"
 #include "tests/support/child_process.h"
 #include "tests/support/message_box_recorder.h"
@@ -158,6 +161,80 @@ TEST_F(AllFormatView, LivePreviewOfTheSimulatedSensor)
         return now.pixel(10, 10) == now.pixel(600, 400) && now.pixel(320, 240) == now.pixel(10, 10);
     }));
     EXPECT_NE(grabPreview(), shown);
+}
+
+// The sensor sends frames from the moment the driver starts; the engine learns their size only from
+// the start-up file's size line (its defaults hold none). Frames before that line, and frames of the
+// old size after it (a real sensor sends those for a while after its size registers change), are good
+// frames of a size the sensor was set to: the host hears of no bad delivery. The start file holds on
+// word 0x671 at the point under test until a frame has come and gone.
+TEST_F(AllFormatView, FramesAroundTheStartFilesSizeLineAreNoBadDelivery)
+{
+    const std::string sensorAt1280 = "88 13 02\n42 3808 05\n42 3809 00\n42 380a 02\n42 380b d0\n";
+    const std::string sensorAt640
+        = "88 13 02\n42 3808 02\n42 3809 80\n42 380a 01\n42 380b e0\n42 4300 00\n42 4301 00\n";
+    const std::string told = "99 640 480\n98 0 0\n";
+    const std::string hold = "102 671 1\n";
+    const struct {
+        const char* name;
+        std::string startFile;
+    } cases[] = {
+        { "sensor set, frames, then the size told (the shipped file)",
+            sensorAt1280 + sensorAt640 + hold + told },
+        { "size told, frames of the old size, then the sensor set",
+            sensorAt1280 + told + hold + sensorAt640 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.notices.clear();
+        std::ofstream(base / "Init/CFG/ZTFW.bin", std::ios::trunc) << c.startFile;
+        // The driver makes a frame only after the callback of the one before has returned: two more
+        // frames on the sensor's counter while the start file holds mean one was handled whole there.
+        bool frameHandledInHold = false;
+        std::optional<int> counterAtHold;
+        std::optional<zt::test::Deadline> holdLimit;
+        QTimer release;
+        QObject::connect(&release, &QTimer::timeout, [&] {
+            CaptureEngine* engine = CaptureEngine::current();
+            if (!engine || engine->state().get(plinth::WaitRegister) <= 0)
+                return;
+            const int counter
+                = ReadRBUSMP(outside::SimSensor::DriverId, outside::SimSensor::FrameCounterReg, 0xFFFF);
+            if (!counterAtHold) {
+                counterAtHold = counter;
+                holdLimit.emplace(20s);
+                return;
+            }
+            frameHandledInHold = ((counter - *counterAtHold) & 0xFFFF) >= 2;
+            if (frameHandledInHold || holdLimit->passed())
+                engine->state().set(plinth::WaitRegister, 0);
+        });
+        release.start(1);
+        ASSERT_NE(open(), 0u);
+        release.stop();
+        ASSERT_TRUE(frameHandledInHold) << "no frame came while the start file held";
+        ASSERT_TRUE(pumpUntil([&] { return host.count(64) >= 3 && viewer()->previewFrame()->isVisible(); }));
+        EXPECT_EQ(host.notices.front(), 48);
+        EXPECT_EQ(host.count(160), 0);
+        EXPECT_EQ(host.count(144), 0);
+        EXPECT_EQ(viewer()->engine()->frameWidth(), 640);
+        EXPECT_EQ(viewer()->engine()->frameHeight(), 480);
+        EXPECT_EQ(CloseAllFormat(), 1);
+        pumpFor(50ms);
+    }
+
+    // A frame of another length than the driver's check is a bad delivery, and the host hears of it.
+    host.notices.clear();
+    std::ofstream(base / "Init/CFG/ZTFW.bin", std::ios::trunc) << sensorAt640 + told;
+    ASSERT_NE(open(), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return host.count(64) >= 1; }));
+    auto* check = viewer()->findChild<QCheckBox*>("1150");
+    ASSERT_NE(check, nullptr);
+    check->click();
+    check->click(); // checked again: the driver checks for 640 x 480 YUV from now on
+    ASSERT_TRUE(check->isChecked());
+    ASSERT_EQ(WriteRBUSMP(outside::SimSensor::SensorId, outside::simreg::kWidthLow, 0x40, 0xFFFF), 1);
+    EXPECT_TRUE(pumpUntil([&] { return host.count(160) >= 1; }));
 }
 
 // The host's rectangle is the preview's outer frame, as a rectangle that places a window always is.
