@@ -1,4 +1,5 @@
 // The gamma dialog offscreen on the simulated sensor: points shown, edited, generated and written.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -307,6 +309,35 @@ TEST_F(GammaDlgTest, TheFileListPanelIsDockedUnderTheDialogAndListsSavedFiles)
     EXPECT_FALSE(platform::isWindow(handle) && platform::widgetFromHandle(handle)->isVisible())
         << "the panel closes with the dialog";
     EXPECT_EQ(zt::test::storedPanelFile("ZT4120GAMFileList", 0), saved) << "and keeps its files under its list name";
+}
+
+// Maximised, the dialog leaves no room under it: its panel stays reachable within the work area, and
+// goes back under the dialog when it is restored.
+TEST_F(GammaDlgTest, AMaximisedDialogsPanelLiesWithinTheWorkAreaAndRightUnderItWhenRestored)
+{
+    auto dlg = open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QWidget* panel = platform::widgetFromHandle(dlg->fileList().handle());
+    ASSERT_NE(panel, nullptr);
+    const QRect normal = dlg->frameGeometry();
+    const QRect area = dlg->screen()->availableGeometry();
+
+    dlg->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->frameGeometry().height() >= area.height(); }))
+        << "maximised to the work area's height";
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(panel->frameGeometry()))
+        << "panel " << panel->frameGeometry().y() << "+" << panel->frameGeometry().height()
+        << " in a work area " << area.height() << " high";
+    EXPECT_EQ(panel->frameGeometry().width(), std::min(dlg->frameGeometry().width(), area.width()));
+    EXPECT_TRUE(panel->isVisible());
+
+    dlg->showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->frameGeometry() == normal; })) << "restored";
+    QApplication::processEvents();
+    EXPECT_EQ(panel->frameGeometry().topLeft(), dlg->frameGeometry().bottomLeft() + QPoint(0, 1));
+    EXPECT_EQ(panel->frameGeometry().width(), dlg->frameGeometry().width());
 }
 
 TEST_F(GammaDlgTest, ActivatingTheDialogBringsItsPanelUp)
