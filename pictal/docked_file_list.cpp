@@ -75,12 +75,15 @@ QRect dockedDialogFrame(const QRect& dialogFrame, int panelHeight, const QRect& 
     return QRect(pair.x(), pair.y(), pair.width(), height);
 }
 
-QRect dockedPanelFrame(const QRect& dialogFrame, int panelHeight, const QRect& area, bool filledHeight)
+DockedPanelPlace dockedPanelPlace(const QRect& dialogFrame, const QRect& dialogClient, int panelHeight,
+    const QRect& area, bool filledHeight)
 {
     const QRect under(dialogFrame.left(), dialogFrame.bottom() + 1, dialogFrame.width(), panelHeight);
     if (!filledHeight || area.isEmpty())
-        return under;
-    return platform::fitFrameInto(under, area);
+        return { under, 0 };
+    const QRect frame = platform::fitFrameInto(under, area);
+    const int covered = frame.intersects(dialogClient) ? dialogClient.bottom() - frame.top() + 1 : 0;
+    return { frame, std::clamp(covered, 0, dialogClient.height()) };
 }
 
 void DockedFileList::open(QWidget* dialog, const std::string& listName)
@@ -176,8 +179,13 @@ void DockedFileList::follow()
         return;
     const QRect frame = platform::expectedFrame(*dialog_);
     const platform::ManagedState state = platform::managedState(*dialog_);
-    panel->setGeometry(dockedPanelFrame(frame, panel->height(), platform::screenAreaFor(frame),
-        state.maximisedVertically || state.fullScreen));
+    const DockedPanelPlace place = dockedPanelPlace(frame, dialog_->geometry(), panel->height(),
+        platform::screenAreaFor(frame), state.maximisedVertically || state.fullScreen);
+    panel->setGeometry(place.frame);
+    // The dialog's client (its scrolling area) lies within its contents margins.
+    const QMargins keptFree(0, 0, 0, place.covered);
+    if (dialog_->contentsMargins() != keptFree)
+        dialog_->setContentsMargins(keptFree);
 }
 
 void DockedFileList::fitIntoScreen()

@@ -54,13 +54,15 @@ TEST_P(DockedPlacement, LiesWithinTheAreaMovedOnlyAsFarAsNeeded)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DockedPlacement, testing::ValuesIn(kPlacements));
 
-// Where the panel goes as its dialog moves and the window manager changes the dialog's state.
+// Where the panel goes as its dialog moves and the window manager changes the dialog's state, and how
+// much of the dialog's client area it lies over.
 struct Docking {
     const char* what;
     QRect dialog;
     QRect area;
     bool filledHeight;
     QRect expected;
+    int covered;
 };
 
 void PrintTo(const Docking& d, std::ostream* out)
@@ -73,22 +75,22 @@ const QRect kAboveToolbar(0, 0, 1366, 748);
 
 const Docking kDockings[] = {
     { "a dialog as it opened: right under it, its width", { 226, 108, 913, 497 }, kWide, false,
-        { 226, 605, 913, 160 } },
+        { 226, 605, 913, 160 }, 0 },
     { "restored from maximised: right under it again", { 217, 78, 913, 496 }, kAboveToolbar, false,
-        { 217, 574, 913, 160 } },
+        { 217, 574, 913, 160 }, 0 },
     { "moved low by its user: right under it still, as the dialog's moves take it", { 226, 400, 913, 497 },
-        kWide, false, { 226, 897, 913, 160 } },
+        kWide, false, { 226, 897, 913, 160 }, 0 },
     { "maximised to the whole screen: within it, over the dialog's lower part", kWide, kWide, true,
-        { 0, 608, 1366, 160 } },
+        { 0, 608, 1366, 160 }, 159 },
     { "maximised above a toolbar at the bottom: within the work area, not over the toolbar", kAboveToolbar,
-        kAboveToolbar, true, { 0, 588, 1366, 160 } },
+        kAboveToolbar, true, { 0, 588, 1366, 160 }, 159 },
     { "maximised with borders past the work area: within it", { -1, -1, 1368, 750 }, kAboveToolbar, true,
-        { 0, 588, 1366, 160 } },
+        { 0, 588, 1366, 160 }, 160 },
     { "maximised beside a panel at the left: within the work area", { 40, 0, 984, 768 }, { 40, 0, 984, 768 },
-        true, { 40, 608, 984, 160 } },
+        true, { 40, 608, 984, 160 }, 159 },
     { "maximised no higher than its largest size: right under it, where there is room", { 0, 0, 1024, 500 },
-        { 0, 0, 1024, 768 }, true, { 0, 500, 1024, 160 } },
-    { "no screen: right under it", { 0, 0, 1024, 768 }, {}, true, { 0, 768, 1024, 160 } },
+        { 0, 0, 1024, 768 }, true, { 0, 500, 1024, 160 }, 0 },
+    { "no screen: right under it", { 0, 0, 1024, 768 }, {}, true, { 0, 768, 1024, 160 }, 0 },
 };
 
 class DockedPanel : public testing::TestWithParam<Docking> { };
@@ -96,7 +98,12 @@ class DockedPanel : public testing::TestWithParam<Docking> { };
 TEST_P(DockedPanel, LiesUnderItsDialogOrWithinTheWorkAreaWhenTheDialogFillsItsHeight)
 {
     const Docking& d = GetParam();
-    EXPECT_EQ(pictal::dockedPanelFrame(d.dialog, 160, d.area, d.filledHeight), d.expected);
+    // A title bar 19 high and borders 1 wide around the client area.
+    const QRect client = d.dialog.adjusted(1, 20, -1, -1);
+    const pictal::DockedPanelPlace place
+        = pictal::dockedPanelPlace(d.dialog, client, 160, d.area, d.filledHeight);
+    EXPECT_EQ(place.frame, d.expected);
+    EXPECT_EQ(place.covered, d.covered) << "of the client area, up from its bottom edge";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DockedPanel, testing::ValuesIn(kDockings));

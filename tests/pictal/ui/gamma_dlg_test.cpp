@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -311,8 +312,9 @@ TEST_F(GammaDlgTest, TheFileListPanelIsDockedUnderTheDialogAndListsSavedFiles)
     EXPECT_EQ(zt::test::storedPanelFile("ZT4120GAMFileList", 0), saved) << "and keeps its files under its list name";
 }
 
-// Maximised, the dialog leaves no room under it: its panel stays reachable within the work area, and
-// goes back under the dialog when it is restored.
+// Maximised, the dialog leaves no room under it: its panel stays reachable within the work area, over
+// the dialog's lower part, which the dialog's controls keep out of; and it goes back under the dialog
+// when it is restored.
 TEST_F(GammaDlgTest, AMaximisedDialogsPanelLiesWithinTheWorkAreaAndRightUnderItWhenRestored)
 {
     auto dlg = open();
@@ -332,12 +334,20 @@ TEST_F(GammaDlgTest, AMaximisedDialogsPanelLiesWithinTheWorkAreaAndRightUnderItW
         << " in a work area " << area.height() << " high";
     EXPECT_EQ(panel->frameGeometry().width(), std::min(dlg->frameGeometry().width(), area.width()));
     EXPECT_TRUE(panel->isVisible());
+    // Its controls lie above the panel, within reach.
+    for (const QWidget* control : dlg->findChildren<QAbstractButton*>()) {
+        if (!control->isVisible())
+            continue;
+        const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
+        EXPECT_FALSE(onScreen.intersects(panel->frameGeometry())) << control->objectName().toStdString();
+    }
 
     dlg->showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->frameGeometry() == normal; })) << "restored";
     QApplication::processEvents();
     EXPECT_EQ(panel->frameGeometry().topLeft(), dlg->frameGeometry().bottomLeft() + QPoint(0, 1));
     EXPECT_EQ(panel->frameGeometry().width(), dlg->frameGeometry().width());
+    EXPECT_EQ(dlg->contentsRect(), dlg->rect()) << "its controls have the whole client area again";
 }
 
 TEST_F(GammaDlgTest, ActivatingTheDialogBringsItsPanelUp)
