@@ -15,6 +15,7 @@
 #include "platform/qt/message_window.h"
 #include "platform/qt/screen_fit.h"
 #include "platform/qt/window_frame.h"
+#include "platform/qt/window_manager_frame.h"
 #include "platform/qt/window_owner.h"
 #include "tessel/lib/tessel_exports.h"
 
@@ -74,6 +75,17 @@ QRect dockedDialogFrame(const QRect& dialogFrame, int panelHeight, const QRect& 
     return QRect(pair.x(), pair.y(), pair.width(), height);
 }
 
+DockedPanelPlace dockedPanelPlace(const QRect& dialogFrame, const QRect& dialogClient, int panelHeight,
+    const QRect& area, bool filledHeight)
+{
+    const QRect under(dialogFrame.left(), dialogFrame.bottom() + 1, dialogFrame.width(), panelHeight);
+    if (!filledHeight || area.isEmpty())
+        return { under, 0 };
+    const QRect frame = platform::fitFrameInto(under, area);
+    const int covered = frame.intersects(dialogClient) ? dialogClient.bottom() - frame.top() + 1 : 0;
+    return { frame, std::clamp(covered, 0, dialogClient.height()) };
+}
+
 void DockedFileList::open(QWidget* dialog, const std::string& listName)
 {
     dialog_ = dialog;
@@ -91,7 +103,11 @@ void DockedFileList::open(QWidget* dialog, const std::string& listName)
     if (QWidget* panel = panelWidget()) {
         // It stacks with the dialog, not offered as a window of its own; no window manager frames it.
         platform::setWindowOwner(*panel, ownerHandle);
-        platform::dockWindow(*panel, *dialog);
+        // The manager's change of the dialog's state may come after its move: the panel follows both.
+        platform::dockWindow(*panel, *dialog, [self = QPointer<DockedFileList>(this)] {
+            if (self)
+                self->follow();
+        });
         panel->setGeometry(frame.left(), frame.bottom() + 1, frame.width(), kHeight);
     }
     dialog->installEventFilter(this);
@@ -134,9 +150,11 @@ bool DockedFileList::eventFilter(QObject* watched, QEvent* event)
             raise();
             break;
         case QEvent::Show:
+        case QEvent::WindowStateChange:
             follow();
             break;
         case QEvent::Move:
+        case QEvent::Resize:
             // A window manager may report places it has not given the dialog while it frames it: the
             // list follows once the dialog is framed.
             if (!platform::waitsForFrame(*dialog_))
@@ -160,7 +178,14 @@ void DockedFileList::follow()
     if (!panel || !dialog_)
         return;
     const QRect frame = platform::expectedFrame(*dialog_);
-    panel->setGeometry(frame.left(), frame.bottom() + 1, frame.width(), panel->height());
+    const platform::ManagedState state = platform::managedState(*dialog_);
+    const DockedPanelPlace place = dockedPanelPlace(frame, dialog_->geometry(), panel->height(),
+        platform::screenAreaFor(frame), state.maximisedVertically || state.fullScreen);
+    panel->setGeometry(place.frame);
+    // The dialog's client (its scrolling area) lies within its contents margins.
+    const QMargins keptFree(0, 0, 0, place.covered);
+    if (dialog_->contentsMargins() != keptFree)
+        dialog_->setContentsMargins(keptFree);
 }
 
 void DockedFileList::fitIntoScreen()

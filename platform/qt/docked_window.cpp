@@ -2,6 +2,7 @@
 #include "platform/qt/docked_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -20,8 +21,8 @@
 
 namespace platform {
 
-DockChange planDock(
-    const std::vector<StackedWindow>& bottomUp, std::uint32_t docked, std::uint32_t dialogFrame, bool wanted)
+DockChange planDock(const std::vector<StackedWindow>& bottomUp, std::uint32_t docked,
+    std::uint32_t dialogFrame, const ManagedState& dialogState, bool wanted)
 {
     const auto find = [&](std::uint32_t id) {
         return std::find_if(
@@ -31,7 +32,8 @@ DockChange planDock(
     DockChange change;
     if (dock == bottomUp.end() || frame == bottomUp.end() || dock == frame)
         return change;
-    const bool show = wanted && frame->mapped;
+    // A manager rolls a dialog up by shrinking its frame to the title bar, which stays shown.
+    const bool show = wanted && frame->mapped && !dialogState.shaded && !dialogState.hidden;
     if (show != dock->mapped)
         change.map = show;
     if (wanted && dock != frame + 1)
@@ -44,19 +46,23 @@ namespace {
 // Lives as a child of the docked window. The window manager never sees the docked window, so the
 // stacking and showing it would give an owned window are kept here: from the window system's own news
 // of every top-level window restacked, moved, shown or hidden (the root window's substructure), which
-// also tells of a dialog raised by the manager without the program asking.
+// also tells of a dialog raised by the manager without the program asking; and from the news of the
+// dialog's state, which the manager changes without moving or hiding its frame (rolling it up).
 class DockLink : public QObject, public QAbstractNativeEventFilter {
 public:
-    DockLink(QWidget& window, QWidget& dialog)
+    DockLink(QWidget& window, QWidget& dialog, std::function<void()> stateChanged)
         : QObject(&window)
         , window_(window)
         , dialog_(&dialog)
+        , stateChanged_(std::move(stateChanged))
     {
         window.installEventFilter(this);
         watchNativeWindow();
 #ifdef ZT_X11
-        if (x11Connection())
+        if (xcb_connection_t* connection = x11Connection()) {
+            netWmState_ = x11Atom(connection, "_NET_WM_STATE");
             QCoreApplication::instance()->installNativeEventFilter(this);
+        }
 #endif
     }
     ~DockLink() override
@@ -115,7 +121,8 @@ public:
             }
             bottomUp.push_back({ id, mapped });
         }
-        const DockChange change = planDock(bottomUp, docked, frame, window_.isVisible());
+        const DockChange change
+            = planDock(bottomUp, docked, frame, managedState(*dialog_), window_.isVisible());
         if (change.restackAbove) {
             const std::uint32_t values[] = { *change.restackAbove, XCB_STACK_MODE_ABOVE };
             xcb_configure_window(
@@ -138,9 +145,29 @@ public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
 #ifdef ZT_X11
-        if (type != "xcb_generic_event_t" || root_ == XCB_WINDOW_NONE)
+        if (type != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (dialog_ && notify->atom == netWmState_ && netWmState_ != XCB_ATOM_NONE
+                && notify->window == static_cast<xcb_window_t>(dialog_->internalWinId()) && !statePending_) {
+                // Answered once the toolkit has read the event too.
+                statePending_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        statePending_ = false;
+                        keep();
+                        if (stateChanged_)
+                            stateChanged_();
+                    },
+                    Qt::QueuedConnection);
+            }
+            return false;
+        }
+        if (root_ == XCB_WINDOW_NONE)
+            return false;
         xcb_window_t parent = XCB_WINDOW_NONE;
         switch (event->response_type & 0x7F) {
         case XCB_CONFIGURE_NOTIFY:
@@ -231,12 +258,15 @@ private:
     }
 
     xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_atom_t netWmState_ = XCB_ATOM_NONE;
 #endif
 
     QWidget& window_;
     QPointer<QWidget> dialog_;
     QPointer<QWindow> native_;
+    std::function<void()> stateChanged_;
     bool pending_ = false;
+    bool statePending_ = false;
 };
 
 DockLink* linkOf(QWidget& window)
@@ -250,11 +280,11 @@ DockLink* linkOf(QWidget& window)
 
 } // namespace
 
-void dockWindow(QWidget& window, QWidget& dialog)
+void dockWindow(QWidget& window, QWidget& dialog, std::function<void()> stateChanged)
 {
     delete linkOf(window);
     window.setWindowFlags(window.windowFlags() | Qt::X11BypassWindowManagerHint);
-    new DockLink(window, dialog);
+    new DockLink(window, dialog, std::move(stateChanged));
 }
 
 void raiseDocked(QWidget& window)

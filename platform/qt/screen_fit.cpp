@@ -125,7 +125,7 @@ ScrollingClient::ScrollingClient(QWidget& window) : QScrollArea(&window), window
     setWidget(content);
     content->installEventFilter(this);
     window.installEventFilter(this);
-    setGeometry(window.rect());
+    setGeometry(window.contentsRect());
 }
 
 void ScrollingClient::setContentMinimum(const QSize& size)
@@ -175,8 +175,8 @@ void ScrollingClient::onContentResized(std::function<void(const QSize&)> layout)
 bool ScrollingClient::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &window_) {
-        if (event->type() == QEvent::Resize)
-            setGeometry(window_.rect());
+        if (event->type() == QEvent::Resize || event->type() == QEvent::ContentsRectChange)
+            setGeometry(window_.contentsRect());
     } else if (watched == content()) {
         if (event->type() == QEvent::Resize && layout_) {
             layout_(content()->size());

@@ -43,7 +43,8 @@ PLATFORM_API void placeClientWithinScreen(QWidget& window, const QPoint& corner,
 PLATFORM_API void moveWithinScreen(QWidget& window, const QPoint& corner);
 
 // The client area of a window whose content may be larger than the window: a frameless scroll area
-// that fills the window and holds the content, which the window builds on content() in place of
+// that fills the window (within its contents margins, which keep room for what lies over it) and holds
+// the content, which the window builds on content() in place of
 // itself. The content takes the whole client area, never less than its minimum size; below that the
 // area scrolls, so that every control stays within reach in a window smaller than its content.
 // The wheel over a bar, list or spin box that has not the focus scrolls the area, so that a user

@@ -31,15 +31,6 @@ namespace {
 // or hung manager takes longer, and the window is then placed without its answer.
 constexpr std::chrono::milliseconds kAnswerWait{ 250 };
 
-xcb_atom_t atom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection,
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return found;
-}
-
 // The 32-bit values of a window's property of the given type; none when it has no such property.
 std::vector<std::uint32_t> property(
     xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
@@ -93,7 +84,7 @@ public:
             XCB_COPY_FROM_PARENT, 0, nullptr);
         for (const char* name :
             { "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "_NET_WM_STATE", "WM_NORMAL_HINTS" })
-            copyProperty(like, atom(connection, name));
+            copyProperty(like, x11Atom(connection, name));
     }
     ~Probe()
     {
@@ -129,6 +120,15 @@ xcb_connection_t* x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+xcb_atom_t x11Atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+}
+
 static std::optional<QMargins> x11AskForFrame(QWidget& window)
 {
     xcb_connection_t* connection = x11Connection();
@@ -148,10 +148,10 @@ static std::optional<QMargins> x11AskForFrame(QWidget& window)
     static bool unanswered = false;
     if (unanswered)
         return std::nullopt;
-    const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t request = x11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = x11Atom(connection, "_NET_FRAME_EXTENTS");
     const std::vector<std::uint32_t> supported
-        = property(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+        = property(connection, root, x11Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
     if (request == XCB_ATOM_NONE || std::find(supported.begin(), supported.end(), request) == supported.end())
         return std::nullopt;
 
@@ -186,7 +186,7 @@ static std::optional<QMargins> x11ManagedDecoration(const QWidget& window)
     if (!connection || !id || !window.isWindow())
         return std::nullopt;
     // Asked often (each time a window is placed or follows another): the name is looked up once.
-    static const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
+    static const xcb_atom_t extents = x11Atom(connection, "_NET_FRAME_EXTENTS");
     return extentsOf(
         connection, id, extents, window.devicePixelRatioF() > 0 ? window.devicePixelRatioF() : 1.0);
 }
@@ -214,7 +214,34 @@ static std::optional<QRect> x11ClientArea(const QWidget& window)
     return QRect(corner / ratio, size / ratio);
 }
 
+static std::optional<ManagedState> x11State(const QWidget& window)
+{
+    xcb_connection_t* connection = x11Connection();
+    const auto id = static_cast<xcb_window_t>(window.internalWinId());
+    if (!connection || !id || !window.isWindow())
+        return std::nullopt;
+    // Asked at every move of a window that another follows: the names are looked up once.
+    static const xcb_atom_t netState = x11Atom(connection, "_NET_WM_STATE");
+    static const xcb_atom_t shaded = x11Atom(connection, "_NET_WM_STATE_SHADED");
+    static const xcb_atom_t hidden = x11Atom(connection, "_NET_WM_STATE_HIDDEN");
+    static const xcb_atom_t vertical = x11Atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+    static const xcb_atom_t fullScreen = x11Atom(connection, "_NET_WM_STATE_FULLSCREEN");
+    ManagedState state;
+    for (const std::uint32_t value : property(connection, id, netState, XCB_ATOM_ATOM)) {
+        state.shaded = state.shaded || value == shaded;
+        state.hidden = state.hidden || value == hidden;
+        state.maximisedVertically = state.maximisedVertically || value == vertical;
+        state.fullScreen = state.fullScreen || value == fullScreen;
+    }
+    return state;
+}
+
 #else
+
+static std::optional<ManagedState> x11State(const QWidget&)
+{
+    return std::nullopt;
+}
 
 static std::optional<QMargins> x11AskForFrame(QWidget&)
 {
@@ -261,6 +288,18 @@ std::optional<QMargins> managedDecoration(const QWidget& window)
 std::optional<QRect> windowSystemClientArea(const QWidget& window)
 {
     return hook().clientArea ? hook().clientArea(window) : x11ClientArea(window);
+}
+
+ManagedState managedState(const QWidget& window)
+{
+    if (const std::optional<ManagedState> told = x11State(window))
+        return *told;
+    const Qt::WindowStates states = window.windowState();
+    ManagedState state;
+    state.hidden = states.testFlag(Qt::WindowMinimized);
+    state.maximisedVertically = states.testFlag(Qt::WindowMaximized);
+    state.fullScreen = states.testFlag(Qt::WindowFullScreen);
+    return state;
 }
 
 } // namespace platform

@@ -31,6 +31,16 @@ std::optional<QMargins> managedDecoration(const QWidget& window);
 // nothing where the platform cannot tell.
 std::optional<QRect> windowSystemClientArea(const QWidget& window);
 
+// How the window manager shows a top-level window, as it says in the window's state (X11's
+// _NET_WM_STATE); where it cannot tell, as the toolkit has the window.
+struct ManagedState {
+    bool shaded = false; // rolled up to its title bar: its client area is not on the screen
+    bool hidden = false; // minimised: not on the screen at all
+    bool maximisedVertically = false; // as high as the work area
+    bool fullScreen = false;
+};
+PLATFORM_API ManagedState managedState(const QWidget& window);
+
 // Answers in place of the window system's, for tests on a platform that has none: each one set
 // replaces its call above; an empty one leaves that call as it is.
 struct WindowManagerHook {

@@ -14,5 +14,8 @@ namespace platform {
 // The connection Qt talks to the X server through; none while Qt runs on another platform.
 xcb_connection_t* x11Connection();
 
+// The atom of `name` on the connection; none when the server has none to give.
+xcb_atom_t x11Atom(xcb_connection_t* connection, const char* name);
+
 } // namespace platform
 #endif

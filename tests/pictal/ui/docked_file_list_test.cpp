@@ -1,5 +1,6 @@
 // Where a dialog with the file list docked under it opens: both within the screen's available area,
-// moved only as far as needed, the dialog giving up height when the pair is higher than the area.
+// moved only as far as needed, the dialog giving up height when the pair is higher than the area; and
+// where the list goes as the dialog moves or is maximised.
 #include <ostream>
 
 #include <QRect>
@@ -52,5 +53,59 @@ TEST_P(DockedPlacement, LiesWithinTheAreaMovedOnlyAsFarAsNeeded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DockedPlacement, testing::ValuesIn(kPlacements));
+
+// Where the panel goes as its dialog moves and the window manager changes the dialog's state, and how
+// much of the dialog's client area it lies over.
+struct Docking {
+    const char* what;
+    QRect dialog;
+    QRect area;
+    bool filledHeight;
+    QRect expected;
+    int covered;
+};
+
+void PrintTo(const Docking& d, std::ostream* out)
+{
+    *out << d.what;
+}
+
+const QRect kWide(0, 0, 1366, 768);
+const QRect kAboveToolbar(0, 0, 1366, 748);
+
+const Docking kDockings[] = {
+    { "a dialog as it opened: right under it, its width", { 226, 108, 913, 497 }, kWide, false,
+        { 226, 605, 913, 160 }, 0 },
+    { "restored from maximised: right under it again", { 217, 78, 913, 496 }, kAboveToolbar, false,
+        { 217, 574, 913, 160 }, 0 },
+    { "moved low by its user: right under it still, as the dialog's moves take it", { 226, 400, 913, 497 },
+        kWide, false, { 226, 897, 913, 160 }, 0 },
+    { "maximised to the whole screen: within it, over the dialog's lower part", kWide, kWide, true,
+        { 0, 608, 1366, 160 }, 159 },
+    { "maximised above a toolbar at the bottom: within the work area, not over the toolbar", kAboveToolbar,
+        kAboveToolbar, true, { 0, 588, 1366, 160 }, 159 },
+    { "maximised with borders past the work area: within it", { -1, -1, 1368, 750 }, kAboveToolbar, true,
+        { 0, 588, 1366, 160 }, 160 },
+    { "maximised beside a panel at the left: within the work area", { 40, 0, 984, 768 }, { 40, 0, 984, 768 },
+        true, { 40, 608, 984, 160 }, 159 },
+    { "maximised no higher than its largest size: right under it, where there is room", { 0, 0, 1024, 500 },
+        { 0, 0, 1024, 768 }, true, { 0, 500, 1024, 160 }, 0 },
+    { "no screen: right under it", { 0, 0, 1024, 768 }, {}, true, { 0, 768, 1024, 160 }, 0 },
+};
+
+class DockedPanel : public testing::TestWithParam<Docking> { };
+
+TEST_P(DockedPanel, LiesUnderItsDialogOrWithinTheWorkAreaWhenTheDialogFillsItsHeight)
+{
+    const Docking& d = GetParam();
+    // A title bar 19 high and borders 1 wide around the client area.
+    const QRect client = d.dialog.adjusted(1, 20, -1, -1);
+    const pictal::DockedPanelPlace place
+        = pictal::dockedPanelPlace(d.dialog, client, 160, d.area, d.filledHeight);
+    EXPECT_EQ(place.frame, d.expected);
+    EXPECT_EQ(place.covered, d.covered) << "of the client area, up from its bottom edge";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DockedPanel, testing::ValuesIn(kDockings));
 
 }  // namespace

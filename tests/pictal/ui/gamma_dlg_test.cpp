@@ -1,13 +1,16 @@
 // The gamma dialog offscreen on the simulated sensor: points shown, edited, generated and written.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -307,6 +310,44 @@ TEST_F(GammaDlgTest, TheFileListPanelIsDockedUnderTheDialogAndListsSavedFiles)
     EXPECT_FALSE(platform::isWindow(handle) && platform::widgetFromHandle(handle)->isVisible())
         << "the panel closes with the dialog";
     EXPECT_EQ(zt::test::storedPanelFile("ZT4120GAMFileList", 0), saved) << "and keeps its files under its list name";
+}
+
+// Maximised, the dialog leaves no room under it: its panel stays reachable within the work area, over
+// the dialog's lower part, which the dialog's controls keep out of; and it goes back under the dialog
+// when it is restored.
+TEST_F(GammaDlgTest, AMaximisedDialogsPanelLiesWithinTheWorkAreaAndRightUnderItWhenRestored)
+{
+    auto dlg = open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QWidget* panel = platform::widgetFromHandle(dlg->fileList().handle());
+    ASSERT_NE(panel, nullptr);
+    const QRect normal = dlg->frameGeometry();
+    const QRect area = dlg->screen()->availableGeometry();
+
+    dlg->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->frameGeometry().height() >= area.height(); }))
+        << "maximised to the work area's height";
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(panel->frameGeometry()))
+        << "panel " << panel->frameGeometry().y() << "+" << panel->frameGeometry().height()
+        << " in a work area " << area.height() << " high";
+    EXPECT_EQ(panel->frameGeometry().width(), std::min(dlg->frameGeometry().width(), area.width()));
+    EXPECT_TRUE(panel->isVisible());
+    // Its controls lie above the panel, within reach.
+    for (const QWidget* control : dlg->findChildren<QAbstractButton*>()) {
+        if (!control->isVisible())
+            continue;
+        const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
+        EXPECT_FALSE(onScreen.intersects(panel->frameGeometry())) << control->objectName().toStdString();
+    }
+
+    dlg->showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->frameGeometry() == normal; })) << "restored";
+    QApplication::processEvents();
+    EXPECT_EQ(panel->frameGeometry().topLeft(), dlg->frameGeometry().bottomLeft() + QPoint(0, 1));
+    EXPECT_EQ(panel->frameGeometry().width(), dlg->frameGeometry().width());
+    EXPECT_EQ(dlg->contentsRect(), dlg->rect()) << "its controls have the whole client area again";
 }
 
 TEST_F(GammaDlgTest, ActivatingTheDialogBringsItsPanelUp)
