@@ -57,6 +57,7 @@ constexpr int kCmdThumbCapture = 32812, kCmdMainRegControl = 32795, kCmdPersonal
 constexpr int kCmdDeleteSelected = 32772, kCmdDeleteAll = 32771, kCmdRescanAll = 32774;
 // The system-menu command that opens the About dialog, and the message that carries such commands.
 constexpr int kSysCommandAbout = 16;
+constexpr int kCmdCapEnd = 1082;
 constexpr unsigned kMsgSysCommand = 0x0112;
 
 // The static control the capture driver is started with.
@@ -333,6 +334,11 @@ void AllFormatViewerDlg::closeViewer()
     if (closed_ || !engine_)
         return;
     closed_ = true;
+    // A recording in progress ends as "Cap End" ends it (the AVI gets its index, a stream its
+    // package) before anything is taken down: nothing else finishes the file, and the program may
+    // end right after this close.
+    if (engine_->state().get(vs::kRecordType) > 0)
+        runCommand(kCmdCapEnd);
     EngineGlobals& g = engineGlobals();
     const std::string endFile = folderFile(g.toolFolder, "Init/CFG/ZTEndFW.bin");
     if (NWFileCheck(endFile, 1))

@@ -526,6 +526,152 @@ TEST_F(StreamCapture, OverwriteModeKeepsOnlyTheNewestFrame)
     EXPECT_GE(framesWritten(), 5);
 }
 
+// An independent reader of AVI files: the RIFF chunks walked from the file's start as a player
+// walks them, the frames counted where a player looks for them.
+struct AviFile {
+    bool riffWhole = false; // the RIFF chunk spans the file
+    std::uint32_t width = 0, height = 0;
+    std::uint32_t headerFrames = 0; // the main header's frame count
+    std::uint32_t streamLength = 0; // the video stream header's length in frames
+    std::vector<std::uint32_t> frameSizes; // the frame chunks inside the "movi" list
+    std::uint32_t indexEntries = 0;
+    std::uint32_t indexHits = 0; // index entries naming a frame chunk of "movi" by its id and size
+};
+
+AviFile readAvi(const std::vector<std::uint8_t>& file)
+{
+    AviFile avi;
+    const auto le = [&](std::size_t p) {
+        return std::uint32_t{ file[p] } | (std::uint32_t{ file[p + 1] } << 8)
+            | (std::uint32_t{ file[p + 2] } << 16) | (std::uint32_t{ file[p + 3] } << 24);
+    };
+    const auto fourcc = [&](std::size_t p) { return std::string(file.begin() + p, file.begin() + p + 4); };
+    if (file.size() < 12 || fourcc(0) != "RIFF" || fourcc(8) != "AVI ")
+        return avi;
+    avi.riffWhole = le(4) == file.size() - 8;
+    std::size_t movi = 0; // where the "movi" tag lies: index offsets count from it
+    std::size_t index = 0, indexSize = 0;
+    std::function<void(std::size_t, std::size_t, const std::string&)> walk
+        = [&](std::size_t at, std::size_t end, const std::string& list) {
+              while (at + 8 <= end) {
+                  const std::string id = fourcc(at);
+                  const std::size_t data = at + 8, size = le(at + 4);
+                  if (size > end - data)
+                      return; // a chunk cut short
+                  if (id == "LIST" && size >= 4) {
+                      if (fourcc(data) == "movi")
+                          movi = data;
+                      walk(data + 4, data + size, fourcc(data));
+                  } else if (id == "avih" && size >= 40) {
+                      avi.headerFrames = le(data + 16);
+                      avi.width = le(data + 32);
+                      avi.height = le(data + 36);
+                  } else if (id == "strh" && size >= 36 && fourcc(data) == "vids") {
+                      avi.streamLength = le(data + 32);
+                  } else if (list == "movi" && (id == "00db" || id == "00dc")) {
+                      avi.frameSizes.push_back(static_cast<std::uint32_t>(size));
+                  } else if (id == "idx1") {
+                      index = data;
+                      indexSize = size;
+                  }
+                  at = data + size + (size & 1);
+              }
+          };
+    walk(12, file.size(), "");
+    avi.indexEntries = static_cast<std::uint32_t>(indexSize / 16);
+    for (std::size_t e = index; movi != 0 && e + 16 <= index + indexSize; e += 16) {
+        const std::size_t chunk = movi + le(e + 8);
+        if (chunk + 8 <= file.size() && fourcc(chunk) == fourcc(e) && le(chunk + 4) == le(e + 12))
+            ++avi.indexHits;
+    }
+    return avi;
+}
+
+// A recording still running when the viewer closes ends as "Cap End" ends it, with its boxes: the
+// AVI gets its headers and index, the stream its package. The host closes the viewer as its close
+// box does; the close export is the other way.
+struct RecordingAtCloseCase {
+    const char* name;
+    int kind;
+    bool byExport;
+};
+
+void PrintTo(const RecordingAtCloseCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RecordingAtClose : public StreamCapture, public ::testing::WithParamInterface<RecordingAtCloseCase> { };
+
+const RecordingAtCloseCase kRecordingAtCloseCases[] = {
+    { "AviByWindowClose", 1164, false },
+    { "AviByCloseExport", 1164, true },
+    { "PackagedStreamByWindowClose", 1162, false },
+    { "PackagedStreamByCloseExport", 1162, true },
+};
+
+TEST_P(RecordingAtClose, EndsAsCapEndDoes)
+{
+    const RecordingAtCloseCase& c = GetParam();
+    open();
+    const fs::path path = env.root() / "rec.dat";
+    child<QLineEdit>(1076)->setText(QString::fromStdString(path.string()));
+    click(c.kind);
+    child<QAbstractButton>(1083)->setChecked(true);
+    click(1293);
+    click(1292);
+    ASSERT_FALSE(child<QAbstractButton>(1292)->isEnabled());
+    ASSERT_TRUE(pumpUntil([&] { return framesWritten() >= 3; }));
+    ASSERT_TRUE(boxes->texts().empty()) << boxes->texts().front();
+
+    AllFormatViewerDlg* dialog = viewer();
+    if (c.byExport) {
+        ASSERT_EQ(CloseAllFormat(), 1);
+    } else {
+        dialog->close();
+        EXPECT_TRUE(dialog->closed());
+        EXPECT_FALSE(dialog->isVisible());
+    }
+    // Read at once: once the close is over the program may end, and nothing else finishes the file.
+    if (c.kind == 1164) {
+        EXPECT_EQ(boxes->texts(),
+            (std::vector<std::string>{
+                "Please click OK button\n  it is just for AVI save saving ", "Capture Success!" }));
+        const AviFile avi = readAvi(readBytes(env.root() / "rec.avi"));
+        EXPECT_TRUE(avi.riffWhole);
+        EXPECT_EQ(avi.width, 640u);
+        EXPECT_EQ(avi.height, 480u);
+        ASSERT_GE(avi.frameSizes.size(), 3u);
+        for (std::uint32_t size : avi.frameSizes)
+            EXPECT_EQ(size, 640u * 480u * 3u);
+        EXPECT_EQ(avi.headerFrames, avi.frameSizes.size());
+        EXPECT_EQ(avi.streamLength, avi.frameSizes.size());
+        EXPECT_EQ(avi.indexEntries, avi.frameSizes.size());
+        EXPECT_EQ(avi.indexHits, avi.frameSizes.size());
+        EXPECT_FALSE(fs::exists(env.root() / "rec.exe"));
+        return;
+    }
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ "Success with Stream Tool" });
+    EXPECT_FALSE(fs::exists(path)) << "the stream is left beside its package";
+    const fs::path package = env.root() / "rec.exe";
+    stream::SfxPackage table;
+    ASSERT_EQ(table.ReadTable(package.string()), stream::kSfxSuccess);
+    ASSERT_EQ(table.count(), 1);
+    EXPECT_EQ(table.GetEntryName(0), "rec.dat");
+    const auto bytes = readBytes(package);
+    bool clean = false;
+    const auto records = readRecords({ bytes.begin() + table.entry(0).offset(),
+                                         bytes.begin() + table.entry(0).offset() + table.entry(0).size() },
+        &clean);
+    EXPECT_TRUE(clean);
+    ASSERT_GE(records.size(), 3u);
+    for (const Record& r : records)
+        EXPECT_EQ(r.type, 13u);
+}
+
+INSTANTIATE_TEST_SUITE_P(StreamCapture, RecordingAtClose, ::testing::ValuesIn(kRecordingAtCloseCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Automatic names never replace files: a session, a format switch, a recording, a series or a
 // request that finds files of its names there passes them and shows the name it writes.
 class AutomaticNames;
