@@ -110,10 +110,6 @@ class Screen:
             time.sleep(0.05)
 
 
-def within(r, area):
-    return r[0] >= area[0] and r[1] >= area[1] and r[0] + r[2] <= area[0] + area[2] and r[1] + r[3] <= area[1] + area[3]
-
-
 def verdict(snap):
     """(state, held, text) for one settled snapshot."""
     frame, docked, states, area = snap
@@ -126,7 +122,7 @@ def verdict(snap):
     if "_NET_WM_STATE_SHADED" in states:
         return "shaded", not dshown, text
     if "_NET_WM_STATE_MAXIMIZED_VERT" in states or "_NET_WM_STATE_FULLSCREEN" in states:
-        return "maximised", dshown and within(dr, area), text
+        return "maximised", dshown and wp.contains(area, dr), text
     under = dr[0] == fr[0] and dr[1] == fr[1] + fr[3] and dr[2] == fr[2]
     return "normal", dshown and under, text
 
@@ -234,12 +230,7 @@ def main():
             run_export(screen, args, export, tally, misses)
     finally:
         if wm:
-            wm.terminate()
-            try:
-                wm.wait(5)
-            except subprocess.TimeoutExpired:
-                wm.kill()
-                wm.wait()
+            wp.stop_wm(wm)
         server.terminate()
         server.wait()
     for line in misses:

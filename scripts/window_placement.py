@@ -309,6 +309,16 @@ def start_wm(args):
     return wm
 
 
+def stop_wm(wm):
+    wm.terminate()
+    try:
+        wm.wait(5)
+    except subprocess.TimeoutExpired:
+        # fluxbox at times does not end on a termination request.
+        wm.kill()
+        wm.wait()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.environ.get("ZT_BUILD_DIR", os.path.join(TOP, "build")))
@@ -355,13 +365,7 @@ def main():
                     faults += 1
     finally:
         if wm:
-            wm.terminate()
-            try:
-                wm.wait(5)
-            except subprocess.TimeoutExpired:
-                # fluxbox at times does not end on a termination request.
-                wm.kill()
-                wm.wait()
+            stop_wm(wm)
         server.terminate()
         server.wait()
     print(f"{faults} findings")
