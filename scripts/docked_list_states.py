@@ -200,12 +200,7 @@ def run_export(screen, args, export, tally, misses):
         exercise(screen, dialog, docked, args.rounds, tally, misses, export)
     finally:
         if host:
-            host.terminate()
-            try:
-                host.wait(10)
-            except subprocess.TimeoutExpired:
-                host.kill()
-                host.wait()
+            wp.stop(host, 10)
         shutil.rmtree(root, ignore_errors=True)
 
 
@@ -230,7 +225,7 @@ def main():
             run_export(screen, args, export, tally, misses)
     finally:
         if wm:
-            wp.stop_wm(wm)
+            wp.stop(wm)
         server.terminate()
         server.wait()
     for line in misses:

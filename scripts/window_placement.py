@@ -241,12 +241,7 @@ def record(x, command, cwd, env, seconds):
                     states.append((now, title, client, frame))
             time.sleep(0.004)
     finally:
-        host.terminate()
-        try:
-            host.wait(5)
-        except subprocess.TimeoutExpired:
-            host.kill()
-            host.wait()
+        stop(host)
         log.close()
     return history
 
@@ -309,14 +304,14 @@ def start_wm(args):
     return wm
 
 
-def stop_wm(wm):
-    wm.terminate()
+def stop(process, seconds=5):
+    """Ends a process, killed when it does not end on a termination request (fluxbox at times)."""
+    process.terminate()
     try:
-        wm.wait(5)
+        process.wait(seconds)
     except subprocess.TimeoutExpired:
-        # fluxbox at times does not end on a termination request.
-        wm.kill()
-        wm.wait()
+        process.kill()
+        process.wait()
 
 
 def main():
@@ -365,7 +360,7 @@ def main():
                     faults += 1
     finally:
         if wm:
-            stop_wm(wm)
+            stop(wm)
         server.terminate()
         server.wait()
     print(f"{faults} findings")
