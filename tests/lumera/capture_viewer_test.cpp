@@ -50,6 +50,7 @@ using zt::test::pumpFor;
 using zt::test::pumpUntil;
 
 using zt::test::be32;
+using zt::test::le32;
 using zt::test::readBytes;
 
 // The register dump a still carries, read from the end of the file.
@@ -541,10 +542,7 @@ struct AviFile {
 AviFile readAvi(const std::vector<std::uint8_t>& file)
 {
     AviFile avi;
-    const auto le = [&](std::size_t p) {
-        return std::uint32_t{ file[p] } | (std::uint32_t{ file[p + 1] } << 8)
-            | (std::uint32_t{ file[p + 2] } << 16) | (std::uint32_t{ file[p + 3] } << 24);
-    };
+    const auto le = [&](std::size_t p) { return le32(file.data() + p); };
     const auto fourcc = [&](std::size_t p) { return std::string(file.begin() + p, file.begin() + p + 4); };
     if (file.size() < 12 || fourcc(0) != "RIFF" || fourcc(8) != "AVI ")
         return avi;

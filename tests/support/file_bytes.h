@@ -1,4 +1,4 @@
-// The bytes of files a test checks, and big-endian fields inside them.
+// The bytes of files a test checks, and the fields inside them.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,11 @@ inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path)
 inline std::uint32_t be32(const std::uint8_t* p)
 {
     return (std::uint32_t{ p[0] } << 24) | (std::uint32_t{ p[1] } << 16) | (std::uint32_t{ p[2] } << 8) | p[3];
+}
+
+inline std::uint32_t le32(const std::uint8_t* p)
+{
+    return p[0] | (std::uint32_t{ p[1] } << 8) | (std::uint32_t{ p[2] } << 16) | (std::uint32_t{ p[3] } << 24);
 }
 
 }  // namespace zt::test
