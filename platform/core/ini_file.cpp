@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/core/ascii_case.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/unique_fd.h"
 
 namespace platform {
@@ -85,30 +86,6 @@ bool readWhole(const fs::path& file, std::string& text)
         }
         text.append(chunk, static_cast<std::size_t>(got));
     }
-}
-
-bool writeReplacing(const fs::path& file, const std::string& text)
-{
-    const fs::path temp = file.string() + ".tmp-" + std::to_string(::getpid());
-    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!fd.valid())
-        return false;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd.get(), text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0 || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -290,7 +267,7 @@ bool updateIniFile(const fs::path& file, IniDocument& document, const std::funct
     document.parse(text);
     if (!change(document))
         return false;
-    return writeReplacing(file, document.serialize());
+    return replaceFile(file, document.serialize(), ExistingFile::Replace, 0600) == 0;
 }
 
 }  // namespace platform

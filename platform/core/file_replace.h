@@ -1,0 +1,71 @@
+// Saving a file whole or not at all: the new content goes into a temporary file beside the target,
+// which is synced and renamed over it, so a failed or interrupted save leaves the old file as it was.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/core/export.h"
+
+namespace platform {
+
+// What a save does with a file already at its path.
+enum class ExistingFile { Replace, Keep };
+
+// A file being saved. Everything written goes to a temporary file in the target's folder; commit()
+// puts it in place, and a ReplacingFile dropped without a commit removes it. A symbolic link is saved
+// through to the file it names and stays a link; an existing file keeps its permission bits and, as
+// far as the user may, its owner. With ExistingFile::Keep the commit fails with EEXIST instead of
+// replacing a file that is there by then. A new file gets `newMode` less the umask.
+class PLATFORM_API ReplacingFile {
+public:
+    explicit ReplacingFile(const std::filesystem::path& path, ExistingFile existing = ExistingFile::Replace,
+                           unsigned newMode = 0666);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // False when the temporary file could not be made (error() tells why); writes then fail.
+    bool isOpen() const { return fd_ >= 0; }
+    bool write(const void* data, std::size_t size);
+    bool write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
+    // A stdio stream on the temporary file, for writers that print; owned by this object. Whatever
+    // fails in it is remembered, with its errno, and makes the commit fail.
+    std::FILE* stream();
+    // Syncs the new content and renames it over the target. 0 on success, else the errno of the first
+    // step that failed, the old file untouched and the temporary file gone.
+    int commit();
+    // The errno of the first failure so far (0 while all went well).
+    int error() const { return error_; }
+    // The path the content lands at: the target with its symbolic links followed.
+    const std::filesystem::path& target() const { return target_; }
+
+private:
+    static ssize_t cookieWrite(void* self, const char* data, std::size_t size);
+    void fail(int error);
+    void discard();
+
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    ExistingFile existing_;
+    int fd_ = -1;
+    std::FILE* stream_ = nullptr;
+    int error_ = 0;
+    bool committed_ = false;
+};
+
+// Saves `bytes` as the whole content of `path`: 0 on success, else the errno of the failed step (the
+// old file untouched, no temporary file left).
+PLATFORM_API int replaceFile(const std::filesystem::path& path, std::string_view bytes,
+                             ExistingFile existing = ExistingFile::Replace, unsigned newMode = 0666);
+
+// The reason a save failed, in words a user can act on ("No space left on device").
+PLATFORM_API std::string fileErrorText(int error);
+
+// The box of a save that failed where no other text is given: "Cannot save the file <path>." with the
+// reason on a line of its own.
+PLATFORM_API std::string saveFailedText(const std::string& path, int error);
+
+}  // namespace platform
