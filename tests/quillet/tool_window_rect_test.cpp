@@ -12,10 +12,10 @@
 
 #include "platform/core/settings.h"
 #include "platform/qt/window_frame.h"
-#include "platform/qt/window_manager_frame.h"
 #include "tessel/ui/skin_image_button.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/wait.h"
+#include "tests/support/window_manager_answers.h"
 #include "tool_window_fixture.h"
 
 namespace quillet::test {
@@ -23,17 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using KeptRect = ToolWindowTest;
-
-// Window system answers in place of the offscreen platform's, for the scope's length.
-struct ManagerAnswers {
-    explicit ManagerAnswers(platform::WindowManagerHook hook)
-    {
-        platform::setWindowManagerHook(std::move(hook));
-    }
-    ~ManagerAnswers() { platform::setWindowManagerHook({}); }
-    ManagerAnswers(const ManagerAnswers&) = delete;
-    ManagerAnswers& operator=(const ManagerAnswers&) = delete;
-};
 
 std::string keptRect()
 {
@@ -91,13 +80,9 @@ TEST_F(KeptRect, TheKeptRectangleIsTheOuterFrameAcrossCloses)
         else
             ::setenv(zt::test::kUndecoratedVariable, "1", 1);
         zt::test::inFreshProcess([&] {
-            platform::WindowManagerHook hook;
-            if (c.manager) {
-                const QMargins m = *c.manager;
-                hook.askForFrame = [m](QWidget&) { return std::optional<QMargins>(m); };
-                hook.managedDecoration = [m](const QWidget&) { return std::optional<QMargins>(m); };
-            }
-            const ManagerAnswers answers(std::move(hook));
+            std::optional<zt::test::WindowManagerAnswers> answers;
+            if (c.manager)
+                answers.emplace(*c.manager);
             const QMargins decoration
                 = c.manager.value_or(c.toolkitDecorates ? QMargins(2, 2, 2, 2) : QMargins());
             const QRect client = given.marginsRemoved(decoration);
