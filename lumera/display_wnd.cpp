@@ -83,6 +83,11 @@ void CDisplayWnd::Refresh()
     view_->Draw();
 }
 
+void CDisplayWnd::RememberWindowRect()
+{
+    windowRect_ = platform::outerFrame(*this);
+}
+
 void CDisplayWnd::placeFrame(const QRect& frame)
 {
     place({ frame.topLeft(), frame.size(), false });

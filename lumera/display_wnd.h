@@ -48,7 +48,8 @@ public:
     // where the screen has no room for it, the picture is shrunk as a whole, keeping its aspect, and
     // the window moved in as far as it takes.
     void placeFrame(const QRect& frame);
-    void RememberWindowRect() { windowRect_ = geometry(); }
+    // The window's rectangle: the outer frame of a top-level window, as the window system has it.
+    void RememberWindowRect();
 
     bool live() const { return live_; }
     void setLive(bool live) { live_ = live; }

@@ -320,6 +320,16 @@ QRect expectedFrame(QWidget& window)
     return window.geometry().marginsAdded(m);
 }
 
+QRect outerFrame(QWidget& window)
+{
+    if (!window.isWindow())
+        return window.frameGeometry();
+    if (window.isVisible())
+        if (const std::optional<QRect> client = windowSystemClientArea(window))
+            return client->marginsAdded(expectedDecoration(window));
+    return expectedFrame(window);
+}
+
 void whenFramed(QWidget& window, const char* name, std::function<void()> action)
 {
     if (framed(window))

@@ -23,6 +23,14 @@ PLATFORM_API QMargins expectedDecoration(QWidget& window);
 // made by the window system that was moved has its frame's corner where it was moved.
 PLATFORM_API QRect expectedFrame(QWidget& window);
 
+// The outer frame the top-level `window` has on the screen, its decoration included: the client area
+// where the window system has it (a hidden window: where it was last), with the decoration its window
+// manager gave it (expectedDecoration). What a window that keeps its place and size keeps, so that
+// placed again by it (setFrameGeometry) the window opens where it was, as large: not the toolkit's frame
+// geometry, which may be the client area alone (fluxbox tells the toolkit so at times) or off by a pixel.
+// A child window's is its geometry.
+PLATFORM_API QRect outerFrame(QWidget& window);
+
 // What the size given to placeWindow is.
 enum class SizeOf {
     Client, // the client area: the decoration goes around it

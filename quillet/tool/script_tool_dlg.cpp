@@ -26,7 +26,11 @@ namespace quillet {
 namespace {
 
 constexpr int SplitterId = 1040;
-
+// The least a splitter gives either of its panes, as a drag of its bar does.
+constexpr int PaneMinimum = 48;
+// Where each splitter divides its panes when the tool is made, in percent, in the order of
+// ScriptToolSettings::Splitter.
+constexpr std::array<int, ScriptToolSettings::SplitterCount> CreatedSplitPercents = {65, 65, 75, 60};
 
 template <typename Pane>
 Pane* createPane(Pane* pane, bool created)
@@ -35,6 +39,20 @@ Pane* createPane(Pane* pane, bool created)
         return pane;
     delete pane;
     return nullptr;
+}
+
+// A kept split position where it leaves both panes of the splitter, as the window opens, at least their
+// least size (a position kept in a larger window may lie past this one's edge); else the splitter
+// divides its panes as when it was made.
+void applySplitPos(tessel::CSplitterBar& splitter, int pos, int createdPercent)
+{
+    splitter.SetSplitPos(pos);
+    const tessel::SplitterPanes& panes = splitter.panes();
+    const bool side = splitter.GetArrangement() == static_cast<int>(tessel::SplitArrangement::SideBySide);
+    const int first = side ? panes.first.width() : panes.first.height();
+    const int second = side ? panes.second.width() : panes.second.height();
+    if (first < PaneMinimum || second < PaneMinimum)
+        splitter.SetSplitPercent(createdPercent);
 }
 
 }  // namespace
@@ -48,6 +66,7 @@ CScriptToolDlg::CScriptToolDlg()
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     resize(platform::DialogUnits::of(*this).size(434, 277));
+    createdSize_ = size();
 }
 
 CScriptToolDlg::~CScriptToolDlg() = default;
@@ -99,7 +118,7 @@ void CScriptToolDlg::initialise()
                     pane->hide();
             }
             root_ = defineTreePane_;
-            const QRect frame = frameGeometry();
+            const QRect frame = platform::outerFrame(*this);
             platform::setFrameGeometry(*this, QRect(frame.left(), frame.top(), 240, frame.height()));
         }
         // Settings are not read: the run starts from the defaults (List and H/W, default options).
@@ -120,20 +139,19 @@ bool CScriptToolDlg::createSplitters()
         unsigned style;
         QWidget* first;
         QWidget* second;
-        int percent;
     };
     for (auto& s : splitters_)
         s = new tessel::CSplitterBar;
     auto& sp = splitters_;
     const Spec specs[] = {
-        {CSplitterPanel::kStackedStyle, definedRegPane_, subDefinePane_, 65},
-        {CSplitterPanel::kSideBySideStyle, defineTreePane_, sp[ScriptToolSettings::SubDefine], 65},
-        {CSplitterPanel::kSideBySideStyle, sp[ScriptToolSettings::Define], listFilePane_, 75},
-        {CSplitterPanel::kStackedStyle, sp[ScriptToolSettings::DefineList], tabPane_, 60},
+        {CSplitterPanel::kStackedStyle, definedRegPane_, subDefinePane_},
+        {CSplitterPanel::kSideBySideStyle, defineTreePane_, sp[ScriptToolSettings::SubDefine]},
+        {CSplitterPanel::kSideBySideStyle, sp[ScriptToolSettings::Define], listFilePane_},
+        {CSplitterPanel::kStackedStyle, sp[ScriptToolSettings::DefineList], tabPane_},
     };
     for (std::size_t i = 0; i < splitters_.size(); ++i) {
         if (!splitters_[i]->CreateWithPanes(specs[i].style, this, specs[i].first, specs[i].second, SplitterId,
-                                            QRect(0, 0, 100, 100), 48, 48)) {
+                                            QRect(0, 0, 100, 100), PaneMinimum, PaneMinimum)) {
             // What was not made has no owner yet.
             for (std::size_t j = i; j < splitters_.size(); ++j) {
                 if (splitters_[j]->parentWidget() == nullptr)
@@ -143,7 +161,7 @@ bool CScriptToolDlg::createSplitters()
             return false;
         }
         splitters_[i]->show();
-        splitters_[i]->SetSplitPercent(specs[i].percent);
+        splitters_[i]->SetSplitPercent(CreatedSplitPercents[i]);
     }
     return true;
 }
@@ -193,15 +211,23 @@ void CScriptToolDlg::LoadSettings()
     settings.Load();
     recent_ = settings.recent;
     if (const auto placement = ParseWindowRect(settings.windowRect)) {
-        // Kept from a run on another screen, maybe larger: it still opens within this one.
-        platform::placeWithinScreen(*this, QRect(placement->x, placement->y, placement->width, placement->height));
+        // Kept from a run on another screen, maybe larger, or off this one, it still opens within this
+        // one. Too small for the panes to work in (the editor page showing no line, buttons cut off), its
+        // client area is at least as large as the tool is made.
+        const QRect kept(placement->x, placement->y, placement->width, placement->height);
+        const QMargins decoration = platform::expectedDecoration(*this);
+        const QSize client = kept.marginsRemoved(decoration).size();
+        if (client.width() >= createdSize_.width() && client.height() >= createdSize_.height())
+            platform::placeWithinScreen(*this, kept);
+        else
+            platform::placeClientWithinScreen(*this, kept.topLeft(), client.expandedTo(createdSize_));
         if (root_ != nullptr)
             root_->setGeometry(rect());
         for (int which : {ScriptToolSettings::Final, ScriptToolSettings::DefineList, ScriptToolSettings::Define,
                           ScriptToolSettings::SubDefine}) {
             const int pos = settings.splitPositions[static_cast<std::size_t>(which)];
             if (pos != 0 && splitter(which) != nullptr)
-                splitter(which)->SetSplitPos(pos);
+                applySplitPos(*splitter(which), pos, CreatedSplitPercents[static_cast<std::size_t>(which)]);
         }
     }
     if (listFilePane_ != nullptr)
@@ -216,7 +242,8 @@ void CScriptToolDlg::SaveSettings()
         tabPane_->GetRunOptions(record);
     ScriptToolSettings settings;
     settings.recent = recent_;
-    const QRect frame = frameGeometry();
+    // The frame as the window system has it: placed by it, the next tool opens where this one is.
+    const QRect frame = platform::outerFrame(*this);
     settings.windowRect = FormatWindowRect({frame.left(), frame.top(), frame.width(), frame.height()});
     for (std::size_t i = 0; i < splitters_.size(); ++i)
         settings.splitPositions[i] = splitters_[i] != nullptr ? splitters_[i]->GetSplitPos() : 0;

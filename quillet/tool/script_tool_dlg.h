@@ -115,6 +115,8 @@ private:
     // Sub-define, define, define-list and final splitter (children of the dialog or of each other).
     std::array<tessel::CSplitterBar*, ScriptToolSettings::SplitterCount> splitters_{};
     QWidget* root_ = nullptr;
+    // The client size the tool is made at: every pane works at it.
+    QSize createdSize_;
 };
 
 }  // namespace quillet

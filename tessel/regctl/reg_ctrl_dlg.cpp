@@ -19,6 +19,7 @@
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_keys.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/window_frame.h"
 #include "plinth/plinth.h"
 #include "tessel/regcontrol/path_text.h"
 #include "tessel/regcontrol/reg_db_folders.h"
@@ -186,7 +187,7 @@ void CRegCtrlDlg::OnInitDialog()
     setWindowTitle(QString::fromStdString(model_->caption()));
     followMove_ = true;
     model_->setMaskEnable(true);
-    windowRect_ = frameGeometry();
+    windowRect_ = platform::outerFrame(*this);
 }
 
 void CRegCtrlDlg::rebuildTree()
@@ -377,7 +378,7 @@ void CRegCtrlDlg::refreshMonitor()
 
 void CRegCtrlDlg::showMonitor()
 {
-    const QRect r = frameGeometry();
+    const QRect r = platform::outerFrame(*this);
     monitor_->ShowBeside(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
 }
 
@@ -603,7 +604,7 @@ void CRegCtrlDlg::closeEvent(QCloseEvent* event)
 void CRegCtrlDlg::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    const QRect now = frameGeometry();
+    const QRect now = platform::outerFrame(*this);
     if (followMove_ && monitor_ && monitor_->shownBeside())
         monitor_->MoveBy(windowRect_.left() - now.left(), windowRect_.top() - now.top());
     windowRect_ = now;

@@ -39,4 +39,9 @@ void setEditorCaretLine(CScriptEditPane* page, int line)
     view(page)->setCursorPosition(line - 1, 0);
 }
 
+int editorLinesShown(CScriptEditPane* page)
+{
+    return static_cast<int>(view(page)->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+}
+
 }  // namespace quillet::test

@@ -17,5 +17,7 @@ void replaceEditorText(CScriptEditPane* page, const QString& text);
 // 1-based.
 int editorCaretLine(CScriptEditPane* page);
 void setEditorCaretLine(CScriptEditPane* page, int line);
+// How many whole lines the editor's view has room to show.
+int editorLinesShown(CScriptEditPane* page);
 
 }  // namespace quillet::test

@@ -29,6 +29,7 @@
 #include "lumera/pipeline_routines.h"
 #include "outside/rbuscore/sim_sensor.h"
 #include "platform/core/messages.h"
+#include "platform/core/settings.h"
 #include "platform/qt/message_window.h"
 #include "plinth/plinth.h"
 #include "plinth/virtual_registers.h"
@@ -257,6 +258,22 @@ TEST_F(AllFormatView, MoveZTPreviewPlacesTheOuterFrame)
     const QRect area = frame->screen()->availableGeometry();
     MoveZTPreview(ZTRect{ area.right() - 199, 80, area.right() + 201, 380 });
     EXPECT_EQ(frame->frameGeometry(), QRect(area.right() + 1 - 400, 80, 400, 300));
+}
+
+// The preview's kept rectangle is its outer frame, where the host put it: not its client area.
+TEST_F(AllFormatView, TheKeptPreviewRectangleIsItsOuterFrame)
+{
+    ASSERT_NE(open(), 0u);
+    CDisplayWnd* frame = viewer()->previewFrame();
+    ASSERT_TRUE(pumpUntil([&] { return host.count(64) >= 1 && frame->isVisible(); }));
+    MoveZTPreview(ZTRect{ 120, 80, 520, 380 });
+    ASSERT_NE(frame->size(), QSize(400, 300)) << "the decoration lies inside the rectangle";
+    EXPECT_EQ(CloseAllFormat(), 1);
+    const platform::AppProfile profile("Lumera");
+    EXPECT_EQ(profile.getInt("ZTViewer-DWnd", "Left", 0), 120);
+    EXPECT_EQ(profile.getInt("ZTViewer-DWnd", "Top", 0), 80);
+    EXPECT_EQ(profile.getInt("ZTViewer-DWnd", "Right", 0), 520);
+    EXPECT_EQ(profile.getInt("ZTViewer-DWnd", "Bottom", 0), 380);
 }
 
 // Asked for the frame's native size (65535 in word 146), the preview sizes itself to a frame as wide

@@ -277,6 +277,41 @@ TEST(WindowFrame, AWindowPlacedBeforeItsDecorationIsKnownShowsOnceWithIt)
     EXPECT_TRUE(changes.after.empty()) << "moved or sized after it showed";
 }
 
+// The outer frame a window that keeps its place and size keeps: its client area where the window system
+// has it, with the decoration the window manager gave it, whatever the toolkit's account of either (a
+// manager may tell the toolkit only the client, or a client place it has not given the window yet).
+TEST(WindowFrame, TheOuterFrameIsTheWindowSystemsClientWithTheManagersDecoration)
+{
+    zt::test::qtApp();
+    const QMargins managed(1, 20, 1, 4);
+    std::optional<QPoint> clientAt;
+    const WindowManagerAnswers answers(
+        { .askForFrame = [&](QWidget&) { return std::optional<QMargins>(managed); },
+            .managedDecoration = [&](const QWidget&) { return std::optional<QMargins>(managed); },
+            .clientArea = [&](const QWidget& window) -> std::optional<QRect> {
+                if (!clientAt)
+                    return std::nullopt;
+                return QRect(*clientAt, window.size());
+            } });
+    QWidget window;
+    platform::setFrameGeometry(window, QRect(100, 50, 300, 200));
+    EXPECT_EQ(platform::outerFrame(window), QRect(100, 50, 300, 200)) << "not shown yet";
+    window.show();
+    ASSERT_TRUE(zt::test::waitFramed(window));
+    ASSERT_NE(window.frameGeometry(), QRect(100, 50, 300, 200)) << "the toolkit's own decoration differs";
+    EXPECT_EQ(platform::outerFrame(window), QRect(100, 50, 300, 200));
+
+    clientAt = window.geometry().topLeft() + QPoint(0, 1);
+    EXPECT_EQ(platform::outerFrame(window), QRect(100, 51, 300, 200)) << "where the window system has it";
+    clientAt.reset();
+    window.hide();
+    EXPECT_EQ(platform::outerFrame(window), QRect(100, 50, 300, 200)) << "hidden: where it was last";
+
+    QWidget child(&window);
+    child.setGeometry(5, 6, 70, 80);
+    EXPECT_EQ(platform::outerFrame(child), QRect(5, 6, 70, 80));
+}
+
 TEST(WindowFrame, AChildWindowsGeometryIsItsFrame)
 {
     zt::test::qtApp();

@@ -26,6 +26,7 @@
 #include "tests/support/recording_target.h"
 #include "tests/support/wait.h"
 #include "tests/support/window_framed.h"
+#include "tests/support/window_manager_answers.h"
 #include "tests/tessel/reg_db_fixture.h"
 #include "tests/tessel/regctl/regctl_fixture.h"
 
@@ -193,6 +194,27 @@ TEST_F(RegCtrlDlgTest, MonitorShowsTheValuesItReadsAndFollowsTheDialog)
     const QPoint hidden = monitor->pos();
     dialog->move(dialog->pos() + QPoint(10, 10));
     EXPECT_EQ(monitor->pos(), hidden);
+}
+
+// The monitor stands beside the dialog's outer frame as the window manager framed it, also where the
+// toolkit's own account of the decoration differs (fluxbox tells the toolkit only the client at times).
+TEST_F(RegCtrlDlgTest, MonitorStandsBesideTheFrameTheManagerGaveTheDialog)
+{
+    const QMargins managed(1, 20, 1, 4);
+    const zt::test::WindowManagerAnswers answers(managed);
+    ASSERT_TRUE(zt::test::waitFramed(*dialog));
+    ASSERT_NE(dialog->frameGeometry(), dialog->geometry().marginsAdded(managed)) << "the toolkit has another";
+    selectFunction("Output Size");
+    dialog->OnCommand(CRegCtrlDlg::kCmdSelectAll);
+    dialog->OnCommand(CRegCtrlDlg::kCmdReadOnce);
+    CRegMonitorDlg* monitor = dialog->monitor();
+    ASSERT_TRUE(monitor->isVisible());
+    ASSERT_TRUE(zt::test::waitFramed(*monitor));
+    const QRect dialogFrame = dialog->geometry().marginsAdded(managed);
+    const QRect monitorFrame = monitor->geometry().marginsAdded(managed);
+    EXPECT_EQ(monitorFrame.left(), dialogFrame.right() + 1);
+    EXPECT_EQ(monitorFrame.top(), dialogFrame.top());
+    EXPECT_EQ(monitorFrame.height(), dialogFrame.height());
 }
 
 // Beside a dialog at the screen's right edge the monitor has no room: it opens within the screen,
