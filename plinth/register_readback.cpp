@@ -1,10 +1,13 @@
 // The read-back readers: registers of a chapter read back, compared and written to a result file.
 #include "plinth/register_files.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
+#include <optional>
 
+#include "platform/core/file_replace.h"
+#include "platform/core/ui_hooks.h"
 #include "plinth/plinth.h"
 #include "plinth/register_text_file.h"
 
@@ -14,10 +17,23 @@ using plinth::LineVisitor;
 using plinth::RegisterLine;
 using plinth::WalkOptions;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using ResultFile = std::unique_ptr<std::FILE, FileCloser>;
+// A result file is saved whole when the reader ends: a failed save leaves the file that was there
+// as it was, never the lines written up to a full disk.
+using ResultFile = std::optional<platform::ReplacingFile>;
+
+// 0 when the result file is ready to be written, else the errno of its creation.
+int openResult(ResultFile& result, const std::string& out)
+{
+    if (out.empty())
+        return ENOENT;
+    result.emplace(out);
+    return result->isOpen() ? 0 : result->error();
+}
+
+void showResultFailed(const std::string& out, int error)
+{
+    platform::messageBox("Can't find '" + out + "' file\n" + platform::fileErrorText(error));
+}
 
 constexpr int kOptionMessages = 1;
 constexpr int kOptionList = 2;
@@ -164,27 +180,35 @@ int readCompare(const CompareMember& member, const std::string& in, const std::s
                 int options)
 {
     const bool nullMode = out == "NULL";
+    // A result file that cannot be saved is -2, as one that cannot be created; errno tells why.
+    const auto resultFailed = [&](int error) {
+        if (options & kOptionMessages)
+            showResultFailed(out, error);
+        errno = error;
+        return -2;
+    };
     ResultFile result;
     if (!nullMode) {
-        result.reset(out.empty() ? nullptr : std::fopen(out.c_str(), "w"));
-        if (!result) {
-            if (options & kOptionMessages)
-                plinth::showCantFind(out);
-            return -2;
-        }
+        if (const int error = openResult(result, out))
+            return resultFailed(error);
     }
     auto reader = plinth::LineReader::open(in);
     if (!reader) {
         if (options & kOptionMessages)
             plinth::showCantFind(in);
+        // The result file is left empty, as the reader started it.
+        if (const int error = result ? result->commit() : 0)
+            return resultFailed(error);
         return -2;
     }
     WalkOptions walk;
     walk.chapter = chapter;
     walk.dialect = member.dialect;
     walk.sleeps = member.sleeps;
-    ReadCompare visitor(member, result.get(), nullMode, options);
+    ReadCompare visitor(member, result ? result->stream() : nullptr, nullMode, options);
     plinth::walkRegisterFile(*reader, walk, visitor);
+    if (const int error = result ? result->commit() : 0)
+        return resultFailed(error);
     return visitor.result();
 }
 
@@ -250,23 +274,26 @@ private:
 
 ZT_EXPORT void ReadRegFileVer4(std::string in, std::string out, int chapter, int options)
 {
-    ResultFile result(out.empty() ? nullptr : std::fopen(out.c_str(), "w"));
-    if (!result) {
-        if (options & kOptionMessages)
-            plinth::showCantFind(out);
+    // No result code to tell a failed save by, and the callers open the file next: a result file
+    // that cannot be saved is told whatever the options, or its old lines would pass for this read.
+    ResultFile result;
+    if (const int error = openResult(result, out)) {
+        showResultFailed(out, error);
         return;
     }
     auto reader = plinth::LineReader::open(in);
-    if (!reader) {
-        if (options & kOptionMessages)
-            plinth::showCantFind(in);
-        return;
+    if (reader) {
+        WalkOptions walk;
+        walk.chapter = chapter;
+        walk.rule = plinth::ChapterWalk::Rule::LeadingBlock;
+        ChapterReadBack visitor(result->stream(), options);
+        plinth::walkRegisterFile(*reader, walk, visitor);
+    } else if (options & kOptionMessages) {
+        plinth::showCantFind(in);
     }
-    WalkOptions walk;
-    walk.chapter = chapter;
-    walk.rule = plinth::ChapterWalk::Rule::LeadingBlock;
-    ChapterReadBack visitor(result.get(), options);
-    plinth::walkRegisterFile(*reader, walk, visitor);
+    // A missing register file leaves the result file empty, as the reader started it.
+    if (const int error = result->commit())
+        showResultFailed(out, error);
 }
 
 ZT_EXPORT int RWRegFileVer4(std::string in, std::string out, int chapter, int options)

@@ -55,8 +55,11 @@ bool writeAll(int fd, const void* data, std::size_t size)
         const ssize_t n = ::write(fd, p, size);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
             return false;
+        }
         p += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -71,8 +74,11 @@ bool readAt(int fd, std::uint64_t position, void* data, std::size_t size)
         const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(position));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = 0; // the file is shorter than it claims: no fault of the system's
             return false;
+        }
         p += n;
         size -= static_cast<std::size_t>(n);
         position += static_cast<std::uint64_t>(n);
@@ -182,16 +188,21 @@ int SfxPackage::AppendFiles(int fd, std::uint64_t& position, const Callback& cal
         const Fd in(::open(e.path_.c_str(), O_RDONLY | O_CLOEXEC));
         if (in.get() < 0)
             return kSfxInputFailed;
-        if (position > 0xFFFFFFFFull)
+        if (position > 0xFFFFFFFFull) {
+            errno = EFBIG; // past the offsets the table can hold
             return kSfxWriteFailed;
+        }
         e.offset_ = static_cast<std::uint32_t>(position);
         std::uint32_t left = e.size_;
         while (left > 0) {
             const ssize_t n = ::read(in.get(), piece, std::min<std::size_t>(left, kPiece));
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
-                return kSfxInputFailed; // the file became shorter than its entry says
+            if (n <= 0) {
+                if (n == 0)
+                    errno = 0; // the file became shorter than its entry says
+                return kSfxInputFailed;
+            }
             if (!writeAll(fd, piece, static_cast<std::size_t>(n)))
                 return kSfxWriteFailed;
             left -= static_cast<std::uint32_t>(n);
@@ -214,6 +225,7 @@ int SfxPackage::AppendFiles(int fd, std::uint64_t& position, const Callback& cal
 int SfxPackage::write(std::span<const std::uint8_t> program, const std::string& programFile,
     const std::string& output, const Callback& callback, void* user)
 {
+    error_ = 0;
     for (int i = 0; i < count_; ++i)
         if (samePath(entries_[static_cast<std::size_t>(i)].path_, output))
             return kSfxWriteFailed;
@@ -221,9 +233,13 @@ int SfxPackage::write(std::span<const std::uint8_t> program, const std::string& 
         return kSfxWriteFailed;
     std::string temporary = output + ".XXXXXX";
     Fd out(::mkstemp(temporary.data()));
-    if (out.get() < 0)
+    if (out.get() < 0) {
+        error_ = errno;
         return kSfxWriteFailed;
+    }
+    // Every step sets errno when it fails; it is kept before the temporary file goes.
     const auto failWith = [&](int code) {
+        error_ = errno;
         ::unlink(temporary.c_str());
         return code;
     };
@@ -233,8 +249,10 @@ int SfxPackage::write(std::span<const std::uint8_t> program, const std::string& 
         CShellFileOp copy;
         copy.AddPath(false, programFile);
         copy.AddPath(true, temporary);
-        if (copy.Copy() != 0)
+        if (const int copied = copy.Copy(); copied != 0) {
+            errno = copied;
             return failWith(kSfxCopyFailed);
+        }
         out.reset(::open(temporary.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
         struct stat st {};
         if (out.get() < 0 || ::fstat(out.get(), &st) != 0)
@@ -324,11 +342,14 @@ int SfxPackage::ExtractEntry(int package, std::uint64_t packageSize, int index, 
     if (!IsSafeEntryName(e.name_) || std::uint64_t{ e.offset_ } + e.size_ > packageSize)
         return kSfxWriteFailed;
     const std::string target = folder + e.name_;
-    // Written beside the target and renamed, never through a link planted under the name.
+    // Written beside the target, synced and renamed, never through a link planted under the name: a
+    // full disk leaves the file that was there, and no part of the entry.
     std::string temporary = folder + ".sfx.XXXXXX";
     Fd out(::mkstemp(temporary.data()));
-    if (out.get() < 0)
+    if (out.get() < 0) {
+        error_ = errno;
         return kSfxWriteFailed;
+    }
     std::uint8_t piece[kPiece];
     std::uint64_t position = e.offset_;
     std::uint32_t left = e.size_;
@@ -339,8 +360,10 @@ int SfxPackage::ExtractEntry(int package, std::uint64_t packageSize, int index, 
         position += n;
         left -= static_cast<std::uint32_t>(n);
     }
-    ok = ::fchmod(out.get(), 0644) == 0 && out.close() && ok;
-    if (!ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    ok = ok && ::fchmod(out.get(), 0644) == 0 && ::fsync(out.get()) == 0 && out.close()
+        && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        error_ = errno;
         ::unlink(temporary.c_str());
         return kSfxWriteFailed;
     }
@@ -349,6 +372,7 @@ int SfxPackage::ExtractEntry(int package, std::uint64_t packageSize, int index, 
 
 int SfxPackage::extract(int index, const std::string& folder, const std::string& suffix, bool rename)
 {
+    error_ = 0;
     const std::string dir = withSlash(folder);
     const std::string self = programPath();
     const int table = ReadTable(self);
@@ -358,8 +382,10 @@ int SfxPackage::extract(int index, const std::string& folder, const std::string&
         return kSfxInputFailed;
     const Fd package(::open(self.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (package.get() < 0 || ::fstat(package.get(), &st) != 0)
+    if (package.get() < 0 || ::fstat(package.get(), &st) != 0) {
+        error_ = errno;
         return kSfxInputFailed;
+    }
     SfxPackageEntry& e = entries_[static_cast<std::size_t>(index)];
     if (rename) {
         if (!IsSafeEntryName(e.name_ + suffix))
@@ -381,6 +407,7 @@ int SfxPackage::ExtractEntryAs(int index, const std::string& folder, const std::
 
 int SfxPackage::ExtractAll(const std::string& folder, const Callback& callback, void* user)
 {
+    error_ = 0;
     const std::string dir = withSlash(folder);
     const std::string self = programPath();
     const int table = ReadTable(self);
@@ -388,8 +415,10 @@ int SfxPackage::ExtractAll(const std::string& folder, const Callback& callback, 
         return table;
     const Fd package(::open(self.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (package.get() < 0 || ::fstat(package.get(), &st) != 0)
+    if (package.get() < 0 || ::fstat(package.get(), &st) != 0) {
+        error_ = errno;
         return kSfxInputFailed;
+    }
     int result = kSfxSuccess;
     for (int i = count_ - 1; i >= 0; --i) {
         const int r = ExtractEntry(package.get(), static_cast<std::uint64_t>(st.st_size), i, dir);

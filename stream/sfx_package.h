@@ -74,6 +74,10 @@ public:
     std::string GetEntryName(int index) const;
     int RemoveExtracted(int index);
     std::uint32_t trailerSize() const { return trailerSize_; }
+    // Why the last build or extraction failed: the errno of the step that failed (ENOSPC for a full
+    // disk), 0 when it did not fail or failed for no reason of the system's (a refused output, a
+    // table that does not fit, an entry shorter than its size).
+    int error() const { return error_; }
 
     // The running program's file (/proc/self/exe); tests point it elsewhere.
     void setProgramPath(std::string path) { programPath_ = std::move(path); }
@@ -90,6 +94,7 @@ private:
     int count_ = 0;
     std::uint32_t trailerSize_ = 0;
     std::string programPath_;
+    int error_ = 0;
 };
 
 // A name an entry may have: a plain file name, no folder part, not "." or "..", no NUL.

@@ -7,6 +7,7 @@
 
 #include "ImageProc/ImgProc/jpeg_codec.h"
 #include "ImageProc/ImgProc/yuv422_to_rgb24.h"
+#include "platform/core/file_replace.h"
 
 namespace stream {
 
@@ -31,20 +32,30 @@ bool isFrameType(int type)
     return type == kTypeJpeg || type == kTypeBmp || type == kTypeYuv || type == kTypeSensorJpeg;
 }
 
-// The log as the monitor lists it: written to "Stream.tmp" in the current folder and read back.
-std::string passThroughLogFile(const std::vector<std::uint8_t>& payload)
+} // namespace
+
+// The log as the monitor lists it: saved to "Stream.tmp" in the current folder and read back. A log
+// that cannot be saved is listed from the record itself, and the failure kept to be told.
+void StreamPlayback::passThroughLogFile(const std::vector<std::uint8_t>& payload)
 {
-    {
-        std::ofstream out(kRegisterLogFile, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
-        if (!out)
-            return {};
+    const std::string_view bytes(reinterpret_cast<const char*>(payload.data()), payload.size());
+    logFileError_ = platform::replaceFile(kRegisterLogFile, bytes);
+    if (logFileError_ != 0) {
+        log_.assign(bytes);
+        return;
     }
     std::ifstream in(kRegisterLogFile, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    log_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-} // namespace
+std::string StreamPlayback::logFileReport() const
+{
+    if (logFileError_ == 0)
+        return {};
+    std::error_code ec;
+    const std::filesystem::path where = std::filesystem::absolute(kRegisterLogFile, ec);
+    return platform::saveFailedText(ec ? std::string(kRegisterLogFile) : where.string(), logFileError_);
+}
 
 bool StreamPlayback::begin(const std::string& path)
 {
@@ -164,7 +175,7 @@ StreamPlayback::Step StreamPlayback::next()
     }
     if (!readPayload(file_, payloadAt, length))
         return finish();
-    log_ = passThroughLogFile(record_);
+    passThroughLogFile(record_);
     hasLog_ = true;
     return Step::RegisterLog;
 }
@@ -233,16 +244,16 @@ bool StreamPlayback::show(int n)
         return false;
     hasLog_ = false;
     if (e.regFlag == 1 && readPayload(in, e.regOffset, e.regLength)) {
-        log_ = passThroughLogFile(record_);
+        passThroughLogFile(record_);
         hasLog_ = true;
     }
     return true;
 }
 
-bool StreamPlayback::saveBmp(const std::string& path) const
+int StreamPlayback::saveBmp(const std::string& path) const
 {
     if (image_.pixels.empty())
-        return false;
+        return kNoFrameShown;
     const auto bytes = static_cast<std::uint32_t>(image_.pixels.size());
     std::uint8_t h[kBmpHeaders] = {};
     const auto put = [&h](std::size_t at, std::uint32_t v) {
@@ -258,11 +269,9 @@ bool StreamPlayback::saveBmp(const std::string& path) const
     put(22, static_cast<std::uint32_t>(image_.height));
     h[26] = 1;
     h[28] = 24;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(h), sizeof h);
-    out.write(reinterpret_cast<const char*>(image_.pixels.data()), static_cast<std::streamsize>(bytes));
-    out.close();
-    return static_cast<bool>(out);
+    std::string file(reinterpret_cast<const char*>(h), sizeof h);
+    file.append(reinterpret_cast<const char*>(image_.pixels.data()), bytes);
+    return platform::replaceFile(path, file);
 }
 
 } // namespace stream

@@ -56,9 +56,15 @@ public:
     bool hasRegisterLog() const { return hasLog_; }
     const std::string& message() const { return message_; }
     const std::string& path() const { return path_; }
+    // The errno of the last register log's save to "Stream.tmp" (0 when it was saved), and what to
+    // tell about it (empty when it was saved). The log is listed all the same.
+    int logFileError() const { return logFileError_; }
+    std::string logFileReport() const;
 
-    // `SaveFrameBmp`: the shown frame as a 24-bit BMP; false when none is shown or writing failed.
-    bool saveBmp(const std::string& path) const;
+    // `SaveFrameBmp`: the shown frame as a 24-bit BMP, saved whole. 0 when saved; kNoFrameShown; else
+    // the errno of the failed save (a file that was there is kept).
+    static constexpr int kNoFrameShown = -1;
+    int saveBmp(const std::string& path) const;
 
 private:
     struct IndexEntry {
@@ -76,6 +82,7 @@ private:
     Step damaged(int frame);
     bool showFrame(int type, const std::vector<std::uint8_t>& payload);
     bool readPayload(std::ifstream& in, std::uint64_t offset, std::uint32_t length);
+    void passThroughLogFile(const std::vector<std::uint8_t>& payload);
 
     std::string path_;
     std::ifstream file_;
@@ -90,6 +97,7 @@ private:
     FrameImage image_;
     std::string log_;
     bool hasLog_ = false;
+    int logFileError_ = 0;
     std::string message_;
 };
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "platform/core/file_replace.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
 #include "stream/display_wind.h"
@@ -139,8 +140,11 @@ bool StreamPlayerDlg::OnInitDialog()
     package_.setProgramPath(programPath_);
     const int result = package_.ExtractEntryAs(0, ".", "tmp");
     if (result != kSfxSuccess) {
-        platform::messageBox(result == kSfxNoMarker || result == kSfxNoEntries ? "Archive contains no data"
-                                                                              : "Internal Error");
+        std::string text = result == kSfxNoMarker || result == kSfxNoEntries ? "Archive contains no data" : "Internal Error";
+        // A full disk or a folder it may not write to: the user can act on that.
+        if (package_.error() != 0)
+            text += "\n" + platform::fileErrorText(package_.error());
+        platform::messageBox(text);
         return false;
     }
     streamPath_ = package_.GetEntryName(0);
@@ -301,6 +305,25 @@ void StreamPlayerDlg::showLog()
     monitor_->Clear();
     for (const QString& line : QString::fromStdString(playback_.registerLog()).split('\n', Qt::SkipEmptyParts))
         monitor_->AddTextLine(QString(line).remove('\r'));
+    tellLogFileFailure();
+}
+
+// Once until a log is saved again: on a full disk every log record would ask otherwise.
+void StreamPlayerDlg::tellLogFileFailure()
+{
+    if (playback_.logFileError() == 0) {
+        logFailureTold_ = false;
+        return;
+    }
+    if (logFailureTold_)
+        return;
+    logFailureTold_ = true;
+    // The box runs its own loop: no record is read meanwhile.
+    const bool timing = playTimer_.isActive();
+    playTimer_.stop();
+    platform::messageBox(playback_.logFileReport());
+    if (timing && playback_.playing() && playing_)
+        playTimer_.start(delay_);
 }
 
 void StreamPlayerDlg::ShowRecord(int n)
@@ -374,8 +397,10 @@ void StreamPlayerDlg::OnBmpSave()
     const std::string chosen = platform::chooseFile(request).toStdString();
     if (chosen.empty())
         return;
-    if (!playback_.saveBmp(chosen))
+    if (const int error = playback_.saveBmp(chosen); error == StreamPlayback::kNoFrameShown)
         platform::messageBox("Can not save " + chosen);
+    else if (error != 0)
+        platform::messageBox("Can not save " + chosen + "\n" + platform::fileErrorText(error));
     writeControls();
 }
 

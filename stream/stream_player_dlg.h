@@ -77,6 +77,7 @@ private:
     void setButtonsEnabled(bool enabled);
     void showFrame();
     void showLog();
+    void tellLogFileFailure();
     void ShowRecord(int n);
     template <class T> T* control(int id) const { return findChild<T*>(QString::number(id)); }
 
@@ -92,6 +93,7 @@ private:
     bool keepPlaying_ = false;
     bool buttonsLocked_ = false;
     bool damageTold_ = false;
+    bool logFailureTold_ = false;
     int currentFrame_ = 0;
     int delay_ = 0;
     bool regMon_ = false;

@@ -181,8 +181,15 @@ bool StreamRecorder::writeRecord(std::uint32_t type, const std::uint8_t* head, s
     for (int f = 0; f < 4; ++f)
         for (int i = 0; i < 4; ++i)
             header[4 * f + i] = static_cast<std::uint8_t>(fields[f] >> (8 * i));
-    if (!writeAll(fd_, header, sizeof header) || !writeAll(fd_, head, headLength) || !writeAll(fd_, payload, length))
+    if (!writeAll(fd_, header, sizeof header) || !writeAll(fd_, head, headLength) || !writeAll(fd_, payload, length)) {
+        // The part that reached the disk is cut off again, so that the file ends on its last whole
+        // record: a reader takes a cut record for damage, or stops at it.
+        const int error = errno;
+        (void)::ftruncate(fd_, static_cast<off_t>(position_));
+        (void)::lseek(fd_, static_cast<off_t>(position_), SEEK_SET);
+        errno = error;
         return false;
+    }
     position_ += sizeof header + headLength + length;
     return true;
 }
@@ -298,7 +305,11 @@ std::vector<std::uint8_t> StreamRecorder::registerLog(int frameIndex)
     const std::string list = frameIndex == 0 ? inFolder(g.registerFolder, "ReadReg.ztt") : inFolder(g.toolFolder, "cap.cfg");
     const std::string result = inFolder(g.toolFolder, "capdump.txt");
     std::vector<std::uint8_t> text;
-    if (!FileExists(list) || RWRegFileVer7(list, result, 0, 2) == 0 || !ReadWholeFile(result, text))
+    if (!FileExists(list))
+        return text;
+    // -2 is also a result file that could not be saved: what it holds then is an older frame's log.
+    const int read = RWRegFileVer7(list, result, 0, 2);
+    if (read == 0 || read == -2 || !ReadWholeFile(result, text))
         text.clear();
     return text;
 }

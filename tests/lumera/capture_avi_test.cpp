@@ -1,6 +1,8 @@
 // The AVI writer checked by an independent reader (ffprobe and ffmpeg): frame count, size, rate,
-// pixels of widths that are not a multiple of 4, and the size limit.
+// pixels of widths that are not a multiple of 4, the size limit and a full disk.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "lumera/capture/avi_writer.h"
 #include "lumera/pipeline_routines.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/test_env.h"
 
 namespace lumera {
@@ -111,6 +114,29 @@ TEST(AviWriterCheck, RecordingAtTheSizeLimitEndsWithAValidFile)
         EXPECT_FALSE(full.open("/dev/full", 4, 4, 30) && full.writeFrame(frame(4, 4, 0).data()) == AviWriter::Result::Written
             && full.close());
     }
+}
+
+// A disk that fills up in the middle of a frame: the cut frame is taken off again, and the index of
+// the frames before it still fits where the cut one began.
+TEST(AviWriterCheck, RecordingThatMeetsAFullDiskEndsWithAValidFile)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << "ffprobe and ffmpeg are not installed (scripts/deps.sh)";
+    zt::test::TestEnv env;
+    const fs::path avi = env.root() / "full.avi";
+    const std::uint64_t whole = 224 + 3 * (8 + 192); // headers and three 8 x 8 frames
+    AviWriter writer;
+    {
+        zt::test::FileSizeLimit full(whole + 100);
+        ASSERT_TRUE(writer.open(avi.string(), 8, 8, 30));
+        for (int f = 0; f < 3; ++f)
+            ASSERT_EQ(writer.writeFrame(frame(8, 8, f).data()), AviWriter::Result::Written);
+        EXPECT_EQ(writer.writeFrame(frame(8, 8, 3).data()), AviWriter::Result::Failed);
+        EXPECT_EQ(writer.error(), std::strerror(EFBIG));
+        EXPECT_TRUE(writer.close());
+    }
+    EXPECT_EQ(fs::file_size(avi), whole + 8 + 3 * 16);
+    EXPECT_EQ(probe(avi), "codec_name=rawvideo\nwidth=8\nheight=8\nr_frame_rate=30/1\nnb_read_frames=3\n");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The read-back readers compare a chapter with the simulated sensor and write result files.
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "plinth/register_files.h"
 #include "tests/brokel/broker_fixture.h"
 #include "tests/plinth/register_file_fixture.h"
+#include "tests/support/full_disk.h"
 
 namespace {
 
@@ -116,8 +118,41 @@ TEST_F(ReadCompareTest, MissingFilesGiveMinusTwo)
         EXPECT_EQ(m.run(fixture("readcompare.txt"), badOut, 1, 1), -2);
         EXPECT_EQ(m.run(missing, "NULL", 1, 1), -2);
         EXPECT_EQ(messages(), (std::vector<std::string>{"Can't find '" + missing + "' file",
-                                                        "Can't find '" + badOut + "' file",
+                                                        "Can't find '" + badOut + "' file\nNo such file or directory",
                                                         "Can't find '" + missing + "' file"}));
+    }
+}
+
+// A result that does not fit on the disk is not saved: the old result file stays as it was, the
+// reader says so by -2 (errno telling why) and by its message when asked for messages, and nothing
+// is left beside the file.
+TEST_F(ReadCompareTest, AResultThatDoesNotFitKeepsTheOldFileAndSaysWhy)
+{
+    const std::string old = "an earlier result\n";
+    writeFile("result.txt", old);
+    const auto before = zt::test::folderEntries(env.root());
+    for (const Member& m : kMembers) {
+        SCOPED_TRACE(m.name);
+        preset({{0x12, 0}, {0x13, 0x55}, {0x15, 0}});
+        for (const int options : {0, 1, 2, 3}) {
+            SCOPED_TRACE(options);
+            boxes.clear();
+            int result = 0;
+            int error = 0;
+            {
+                // Room for the first lines of the result, not for all of them.
+                zt::test::FileSizeLimit full(20);
+                errno = 0;
+                result = m.run(fixture("readcompare.txt"), out(), 1, options);
+                error = errno;
+            }
+            EXPECT_EQ(result, -2);
+            EXPECT_EQ(error, EFBIG);
+            EXPECT_EQ(readFile(out()), old);
+            EXPECT_EQ(zt::test::folderEntries(env.root()), before);
+            const std::vector<std::string> told{"Can't find '" + out() + "' file\nFile too large"};
+            EXPECT_EQ(messages(), (options & 1) ? told : std::vector<std::string>{});
+        }
     }
 }
 
@@ -304,7 +339,32 @@ TEST_F(ChapterReadBackTest, MissingFiles)
     ReadRegFileVer4(missing, result, 1, 1);
     ReadRegFileVer4(fixture("readback.txt"), path("no/folder/out.txt"), 1, 1);
     EXPECT_EQ(messages(), (std::vector<std::string>{"Can't find '" + missing + "' file",
-                                                    "Can't find '" + path("no/folder/out.txt") + "' file"}));
+                                                    "Can't find '" + path("no/folder/out.txt") +
+                                                        "' file\nNo such file or directory"}));
+}
+
+// Its callers open the result file next, so a result that cannot be saved is told even without the
+// message option: the old file would pass for this read.
+TEST_F(ChapterReadBackTest, AResultThatDoesNotFitKeepsTheOldFileAndSaysWhy)
+{
+    const std::string old = "an earlier read\n";
+    writeFile("result.txt", old);
+    const auto before = zt::test::folderEntries(env.root());
+    preset({{0x12, 0x80}, {0x13, 0x55}, {0x14, 7}, {0x17, 0}});
+    for (const int options : {0, 1, 2}) {
+        SCOPED_TRACE(options);
+        boxes.clear();
+        {
+            zt::test::FileSizeLimit full(20);
+            ReadRegFileVer4(fixture("readback.txt"), out(), 2, options);
+        }
+        EXPECT_EQ(readFile(out()), old);
+        EXPECT_EQ(zt::test::folderEntries(env.root()), before);
+        EXPECT_EQ(messages(), std::vector<std::string>{"Can't find '" + out() + "' file\nFile too large"});
+    }
+    // Saved whole once there is room.
+    ReadRegFileVer4(fixture("readback.txt"), out(), 2, 2);
+    EXPECT_EQ(readFile(out()), "42 13 55 ff   \n43 14 7 ff   \n");
 }
 
 }  // namespace

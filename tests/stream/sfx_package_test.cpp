@@ -1,10 +1,12 @@
 // SfxPackage: the package layout, reading it back, extraction, and packages that lie.
+#include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "stream/sfx_package.h"
 #include "tests/stream/file_text.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/test_env.h"
 
 namespace stream {
@@ -180,6 +182,64 @@ TEST_F(SfxPackageTest, HostilePackagesAreRefusedAndWriteNothingOutsideTheTarget)
     EXPECT_EQ(readText(d / "victim"), "keep");
     EXPECT_EQ(readText(target / "goodtmp"), "evil");
     EXPECT_FALSE(fs::is_symlink(target / "goodtmp"));
+}
+
+// A package or an extracted entry that does not fit on the disk is not made: the file that was at
+// its name stays as it was, the entries' sources are untouched, nothing is left beside them, and the
+// failure carries the system's reason.
+TEST_F(SfxPackageTest, WhatDoesNotFitOnTheDiskLeavesTheOldFilesAndTellsWhy)
+{
+    const fs::path d = dir("full");
+    const std::string stream(3000, 's');
+    writeText(d / "ZTCap", stream);
+    writeText(d / "ZTCap.exe", "an earlier package");
+    SfxPackage writer;
+    ASSERT_EQ(writer.AddFile((d / "ZTCap").string()), 1);
+    const std::string program(2000, 'p');
+    const std::span<const std::uint8_t> image(reinterpret_cast<const std::uint8_t*>(program.data()), program.size());
+    const auto before = zt::test::folderEntries(d);
+    struct Case {
+        const char* what;
+        rlim_t room;
+    };
+    // Cut in the program image, in the stream and in the table.
+    for (const Case& c : { Case{ "program", 1000 }, Case{ "stream", 3000 }, Case{ "table", 5010 } }) {
+        SCOPED_TRACE(c.what);
+        int result = 0;
+        {
+            zt::test::FileSizeLimit full(c.room);
+            result = writer.BuildFromImage(image, (d / "ZTCap.exe").string(), {}, nullptr);
+        }
+        EXPECT_EQ(result, kSfxWriteFailed);
+        EXPECT_EQ(writer.error(), EFBIG);
+        EXPECT_EQ(readText(d / "ZTCap.exe"), "an earlier package");
+        EXPECT_EQ(readText(d / "ZTCap"), stream);
+        EXPECT_EQ(zt::test::folderEntries(d), before);
+    }
+    ASSERT_EQ(writer.BuildFromImage(image, (d / "ZTCap.exe").string(), {}, nullptr), kSfxSuccess);
+    EXPECT_EQ(writer.error(), 0);
+
+    // The player extracting the stream into a full folder: the last extraction stays whole.
+    const fs::path target = dir("full/target");
+    writeText(target / "ZTCaptmp", "an earlier extraction");
+    SfxPackage reader;
+    reader.setProgramPath((d / "ZTCap.exe").string());
+    int result = 0;
+    {
+        zt::test::FileSizeLimit full(1000);
+        result = reader.ExtractEntryAs(0, target.string(), "tmp");
+    }
+    EXPECT_EQ(result, kSfxWriteFailed);
+    EXPECT_EQ(reader.error(), EFBIG);
+    EXPECT_EQ(readText(target / "ZTCaptmp"), "an earlier extraction");
+    EXPECT_EQ(zt::test::folderEntries(target), std::set<std::string>{ "ZTCaptmp" });
+    ASSERT_EQ(reader.ExtractEntryAs(0, target.string(), "tmp"), kSfxSuccess);
+    EXPECT_EQ(reader.error(), 0);
+    EXPECT_EQ(readText(target / "ZTCaptmp"), stream);
+
+    // A refused output is no fault of the system's: no reason is given.
+    EXPECT_EQ(writer.BuildFromImage(image, (d / "ZTCap").string(), {}, nullptr), kSfxWriteFailed);
+    EXPECT_EQ(writer.error(), 0);
 }
 
 } // namespace

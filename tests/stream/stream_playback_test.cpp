@@ -34,6 +34,7 @@
 #include "stream/stream_playback.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_dialog_recorder.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
@@ -172,7 +173,7 @@ TEST_F(Playback, OddWidthBmpRecordsKeepTheirRowsAndSaveAsAnIndependentReaderSees
     playAll(p, write("s", record(14, bmpPayload(7, 5, 200))));
     ASSERT_TRUE(p.show(0));
     const fs::path out = env.root() / "saved.bmp";
-    ASSERT_TRUE(p.saveBmp(out.string()));
+    ASSERT_EQ(p.saveBmp(out.string()), 0);
     QImage read(QString::fromStdString(out.string()), "BMP");
     ASSERT_EQ(read.size(), QSize(7, 5));
     for (int y = 0; y < 5; ++y)
@@ -629,6 +630,68 @@ TEST_F(Player, WithoutAnAppendedStreamTheProgramEnds)
     StreamPlayerDlg missing((env.root() / "absent").string());
     EXPECT_FALSE(missing.OnInitDialog());
     EXPECT_EQ(boxes->texts(), std::vector<std::string>{ "Internal Error" });
+}
+
+// On a full disk the player's files are not cut: the extracted stream, the register log file and a
+// saved frame that were there stay as they were, the player says why, and nothing is left beside them.
+TEST_F(Player, SavesThatDoNotFitKeepTheOldFilesAndSayWhy)
+{
+    std::string s;
+    for (int i = 0; i < 3; ++i)
+        s += record(14, bmpPayload(6, 4, 50 + i)) + record(255, "a register log longer than the room " + std::to_string(i) + "\n");
+    const std::string pkg = package("ZTCap", s);
+    write("ZTCaptmp", "an earlier extraction");
+    write("Stream.tmp", "an earlier log\n");
+    write("frame.bmp", "an earlier frame");
+    auto before = zt::test::folderEntries(env.root());
+    {
+        zt::test::FileSizeLimit full(30);
+        StreamPlayerDlg dlg(pkg);
+        EXPECT_FALSE(dlg.OnInitDialog());
+    }
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ "Internal Error\nFile too large" });
+    EXPECT_EQ(readText("ZTCaptmp"), "an earlier extraction");
+    EXPECT_EQ(zt::test::folderEntries(env.root()), before);
+
+    boxes->clear();
+    StreamPlayerDlg dlg(pkg);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    before = zt::test::folderEntries(env.root());
+    const auto idle = [&] { return !dlg.playThroughRunning() && child<QAbstractButton>(dlg, 1002)->isEnabled(); };
+    const std::string logTold = "Cannot save the file " + (env.root() / "Stream.tmp").string() + ".\nFile too large.";
+    QListWidget* list = dlg.monitor()->list();
+    {
+        zt::test::FileSizeLimit full(30);
+        dlg.show();
+        ASSERT_TRUE(pumpUntil([&] { return dlg.playback().frameCount() == 3 && idle(); }));
+        // Every log is listed from its record all the same; the failure is told once.
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text().toStdString(), "a register log longer than the room 2");
+        EXPECT_EQ(boxes->texts(), std::vector<std::string>{ logTold });
+        QTest::mouseClick(child<QAbstractButton>(dlg, 1006), Qt::LeftButton); // 1st Frame
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text().toStdString(), "a register log longer than the room 0");
+        EXPECT_EQ(boxes->texts().size(), 1u) << "told again before a log was saved";
+
+        dialogs.answer(QString::fromStdString((env.root() / "frame.bmp").string()));
+        QTest::mouseClick(child<QAbstractButton>(dlg, 1023), Qt::LeftButton); // BMP Save
+        EXPECT_EQ(boxes->texts().back(), "Can not save " + (env.root() / "frame.bmp").string() + "\nFile too large");
+    }
+    EXPECT_EQ(readText("Stream.tmp"), "an earlier log\n");
+    EXPECT_EQ(readText("frame.bmp"), "an earlier frame");
+    EXPECT_EQ(zt::test::folderEntries(env.root()), before);
+
+    // With room again the log is saved, and a later failure is told anew.
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1011), Qt::LeftButton); // ">"
+    EXPECT_EQ(readText("Stream.tmp"), "a register log longer than the room 1\n");
+    boxes->clear();
+    {
+        zt::test::FileSizeLimit full(30);
+        QTest::mouseClick(child<QAbstractButton>(dlg, 1011), Qt::LeftButton);
+    }
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ logTold });
+    EXPECT_EQ(readText("Stream.tmp"), "a register log longer than the room 1\n");
+    EXPECT_EQ(zt::test::folderEntries(env.root()), before);
 }
 
 TEST_F(Player, EmptyIndexSeeksReadNothing)
