@@ -439,7 +439,7 @@ void CaptureController::OnCapEnd()
             platform::messageBox("Resource Error");
             break;
         default:
-            platform::messageBox("Unknown Error");
+            platform::messageBox(PackageFailedText(package_, packageName));
             break;
         }
     }

@@ -21,6 +21,7 @@
 #include "lumera/capture/capture_controller.h"
 #include "lumera/capture/capture_naming.h"
 #include "lumera/capture/capture_tools.h"
+#include "lumera/capture/stream_program.h"
 #include "lumera/capture/stream_recorder.h"
 #include "lumera/capture_engine.h"
 #include "lumera/dropped_files.h"
@@ -36,6 +37,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/file_dialog_recorder.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
@@ -510,6 +512,31 @@ TEST_F(StreamCapture, FailuresEndTheRecordingWithAMessage)
     EXPECT_EQ(boxes->texts().size(), 1u);
     EXPECT_TRUE(child<QAbstractButton>(1292)->isEnabled());
     EXPECT_EQ(viewer()->engine()->state().get(vs::kRecordType), -1);
+}
+
+// A package that does not fit on the disk says which and why; the stream stays whole beside the
+// package that was there before.
+TEST_F(StreamCapture, APackageThatDoesNotFitSaysWhyAndKeepsTheStream)
+{
+    open();
+    const fs::path path = env.root() / "ZTCap";
+    const fs::path package = env.root() / "ZTCap.exe";
+    std::ofstream(package) << "an earlier package";
+    auto expected = zt::test::folderEntries(env.root());
+    expected.insert("ZTCap");
+    {
+        // Room for a short recording, not for the player program in front of it.
+        zt::test::FileSizeLimit full(StreamProgramImage().size());
+        record(1162, path, 2, true);
+    }
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ "Unknown Error\nCannot save the file " + package.string()
+                                  + ".\nFile too large." });
+    bool clean = false;
+    EXPECT_GE(readRecords(readBytes(path), &clean).size(), 2u);
+    EXPECT_TRUE(clean);
+    const auto kept = readBytes(package);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "an earlier package");
+    EXPECT_EQ(zt::test::folderEntries(env.root()), expected);
 }
 
 TEST_F(StreamCapture, OverwriteModeKeepsOnlyTheNewestFrame)
