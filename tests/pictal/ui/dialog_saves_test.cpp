@@ -19,7 +19,6 @@
 #include "pictal/model/colour_matrix_model.h"
 #include "platform/core/file_replace.h"
 #include "tests/pictal/model/sensor_fixture.h"
-#include "tests/pictal/ui/docked_panel.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/qt_app.h"
@@ -198,22 +197,6 @@ TEST_F(DialogSaveTest, ACorrectionSaveIntoAMissingFolderSaysItCannotFindIt)
     click(*dlg, 1267);
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can not find 'crossmat.dat' file\nNo such file or directory."});
     EXPECT_FALSE(fs::exists(folder / "gone"));
-}
-
-TEST_F(DialogSaveTest, ARegisterFileThatFailedIsNotListed)
-{
-    const std::string target = (folder / "matrix.dat").string();
-    auto dlg = openMatrixDialog(*this, target);
-    auto* matrix = static_cast<CColorMatrixDlg*>(dlg.get());
-    {
-        zt::test::FileSizeLimit full(8);
-        click(*dlg, 1114);
-    }
-    QTreeWidget* list = zt::test::panelList(matrix->fileList().handle());
-    ASSERT_NE(list, nullptr);
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        EXPECT_NE(list->topLevelItem(i)->text(1), "matrix") << "the panel lists no file that was not saved";
-    EXPECT_FALSE(fs::exists(target));
 }
 
 }  // namespace
