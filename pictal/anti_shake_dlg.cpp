@@ -3,7 +3,6 @@
 #include "pictal/anti_shake_dlg.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,7 +15,9 @@
 #include <QRadioButton>
 
 #include "ImageProc/ImgProc/jpeg_ijl.h"
+#include "pictal/model/save_failure.h"
 #include "pictal/spin_scroll_bar.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/settings.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
@@ -214,8 +215,8 @@ void CAntiShakeDlg::OnSnapshot()
         platform::messageBox("on capturing processing.. pls try later");
         return;
     }
-    if (!frames_.writeHandover()) {
-        platform::messageBox("Can not create '" + frames_.handoverFilePath() + "' file");
+    if (const int error = frames_.writeHandover(); error != 0) {
+        platform::messageBox(pictal::WithSaveReason("Can not create '" + frames_.handoverFilePath() + "' file", error));
         return;
     }
     capturing_ = true;
@@ -275,5 +276,8 @@ int CAntiShakeDlg::ShowFrame(int index)
 
 void CAntiShakeDlg::SaveAs(const std::string& path) const
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(shown_.data()), std::streamsize(shown_.size()));
+    platform::ReplacingFile file(path);
+    file.write(shown_.data(), shown_.size());
+    if (const int error = file.commit(); error != 0)
+        platform::messageBox(platform::saveFailedText(path, error));
 }

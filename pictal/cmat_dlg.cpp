@@ -22,11 +22,12 @@
 
 #include "lumera/shared/num_edit.h"
 #include "pictal/model/c_numbers.h"
-#include "pictal/model/file_replace.h"
 #include "pictal/model/saturate.h"
+#include "pictal/model/save_failure.h"
 #include "pictal/body_drag.h"
 #include "pictal/dialog_support.h"
 #include "pictal/spin_scroll_bar.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/instance.h"
 #include "platform/core/paths.h"
 #include "platform/core/process.h"
@@ -669,7 +670,11 @@ void CColorMatrixDlg::SaveToFile(const std::string& path)
             platform::openInTextEditor(platform::toNativePath(path));
     } else {
         editsToCoefficients();
-        model_->saveRegisterFile(path);
+        // A file that could not be saved is not listed as if it held the matrix.
+        if (const int error = model_->saveRegisterFile(path); error != 0) {
+            platform::messageBox(platform::saveFailedText(path, error));
+            return;
+        }
     }
     fileList_.addFile(path);
 }
@@ -706,8 +711,9 @@ void CColorMatrixDlg::LoadCorrection(const std::string& path)
 void CColorMatrixDlg::SaveCorrection(const std::string& path)
 {
     takeEdits();
-    if (!pictal::WriteFileReplacing(platform::toNativePath(path), pictal::CorrectionFileText(model_->cc)))
-        platform::messageBox("Can not find 'crossmat.dat' file");
+    if (const int error = platform::replaceFile(platform::toNativePath(path), pictal::CorrectionFileText(model_->cc));
+        error != 0)
+        platform::messageBox(pictal::NotFoundOrSaveFailedText("Can not find 'crossmat.dat' file", path, error));
 }
 
 void CColorMatrixDlg::mousePressEvent(QMouseEvent* e)
@@ -732,7 +738,8 @@ void CColorMatrixDlg::hideEvent(QHideEvent* e)
 
 void CColorMatrixDlg::closeEvent(QCloseEvent* e)
 {
-    presets_.save(presetPath_);
+    if (const int error = presets_.save(presetPath_); error != 0)
+        platform::messageBox(platform::saveFailedText(platform::toNativePath(presetPath_), error));
     fileList_.close();
     e->ignore();
     hide();

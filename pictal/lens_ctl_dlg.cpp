@@ -11,8 +11,10 @@
 #include <QRadioButton>
 
 #include "pictal/spin_scroll_bar.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/process.h"
+#include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/window_owner.h"
 #include "plinth/plinth.h"
@@ -253,7 +255,8 @@ void CLensCtlDlg::LoadPreset(int index)
 void CLensCtlDlg::SaveToFile(const std::string& path)
 {
     takeEditsToWrite();
-    model_->saveRegisterFile(path);
+    if (const int error = model_->saveRegisterFile(path); error != 0)
+        platform::messageBox(platform::saveFailedText(path, error));
 }
 
 void CLensCtlDlg::OnDebug()
@@ -263,7 +266,8 @@ void CLensCtlDlg::OnDebug()
 
 void CLensCtlDlg::closeEvent(QCloseEvent* event)
 {
-    model_->savePresets();
+    if (const int error = model_->savePresets(); error != 0)
+        platform::messageBox(platform::saveFailedText(platform::toNativePath(model_->presetPath()), error));
     event->ignore();
     hide();
 }

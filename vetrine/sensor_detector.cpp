@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/core/file_replace.h"
 #include "platform/core/instance.h"
 #include "platform/core/ui_hooks.h"
 #include "plinth/plinth.h"
@@ -12,7 +13,6 @@
 #include "tessel/regcontrol/reg_db_folders.h"
 #include "tessel/regcontrol/sensor_id_script.h"
 #include "tessel/regcontrol/sensor_identification.h"
-#include "tessel/regcontrol/text_file.h"
 #include "tessel/regcontrol/user_reg_key.h"
 
 namespace vetrine {
@@ -77,11 +77,14 @@ bool CSensorDetector::Detect()
     databases_.clear();
     chosen_.clear();
     chosenType_ = 0;
-    const tessel::FilePtr log = tessel::openFile(workFolder_ / "NRSID.dbg2", "w");
+    // The debug file is saved whole when detection ends; when it cannot be, detection goes on without
+    // it and the old one stays.
+    platform::ReplacingFile debugFile(workFolder_ / "NRSID.dbg2");
+    std::FILE* log = debugFile.stream();
     if (log) {
-        std::fprintf(log.get(), "Found db# : %d\n", static_cast<int>(files.size()));
+        std::fprintf(log, "Found db# : %d\n", static_cast<int>(files.size()));
         for (const std::string& path : files)
-            std::fprintf(log.get(), "%s\n", path.c_str());
+            std::fprintf(log, "%s\n", path.c_str());
     }
     for (const std::string& path : files) {
         const int type = tessel::GetRegDBType(path);
@@ -89,7 +92,7 @@ bool CSensorDetector::Detect()
             continue;
         databases_.push_back(path);
         if (log)
-            std::fprintf(log.get(), "checking: %s\n", path.c_str());
+            std::fprintf(log, "checking: %s\n", path.c_str());
         if (!chosen_.empty() || !loadForDetection(path, type))
             continue;
         SetRBUSAddrLength(addressWidth_ == 16 ? 16 : 8);
@@ -98,11 +101,12 @@ bool CSensorDetector::Detect()
         // A match whose database cannot be read in full offers no modes: the next database is tried.
         if (result > 0 && (type == tessel::kRegDBTypeText || loader_.LoadRegDB(path, type, sideFile_) == 1)) {
             if (log)
-                std::fprintf(log.get(), "Found: %s\n", path.c_str());
+                std::fprintf(log, "Found: %s\n", path.c_str());
             chosen_ = path;
             chosenType_ = type;
         }
     }
+    debugFile.commit();
     if (databases_.size() != files.size())
         platform::messageBox("Something Wrong 1");
     return !chosen_.empty();

@@ -1,11 +1,12 @@
 // A small BMP writer for debugging.
 #include "ImageProc/ImgProc/bmp_debug.h"
 
+#include <cerrno>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
+
+#include "platform/core/file_replace.h"
 
 namespace imgproc {
 
@@ -25,21 +26,17 @@ void put32(std::uint8_t* p, std::uint32_t v)
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 } // namespace
 
-void WriteDebugBmp(const std::uint8_t* image, int w, int h)
+int WriteDebugBmp(const std::uint8_t* image, int w, int h)
 {
     if (!image || w <= 0 || h <= 0)
-        return;
+        return EINVAL;
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(w);
     const std::size_t padded = (rowBytes + 3) & ~static_cast<std::size_t>(3);
     const std::size_t imageBytes = padded * static_cast<std::size_t>(h);
     if (imageBytes > 0xFFFFFFFFu - 54)
-        return; // beyond what the header can state
+        return EINVAL; // beyond what the header can state
     std::uint8_t header[54] = {};
     header[0] = 'B';
     header[1] = 'M';
@@ -50,9 +47,9 @@ void WriteDebugBmp(const std::uint8_t* image, int w, int h)
     put32(header + 22, static_cast<std::uint32_t>(h));
     put16(header + 26, 1);
     put16(header + 28, 24);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen("aa.bmp", "wb"));
-    if (!file || std::fwrite(header, 1, sizeof header, file.get()) != sizeof header)
-        return;
+    platform::ReplacingFile file("aa.bmp");
+    if (!file.write(header, sizeof header))
+        return file.commit();
     // Whole rows go out through a block of at most 32766 bytes (a row longer than that alone).
     const std::size_t rowsPerBlock = padded <= kBlock ? kBlock / padded : 1;
     std::vector<std::uint8_t> block(rowsPerBlock * padded, 0);
@@ -63,9 +60,10 @@ void WriteDebugBmp(const std::uint8_t* image, int w, int h)
             std::memset(block.data() + used + rowBytes, 0, padded - rowBytes);
             used += padded;
         }
-        if (std::fwrite(block.data(), 1, used, file.get()) != used)
-            return;
+        if (!file.write(block.data(), used))
+            break;
     }
+    return file.commit();
 }
 
 } // namespace imgproc

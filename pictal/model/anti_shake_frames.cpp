@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "pictal/model/file_replace.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/ui_hooks.h"
 #include "tessel/regcontrol/archive.h"
@@ -118,12 +118,14 @@ int AntiShakeFrames::chooseLargestJpeg() const
     return bestIndex;
 }
 
-bool AntiShakeFrames::writeHandover() const
+int AntiShakeFrames::writeHandover() const
 {
     tessel::ArchiveWriter out;
     out.writeString(frameFile_);
     out.writeString(frameFile_);
-    return WriteFileReplacing(handoverFilePath(), out.bytes());
+    platform::ReplacingFile file(handoverFilePath());
+    file.write(out.bytes().data(), out.bytes().size());
+    return file.commit();
 }
 
 long long FindJpegEnd(const std::uint8_t* bytes, std::size_t n)

@@ -39,8 +39,9 @@ public:
     // ("WrongFILE"). A JPEG cut short ("bb") ends the search with the best record before it.
     int chooseLargestJpeg() const;
 
-    // The hand-over file: the frame file path twice as archive strings; false when it cannot be written.
-    bool writeHandover() const;
+    // The hand-over file, saved whole: the frame file path twice as archive strings. 0, or the errno
+    // of the failed save (the old file kept).
+    int writeHandover() const;
 
     // The frame count a snapshot request carries.
     static int clampFrameCount(int count) { return count < 0 ? 0 : (count > kMaxFrameCount ? kMaxFrameCount : count); }

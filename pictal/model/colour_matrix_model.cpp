@@ -12,8 +12,9 @@
 #include "ImageProc/ImgProc/yuv444.h"
 #include "pictal/model/c_numbers.h"
 #include "pictal/model/control_cfg_file.h"
-#include "pictal/model/file_replace.h"
+#include "pictal/model/save_failure.h"
 #include "pictal/model/saturate.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/ui_hooks.h"
 #include "plinth/plinth.h"
@@ -299,8 +300,8 @@ bool ColourMatrixModel::deriveCorrection(const std::string& cmatPath)
     q = multiply(multiply(ainv, k), inverse(b));
     cc = q;
     const std::string file = CorrectionFileText(q);
-    if (!WriteFileReplacing(platform::toNativePath(cmatPath), file)) {
-        platform::messageBox("Can not find '" + cmatPath + "' file");
+    if (const int error = platform::replaceFile(platform::toNativePath(cmatPath), file); error != 0) {
+        platform::messageBox(NotFoundOrSaveFailedText("Can not find '" + cmatPath + "' file", cmatPath, error));
         return false;
     }
     return true;
@@ -399,7 +400,7 @@ std::array<int, 3> ColourMatrixModel::customerColour(int exponent, int r, int g,
     return rgb;
 }
 
-bool ColourMatrixModel::saveRegisterFile(const std::string& path)
+int ColourMatrixModel::saveRegisterFile(const std::string& path)
 {
     packSigns();
     std::string text;
@@ -415,7 +416,7 @@ bool ColourMatrixModel::saveRegisterFile(const std::string& path)
     }
     for (const std::string& chapterLine : ReadChapterLines(cfgPath_, 2).value_or(std::vector<std::string>{}))
         text += chapterLine + "\n";
-    return WriteFileReplacing(platform::toNativePath(path), text);
+    return platform::replaceFile(platform::toNativePath(path), text);
 }
 
 bool ColourMatrixModel::loadRegisterFile(const std::string& path)

@@ -84,8 +84,9 @@ public:
     Matrix3 buildCorrection() const;
     // "Local Gain": the U and V rows times their gains (not clamped; the edits clamp what they show).
     void localGain();
-    // "For wrong detect" / "Color Corr Cal": Q and CC from the coefficients, written to cmatPath; false
-    // (after "Can not find '<file>' file") when that file cannot be written.
+    // "For wrong detect" / "Color Corr Cal": Q and CC from the coefficients, saved whole to cmatPath;
+    // false, after a box ("Can not find '<file>' file" when its folder is missing, else that the save
+    // failed) with the reason, when that file cannot be saved.
     bool deriveCorrection(const std::string& cmatPath);
     // One "Mat Adjust" step from Q, then the coefficients of the adjusted matrix.
     void adjustCorrection(double dr, double dg, double db);
@@ -104,9 +105,9 @@ public:
     // (0x11D). Any process can set the exponent; beyond ten divisions every 32-bit value is 0.
     static std::array<int, 3> customerColour(int exponent, int r, int g, int b);
 
-    // "Save to File": chapter 1 of the configuration, a line per configured entry, chapter 2; false when
-    // the file cannot be written.
-    bool saveRegisterFile(const std::string& path);
+    // "Save to File": chapter 1 of the configuration, a line per configured entry, chapter 2, saved
+    // whole; 0, or the errno of the failed save (the old file kept).
+    int saveRegisterFile(const std::string& path);
     // "Load from File": register values of the file's lines into the table, then the coefficients; false
     // when it cannot be opened.
     bool loadRegisterFile(const std::string& path);

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "pictal/model/control_cfg_file.h"
-#include "pictal/model/file_replace.h"
 #include "pictal/model/saturate.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/ui_hooks.h"
 #include "plinth/plinth.h"
@@ -307,12 +307,12 @@ void GammaModel::applySlope(const Points& base)
     writeAllPoints(y);
 }
 
-bool GammaModel::writeExampleTable(const std::string& folder)
+int GammaModel::writeExampleTable(const std::string& folder)
 {
     std::string text;
     for (const char* row : kExampleRows)
         text += std::string(row) + "\n";
-    return WriteFileReplacing(examplePath(folder), text);
+    return platform::replaceFile(examplePath(folder), text);
 }
 
 std::optional<std::vector<std::string>> GammaModel::exampleNames(const std::string& folder) const

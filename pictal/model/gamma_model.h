@@ -83,8 +83,9 @@ public:
     void applyOffset(const Points& base);
     void applySlope(const Points& base);
 
-    // Rewrites the example table in folder with its ten rows; false when it cannot.
-    static bool writeExampleTable(const std::string& folder);
+    // Rewrites the example table in folder with its ten rows, whole; 0, or the errno of the failed save
+    // (the old table kept).
+    static int writeExampleTable(const std::string& folder);
     // Names of the rows of this model code; nullopt when the table cannot be read.
     std::optional<std::vector<std::string>> exampleNames(const std::string& folder) const;
     // The points of the n-th row of this model code (nothing is written to the sensor); false, after

@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 #include "pictal/model/control_cfg_file.h"
-#include "pictal/model/file_replace.h"
 #include "pictal/model/saturate.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
@@ -162,7 +161,7 @@ void LensControl::loadPresets()
     presets.assign(records.begin(), records.begin() + std::ptrdiff_t(n));
 }
 
-bool LensControl::savePresets() const
+int LensControl::savePresets() const
 {
     tessel::ArchiveWriter out;
     out.writeInt32(std::int32_t(presets.size()));
@@ -173,7 +172,9 @@ bool LensControl::savePresets() const
         for (auto field : kRecordFields)
             out.writeInt32(record.*field);
     }
-    return WriteFileReplacing(platform::toNativePath(presetPath_), out.bytes());
+    platform::ReplacingFile file(platform::toNativePath(presetPath_));
+    file.write(out.bytes().data(), out.bytes().size());
+    return file.commit();
 }
 
 void LensControl::storePreset(const std::string& name)
@@ -196,7 +197,7 @@ bool LensControl::selectPreset(std::size_t n)
     return true;
 }
 
-bool LensControl::saveRegisterFile(const std::string& path) const
+int LensControl::saveRegisterFile(const std::string& path) const
 {
     std::string text;
     for (int r : kWholeRoles) {
@@ -208,9 +209,7 @@ bool LensControl::saveRegisterFile(const std::string& path) const
                       unsigned(ClampInt(values.*wholeField(r), 0, kValueMax)), unsigned(role.mask));
         text += line;
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(platform::toNativePath(path).c_str(), "w"),
-                                                      &std::fclose);
-    return f && std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
+    return platform::replaceFile(platform::toNativePath(path), text);
 }
 
 std::optional<int> LensControl::parseHex(const std::string& text)

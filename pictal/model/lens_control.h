@@ -72,16 +72,16 @@ public:
     std::vector<LensPreset> presets;
     // Reads the preset file; a missing, unreadable or truncated file gives no presets.
     void loadPresets();
-    // Writes the preset file (under a temporary name, then renamed); false when it cannot be written.
-    bool savePresets() const;
+    // Saves the preset file whole: 0, or the errno of the failed save (the old file kept).
+    int savePresets() const;
     // "<<": the current values as preset 0 named by the combo box text; the oldest beyond twelve is dropped.
     void storePreset(const std::string& name);
     // The values of preset n (each gain from the record only when the sensor has the bit, else 1).
     bool selectPreset(std::size_t n);
 
     // "Save to file": six lines "device register value mask" for roles 1, 2, 4, 3, 5, 6 (unbound roles
-    // left out); false when the file cannot be created.
-    bool saveRegisterFile(const std::string& path) const;
+    // left out), saved whole; 0, or the errno of the failed save (the old file kept).
+    int saveRegisterFile(const std::string& path) const;
 
     // The hexadecimal number of an edit's text; nullopt when it holds none.
     static std::optional<int> parseHex(const std::string& text);

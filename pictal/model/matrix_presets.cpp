@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "pictal/model/file_replace.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "tessel/regcontrol/archive.h"
 
@@ -162,9 +162,12 @@ std::vector<std::uint8_t> MatrixPresets::archive() const
     return out.bytes();
 }
 
-bool MatrixPresets::save(const std::string& path) const
+int MatrixPresets::save(const std::string& path) const
 {
-    return WriteFileReplacing(platform::toNativePath(path), archive());
+    const std::vector<std::uint8_t> bytes = archive();
+    platform::ReplacingFile file(platform::toNativePath(path));
+    file.write(bytes.data(), bytes.size());
+    return file.commit();
 }
 
 void MatrixPresets::insertCorrection(const Matrix3& m, const std::string& name)

@@ -40,9 +40,9 @@ public:
     // leaves only the fixed entries. Then the fixed entries and the configuration's overrides of entry 0.
     // False when the file was there but refused.
     bool load(const std::string& path, const ColourMatrixModel* overrides = nullptr);
-    // The archive as bytes, and written under a temporary name then renamed; false when it cannot be.
+    // The archive as bytes, and saved whole: 0, or the errno of the failed save (the old file kept).
     std::vector<std::uint8_t> archive() const;
-    bool save(const std::string& path) const;
+    int save(const std::string& path) const;
 
     // Sets the fixed entries ("ZT Recommended", "Base Matrix", "ZTT RGB to YUV", the name of "Original
     // Sensor Value") and applies the configuration's elements of entry 0.

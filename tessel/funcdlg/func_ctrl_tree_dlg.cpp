@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "platform/core/file_replace.h"
 #include "platform/core/process.h"
 #include "platform/core/settings.h"
 #include "platform/core/ui_hooks.h"
@@ -345,7 +346,11 @@ void CFuncCtrlTreeDlg::setDisplayFlag(int flag)
 
 void CFuncCtrlTreeDlg::readRegisterValue()
 {
-    dumpTreeChapter(file_, currentChapter_, kReadFile);
+    // A dump that could not be saved is not shown: the editor would show the old one as if it were new.
+    if (const int error = dumpTreeChapter(file_, currentChapter_, kReadFile); error != 0) {
+        platform::messageBox(platform::saveFailedText(kReadFile, error));
+        return;
+    }
     platform::openInTextEditor(kReadFile);
 }
 

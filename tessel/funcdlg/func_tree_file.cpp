@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/core/clock.h"
+#include "platform/core/file_replace.h"
 #include "plinth/plinth.h"
 #include "tessel/funcdlg/function_file.h"
 #include "tessel/regcontrol/file_name_rules.h"
@@ -311,12 +312,13 @@ void sendTreeChapter(const std::string& path, int chapter, int total, const std:
     progress(100);
 }
 
-void dumpTreeChapter(const std::string& path, int chapter, const std::string& out)
+int dumpTreeChapter(const std::string& path, int chapter, const std::string& out)
 {
-    const FilePtr dump = openFile(out, "w");
+    platform::ReplacingFile saved(out);
+    std::FILE* dump = saved.stream();
     const FilePtr file = openFile(path, "r");
     if (!dump || !file)
-        return;
+        return saved.commit();
     LeadingBlockWalk walk(chapter);
     bool inComment = false;
     std::string piece;
@@ -343,11 +345,12 @@ void dumpTreeChapter(const std::string& path, int chapter, const std::string& ou
                 continue;
             const int value = ReadRBUSMP(reg->id, reg->reg, reg->mask);
             const unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
-            std::fprintf(dump.get(), value < 0 ? "%x %x -%x %x ; %x  \n" : "%x %x %x %x ; %x  \n", unsigned(reg->id),
+            std::fprintf(dump, value < 0 ? "%x %x -%x %x ; %x  \n" : "%x %x %x %x ; %x  \n", unsigned(reg->id),
                          unsigned(reg->reg), magnitude, unsigned(reg->mask), unsigned(reg->value));
             walk.handled();
         }
     }
+    return saved.commit();
 }
 
 std::vector<std::string> readRegisterHelp(const std::string& helpPath, int id, int reg)

@@ -46,8 +46,9 @@ ChapterContent readTreeChapter(const std::string& path, int chapter);
 // back on every path.
 void sendTreeChapter(const std::string& path, int chapter, int total, const std::function<void(int)>& progress);
 
-// Writes "%x %x %x %x ; %x  " per register line of the chapter, read back, into `out`.
-void dumpTreeChapter(const std::string& path, int chapter, const std::string& out);
+// Saves "%x %x %x %x ; %x  " per register line of the chapter, read back, as the whole of `out` (empty
+// when the function file cannot be opened). 0, or the errno of the failed save (the old dump kept).
+int dumpTreeChapter(const std::string& path, int chapter, const std::string& out);
 
 // The help text of a register: "Reg[0x%x] info from DB[%s]" and the lines of its section; empty
 // when nothing is found.

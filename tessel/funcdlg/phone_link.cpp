@@ -1,15 +1,12 @@
 // The VI-Rarod hand-over of a function file to the capture engine's handset simulator.
 #include "tessel/funcdlg/phone_link.h"
 
-#include <cstdio>
-
-#include <unistd.h>
-
+#include "platform/core/file_replace.h"
 #include "platform/core/instance.h"
 #include "platform/core/messages.h"
+#include "platform/core/paths.h"
 #include "plinth/register_files.h"
 #include "tessel/regcontrol/archive.h"
-#include "tessel/regcontrol/text_file.h"
 
 namespace tessel::funcdlg {
 
@@ -18,16 +15,15 @@ namespace {
 constexpr platform::WParam kDisplayLinkCode = 19;
 constexpr platform::LParam kDisplayLinkValue = 4;
 
-// Replaces the content of an existing file; "r+" never creates one.
+// Replaces an existing file whole (found ignoring case, as it is checked); a missing one is not made.
 bool rewriteExisting(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    const FilePtr file = openFile(path, "r+b");
-    if (!file)
+    const auto found = platform::findReadableFile(path);
+    if (!found)
         return false;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0)
-        return false;
-    // No tail of an earlier, longer hand-over is left behind.
-    return ::ftruncate(::fileno(file.get()), static_cast<off_t>(bytes.size())) == 0;
+    platform::ReplacingFile file(*found);
+    file.write(bytes.data(), bytes.size());
+    return file.commit() == 0;
 }
 
 }  // namespace

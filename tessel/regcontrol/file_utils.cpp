@@ -56,19 +56,26 @@ std::string GetCurrentFolder()
     return ec ? std::string() : current.string();
 }
 
-int CopyFileByChunks(const std::string& source, const std::string& target)
+int CopyFileWhole(const std::string& source, const std::string& target, platform::ExistingFile existing)
 {
     const FilePtr in = openFile(source, "rb");
     if (!in)
-        return -1;
-    const FilePtr out = openFile(target, "wb");
-    if (!out)
-        return -1;
+        return ENOENT;
+    platform::ReplacingFile out(target, existing);
     std::vector<char> chunk(0x100000);
     std::size_t n;
     while ((n = std::fread(chunk.data(), 1, chunk.size(), in.get())) > 0)
-        std::fwrite(chunk.data(), 1, n, out.get());
-    return 1;
+        if (!out.write(chunk.data(), n))
+            return out.error();
+    // A source that could not be read to its end would make a cut copy.
+    if (std::ferror(in.get()))
+        return EIO;
+    return out.commit();
+}
+
+int CopyFileByChunks(const std::string& source, const std::string& target)
+{
+    return CopyFileWhole(source, target) == 0 ? 1 : -1;
 }
 
 namespace {
@@ -145,8 +152,7 @@ int FindFolderFilesToList(const std::string& folder, const std::string& pattern,
 
 int WriteMarkerFile(const std::string& path)
 {
-    const FilePtr f = openFile(path, "w");
-    return f && std::fputs("1", f.get()) >= 0 ? 1 : 0;
+    return platform::replaceFile(path, "1") == 0 ? 1 : 0;
 }
 
 bool FileExists(const std::string& path)
@@ -170,10 +176,9 @@ int AppendFileTo(std::FILE* target, const std::string& path)
     return 1;
 }
 
-void WriteTextFile(const std::string& path, const std::string& text)
+int WriteTextFile(const std::string& path, const std::string& text)
 {
-    if (const FilePtr f = openFile(path, "w"))
-        std::fwrite(text.data(), 1, text.size(), f.get());
+    return platform::replaceFile(path, text);
 }
 
 int DeleteSilently(const char* path)

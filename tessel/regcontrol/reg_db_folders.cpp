@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/core/instance.h"
+#include "tessel/regcontrol/file_utils.h"
 #include "tessel/regcontrol/user_reg_key.h"
 
 namespace tessel {
@@ -32,7 +33,8 @@ void SeedSampleDatabases(const fs::path& dbFolder)
     const fs::path shipped = platform::moduleDirOf(reinterpret_cast<const void*>(&SeedSampleDatabases)) / "ZTDB";
     for (const auto& entry : fs::directory_iterator(shipped, ec)) {
         if (entry.path().extension() == ".ztd")
-            fs::copy_file(entry.path(), dbFolder / entry.path().filename(), fs::copy_options::skip_existing, ec);
+            CopyFileWhole(entry.path().string(), (dbFolder / entry.path().filename()).string(),
+                          platform::ExistingFile::Keep);
     }
 }
 

@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
+#include "platform/core/file_replace.h"
 #include "tessel/regcontrol/archive.h"
 #include "tessel/regcontrol/reg_db_format.h"
-#include "tessel/regcontrol/text_file.h"
 
 namespace tessel {
 
@@ -127,8 +127,9 @@ std::vector<std::uint8_t> EncodeRegDB(const RegDBContent& c)
 bool WriteRegDB(const std::filesystem::path& path, const RegDBContent& content)
 {
     const std::vector<std::uint8_t> bytes = EncodeRegDB(content);
-    const FilePtr f = openFile(path, "wb");
-    return f && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+    platform::ReplacingFile file(path);
+    file.write(bytes.data(), bytes.size());
+    return file.commit() == 0;
 }
 
 }  // namespace tessel

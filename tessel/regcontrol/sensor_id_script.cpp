@@ -2,8 +2,11 @@
 #include "tessel/regcontrol/sensor_id_script.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <string_view>
 
+#include "platform/core/file_replace.h"
 #include "tessel/regcontrol/file_utils.h"
 #include "tessel/regcontrol/reg_db_file.h"
 #include "tessel/regcontrol/reg_db_loader.h"
@@ -14,24 +17,60 @@ namespace fs = std::filesystem;
 
 int WriteBlobFile(const std::vector<std::uint8_t>& data, const fs::path& path)
 {
-    const FilePtr f = openFile(path, "wb");
-    if (!f)
-        return -1;
-    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), f.get()) != data.size())
-        return -1;
-    return 1;
+    platform::ReplacingFile file(path);
+    file.write(data.data(), data.size());
+    return file.commit() == 0 ? 1 : -1;
 }
 
 namespace {
 
-bool appendBlob(std::FILE* out, const BlobSideFile& side, const BlobRef& ref, const fs::path& tempPath)
+// No script of an earlier database may decide a match for one that was refused: its script is saved
+// empty.
+void emptyScript(const fs::path& scriptPath)
+{
+    platform::replaceFile(scriptPath, {});
+}
+
+// The blob goes to the script through the temporary file: 0, or the errno of the failure (EIO for a
+// blob the side file cannot give back).
+int appendBlob(std::FILE* out, const BlobSideFile& side, const BlobRef& ref, const fs::path& tempPath)
 {
     std::vector<std::uint8_t> blob;
     if (!side.read(ref, blob, ref.length))
-        return false;
+        return EIO;
     if (!blob.empty() && blob.back() != '\n')
         blob.push_back('\n');
-    return WriteBlobFile(blob, tempPath) == 1 && AppendFileTo(out, tempPath.string()) == 1;
+    const std::string_view bytes(reinterpret_cast<const char*>(blob.data()), blob.size());
+    if (const int saved = platform::replaceFile(tempPath, bytes); saved != 0)
+        return saved;
+    return AppendFileTo(out, tempPath.string()) == 1 ? 0 : EIO;
+}
+
+}  // namespace
+
+namespace {
+
+// The script saved whole: 0, or the errno of the failure; one that stops half way never takes the
+// place of the old one.
+int saveSensorIdScript(const RegDBHeader& header, const BlobSideFile& side, const fs::path& scriptPath,
+                       const fs::path& tempPath, bool blankLineBeforeGroup)
+{
+    platform::ReplacingFile script(scriptPath);
+    std::FILE* out = script.stream();
+    if (!out)
+        return script.error();
+    int failed = appendBlob(out, side, header.groups[0].script, tempPath);
+    for (int i = 1; i <= 6 && failed == 0; ++i) {
+        const RegDBHeaderGroup& g = header.groups[i];
+        if (blankLineBeforeGroup)
+            std::fputs("\n", out);
+        for (int k = 0; k < 3; ++k)
+            std::fprintf(out, "88 00 %x\n", static_cast<unsigned>(g.deviceId));
+        std::fprintf(out, "%x %x %x %x\n", static_cast<unsigned>(g.deviceId) + 1u, static_cast<unsigned>(g.reg),
+                     static_cast<unsigned>(g.value), static_cast<unsigned>(g.mask));
+        failed = appendBlob(out, side, g.script, tempPath);
+    }
+    return failed != 0 ? failed : script.commit();
 }
 
 }  // namespace
@@ -39,28 +78,7 @@ bool appendBlob(std::FILE* out, const BlobSideFile& side, const BlobRef& ref, co
 int WriteSensorIdScript(const RegDBHeader& header, const BlobSideFile& side, const fs::path& scriptPath,
                         const fs::path& tempPath, bool blankLineBeforeGroup)
 {
-    bool ok = false;
-    {
-        const FilePtr out = openFile(scriptPath, "w");
-        if (!out)
-            return -1;
-        ok = appendBlob(out.get(), side, header.groups[0].script, tempPath);
-        for (int i = 1; i <= 6 && ok; ++i) {
-            const RegDBHeaderGroup& g = header.groups[i];
-            if (blankLineBeforeGroup)
-                std::fputs("\n", out.get());
-            for (int k = 0; k < 3; ++k)
-                std::fprintf(out.get(), "88 00 %x\n", static_cast<unsigned>(g.deviceId));
-            std::fprintf(out.get(), "%x %x %x %x\n", static_cast<unsigned>(g.deviceId) + 1u,
-                         static_cast<unsigned>(g.reg), static_cast<unsigned>(g.value), static_cast<unsigned>(g.mask));
-            ok = appendBlob(out.get(), side, g.script, tempPath);
-        }
-    }
-    if (ok)
-        return 1;
-    // A script that stopped half way must not decide a match.
-    const FilePtr truncated = openFile(scriptPath, "w");
-    return -1;
+    return saveSensorIdScript(header, side, scriptPath, tempPath, blankLineBeforeGroup) == 0 ? 1 : -1;
 }
 
 int WriteSensorIdScriptFromDB(const fs::path& dbPath, int type, const fs::path& sidePath, const RegDBLimits& limits,
@@ -69,32 +87,39 @@ int WriteSensorIdScriptFromDB(const fs::path& dbPath, int type, const fs::path& 
 {
     RegDBData data;
     std::unique_ptr<BlobSideFile> side = BlobSideFile::create(sidePath, error);
-    if (side && ReadRegDBHeader(dbPath, type, *side, data, limits, error) && side->commit(error)) {
-        header = data.header;
-        if (WriteSensorIdScript(header, *side, scriptPath, tempPath, blankLineBeforeGroup) == 1)
-            return 1;
-        if (error)
-            *error = "cannot write '" + scriptPath.string() + "'";
+    if (!side || !ReadRegDBHeader(dbPath, type, *side, data, limits, error) || !side->commit(error)) {
+        emptyScript(scriptPath);
+        return -1;
     }
-    const FilePtr emptied = openFile(scriptPath, "w");
+    header = data.header;
+    const int saved = saveSensorIdScript(header, *side, scriptPath, tempPath, blankLineBeforeGroup);
+    if (saved == 0)
+        return 1;
+    if (error)
+        *error = "cannot write '" + scriptPath.string() + "': " + platform::fileErrorText(saved);
     return -1;
 }
 
 int WriteSensorIdScriptFromText(const fs::path& dbPath, const fs::path& scriptPath)
 {
-    const FilePtr out = openFile(scriptPath, "w");
     const FilePtr in = openFile(dbPath, "r");
-    if (!out || !in)
+    if (!in) {
+        emptyScript(scriptPath);
+        return -1;
+    }
+    platform::ReplacingFile script(scriptPath);
+    std::FILE* out = script.stream();
+    if (!out)
         return -1;
     std::string line;
-    if (!readLine(in.get(), line))
-        return 1;
-    // The rest of an overlong first line still belongs to it.
-    while (!line.empty() && line.back() != '\n' && readLine(in.get(), line)) {
+    if (readLine(in.get(), line)) {
+        // The rest of an overlong first line still belongs to it.
+        while (!line.empty() && line.back() != '\n' && readLine(in.get(), line)) {
+        }
+        while (readLine(in.get(), line) && !isChapterLine(line))
+            writeLine(out, line);
     }
-    while (readLine(in.get(), line) && !isChapterLine(line))
-        writeLine(out.get(), line);
-    return 1;
+    return script.commit() == 0 ? 1 : -1;
 }
 
 int RunSensorIdScript(const fs::path& scriptPath, SensorIdBus& bus)
@@ -130,7 +155,8 @@ int WriteNavroFromText(const fs::path& dbPath, const fs::path& navroPath)
     const FilePtr in = openFile(dbPath, "r");
     if (!in)
         return -1;
-    const FilePtr out = openFile(navroPath, "w");
+    platform::ReplacingFile navro(navroPath);
+    std::FILE* out = navro.stream();
     if (!out)
         return -1;
     std::string line;
@@ -138,9 +164,9 @@ int WriteNavroFromText(const fs::path& dbPath, const fs::path& navroPath)
     while (readLine(in.get(), line)) {
         copying = copying || isChapterLine(line);
         if (copying)
-            writeLine(out.get(), line);
+            writeLine(out, line);
     }
-    return 1;
+    return navro.commit() == 0 ? 1 : -1;
 }
 
 int WriteNavroFromDB(const RegDBLoader& loader, const fs::path& navroPath)

@@ -1,15 +1,17 @@
 // Opening files and reading text lines.
 #include "tessel/regcontrol/text_file.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace tessel {
 
 FilePtr openFile(const std::filesystem::path& path, const char* mode)
 {
-    if (mode[0] == 'r' && std::strchr(mode, '+')) {
-        const auto found = platform::findReadableFile(path);
-        return FilePtr{found ? std::fopen(found->c_str(), mode) : nullptr};
+    // Truncating or updating in place would leave a cut file behind when the disk fills.
+    if (std::strchr(mode, '+') || (mode[0] != 'r' && mode[0] != 'a')) {
+        errno = EINVAL;
+        return nullptr;
     }
     if (mode[0] == 'r')
         return platform::openReadableFile(path);

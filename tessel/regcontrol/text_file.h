@@ -12,8 +12,10 @@ namespace tessel {
 
 using FilePtr = platform::FilePtr;
 
-// Opens a file; a file opened for reading is found by its exact name first, then ignoring case, and
-// must be a regular file (a folder or FIFO of that name is refused like a missing file).
+// Opens a file for reading ("r", "rb"), found by its exact name first, then ignoring case, and a
+// regular file (a folder or FIFO of that name is refused like a missing file); or for appending ("a",
+// "ab"). A file written anew is saved whole through platform::ReplacingFile instead: any other mode
+// is refused (nullptr, errno EINVAL).
 FilePtr openFile(const std::filesystem::path& path, const char* mode);
 
 // Reads the next piece of a line, at most kLinePiece characters with its line end (a longer line

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
+#include "platform/core/file_replace.h"
 #include "platform/core/instance.h"
 #include "platform/core/messages.h"
 #include "platform/core/process.h"
@@ -31,13 +33,17 @@ fs::path workFile(const fs::path& appFolder, const char* folder, const std::stri
 
 bool writeBlobTo(const RegCtrlModel& model, const BlobRef& ref, const fs::path& path)
 {
+    std::string text = "Can't write '" + path.string() + "' file";
     std::vector<std::uint8_t> data;
-    if (!model.ReadBlob(ref, data) || WriteBlobFile(data, path) != 1) {
-        platform::messageBox("Can't write '" + path.string() + "' file", "Register Control",
-                             platform::MB_OK | platform::MB_ICONERROR);
-        return false;
+    if (model.ReadBlob(ref, data)) {
+        const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+        const int error = platform::replaceFile(path, bytes);
+        if (error == 0)
+            return true;
+        text += "\n" + platform::fileErrorText(error) + ".";
     }
-    return true;
+    platform::messageBox(text, "Register Control", platform::MB_OK | platform::MB_ICONERROR);
+    return false;
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <limits>
 
 #include <QImage>
 #include <QPainter>
+
+#include "platform/core/file_replace.h"
 
 namespace tessel {
 namespace {
@@ -157,15 +158,13 @@ int CShadeDib::SaveBmp(const std::string& path) const
 {
     if (path.empty() || empty())
         return 0;
-    std::ofstream out(path, std::ios::binary);
-    if (!out)
-        return 0;
     std::uint8_t header[14] = {'B', 'M'};
     put32(header + 2, static_cast<std::uint32_t>(block_.size() + 14));
     put32(header + 10, static_cast<std::uint32_t>(kHeaderSize + 4 * entries_ + 14));
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    out.write(reinterpret_cast<const char*>(block_.data()), static_cast<std::streamsize>(block_.size()));
-    return out ? 1 : 0;
+    platform::ReplacingFile out(path);
+    out.write(header, sizeof header);
+    out.write(block_.data(), block_.size());
+    return out.commit() == 0 ? 1 : 0;
 }
 
 void drawShading(CShadeDib& dib, int kind, int granularity, const ShadeRandom& random)

@@ -29,7 +29,8 @@ public:
     // y counted from the top; ignored outside the picture.
     void SetPixelIndex(int x, int y, std::uint8_t value);
     void Draw(QPainter& painter, int x, int y) const;
-    // 1 on success; 0 for an empty path, no picture, or a file that cannot be written.
+    // Saves the BMP file whole: 1 on success; 0 for an empty path, no picture, or a file that cannot be
+    // saved (the old file kept).
     int SaveBmp(const std::string& path) const;
 
     bool empty() const { return block_.empty(); }

@@ -1,6 +1,7 @@
 // Tests of the row and colour-order routines and the debug BMP writer.
 #include "ImageProc/ImgProc/rgb_rows.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "ImageProc/ImgProc/bmp_debug.h"
 #include "tests/ImgProc/imgproc_test_support.h"
+#include "tests/support/full_disk.h"
 
 namespace {
 
@@ -160,10 +162,30 @@ TEST_F(DebugBmp, LargeImagesGoThroughWholeBlocks)
 
 TEST_F(DebugBmp, NothingForAnEmptyImage)
 {
-    WriteDebugBmp(nullptr, 2, 2);
+    EXPECT_EQ(WriteDebugBmp(nullptr, 2, 2), EINVAL);
     const Bytes image(12, 1);
-    WriteDebugBmp(image.data(), 0, 2);
+    EXPECT_EQ(WriteDebugBmp(image.data(), 0, 2), EINVAL);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "aa.bmp"));
+}
+
+TEST_F(DebugBmp, AFullDiskKeepsTheOldBitmap)
+{
+    std::ofstream(dir_ / "aa.bmp", std::ios::binary) << "the bitmap saved before";
+    const Bytes old = readBack();
+    const Bytes image = randomBytes(3 * 8 * 8, 5);
+    int error = 0;
+    {
+        zt::test::FileSizeLimit full(64);
+        error = WriteDebugBmp(image.data(), 8, 8);
+    }
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(readBack(), old);
+    EXPECT_EQ(zt::test::folderEntries(dir_), std::set<std::string>{"aa.bmp"}) << "no temporary file left";
+
+    ASSERT_EQ(WriteDebugBmp(image.data(), 8, 8), 0);
+    const Bytes file = readBack();
+    ASSERT_EQ(file.size(), 54u + 24u * 8u);
+    EXPECT_TRUE(std::equal(image.begin(), image.begin() + 24, file.begin() + 54 + 24 * 7)) << "the first row last";
 }
 
 } // namespace

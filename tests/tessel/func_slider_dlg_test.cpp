@@ -21,6 +21,7 @@
 #include "tessel/regcontrol/archive.h"
 #include "tessel/regcontrol/text_file.h"
 #include "tests/pictal/model/sensor_fixture.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
 #include "tests/support/wait.h"
@@ -218,6 +219,24 @@ TEST_F(FuncHandOverTest, ExistingFileGetsTheFileAndTheDialogsNameOnly)
     EXPECT_EQ(second, "gain");
     EXPECT_EQ(reader.remaining(), 0u) << "no tail of the longer earlier content";
     EXPECT_TRUE(noticeArrived());
+}
+
+TEST_F(FuncHandOverTest, AFullDiskKeepsTheOldHandOver)
+{
+    const std::string old(300, 'x');
+    std::ofstream(phoneLinkPath(), std::ios::binary) << old;
+    const fs::path folder = fs::path(phoneLinkPath()).parent_path();
+    const auto before = zt::test::folderEntries(folder);
+    bool written = true;
+    {
+        zt::test::FileSizeLimit full(8);
+        written = handOverFunctionFile(writeFile("f.txt", "@@ a\n"), "gain");
+    }
+    EXPECT_FALSE(written);
+    std::ifstream in(phoneLinkPath(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    EXPECT_EQ(zt::test::folderEntries(folder), before) << "no temporary file left";
+    EXPECT_TRUE(noticeArrived()) << "the capture engine is told all the same";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/core/instance.h"
 #include "platform/core/settings.h"
 #include "plinth/plinth.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/test_env.h"
 #include "tests/tessel/reg_db_fixture.h"
@@ -174,6 +175,23 @@ TEST(DBDetect, ChapterTitlesOfAWindowsTextDatabaseEndInANewline)
     std::string title;
     d->NavroFuncName(1, &title);
     EXPECT_EQ(title, "VGA 0 1\n");
+}
+
+TEST(DBDetect, AFullDiskKeepsTheOldDebugFile)
+{
+    DetectEnv e;
+    e.sample("SimSensor.ztd");
+    auto d = e.detector();
+    ASSERT_EQ(d->SensorDetect(0), vetrine::S_OK);
+    const std::string old = readText(e.work / "NRSID.dbg2");
+    ASSERT_NE(old.find("Found: "), std::string::npos) << old;
+    const auto before = folderEntries(e.work);
+    {
+        FileSizeLimit full(0);
+        d->SensorDetect(0);
+    }
+    EXPECT_EQ(readText(e.work / "NRSID.dbg2"), old);
+    EXPECT_EQ(folderEntries(e.work), before) << "no temporary file left";
 }
 
 TEST(DBDetect, NoMatchKeepsTheChapterFile)

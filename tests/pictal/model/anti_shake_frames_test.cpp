@@ -137,7 +137,7 @@ TEST_F(AntiShakeTest, EachReaderReportsBadFilesItsOwnWay)
 
 TEST_F(AntiShakeTest, HandoverFileHoldsTheFramePathTwice)
 {
-    ASSERT_TRUE(frames.writeHandover());
+    ASSERT_EQ(frames.writeHandover(), 0);
     std::ifstream in(frames.handoverFilePath(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     const std::string path = frames.frameFilePath();

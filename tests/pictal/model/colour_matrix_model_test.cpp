@@ -290,7 +290,7 @@ TEST_F(MatrixTest, DerivationReturnsTheCorrectionBehindTheCoefficients)
     EXPECT_NEAR((*written)[4], m.q[4], 1e-6);
 
     EXPECT_FALSE(m.deriveCorrection(path("no/folder/cmat.tmp")));
-    EXPECT_EQ(boxes.texts().back(), "Can not find '" + path("no/folder/cmat.tmp") + "' file");
+    EXPECT_EQ(boxes.texts().back(), "Can not find '" + path("no/folder/cmat.tmp") + "' file\nNo such file or directory.");
 }
 
 TEST_F(MatrixTest, SaveToFileThenLoadRestoresEveryCoefficient)
@@ -298,7 +298,7 @@ TEST_F(MatrixTest, SaveToFileThenLoadRestoresEveryCoefficient)
     ColourMatrixModel m = open(kMatrixCfg);
     m.c = kCalRgb;
     m.c[0] = -7;
-    ASSERT_TRUE(m.saveRegisterFile(path("saved.dat")));
+    ASSERT_EQ(m.saveRegisterFile(path("saved.dat")), 0);
     const std::string text = readFile(path("saved.dat"));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 12 + 2);
     EXPECT_EQ(text.substr(0, 25), "42 5310 1 ff\n42 5311 1 ff");
@@ -318,7 +318,7 @@ TEST_F(MatrixTest, OriginalSendsTheSavedRegistersOrSaysItCannot)
 
     m.c = kCalRgb;
     m.rbusWrite();
-    ASSERT_TRUE(m.saveRegisterFile(path("matori.tmp")));
+    ASSERT_EQ(m.saveRegisterFile(path("matori.tmp")), 0);
     m.c.fill(1);
     m.rbusWrite();
     ASSERT_EQ(reg(0x5300), 1);

@@ -231,7 +231,7 @@ TEST_F(GammaTest, OffsetAndSlopeWorkFromTheBackup)
 TEST_F(GammaTest, ExampleTableRowsForTheModelCode)
 {
     GammaModel g = open(gammaCfg());
-    ASSERT_TRUE(GammaModel::writeExampleTable(folder.string() + "/"));
+    ASSERT_EQ(GammaModel::writeExampleTable(folder.string() + "/"), 0);
     const std::string table = readFile(path("GamEx.ogg"));
     EXPECT_EQ(table.substr(0, 80), "4120 General                   40   8 15 24 45 55 6a 78 87 96 a3 b4 c3 d6 e6 f2\n");
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 10);

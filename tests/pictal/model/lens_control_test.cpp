@@ -1,6 +1,7 @@
 // The lens correction dialog's reads, steps, writes, presets file and saved register lines.
 #include "pictal/model/lens_control.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ TEST_F(LensControlTest, PresetsSurviveTheFileAndTheOldestIsDropped)
     ASSERT_EQ(lens.presets.size(), 12u);
     EXPECT_EQ(lens.presetNames.front(), "P12");
     EXPECT_EQ(lens.presetNames.back(), "P1");
-    ASSERT_TRUE(lens.savePresets());
+    ASSERT_EQ(lens.savePresets(), 0);
 
     LensControl again = open(kLensCfg);
     again.loadPresets();
@@ -135,12 +136,12 @@ TEST_F(LensControlTest, PresetsSurviveTheFileAndTheOldestIsDropped)
 TEST_F(LensControlTest, PresetFileLayout)
 {
     LensControl lens = open(kLensCfg);
-    ASSERT_TRUE(lens.savePresets());
+    ASSERT_EQ(lens.savePresets(), 0);
     EXPECT_EQ(std::filesystem::file_size(lens.presetPath()), 496u) << "twelve empty names and records";
 
     lens.values = LensPreset{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     lens.storePreset("ab");
-    ASSERT_TRUE(lens.savePresets());
+    ASSERT_EQ(lens.savePresets(), 0);
     const std::string bytes = readFile(lens.presetPath());
     ASSERT_EQ(bytes.size(), 498u);
     EXPECT_EQ(bytes.substr(0, 7), std::string("\x01\0\0\0\x02" "ab", 7));
@@ -151,7 +152,7 @@ TEST_F(LensControlTest, ATruncatedPresetFileCountsAsNone)
 {
     LensControl lens = open(kLensCfg);
     lens.storePreset("kept");
-    ASSERT_TRUE(lens.savePresets());
+    ASSERT_EQ(lens.savePresets(), 0);
     const std::string bytes = readFile(lens.presetPath());
     writeFile(pictal::LensControl::kPresetFileName, bytes.substr(0, bytes.size() - 1));
     lens.loadPresets();
@@ -164,9 +165,9 @@ TEST_F(LensControlTest, SavedRegisterLines)
     LensControl lens = open("1 62 ff 0\n4 64 ff 0\n");
     lens.values.xCentre = 0x80;
     lens.values.globalGain = 0x300;
-    ASSERT_TRUE(lens.saveRegisterFile(path("lens.dat")));
+    ASSERT_EQ(lens.saveRegisterFile(path("lens.dat")), 0);
     EXPECT_EQ(readFile(path("lens.dat")), "60 62 80 ff\n60 64 ff ff\n");
-    EXPECT_FALSE(lens.saveRegisterFile(path("no/such/folder/lens.dat")));
+    EXPECT_EQ(lens.saveRegisterFile(path("no/such/folder/lens.dat")), ENOENT);
 }
 
 TEST(LensHexEdit, ParsesTheEditsNumber)

@@ -64,7 +64,7 @@ TEST_F(PresetTest, StoredEntriesSurviveARoundTripAndFixedOnesAreRewritten)
     p.insertFinal({38, 76, 14, -38, -76, 114, 90, -76, -14}, MatrixPresets::finalName({38, 76, 14, -38, -76, 114, 90, -76, -14}));
     p.insertCorrection({2, 0, 0, 0, 2, 0, 0, 0, 2}, "double");
     p.correction[0].values[0] = 99;  // fixed entries are never taken from the archive
-    ASSERT_TRUE(p.save(path(MatrixPresets::kFileName)));
+    ASSERT_EQ(p.save(path(MatrixPresets::kFileName)), 0);
 
     MatrixPresets again;
     ASSERT_TRUE(again.load(path(MatrixPresets::kFileName)));

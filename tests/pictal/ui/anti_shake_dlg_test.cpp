@@ -164,7 +164,8 @@ TEST_F(AntiShakeDlgTest, AFailedHandOverClearsTheCapture)
     auto dlg = CAntiShakeDlg::CreateModeless2("", (folder / "missing").string());
     QTest::mouseClick(dlg->findChild<QPushButton*>("2089"), Qt::LeftButton);
     EXPECT_FALSE(dlg->capturing());
-    EXPECT_EQ(boxes.texts().back(), "Can not create '" + (folder / "missing" / "ImgSave.ogg").string() + "' file");
+    EXPECT_EQ(boxes.texts().back(),
+              "Can not create '" + (folder / "missing" / "ImgSave.ogg").string() + "' file\nNo such file or directory.");
 }
 
 }  // namespace

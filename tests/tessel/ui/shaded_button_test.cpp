@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/full_disk.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
 #include "tests/tessel/ui/owner_window.h"
@@ -105,6 +106,26 @@ TEST(ShadeDib, SavesABmpFileAndRefusesBadTargets)
     const QImage read(QString::fromStdString(path.string()));
     ASSERT_FALSE(read.isNull());
     EXPECT_EQ(read.size(), QSize(3, 2));
+}
+
+TEST(ShadeDib, AFullDiskKeepsTheOldBitmap)
+{
+    zt::test::TestEnv env;
+    const auto path = env.root() / "shade.bmp";
+    std::ofstream(path, std::ios::binary) << "the bitmap saved before";
+    const auto before = zt::test::folderEntries(env.root());
+    CShadeDib dib;
+    ASSERT_TRUE(dib.Create(3, 2, 8));
+    dib.Fill(7);
+    int result = 1;
+    {
+        zt::test::FileSizeLimit full(64);
+        result = dib.SaveBmp(path.string());
+    }
+    EXPECT_EQ(result, 0);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the bitmap saved before");
+    EXPECT_EQ(zt::test::folderEntries(env.root()), before) << "no temporary file left";
 }
 
 TEST(Shading, PatternValuesFromTheFormulas)

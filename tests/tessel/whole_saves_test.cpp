@@ -1,0 +1,161 @@
+// The files the register control saves, each saved whole: on a full disk the old file stays as it was,
+// the failure shows in the result, and nothing is left beside it.
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "tessel/regcontrol/blob_side_file.h"
+#include "tessel/regcontrol/file_utils.h"
+#include "tessel/regcontrol/reg_db_file.h"
+#include "tessel/regcontrol/reg_db_loader.h"
+#include "tessel/regcontrol/reg_db_writer.h"
+#include "tessel/regcontrol/sensor_id_script.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/test_env.h"
+#include "tests/tessel/reg_db_fixture.h"
+
+namespace {
+namespace fs = std::filesystem;
+using zt::test::readText;
+using zt::test::writeText;
+
+constexpr const char* kUsersOldFile = "the file as the user had it\n";
+constexpr const char* kSavedTextDB = "11081993 1 8 Txt\n43 300a 56 ff\n@@ Mode\n42 1 1\n";
+
+struct WholeSave {
+    const char* name;
+    const char* file;  // the file saved, in the test's folder
+    // Makes ready what the save needs in `folder` and gives the save of `target` (its result code).
+    std::function<std::function<int()>(const fs::path& folder, const fs::path& target)> prepare;
+    int saved;   // the result of a save that went through
+    int failed;  // the result on a full disk
+    std::function<bool(const fs::path& target)> readsBack;
+};
+
+void PrintTo(const WholeSave& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string copiedBytes()
+{
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i)
+        bytes.push_back(char(i * 7));
+    return bytes;
+}
+
+const WholeSave kSaves[] = {
+    {"CopyFileByChunks", "copy.bin",
+     [](const fs::path& folder, const fs::path& target) -> std::function<int()> {
+         writeText(folder / "source.bin", copiedBytes());
+         return [source = (folder / "source.bin").string(), target] {
+             return tessel::CopyFileByChunks(source, target.string());
+         };
+     },
+     1, -1, [](const fs::path& target) { return readText(target) == copiedBytes(); }},
+    {"WriteTextFile", "text.txt",
+     [](const fs::path&, const fs::path& target) -> std::function<int()> {
+         return [target] { return tessel::WriteTextFile(target.string(), "line one\nline two\n"); };
+     },
+     0, EFBIG, [](const fs::path& target) { return readText(target) == "line one\nline two\n"; }},
+    {"WriteMarkerFile", "marker",
+     [](const fs::path&, const fs::path& target) -> std::function<int()> {
+         return [target] { return tessel::WriteMarkerFile(target.string()); };
+     },
+     1, 0, [](const fs::path& target) { return readText(target) == "1"; }},
+    {"WriteRegDB", "saved.ztd",
+     [](const fs::path&, const fs::path& target) -> std::function<int()> {
+         return [target] { return tessel::WriteRegDB(target, zt::test::smallRegDB(3, "Saved")) ? 1 : 0; };
+     },
+     1, 0,
+     [](const fs::path& target) {
+         tessel::RegDBLoader loader;
+         return tessel::GetRegDBType(target) == 3 && loader.LoadRegDB(target, 3, target.parent_path() / "side.ztx") == 1 &&
+                loader.data().header.name() == "Saved";
+     }},
+    {"WriteBlobFile", "blob.bin",
+     [](const fs::path&, const fs::path& target) -> std::function<int()> {
+         return [target] { return tessel::WriteBlobFile({'4', '2', ' ', '1', '\n'}, target); };
+     },
+     1, -1, [](const fs::path& target) { return readText(target) == "42 1\n"; }},
+    {"WriteNavroFromText", tessel::kNavroFileName,
+     [](const fs::path& folder, const fs::path& target) -> std::function<int()> {
+         writeText(folder / "t.ztd", kSavedTextDB);
+         return [db = folder / "t.ztd", target] { return tessel::WriteNavroFromText(db, target); };
+     },
+     1, -1, [](const fs::path& target) { return readText(target) == "@@ Mode\n42 1 1\n"; }},
+    {"WriteSensorIdScriptFromText", tessel::kSensorIdScriptName,
+     [](const fs::path& folder, const fs::path& target) -> std::function<int()> {
+         writeText(folder / "t.ztd", kSavedTextDB);
+         return [db = folder / "t.ztd", target] { return tessel::WriteSensorIdScriptFromText(db, target); };
+     },
+     1, -1, [](const fs::path& target) { return readText(target) == "43 300a 56 ff\n"; }},
+    {"WriteSensorIdScript", tessel::kSensorIdScriptName,
+     [](const fs::path& folder, const fs::path& target) -> std::function<int()> {
+         EXPECT_TRUE(tessel::WriteRegDB(folder / "s.ztd", zt::test::smallRegDB(3, "S")));
+         std::string error;
+         std::shared_ptr<tessel::BlobSideFile> side = tessel::BlobSideFile::create(folder / "side.ztx", &error);
+         auto data = std::make_shared<tessel::RegDBData>();
+         EXPECT_TRUE(side && tessel::ReadRegDBHeader(folder / "s.ztd", 3, *side, *data, {}, &error) &&
+                     side->commit(&error))
+             << error;
+         // The blobs pass through this work file, which is there from an earlier run.
+         writeText(folder / tessel::kSensorIdTempName, "");
+         return [side, data, target, temp = folder / tessel::kSensorIdTempName] {
+             return side ? tessel::WriteSensorIdScript(data->header, *side, target, temp) : 0;
+         };
+     },
+     1, -1,
+     [](const fs::path& target) { return readText(target).starts_with("88 00 42\n88 00 42\n88 00 42\n43 300a 56 ff\n"); }},
+};
+
+class WholeSaveTest : public ::testing::TestWithParam<WholeSave> {
+protected:
+    WholeSaveTest() : folder(env.root() / "saves") { fs::create_directories(folder); }
+    zt::test::TestEnv env;
+    fs::path folder;
+};
+
+TEST_P(WholeSaveTest, AFullDiskKeepsTheOldFile)
+{
+    const WholeSave& c = GetParam();
+    const fs::path target = folder / c.file;
+    const std::function<int()> save = c.prepare(folder, target);
+    writeText(target, kUsersOldFile);
+    const auto before = zt::test::folderEntries(folder);
+    int result = 0;
+    {
+        zt::test::FileSizeLimit full(0);
+        result = save();
+    }
+    EXPECT_EQ(result, c.failed);
+    EXPECT_EQ(readText(target), kUsersOldFile);
+    EXPECT_EQ(zt::test::folderEntries(folder), before) << "no temporary file left";
+
+    ASSERT_EQ(save(), c.saved);
+    EXPECT_TRUE(c.readsBack(target));
+}
+
+INSTANTIATE_TEST_SUITE_P(RegisterControl, WholeSaveTest, ::testing::ValuesIn(kSaves),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WholeSave, ADatabaseWhoseScriptCannotBeSavedSaysWhy)
+{
+    zt::test::TestEnv env;
+    const fs::path folder = env.root() / "saves";
+    fs::create_directories(folder);
+    ASSERT_TRUE(tessel::WriteRegDB(folder / "s.ztd", zt::test::smallRegDB(3, "S")));
+    const fs::path script = folder / "gone" / tessel::kSensorIdScriptName;
+    tessel::RegDBHeader header;
+    std::string error;
+    EXPECT_EQ(tessel::WriteSensorIdScriptFromDB(folder / "s.ztd", 3, folder / "side.ztx", {}, script,
+                                                folder / tessel::kSensorIdTempName, false, header, &error),
+              -1);
+    EXPECT_EQ(error, "cannot write '" + script.string() + "': No such file or directory");
+}
+
+}  // namespace
