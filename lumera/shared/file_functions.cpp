@@ -39,6 +39,8 @@ int CopyFileInChunks(std::string source, std::string destination, int* error)
     if (!FileExists(source))
         return -1;
     std::ifstream in = platform::openReadableStream(source);
+    if (!in.is_open())
+        return -1;
     // The copy takes the destination's place only when it is whole.
     platform::ReplacingFile out(destination);
     std::vector<char> chunk(0x100000);
