@@ -8,8 +8,10 @@
 #include <QResizeEvent>
 
 #include "lumera/shared/file_functions.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/messages.h"
 #include "platform/core/paths.h"
+#include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/file_dialog.h"
 
@@ -77,8 +79,11 @@ void CCapturedImageDlg::OnSaveAs()
     request.mode = platform::FileDialogMode::Save;
     request.parent = this;
     const QString chosen = platform::chooseFile(request);
-    if (!chosen.isEmpty())
-        CopyFileInChunks(imagePath_, chosen.toStdString());
+    if (chosen.isEmpty())
+        return;
+    int error = 0;
+    if (CopyFileInChunks(imagePath_, chosen.toStdString(), &error) == 0)
+        platform::messageBox(platform::saveFailedText(chosen.toStdString(), error));
 }
 
 CEnterComboBox::CEnterComboBox(QWidget* parent)

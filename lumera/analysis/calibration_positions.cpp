@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "lumera/capture_engine.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 
 namespace lumera {
@@ -26,19 +27,20 @@ bool readNumber(std::istream& in, int lower, int upper, int& out)
 
 } // namespace
 
-bool SaveCalibrationPositions(const std::string& path, const CalibrationPositions& positions)
+bool SaveCalibrationPositions(const std::string& path, const CalibrationPositions& positions, int* error)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
+    std::string text;
     char line[48];
     for (const PlotPoint& p : positions.points) {
         std::snprintf(line, sizeof line, "%d %d\n", p.x, p.y);
-        out << line;
+        text += line;
     }
     std::snprintf(line, sizeof line, "%d\n", positions.recSize);
-    out << line;
-    return static_cast<bool>(out);
+    text += line;
+    const int failed = platform::replaceFile(path, text);
+    if (error)
+        *error = failed;
+    return failed == 0;
 }
 
 bool LoadCalibrationPositions(const std::string& path, CalibrationPositions& positions)

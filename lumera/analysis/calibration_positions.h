@@ -16,8 +16,8 @@ struct CalibrationPositions {
     bool operator==(const CalibrationPositions&) const = default;
 };
 
-// false when the file cannot be written.
-bool SaveCalibrationPositions(const std::string& path, const CalibrationPositions& positions);
+// Saves the file whole; false (the errno in `error`, a file that was there kept as it was) when it cannot.
+bool SaveCalibrationPositions(const std::string& path, const CalibrationPositions& positions, int* error = nullptr);
 // Reads the fifteen numbers into `positions`. A file that cannot be opened, is short, holds something
 // else or values beyond any frame changes nothing and gives false.
 bool LoadCalibrationPositions(const std::string& path, CalibrationPositions& positions);

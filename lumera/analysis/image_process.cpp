@@ -10,18 +10,12 @@
 
 #include "ImageProc/ImgProc/colour_adjust.h"
 #include "lumera/analysis/plot_geometry.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 
 namespace lumera {
 
 namespace {
-
-using File = platform::FilePtr;
-
-File open(const std::string& path, const char* mode)
-{
-    return mode[0] == 'r' ? platform::openReadableFile(path) : File(std::fopen(path.c_str(), mode));
-}
 
 // Reads `n` numbers with `read`; after the first failure every value repeats the last one read.
 template <class T, std::size_t N, class Read>
@@ -43,7 +37,7 @@ void readNumbers(std::array<T, N>& out, Read read)
 
 bool ImageProcessFiles::ImportColorMatrix(const std::string& path, const ViewerState& s)
 {
-    const File f = open(path, "r");
+    const platform::FilePtr f = platform::openReadableFile(path);
     if (!f)
         return false;
     std::array<double, 9> values{};
@@ -59,7 +53,7 @@ bool ImageProcessFiles::ImportColorMatrix(const std::string& path, const ViewerS
 
 bool ImageProcessFiles::ImportKnotCurve(const std::string& path, const ViewerState& s)
 {
-    const File f = open(path, "r");
+    const platform::FilePtr f = platform::openReadableFile(path);
     if (!f)
         return false;
     std::array<unsigned long, 16> values{};
@@ -80,7 +74,7 @@ bool ImageProcessFiles::ImportKnotCurve(const std::string& path, const ViewerSta
 
 bool ImageProcessFiles::ImportCurveTable(const std::string& path, const ViewerState& s)
 {
-    const File f = open(path, "r");
+    const platform::FilePtr f = platform::openReadableFile(path);
     if (!f)
         return false;
     std::array<long, 256> values{};
@@ -90,17 +84,20 @@ bool ImageProcessFiles::ImportCurveTable(const std::string& path, const ViewerSt
     return true;
 }
 
-bool ImageProcessFiles::ExportCurveTable(const std::string& path, const ViewerState& s)
+bool ImageProcessFiles::ExportCurveTable(const std::string& path, const ViewerState& s, int* error)
 {
-    const File f = open(path, "w");
-    if (!f)
-        return false;
-    for (int i = 0; i < 256; ++i) {
-        std::fprintf(f.get(), "%d,", s.get(vs::kToneLut + i));
-        if (i % 16 == 15)
-            std::fputs("\n", f.get());
+    platform::ReplacingFile file(path);
+    if (std::FILE* out = file.stream()) {
+        for (int i = 0; i < 256; ++i) {
+            std::fprintf(out, "%d,", s.get(vs::kToneLut + i));
+            if (i % 16 == 15)
+                std::fputs("\n", out);
+        }
     }
-    return std::ferror(f.get()) == 0;
+    const int failed = file.commit();
+    if (error)
+        *error = failed;
+    return failed == 0;
 }
 
 } // namespace lumera

@@ -21,8 +21,9 @@ public:
     static bool ImportKnotCurve(const std::string& path, const ViewerState& s);
     // 256 "%ld" table entries, low 8 bits, into words 768..1023.
     static bool ImportCurveTable(const std::string& path, const ViewerState& s);
-    // Words 768..1023 as sixteen lines of sixteen "%d," values.
-    static bool ExportCurveTable(const std::string& path, const ViewerState& s);
+    // Words 768..1023 as sixteen lines of sixteen "%d," values, saved whole; false (the errno in
+    // `error`, a file that was there kept as it was) when it cannot be.
+    static bool ExportCurveTable(const std::string& path, const ViewerState& s, int* error = nullptr);
 };
 
 } // namespace lumera

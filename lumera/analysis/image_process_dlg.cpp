@@ -13,6 +13,8 @@
 #include "lumera/analysis/image_file_viewer.h"
 #include "lumera/analysis/image_process.h"
 #include "lumera/capture_engine.h"
+#include "platform/core/file_replace.h"
+#include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
 
 namespace lumera {
@@ -88,8 +90,10 @@ void CImageProcessDlg::Create()
     connect(importKnots, &QPushButton::clicked, this, [runImport] { runImport(&ImageProcessFiles::ImportKnotCurve); });
     connect(importTable, &QPushButton::clicked, this, [runImport] { runImport(&ImageProcessFiles::ImportCurveTable); });
     connect(exportTable, &QPushButton::clicked, this, [this] {
-        if (const std::string path = askTextFile(true); !path.empty())
-            ImageProcessFiles::ExportCurveTable(path, state());
+        int error = 0;
+        if (const std::string path = askTextFile(true);
+            !path.empty() && !ImageProcessFiles::ExportCurveTable(path, state(), &error))
+            platform::messageBox(platform::saveFailedText(path, error));
     });
     import_ = new QCheckBox("Image Import Enable", processing);
     import_->setObjectName("1180");

@@ -19,6 +19,8 @@
 #include "lumera/analysis/line_mode_controls.h"
 #include "lumera/analysis/vector_plot.h"
 #include "lumera/capture_engine.h"
+#include "platform/core/file_replace.h"
+#include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
 
 namespace lumera {
@@ -296,7 +298,8 @@ void CVectorViewerDlg::SavePositions()
     if (path.empty())
         return;
     takeValues();
-    SaveCalibrationPositions(path, positions_);
+    if (int error = 0; !SaveCalibrationPositions(path, positions_, &error))
+        platform::messageBox(platform::saveFailedText(path, error));
 }
 
 void CVectorViewerDlg::LoadPositions()

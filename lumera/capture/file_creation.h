@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 
+#include "platform/core/file_replace.h"
+
 namespace lumera {
 
 // A name the user chose replaces the file that is there. An automatic name is created new, so a file
@@ -15,10 +17,10 @@ inline int creationFlags(FileCreation creation)
     return O_WRONLY | O_CREAT | O_CLOEXEC | (creation == FileCreation::New ? O_EXCL : O_TRUNC);
 }
 
-// The same as an fopen(3) mode for binary writing.
-inline const char* creationMode(FileCreation creation)
+// What a whole-file save does with a file at its path: a new file never replaces one.
+inline platform::ExistingFile existingFile(FileCreation creation)
 {
-    return creation == FileCreation::New ? "wbx" : "wb";
+    return creation == FileCreation::New ? platform::ExistingFile::Keep : platform::ExistingFile::Replace;
 }
 
 } // namespace lumera

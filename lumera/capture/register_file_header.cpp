@@ -2,8 +2,12 @@
 #include "lumera/capture/register_file_header.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <fstream>
 
+#include "platform/core/file_replace.h"
+#include "platform/core/paths.h"
 #include "platform/core/ui_hooks.h"
 #include "plinth/plinth.h"
 #include "tessel/regcontrol/text_file.h"
@@ -41,6 +45,25 @@ void scanLine(const char* line, int& registerLines, int& format)
     }
     if (scanned >= 2 && id == 0x98)
         format = static_cast<int>(value);
+}
+
+// The file with the header behind it, saved whole: a full disk must not leave the user's register file
+// with half a header. 0 or the errno.
+int appendHeader(const std::string& path, const std::string& header)
+{
+    const auto found = platform::findReadableFile(path);
+    std::ifstream in;
+    if (found)
+        in = platform::openReadableStream(*found);
+    if (!in.is_open())
+        return ENOENT;
+    std::string text;
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (in.bad())
+        return EIO;
+    return platform::replaceFile(*found, text + header);
 }
 
 } // namespace
@@ -126,10 +149,10 @@ int CheckRegisterFileHeader(const std::string& path, const HeaderWizard& wizard)
         const std::optional<HeaderChoice> choice = wizard();
         if (!choice)
             return -1;
-        const tessel::FilePtr file = tessel::openFile(path, "a");
-        const std::string header = AllFormatHeaderText(*choice);
-        if (!file || std::fputs(header.c_str(), file.get()) < 0)
+        if (const int error = appendHeader(path, AllFormatHeaderText(*choice)); error != 0) {
+            platform::messageBox(platform::saveFailedText(path, error));
             return -1;
+        }
         format = choice->format;
     }
     return (lines << 8) | format;

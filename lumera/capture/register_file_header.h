@@ -29,8 +29,9 @@ struct HeaderChoice {
 using HeaderWizard = std::function<std::optional<HeaderChoice>()>;
 
 // (register lines << 8) | format; a file with "@@" chapters is a function file (80). Without a
-// header the user is asked and `wizard` runs; its header is appended. -1 when the path is too short,
-// the file cannot be opened ("Can't find '%s' file") or no header was made.
+// header the user is asked and `wizard` runs; its header is appended, the file saved whole. -1 when the
+// path is too short, the file cannot be opened ("Can't find '%s' file"), no header was made, or the
+// file could not be saved with it (a box says why; the file stays as it was).
 int CheckRegisterFileHeader(const std::string& path, const HeaderWizard& wizard);
 
 // The header's text as appended to the file.

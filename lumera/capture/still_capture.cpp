@@ -17,6 +17,7 @@
 #include "lumera/shared/file_functions.h"
 #include "lumera/shared/path_text.h"
 #include "platform/core/clock.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/ui_hooks.h"
 #include "plinth/register_files.h"
@@ -28,6 +29,18 @@ namespace {
 bool isJpegFormat(int format)
 {
     return format == 6 || format == 7 || format == 8;
+}
+
+// Runs a still writer, given where to put the errno; a still that could not be saved is said at once,
+// with the reason: the capture goes on, and an automatic name would otherwise pass without a word.
+template <class Write>
+bool writeReported(const std::string& path, Write write)
+{
+    int error = 0;
+    const bool written = write(&error);
+    if (!written && error != 0)
+        platform::messageBox(platform::saveFailedText(path, error));
+    return written;
 }
 
 } // namespace
@@ -134,15 +147,18 @@ bool StillCapture::saveStill(const std::string& path, int format, FileCreation c
 {
     bool written = false;
     if (format == kStillRaw) {
-        return WriteRawStillFile(path, rawFrame(), creation);
+        return writeReported(path, [&](int* error) { return WriteRawStillFile(path, rawFrame(), creation, error); });
     } else if (format == kStillJpeg) {
         const std::vector<std::uint8_t> jpeg = jpegImage();
-        written = !jpeg.empty() && WriteJpegStillFile(path, jpeg, dump_, creation);
+        written = !jpeg.empty() && writeReported(path, [&](int* error) {
+            return WriteJpegStillFile(path, jpeg, dump_, creation, error);
+        });
     } else if (format == kStillBmp) {
         const std::vector<std::uint8_t> image = displayImage();
-        written = !image.empty()
-            && WriteBmpStillFile(
-                path, image.data(), engine_.frameWidth(), engine_.frameHeight(), dump_, creation);
+        written = !image.empty() && writeReported(path, [&](int* error) {
+            return WriteBmpStillFile(
+                path, image.data(), engine_.frameWidth(), engine_.frameHeight(), dump_, creation, error);
+        });
     }
     if (!written)
         return false;
@@ -179,16 +195,22 @@ bool StillCapture::saveStillByFlags(const std::string& path, int flags, FileCrea
     bool ok = true;
     if (flags & 4) {
         const std::vector<std::uint8_t> image = displayImage();
-        ok = !image.empty()
-            && WriteBmpStillFile(ChangeExtension(path, ".bmp"), image.data(), engine_.frameWidth(),
-                engine_.frameHeight(), dump_, creation)
-            && ok;
+        const std::string bmp = ChangeExtension(path, ".bmp");
+        ok = !image.empty() && writeReported(bmp, [&](int* error) {
+            return WriteBmpStillFile(
+                bmp, image.data(), engine_.frameWidth(), engine_.frameHeight(), dump_, creation, error);
+        }) && ok;
     }
-    if (flags & 2)
-        ok = WriteRawStillFile(ChangeExtension(path, ".raw"), rawFrame(), creation) && ok;
+    if (flags & 2) {
+        const std::string raw = ChangeExtension(path, ".raw");
+        ok = writeReported(raw, [&](int* error) { return WriteRawStillFile(raw, rawFrame(), creation, error); }) && ok;
+    }
     if (flags & 1) {
         const std::vector<std::uint8_t> jpeg = jpegImage();
-        ok = !jpeg.empty() && WriteJpegStillFile(ChangeExtension(path, ".jpg"), jpeg, dump_, creation) && ok;
+        const std::string jpg = ChangeExtension(path, ".jpg");
+        ok = !jpeg.empty()
+            && writeReported(jpg, [&](int* error) { return WriteJpegStillFile(jpg, jpeg, dump_, creation, error); })
+            && ok;
     }
     return ok;
 }

@@ -31,10 +31,11 @@ public:
     // Waits, at most a second, for a frame that is in the pipeline.
     void waitForPipeline() const;
 
-    // `SaveStill`: false when the file could not be written (then no name is recorded and the host
-    // hears nothing).
+    // `SaveStill`: false when the file could not be written (then a box says why, no name is recorded
+    // and the host hears nothing; a file that was there is kept as it was).
     bool saveStill(const std::string& path, int format, FileCreation creation = FileCreation::Replace);
-    // `SaveStillByFlags`: 8 into the host's buffer, else files by 4 BMP, 2 raw, 1 JPEG.
+    // `SaveStillByFlags`: 8 into the host's buffer, else files by 4 BMP, 2 raw, 1 JPEG; a box for each
+    // file that could not be written.
     bool saveStillByFlags(const std::string& path, int flags, FileCreation creation = FileCreation::Replace);
     // `SaveDisplayBmp`.
     bool saveDisplayBmp(const std::string& path);

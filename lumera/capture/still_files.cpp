@@ -1,11 +1,10 @@
 // The still files: BMP and JPEG with the register trailer, raw.
 #include "lumera/capture/still_files.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <memory>
+#include <algorithm>
 
 #include "lumera/pipeline_routines.h"
+#include "platform/core/file_replace.h"
 
 namespace lumera {
 
@@ -61,55 +60,44 @@ std::vector<std::uint8_t> StillRegisterTrailer(std::span<const std::uint8_t> dum
 }
 
 bool WriteWholeFile(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> parts,
-    FileCreation creation)
+    FileCreation creation, int* error)
 {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    bool ok = false;
-    {
-        std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), creationMode(creation)));
-        if (!file)
-            return false;
-        ok = true;
-        for (const auto& part : parts)
-            if (!part.empty() && std::fwrite(part.data(), 1, part.size(), file.get()) != part.size())
-                ok = false;
-        ok = std::fflush(file.get()) == 0 && ok;
-        ok = std::fclose(file.release()) == 0 && ok;
-    }
-    if (!ok) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
-    return ok;
+    platform::ReplacingFile file(path, existingFile(creation));
+    for (const auto& part : parts)
+        if (!part.empty() && !file.write(part.data(), part.size()))
+            break;
+    const int failed = file.commit();
+    if (error)
+        *error = failed;
+    return failed == 0;
 }
 
 bool WriteBmpStillFile(const std::string& path, const std::uint8_t* pixels, int width, int height,
-    std::span<const std::uint8_t> dump, FileCreation creation)
+    std::span<const std::uint8_t> dump, FileCreation creation, int* error)
 {
     const auto headers = BmpHeaders(width, height, false);
     const auto image = imageBytes(pixels, width, height);
     const auto trailer = StillRegisterTrailer(dump, static_cast<std::uint32_t>(image.size() + kBmpHeadersSize));
-    return WriteWholeFile(path, { headers, image, trailer }, creation);
+    return WriteWholeFile(path, { headers, image, trailer }, creation, error);
 }
 
-bool WriteBmpFile(const std::string& path, const std::uint8_t* pixels, int width, int height)
+bool WriteBmpFile(const std::string& path, const std::uint8_t* pixels, int width, int height, int* error)
 {
     const auto headers = BmpHeaders(width, height, false);
-    return WriteWholeFile(path, { headers, imageBytes(pixels, width, height) });
+    return WriteWholeFile(path, { headers, imageBytes(pixels, width, height) }, FileCreation::Replace, error);
 }
 
 bool WriteJpegStillFile(const std::string& path, std::span<const std::uint8_t> jpeg,
-    std::span<const std::uint8_t> dump, FileCreation creation)
+    std::span<const std::uint8_t> dump, FileCreation creation, int* error)
 {
     const auto trailer = StillRegisterTrailer(dump, static_cast<std::uint32_t>(jpeg.size()));
-    return WriteWholeFile(path, { jpeg, trailer }, creation);
+    return WriteWholeFile(path, { jpeg, trailer }, creation, error);
 }
 
-bool WriteRawStillFile(const std::string& path, std::span<const std::uint8_t> bytes, FileCreation creation)
+bool WriteRawStillFile(const std::string& path, std::span<const std::uint8_t> bytes, FileCreation creation,
+    int* error)
 {
-    return WriteWholeFile(path, { bytes }, creation);
+    return WriteWholeFile(path, { bytes }, creation, error);
 }
 
 } // namespace lumera

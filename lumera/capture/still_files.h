@@ -25,20 +25,20 @@ std::array<std::uint8_t, kBmpHeadersSize> BmpHeaders(int width, int height, bool
 // bytes of image data.
 std::vector<std::uint8_t> StillRegisterTrailer(std::span<const std::uint8_t> dump, std::uint32_t imageSize);
 
-// Each writes the whole file and gives false when that failed; a file that could not be written whole
-// is removed, one that was there and may not be replaced is left as it is. `pixels` holds the padded
-// rows, bottom row first.
+// Each saves the whole file or leaves the path as it was (a file there is replaced only by the whole
+// new one, and never with FileCreation::New), and gives false when it could not, with the errno in
+// `error` when given. `pixels` holds the padded rows, bottom row first.
 bool WriteBmpStillFile(const std::string& path, const std::uint8_t* pixels, int width, int height,
-    std::span<const std::uint8_t> dump, FileCreation creation = FileCreation::Replace);
+    std::span<const std::uint8_t> dump, FileCreation creation = FileCreation::Replace, int* error = nullptr);
 bool WriteJpegStillFile(const std::string& path, std::span<const std::uint8_t> jpeg,
-    std::span<const std::uint8_t> dump, FileCreation creation = FileCreation::Replace);
+    std::span<const std::uint8_t> dump, FileCreation creation = FileCreation::Replace, int* error = nullptr);
 bool WriteRawStillFile(const std::string& path, std::span<const std::uint8_t> bytes,
-    FileCreation creation = FileCreation::Replace);
+    FileCreation creation = FileCreation::Replace, int* error = nullptr);
 // The BMP without a trailer (`SaveDisplayBmp`).
-bool WriteBmpFile(const std::string& path, const std::uint8_t* pixels, int width, int height);
+bool WriteBmpFile(const std::string& path, const std::uint8_t* pixels, int width, int height, int* error = nullptr);
 
-// Writes the parts one after another into a new file; false (and no file of its own left) on any failure.
+// Saves the parts one after another as the whole file.
 bool WriteWholeFile(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> parts,
-    FileCreation creation = FileCreation::Replace);
+    FileCreation creation = FileCreation::Replace, int* error = nullptr);
 
 } // namespace lumera

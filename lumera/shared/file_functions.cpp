@@ -1,9 +1,14 @@
 // Folder and file functions: the register control's utilities under the engine's names.
 #include "lumera/shared/file_functions.h"
 
+#include <cerrno>
+#include <fstream>
 #include <istream>
 #include <ostream>
+#include <vector>
 
+#include "platform/core/file_replace.h"
+#include "platform/core/paths.h"
 #include "tessel/regcontrol/file_utils.h"
 #include "tessel/regcontrol/text_file.h"
 
@@ -29,13 +34,27 @@ std::string GetCurrentFolder()
     return tessel::GetCurrentFolder();
 }
 
-int CopyFileInChunks(std::string source, std::string destination)
+int CopyFileInChunks(std::string source, std::string destination, int* error)
 {
     if (!FileExists(source))
         return -1;
-    // An unwritable destination copies nothing, as a failed create does.
-    tessel::CopyFileByChunks(source, destination);
-    return 1;
+    std::ifstream in = platform::openReadableStream(source);
+    if (!in.is_open())
+        return -1;
+    // The copy takes the destination's place only when it is whole.
+    platform::ReplacingFile out(destination);
+    std::vector<char> chunk(0x100000);
+    while (in && out.isOpen()) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        if (in.gcount() > 0 && !out.write(chunk.data(), static_cast<std::size_t>(in.gcount())))
+            break;
+    }
+    int failed = in.bad() ? EIO : 0;
+    if (failed == 0)
+        failed = out.commit();
+    if (error)
+        *error = failed;
+    return failed == 0 ? 1 : 0;
 }
 
 int FindFolderFiles(std::string folder, std::string pattern, std::span<std::string> out)
@@ -53,14 +72,20 @@ int FileExists(std::string path)
     return tessel::FileExists(path) ? 1 : 0;
 }
 
-int WriteFlagFile(std::string path)
+int WriteFlagFile(std::string path, int* error)
 {
-    return tessel::WriteMarkerFile(path);
+    const int failed = platform::replaceFile(path, "1");
+    if (error)
+        *error = failed;
+    return failed == 0 ? 1 : 0;
 }
 
-void WriteTextFile(std::string path, std::string text)
+int WriteTextFile(std::string path, std::string text, int* error)
 {
-    tessel::WriteTextFile(path, text);
+    const int failed = platform::replaceFile(path, text);
+    if (error)
+        *error = failed;
+    return failed == 0 ? 1 : 0;
 }
 
 int AppendTextFileTo(std::FILE* out, std::string path)

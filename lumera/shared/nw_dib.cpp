@@ -2,12 +2,14 @@
 #include "lumera/shared/nw_dib.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <sstream>
+
+#include "platform/core/file_replace.h"
 
 namespace lumera {
 
@@ -219,11 +221,14 @@ std::uint32_t CNWDIB::Read(std::istream& file)
     return static_cast<std::uint32_t>(kFileHeaderSize + headerBytes + bitsBytes);
 }
 
-void CNWDIB::SaveFile(const std::string& path)
+int CNWDIB::SaveFile(const std::string& path, int* error)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out)
-        Write(out);
+    std::ostringstream memory(std::ios::binary);
+    // A bitmap that has no BMP layout leaves the file as it is.
+    const int failed = Write(memory) == 0 ? EINVAL : platform::replaceFile(path, memory.view());
+    if (error)
+        *error = failed;
+    return failed == 0 ? 1 : 0;
 }
 
 void CNWDIB::Serialize(std::iostream& archive, bool storing)
@@ -262,21 +267,25 @@ int CNWDIB::Create(int width, int height, DibBlock bits)
     return 1;
 }
 
-int CNWDIB::SaveBmpFile(const std::string& path, const DibBlock& packed)
+int CNWDIB::SaveBmpFile(const std::string& path, const DibBlock& packed, int* error)
 {
-    if (packed.size() < kInfoHeaderSize)
+    if (packed.size() < kInfoHeaderSize) {
+        if (error)
+            *error = EINVAL;
         return 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return 0;
+    }
     const int bitCount = get16(packed.data() + 14);
     const std::uint32_t colours = bitCount <= 8 ? 1u << bitCount : 0;
     std::uint8_t fileHeader[kFileHeaderSize] = { 'B', 'M' };
     put32(fileHeader + 2, static_cast<std::uint32_t>(packed.size() + kFileHeaderSize));
     put32(fileHeader + 10, static_cast<std::uint32_t>(kFileHeaderSize + get32(packed, 0) + 4 * colours));
-    out.write(reinterpret_cast<const char*>(fileHeader), kFileHeaderSize);
-    out.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
-    return out ? 1 : 0;
+    platform::ReplacingFile out(path);
+    if (out.write(fileHeader, kFileHeaderSize))
+        out.write(packed.data(), packed.size());
+    const int failed = out.commit();
+    if (error)
+        *error = failed;
+    return failed == 0 ? 1 : 0;
 }
 
 } // namespace lumera

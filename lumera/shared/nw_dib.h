@@ -59,7 +59,9 @@ public:
     // Replaces the bitmap by the BMP file at the stream's position; the bytes read, or 0 (and empty)
     // for a short, foreign or inconsistent file.
     std::uint32_t Read(std::istream& file);
-    void SaveFile(const std::string& path);
+    // Saves the BMP file whole: 1, or 0 with the file at the path as it was (the errno in `error`; EINVAL
+    // for a bitmap that has no BMP layout).
+    int SaveFile(const std::string& path, int* error = nullptr);
     void Serialize(std::iostream& archive, bool storing);
     DibBlock CopyToHandle();
     std::uint32_t ReadFromHandle(const DibBlock& block);
@@ -72,7 +74,9 @@ public:
     // A packed DIB (header, colour table, rows) of the bitmap at its own depth; empty for
     // compression 3 or a compression other than 0, which nothing here encodes.
     static DibBlock BitmapToDib(const QImage& bitmap, int compression, const NWPalette* palette);
-    static int SaveBmpFile(const std::string& path, const DibBlock& packed);
+    // The packed DIB behind a file header, saved whole: 1, or 0 with the file at the path as it was (the
+    // errno in `error`).
+    static int SaveBmpFile(const std::string& path, const DibBlock& packed, int* error = nullptr);
     // The bitmap as a top-down picture; null for a layout it does not hold or rows it lacks.
     QImage ToImage() const;
 

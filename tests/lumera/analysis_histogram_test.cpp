@@ -1,7 +1,9 @@
 // The histogram viewer: tables and curves of a flat frame, the area words and texts, the data
 // modes, closing, and graph saves that an independent reader opens.
 #include <array>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,10 @@
 #include "lumera/frame_buffers.h"
 #include "lumera/lumera_exports.h"
 #include "outside/rbuscore/sim_sensor.h"
+#include "platform/core/file_replace.h"
 #include "tests/lumera/analysis_fixture.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/text_fit.h"
 
@@ -352,6 +357,29 @@ TEST_F(HistogramViewer, GraphSaveWritesABmpOfTheClientBelowSeventy)
         EXPECT_EQ(saved.pixel(HistogramPlot::right(saved.width()), HistogramPlot::bottom(saved.height())),
             qRgb(64, 64, 64));
     }
+}
+
+// The graph saved over a file on a full disk: the old file stays byte for byte, a box says that the
+// save failed and why, and nothing is left beside it.
+TEST_F(HistogramViewer, GraphSaveOnAFullDiskKeepsTheFileItWasToReplaceAndSaysWhy)
+{
+    CHistogramDlg* dlg = openHistogram();
+    ASSERT_NE(dlg, nullptr);
+    QWidget* saveButton = dlg->findChild<QWidget*>("1079");
+    const std::filesystem::path folder = env.root() / "graphs";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "histo.bmp";
+    std::ofstream(file, std::ios::binary) << "the graph of yesterday";
+    const auto old = zt::test::readBytes(file);
+    boxes->clear();
+    dialogs->answer(QString::fromStdString(file.string()));
+    {
+        const zt::test::FileSizeLimit full(4096);
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+    }
+    EXPECT_EQ(zt::test::readBytes(file), old);
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ platform::saveFailedText(file.string(), EFBIG) });
+    EXPECT_EQ(zt::test::folderEntries(folder), std::set<std::string>{ "histo.bmp" });
 }
 
 } // namespace

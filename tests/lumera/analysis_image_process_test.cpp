@@ -1,6 +1,7 @@
 // The image processing dialog and the image file import: colour matrix, knot curve and table
 // files, switches and "Get Status", and BMP and JPEG files trusted for nothing, imported into the
 // pipeline of the simulated sensor's viewer.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,7 +22,10 @@
 #include "lumera/capture_engine.h"
 #include "lumera/lumera_exports.h"
 #include "lumera/pipeline_routines.h"
+#include "platform/core/file_replace.h"
 #include "tests/lumera/analysis_fixture.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
 
@@ -391,6 +395,38 @@ TEST_F(ImageProcessWindow, FileButtonsUseTheTextFilterAndCancelChangesNothing)
     QTest::mouseClick(control<QWidget>(dlg, 1082), Qt::LeftButton);
     EXPECT_EQ(dialogs->requests().back().mode, platform::FileDialogMode::Save);
     EXPECT_TRUE(fs::exists(table));
+}
+
+// "Out GenFmt" over a table file on a full disk: the file stays byte for byte and a box says why; with
+// room it is the table.
+TEST_F(ImageProcessWindow, TableExportOnAFullDiskKeepsTheFileAndSaysWhy)
+{
+    CImageProcessDlg* dlg = open();
+    ASSERT_NE(dlg, nullptr);
+    const fs::path folder = env.root() / "tables";
+    fs::create_directories(folder);
+    const fs::path table = folder / "table.txt";
+    std::ofstream(table, std::ios::binary) << "1,2,3,\n";
+    const auto old = zt::test::readBytes(table);
+    boxes->clear();
+    dialogs->answer(QString::fromStdString(table.string()));
+    {
+        const zt::test::FileSizeLimit full(0);
+        QTest::mouseClick(control<QWidget>(dlg, 1082), Qt::LeftButton);
+    }
+    EXPECT_EQ(zt::test::readBytes(table), old);
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ platform::saveFailedText(table.string(), EFBIG) });
+    EXPECT_EQ(zt::test::folderEntries(folder), std::set<std::string>{ "table.txt" });
+
+    for (int i = 0; i < 256; ++i)
+        state().set(vs::kToneLut + i, 255 - i);
+    dialogs->answer(QString::fromStdString(table.string()));
+    QTest::mouseClick(control<QWidget>(dlg, 1082), Qt::LeftButton);
+    std::ifstream in(table);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "255,254,253,252,251,250,249,248,247,246,245,244,243,242,241,240,");
+    EXPECT_EQ(boxes->texts().size(), 1u);
 }
 
 TEST_F(ImageProcessWindow, AnImageFileIsProcessedInPlaceOfLiveFrames)

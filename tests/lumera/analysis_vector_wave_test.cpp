@@ -1,5 +1,6 @@
 // The vector and wave viewers on the simulated sensor: the analysis line words, position scrolls,
 // the live graphs of a flat and a colour-bar frame, closing, positions files and graph saves.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -22,7 +23,10 @@
 #include "lumera/capture_engine.h"
 #include "lumera/lumera_exports.h"
 #include "outside/rbuscore/sim_sensor.h"
+#include "platform/core/file_replace.h"
 #include "tests/lumera/analysis_fixture.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/qt_app.h"
 
 namespace lumera {
@@ -264,6 +268,28 @@ TEST_F(LineViewers, PositionsSaveAndLoadThroughTheirDialogs)
     QTest::mouseClick(control<QWidget>(dlg, 1245), Qt::LeftButton);
     EXPECT_EQ(dlg->positions().points[6], (PlotPoint{ 13, 14 }));
     EXPECT_EQ(control<QLineEdit>(dlg, 1237)->text(), "4");
+}
+
+// The positions saved over a file on a full disk: the file stays byte for byte and a box says why.
+TEST_F(LineViewers, PositionsSaveOnAFullDiskKeepsTheFileAndSaysWhy)
+{
+    ASSERT_NE(openViewer(), nullptr);
+    auto* dlg = toolDialog<CVectorViewerDlg>(ViewerTool::VectorViewer);
+    ASSERT_NE(dlg, nullptr);
+    const std::filesystem::path folder = env.root() / "positions";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "positions.dat";
+    std::ofstream(path, std::ios::binary) << "1 2\n3 4\n5 6\n7 8\n9 10\n11 12\n13 14\n4\n";
+    const auto old = zt::test::readBytes(path);
+    boxes->clear();
+    dialogs->answer(QString::fromStdString(path.string()));
+    {
+        const zt::test::FileSizeLimit full(0);
+        QTest::mouseClick(control<QWidget>(dlg, 1243), Qt::LeftButton);
+    }
+    EXPECT_EQ(zt::test::readBytes(path), old);
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ platform::saveFailedText(path.string(), EFBIG) });
+    EXPECT_EQ(zt::test::folderEntries(folder), std::set<std::string>{ "positions.dat" });
 }
 
 TEST_F(LineViewers, GraphSavesReopenAsBmp)

@@ -1,5 +1,6 @@
 // The all-format header of register files: reading the format, checking and appending a header
 // through the wizard, the format names and the triple sender.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,7 +18,9 @@
 #include "lumera/capture/header_wizard_dlg.h"
 #include "lumera/capture/register_file_header.h"
 #include "outside/rbuscore/sim_sensor.h"
+#include "platform/core/file_replace.h"
 #include "plinth/plinth.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
@@ -123,6 +126,35 @@ TEST_F(RegisterHeader, CheckingAppendsTheWizardsHeader)
     const std::string missing = (env.root() / "missing.txt").string();
     EXPECT_EQ(CheckRegisterFileHeader(missing, {}), -1);
     EXPECT_EQ(boxes->texts().back(), "Can't find '" + missing + "' file");
+}
+
+// The header is saved with the file whole: on a full disk the register file stays byte for byte and a
+// box says why; a name typed in another case gets the header in the file it found.
+TEST_F(RegisterHeader, AHeaderThatMeetsAFullDiskLeavesTheFileAsItWas)
+{
+    const fs::path folder = env.root() / "regs";
+    fs::create_directories(folder);
+    const fs::path path = folder / "sensor.txt";
+    std::string text;
+    while (text.size() < 4000)
+        text += tenRegisterLines();
+    std::ofstream(path, std::ios::binary) << text;
+    boxes->setAnswer(platform::IDYES);
+    const auto wizard = [] { return std::optional(HeaderChoice{ 640, 480, 0 }); };
+    int result = 0;
+    {
+        const zt::test::FileSizeLimit full(4096);
+        result = CheckRegisterFileHeader(path.string(), wizard);
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(readText(path), text);
+    EXPECT_EQ(boxes->texts().back(), platform::saveFailedText(path.string(), EFBIG));
+    EXPECT_EQ(zt::test::folderEntries(folder), std::set<std::string>{ "sensor.txt" });
+
+    const int lines = static_cast<int>(text.size() / tenRegisterLines().size()) * 10;
+    EXPECT_EQ(CheckRegisterFileHeader((folder / "SENSOR.TXT").string(), wizard), lines << 8);
+    EXPECT_EQ(readText(path), text + "\n; Created by Tools \n# 99 640 480\n# 98 0 0\n");
+    EXPECT_EQ(zt::test::folderEntries(folder), std::set<std::string>{ "sensor.txt" });
 }
 
 TEST_F(RegisterHeader, FormatNames)

@@ -1,5 +1,6 @@
 // Still files and names without a viewer: BMP rows of any width, the register trailer, the naming
 // modes and the programmable capture's settings file.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "lumera/pipeline_routines.h"
 #include "lumera/shared/path_text.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/test_env.h"
 
 namespace lumera {
@@ -86,6 +88,64 @@ TEST(CaptureStillFiles, EmptyDumpLeavesTheSixteenByteTailAndAFailedWriteLeavesNo
     EXPECT_FALSE(fs::exists(env.root() / "missing/s.jpg"));
     if (fs::exists("/dev/full")) {
         EXPECT_FALSE(WriteRawStillFile("/dev/full", jpeg));
+    }
+}
+
+// A still meets a full disk: the file it was to replace stays byte for byte, the reason comes back and
+// nothing is left beside it; a new file is not made at all.
+TEST(CaptureStillFiles, AFullDiskKeepsTheFileAStillWasToReplace)
+{
+    zt::test::TestEnv env;
+    const auto image = positionImage(64, 48);
+    const std::vector<std::uint8_t> bytes(image.begin(), image.end());
+    const std::string dump = "42 350a 20 ff\n";
+    const std::span<const std::uint8_t> dumpBytes{ reinterpret_cast<const std::uint8_t*>(dump.data()), dump.size() };
+    struct Writer {
+        const char* name;
+        std::function<bool(const std::string&, FileCreation, int*)> write;
+    };
+    const Writer writers[] = {
+        { "raw", [&](const std::string& p, FileCreation c, int* e) { return WriteRawStillFile(p, bytes, c, e); } },
+        { "jpeg",
+            [&](const std::string& p, FileCreation c, int* e) { return WriteJpegStillFile(p, bytes, dumpBytes, c, e); } },
+        { "bmp",
+            [&](const std::string& p, FileCreation c, int* e) {
+                return WriteBmpStillFile(p, image.data(), 64, 48, dumpBytes, c, e);
+            } },
+        { "display bmp",
+            [&](const std::string& p, FileCreation, int* e) { return WriteBmpFile(p, image.data(), 64, 48, e); } },
+    };
+    const std::string old(3000, 'o');
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        const fs::path folder = env.root() / w.name;
+        fs::create_directories(folder);
+        const fs::path path = folder / "still";
+        std::ofstream(path, std::ios::binary) << old;
+        int error = 0;
+        bool written = true;
+        {
+            const zt::test::FileSizeLimit full(4096);
+            written = w.write(path.string(), FileCreation::Replace, &error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error, EFBIG);
+        const auto kept = readBytes(path);
+        EXPECT_TRUE(std::string(kept.begin(), kept.end()) == old) << "the old still was not kept";
+        EXPECT_EQ(zt::test::folderEntries(folder), std::set<std::string>{ "still" });
+
+        const fs::path fresh = folder / "fresh";
+        {
+            const zt::test::FileSizeLimit full(4096);
+            written = w.write(fresh.string(), FileCreation::New, &error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(zt::test::folderEntries(folder), std::set<std::string>{ "still" });
+
+        // With room the same save replaces the file whole.
+        ASSERT_TRUE(w.write(path.string(), FileCreation::Replace, &error));
+        EXPECT_EQ(error, 0);
+        EXPECT_GE(fs::file_size(path), 64u * 48u * 3u);
     }
 }
 

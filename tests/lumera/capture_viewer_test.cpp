@@ -30,6 +30,7 @@
 #include "lumera/pipeline_routines.h"
 #include "lumera/viewer_tools.h"
 #include "outside/rbuscore/sim_sensor.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/instance.h"
 #include "platform/core/messages.h"
 #include "plinth/plinth.h"
@@ -310,6 +311,84 @@ TEST_F(CaptureViewer, StillThatCannotBeWrittenReportsNoSuccess)
     const int notices = host.count(96);
     click(1081);
     EXPECT_EQ(host.count(96), notices);
+    EXPECT_EQ(capturedName(), "");
+}
+
+// Save As over a file that is there, on a full disk, for each format: the old file stays byte for
+// byte, a box says that the save failed and why, and no name or notice tells of a still.
+TEST_F(CaptureViewer, AStillSavedOverAFileOnAFullDiskKeepsItAndSaysWhy)
+{
+    open();
+    const fs::path folder = env.root() / "full";
+    fs::create_directories(folder);
+    const std::string old = "the still of yesterday";
+    for (const auto& [radio, name] : { std::pair{ 1159, "old.bmp" }, { 1160, "old.jpg" }, { 1161, "old.raw" } }) {
+        SCOPED_TRACE(name);
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << old;
+        click(radio);
+        dialogs.answer(QString::fromStdString(path.string()));
+        boxes->clear();
+        const int notices = host.count(96);
+        {
+            const zt::test::FileSizeLimit full(4096);
+            click(1081);
+        }
+        const auto kept = readBytes(path);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), old);
+        EXPECT_EQ(boxes->texts(), std::vector<std::string>{ platform::saveFailedText(path.string(), EFBIG) });
+        EXPECT_EQ(zt::test::folderEntries(folder).count(std::string(".") + name), 0u);
+        EXPECT_EQ(host.count(96), notices);
+        EXPECT_EQ(capturedName(), "");
+        EXPECT_EQ(viewer()->engine()->state().get(vs::kProcessingEnabled), 1);
+        fs::remove(path);
+    }
+    EXPECT_TRUE(zt::test::folderEntries(folder).empty());
+}
+
+// Automatic names on a full disk: every file that could not be written is said, none is left behind,
+// and the next name is shown as after any capture.
+TEST_F(CaptureViewer, AutoNamedStillsOnAFullDiskSaySoAndLeaveNoFile)
+{
+    open();
+    const fs::path folder = base / "CapturedImage";
+    const auto failed = [&](const char* name) { return platform::saveFailedText((folder / name).string(), EFBIG); };
+    struct Case {
+        const char* what;
+        std::function<void()> capture;
+        std::vector<std::string> boxes;
+        const char* shownAfter;
+    };
+    const Case cases[] = {
+        { "Space", [&] { QTest::keyClick(viewer(), Qt::Key_Space); }, { failed("cap.bmp") }, "cap_0.bmp" },
+        { "Auto Naming and Capture",
+            [&] {
+                child<QAbstractButton>(1084)->setChecked(true);
+                click(1081);
+            },
+            { failed("cap_0.bmp") }, "cap_1.bmp" },
+        { "a request for BMP and raw",
+            [&] {
+                const ViewerState s = viewer()->engine()->state();
+                s.set(vs::kRequestCode, 0);
+                s.set(vs::kRequestNamingIndex, -1);
+                s.set(vs::kLastRequestCode, 6 << 4);
+                viewer()->OnCaptureRequest(kRequestCapture, 1);
+            },
+            { failed("cap_2.bmp"), failed("cap_2.raw") }, "cap_2.bmp" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes->clear();
+        {
+            const zt::test::FileSizeLimit full(4096);
+            c.capture();
+        }
+        EXPECT_EQ(boxes->texts(), c.boxes);
+        EXPECT_EQ(stillPath(), (folder / c.shownAfter).string());
+    }
+    std::error_code ec;
+    EXPECT_TRUE(!fs::exists(folder, ec) || zt::test::folderEntries(folder).empty());
     EXPECT_EQ(capturedName(), "");
 }
 

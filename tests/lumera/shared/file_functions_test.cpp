@@ -1,6 +1,8 @@
 // Folder and file functions on a temporary folder.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -8,6 +10,7 @@
 
 #include "lumera/shared/file_functions.h"
 #include "lumera/shared/system_functions.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/test_env.h"
 
 namespace lumera {
@@ -71,6 +74,45 @@ TEST_F(FileFunctions, FlagTextAndAppend)
     EXPECT_EQ(AppendTextFileTo(out, (dir / "u.txt").string()), -1);
     std::fclose(out);
     EXPECT_EQ(slurp(outPath), "one\ntwo\n");
+}
+
+// The copy, the flag file and the text file on a full disk: the file they were to replace stays byte
+// for byte, the result and the reason say so, and nothing is left beside it.
+TEST_F(FileFunctions, SavesOnAFullDiskKeepTheFileTheyWereToReplace)
+{
+    const fs::path source = dir / "source.bin";
+    std::ofstream(source, std::ios::binary) << std::string(9000, 's');
+    const fs::path folder = dir / "full";
+    fs::create_directories(folder);
+    const fs::path target = folder / "target";
+    struct Save {
+        const char* name;
+        std::function<int(int*)> save;
+        std::string written;
+    };
+    const Save saves[] = {
+        { "copy", [&](int* e) { return CopyFileInChunks(source.string(), target.string(), e); }, std::string(9000, 's') },
+        { "flag", [&](int* e) { return WriteFlagFile(target.string(), e); }, "1" },
+        { "text", [&](int* e) { return WriteTextFile(target.string(), "one\ntwo\n", e); }, "one\ntwo\n" },
+    };
+    for (const Save& s : saves) {
+        SCOPED_TRACE(s.name);
+        std::ofstream(target, std::ios::binary) << "old\n";
+        int error = 0;
+        int result = 1;
+        {
+            const zt::test::FileSizeLimit full(0);
+            result = s.save(&error);
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(error, EFBIG);
+        EXPECT_EQ(slurp(target), "old\n");
+        EXPECT_EQ(zt::test::folderEntries(folder), std::set<std::string>{ "target" });
+
+        EXPECT_EQ(s.save(&error), 1);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(slurp(target), s.written);
+    }
 }
 
 TEST_F(FileFunctions, FindFolderFilesNeverWritesPastTheArray)

@@ -1,6 +1,8 @@
 // CNWDIB on the Qt side: painting, reading a picture back and packing a picture for "Graph Save".
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,8 @@
 #include <QPainter>
 
 #include "lumera/shared/nw_dib.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/test_env.h"
 
 namespace lumera {
@@ -86,6 +90,55 @@ TEST(NWDibPaint, PackedDibsSaveWithTheRightBitsOffset)
     EXPECT_EQ(back8.ToImage().pixel(3, 1), qRgb(250, 251, 252));
 
     EXPECT_TRUE(CNWDIB::BitmapToDib(rgb, 3, nullptr).empty());
+}
+
+// Both BMP saves on a full disk: the file they were to replace stays byte for byte, 0 and the reason
+// come back and nothing is left beside it; with room the file is the picture for an independent reader.
+TEST(NWDibPaint, BmpSavesOnAFullDiskKeepTheFileTheyWereToReplace)
+{
+    zt::test::TestEnv env;
+    const QImage picture = quadrants(64, 48);
+    CNWDIB dib;
+    ASSERT_EQ(dib.CreateFromDC(picture, 64, 48, {}), 1);
+    const DibBlock packed = CNWDIB::BitmapToDib(picture.convertToFormat(QImage::Format_RGB888), 0, nullptr);
+    ASSERT_FALSE(packed.empty());
+    struct Save {
+        const char* name;
+        std::function<int(const std::string&, int*)> save;
+    };
+    const Save saves[] = {
+        { "SaveFile", [&](const std::string& p, int* e) { return dib.SaveFile(p, e); } },
+        { "SaveBmpFile", [&](const std::string& p, int* e) { return CNWDIB::SaveBmpFile(p, packed, e); } },
+    };
+    const std::filesystem::path folder = env.root() / "graphs";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "graph.bmp";
+    for (const Save& s : saves) {
+        SCOPED_TRACE(s.name);
+        std::ofstream(path, std::ios::binary) << "the graph of yesterday";
+        const auto old = zt::test::readBytes(path);
+        int error = 0;
+        int result = 1;
+        {
+            const zt::test::FileSizeLimit full(4096);
+            result = s.save(path.string(), &error);
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(error, EFBIG);
+        EXPECT_EQ(zt::test::readBytes(path), old);
+        EXPECT_EQ(zt::test::folderEntries(folder), std::set<std::string>{ "graph.bmp" });
+
+        ASSERT_EQ(s.save(path.string(), &error), 1);
+        EXPECT_EQ(error, 0);
+        QImage read;
+        ASSERT_TRUE(read.load(QString::fromStdString(path.string()), "BMP"));
+        EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), picture);
+    }
+    // An empty bitmap has nothing to save: the file stays.
+    int error = 0;
+    EXPECT_EQ(CNWDIB().SaveFile(path.string(), &error), 0);
+    EXPECT_EQ(error, EINVAL);
+    EXPECT_GT(std::filesystem::file_size(path), 54u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The viewer's smaller windows and files: the start-up command list, the captured image viewer and
 // the HTML view.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,7 +15,10 @@
 #include "lumera/captured_image_dlg.h"
 #include "lumera/html_img_view.h"
 #include "lumera/startup_commands.h"
+#include "platform/core/file_replace.h"
 #include "tests/support/file_dialog_recorder.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
 
@@ -116,6 +120,42 @@ TEST(CapturedImageViewer, ShowsTheFileAndSavesAByteCopy)
     std::ofstream(text) << "BM but nothing else";
     dialog.ShowImage(text.string());
     EXPECT_TRUE(dialog.picture()->image().isNull());
+}
+
+// Save As over a file that is there, on a full disk: the file stays byte for byte and a box says why.
+TEST(CapturedImageViewer, ACopyThatMeetsAFullDiskKeepsTheFileItWasToReplace)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    zt::test::FileDialogRecorder dialogs;
+    zt::test::MessageBoxRecorder boxes;
+    const fs::path image = env.root() / "cap0001.bmp";
+    QImage picture(64, 48, QImage::Format_RGB888);
+    picture.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(picture.save(QString::fromStdString(image.string()), "BMP"));
+    const fs::path folder = env.root() / "saves";
+    fs::create_directories(folder);
+    const fs::path target = folder / "kept.bmp";
+    std::ofstream(target, std::ios::binary) << "the picture of yesterday";
+
+    CCapturedImageDlg dialog;
+    dialog.ShowImage(image.string());
+    QPushButton* saveAs = dialog.findChild<QPushButton*>("1079");
+    ASSERT_NE(saveAs, nullptr);
+    dialogs.answer(QString::fromStdString(target.string()));
+    {
+        const zt::test::FileSizeLimit full(4096);
+        QTest::mouseClick(saveAs, Qt::LeftButton);
+    }
+    EXPECT_EQ(readAll(target), "the picture of yesterday");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{ platform::saveFailedText(target.string(), EFBIG) });
+    EXPECT_EQ(zt::test::folderEntries(folder), std::set<std::string>{ "kept.bmp" });
+
+    // With room it is replaced by the copy.
+    dialogs.answer(QString::fromStdString(target.string()));
+    QTest::mouseClick(saveAs, Qt::LeftButton);
+    EXPECT_EQ(readAll(target), readAll(image));
+    EXPECT_EQ(boxes.texts().size(), 1u);
 }
 
 TEST(HtmlView, ShowsPagesTextFilesAndPictures)
