@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/core/file_replace.h"
 #include "platform/core/settings.h"
 #include "quillet/file_handle.h"
 #include "quillet/hex_text.h"
@@ -66,8 +67,8 @@ ScrambleTable ScriptScrambler::LoadTable()
 
 int ScriptScrambler::Write(const std::string& sourcePath, const std::string& destinationPath) const
 {
-    // The whole script is read before the destination is created, so that a destination that is
-    // the source itself is not emptied before it is read.
+    // The whole script is read before anything is written, so that a destination that is the source
+    // itself is read as it was.
     std::string script;
     {
         FileHandle source = platform::openReadableFile(sourcePath);
@@ -83,25 +84,18 @@ int ScriptScrambler::Write(const std::string& sourcePath, const std::string& des
             return 0;
         }
     }
-    FileHandle destination(std::fopen(destinationPath.c_str(), "wb"));
-    if (!destination) {
-        message("Write File problem");
-        return 0;
-    }
-    bool ok = std::fwrite(ScrambledScriptHeader, 1, 8, destination.get()) == 8;
+    std::string scrambled(ScrambledScriptHeader, ScrambledScriptHeader + 8);
+    scrambled.reserve(8 + script.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(script.data());
     const std::size_t blocks = script.size() / 8;
     for (std::size_t k = 0; k < blocks; ++k) {
-        unsigned char out[8];
         for (int i = 0; i < 8; ++i)
-            out[i] = table_[bytes[8 * k + 7 - i]];
-        ok = ok && std::fwrite(out, 1, 8, destination.get()) == 8;
+            scrambled.push_back(static_cast<char>(table_[bytes[8 * k + 7 - i]]));
     }
-    const std::size_t rest = script.size() - 8 * blocks;
-    ok = ok && std::fwrite(bytes + 8 * blocks, 1, rest, destination.get()) == rest;
-    ok = std::fflush(destination.get()) == 0 && ok;
-    if (!ok) {
-        message("Write File problem");
+    scrambled.append(script, 8 * blocks);
+    // Whole or not at all: a destination that already holds a file keeps it when the write fails.
+    if (const int error = platform::replaceFile(destinationPath, scrambled); error != 0) {
+        message("Write File problem\n" + platform::fileErrorText(error));
         return 0;
     }
     return 1;

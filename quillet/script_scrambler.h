@@ -30,6 +30,8 @@ public:
     // The table of the settings store, or the default table when none (or no valid one) is stored.
     static ScrambleTable LoadTable();
 
+    // 1 when the destination holds the scrambled script; 0 after a box ("Read File problem", or "Write
+    // File problem" with the reason on its own line), the destination as it was.
     int Write(const std::string& sourcePath, const std::string& destinationPath) const;
     int IsScrambled(const std::string& path) const;
     // In place: the buffer holds a whole scrambled file of the given length; on return the script
@@ -37,7 +39,7 @@ public:
     int Unscramble(char* buffer, int length) const;
 
 private:
-    void message(const char* text) const
+    void message(const std::string& text) const
     {
         if (messages_)
             messages_(text);

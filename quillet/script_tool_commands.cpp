@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/core/file_replace.h"
 #include "quillet/file_handle.h"
 #include "quillet/register_bus.h"
 
@@ -128,11 +129,16 @@ void ScriptToolCommands::DumpRegisters()
     if (host_ != nullptr)
         host_->clearList();
     dumpFilePath_ = (workingFolder_ / "Dump.txt").string();
-    FileHandle file(std::fopen(dumpFilePath_.c_str(), "w"));
-    compiler_.RunFile(scriptPath_, DumpRunOutputs, file.get());
-    if (file) {
-        std::fputc('\n', file.get());
-        file.reset();
+    // The dump replaces the last one whole: a dump that cannot be written keeps the last one, which
+    // Comp goes on comparing against, and is not shown as if it were new.
+    platform::ReplacingFile file(dumpFilePath_);
+    std::FILE* stream = file.stream();
+    compiler_.RunFile(scriptPath_, DumpRunOutputs, stream);
+    if (stream != nullptr)
+        std::fputc('\n', stream);
+    if (const int error = file.commit(); error != 0) {
+        message(platform::saveFailedText(dumpFilePath_, error));
+        return;
     }
     if (host_ != nullptr)
         host_->openInEditor(dumpFilePath_);

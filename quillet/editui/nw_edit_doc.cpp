@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
@@ -46,9 +47,9 @@ bool CNWEditDoc::OnSaveDocument(const std::string& path)
     const QByteArray text = view_->text().toLatin1();
     const std::string bytes = WithLineEnds(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
                                            lineEnd_);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-        platform::messageBox("Cannot save the file " + path + ".", {}, platform::MB_ICONWARNING);
+    // Whole or not at all: a save that fails (a full disk) leaves the file as it was.
+    if (const int error = platform::replaceFile(path, bytes); error != 0) {
+        platform::messageBox(platform::saveFailedText(path, error), {}, platform::MB_ICONWARNING);
         return false;
     }
     view_->setModified(false);
@@ -75,12 +76,10 @@ bool CNWEditDoc::DoFileSave()
     const QString chosen = platform::chooseFile(request);
     if (chosen.isEmpty())
         return false;
+    // A failed save creates nothing and keeps a file that was there: nothing to remove.
     const std::string path = chosen.toStdString();
-    if (!OnSaveDocument(path)) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
+    if (!OnSaveDocument(path))
         return false;
-    }
     path_ = path;
     return true;
 }

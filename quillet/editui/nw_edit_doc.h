@@ -19,7 +19,8 @@ public:
     // Loads the file with its line ends detected; a file that cannot be read shows a box and
     // leaves the document as it was.
     bool OnOpenDocument(const std::string& path);
-    // Writes the text with the line ends the document was loaded with; clears the modified state.
+    // Writes the text with the line ends the document was loaded with, replacing the file whole; clears
+    // the modified state. A failed save shows its box with the reason and leaves the file as it was.
     bool OnSaveDocument(const std::string& path);
     // Save: asks for a name (with the save dialog) when the document has none.
     bool DoFileSave();

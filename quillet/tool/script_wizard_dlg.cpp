@@ -10,7 +10,9 @@
 #include <QResizeEvent>
 
 #include "lumera/shared/num_edit.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/process.h"
+#include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
 #include "quillet/editui/color_edit_wnd.h"
 #include "quillet/editui/editor_host_dlg.h"
@@ -313,10 +315,16 @@ void CScriptWizardDlg::onButton(int id)
             fileName_->setText(chosen);
         break;
     }
-    case ClearId:
-        std::ofstream(resolved(outputFileName()), std::ios::trunc);
+    case ClearId: {
+        // Emptying the user's output file is a save like any other: it either happens or says why not.
+        const std::string path = resolved(outputFileName()).string();
+        if (const int error = platform::replaceFile(path, {}); error != 0) {
+            platform::messageBox(platform::saveFailedText(path, error), {}, platform::MB_ICONWARNING);
+            break;
+        }
         SetOutputFile(outputFileName());
         break;
+    }
     case NotePadId:
         platform::openInTextEditor(resolved(outputFileName()));
         break;

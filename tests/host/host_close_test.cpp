@@ -24,6 +24,7 @@
 #include "platform/core/ui_hooks.h"
 #include "plinth/plinth.h"
 #include "tests/host/host_menu_fixture.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -296,6 +297,33 @@ TEST_P(ScriptEditAtClose, NoLetsTheEditGoOnceAndTheProgramEnds)
     EXPECT_EQ(closeHostAndRun(), 0) << testing::PrintToString(shownWindows());
     // Asked once: the tool's close on the way down does not ask again.
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{ kQuestion });
+    EXPECT_EQ(readFile(script), original);
+    EXPECT_TRUE(shownWindows().empty()) << testing::PrintToString(shownWindows());
+}
+
+// A Yes whose save meets a full disk keeps the program, every window and the script as it was, with a
+// box that says why; the next close's No lets the program end with the script still the original.
+TEST_P(ScriptEditAtClose, AYesWhoseSaveFailsKeepsTheProgramAndANoThenEndsIt)
+{
+    openToolAndType(GetParam());
+    const std::vector<std::string> before = shownWindows();
+    const auto entries = zt::test::folderEntries(script.parent_path());
+    boxes.setAnswer(platform::IDYES);
+    {
+        const zt::test::FileSizeLimit fullDisk(original.size());
+        window->windowHandle()->close();
+    }
+    EXPECT_EQ(boxes.texts(),
+        (std::vector<std::string>{
+            kQuestion, "Cannot save the file " + script.string() + ".\nFile too large." }));
+    EXPECT_TRUE(window->isVisible()) << "the host closed after a failed save";
+    EXPECT_EQ(shownWindows(), before);
+    EXPECT_EQ(readFile(script), original);
+    EXPECT_EQ(zt::test::folderEntries(script.parent_path()), entries);
+
+    boxes.setAnswer(platform::IDNO);
+    EXPECT_EQ(closeHostAndRun(), 0) << testing::PrintToString(shownWindows());
+    EXPECT_EQ(boxes.texts().size(), 3u);
     EXPECT_EQ(readFile(script), original);
     EXPECT_TRUE(shownWindows().empty()) << testing::PrintToString(shownWindows());
 }

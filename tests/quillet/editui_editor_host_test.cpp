@@ -1,5 +1,8 @@
 // The document editor: colouring in the view, go-to-line, the save question, saving an untitled
-// document, find and replace, and its keys.
+// document, a save that fails, find and replace, and its keys.
+#include <filesystem>
+#include <fstream>
+
 #include <QMenu>
 #include <QPrinterInfo>
 #include <QTest>
@@ -13,6 +16,7 @@
 #include "quillet/editui/nw_edit_view.h"
 #include "tests/quillet/editui_fixture.h"
 #include "tests/support/file_dialog_recorder.h"
+#include "tests/support/full_disk.h"
 
 namespace quillet::test {
 namespace {
@@ -156,6 +160,55 @@ TEST_F(EditorHostTest, SavingAnUntitledDocumentAsksForAName)
     dialogs.cancel();
     EXPECT_FALSE(doc()->DoFileSave());
     EXPECT_TRUE(doc()->path().empty());
+}
+
+// On a full disk the editor's Save, and its Save As onto a file that is there, keep that file as it
+// was, say why in the box, leave no temporary file and keep the edit; with room again the save goes
+// through.
+TEST_F(EditorHostTest, ASaveThatFailsKeepsTheFileItWasToReplace)
+{
+    const struct {
+        const char* name;
+        bool untitled;  // Save asks for a name, and the user picks the existing file
+    } cases[] = {{"Save", false}, {"Save As", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = env.root() / (c.untitled ? "save_as" : "save");
+        std::filesystem::create_directories(folder);
+        const std::string target = (folder / "kept.ztt").string();
+        const std::string original = "60 01 02\r\n61 03 04\r\n";
+        std::ofstream(target, std::ios::binary) << original;
+        zt::test::FileDialogRecorder dialogs;
+        if (c.untitled) {
+            host.OpenFile({});
+            view()->setText("42 5000 01\r\n42 5001 02\r\n42 5002 03\r\n");
+            dialogs.answer(QString::fromStdString(target));
+            dialogs.answer(QString::fromStdString(target));
+        } else {
+            host.OpenFile(target);
+            view()->insertAt("42 5000 01\r\n42 5001 02\r\n", 0, 0);
+        }
+        const std::string edited = view()->text().toStdString();
+        ASSERT_GT(edited.size(), original.size());
+        const auto entries = zt::test::folderEntries(folder);
+        boxes.clear();
+        {
+            const zt::test::FileSizeLimit fullDisk(original.size());
+            toolbarAction("Save")->trigger();
+        }
+        EXPECT_EQ(readFile(target), original);
+        EXPECT_EQ(zt::test::folderEntries(folder), entries);
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot save the file " + target + ".\nFile too large."});
+        EXPECT_TRUE(doc()->IsModified());
+        EXPECT_EQ(doc()->path(), c.untitled ? std::string() : target);
+
+        toolbarAction("Save")->trigger();
+        EXPECT_EQ(readFile(target), edited);
+        EXPECT_FALSE(doc()->IsModified());
+        EXPECT_EQ(doc()->path(), target);
+        EXPECT_EQ(zt::test::folderEntries(folder), entries);
+        EXPECT_EQ(boxes.texts().size(), 1u);
+    }
 }
 
 TEST_F(EditorHostTest, FindAndReplace)

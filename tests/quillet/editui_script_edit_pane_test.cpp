@@ -1,4 +1,6 @@
 // The script edit pane: its file commands, the compile log and the line jump, with the editor.
+#include <filesystem>
+
 #include <QListWidget>
 #include <QTest>
 
@@ -14,6 +16,7 @@
 #include "quillet/script_scrambler.h"
 #include "tests/quillet/editui_fixture.h"
 #include "tests/support/file_dialog_recorder.h"
+#include "tests/support/full_disk.h"
 
 namespace quillet::test {
 namespace {
@@ -105,6 +108,31 @@ TEST_F(ScriptEditPaneTest, SaveAsMovesThePaneToTheNewFile)
     dialogs.cancel();
     click(1058);
     EXPECT_EQ(pane.path(), second);
+}
+
+// Save As onto a file that is there, on a full disk: that file stays as it was and the box says why;
+// the tool is not told of a new file.
+TEST_F(ScriptEditPaneTest, SaveAsOntoAFileThatIsThereKeepsItWhenTheSaveFails)
+{
+    std::filesystem::create_directories(env.root() / "scripts");
+    const std::string first = writeFile("scripts/first.ztt", "a\n");
+    const std::string other = "42 5000 01\n42 5001 02\n";
+    const std::string second = writeFile("scripts/second.ztt", other);
+    pane.OpenInEditor(first);
+    view()->insertAt("42 5000 03\n42 5001 04\n42 5002 05\n", 0, 0);
+    zt::test::FileDialogRecorder dialogs;
+    dialogs.answer(QString::fromStdString(second));
+    const auto entries = zt::test::folderEntries(env.root() / "scripts");
+    {
+        const zt::test::FileSizeLimit fullDisk(other.size());
+        click(1058);
+    }
+    EXPECT_EQ(readFile(second), other);
+    EXPECT_EQ(readFile(first), "a\n");
+    EXPECT_EQ(zt::test::folderEntries(env.root() / "scripts"), entries);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot save the file " + second + ".\nFile too large."});
+    EXPECT_TRUE(paneCommands().empty());
+    EXPECT_TRUE(pane.IsEditorModified());
 }
 
 TEST_F(ScriptEditPaneTest, SaveEncryptionSavesTheScriptFirstThenScramblesIt)

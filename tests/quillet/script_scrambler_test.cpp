@@ -1,6 +1,8 @@
-// Scrambled script files: layout, round trip, header test and the substitution table setting.
+// Scrambled script files: layout, round trip, header test, a write that fails and the substitution
+// table setting.
 #include "quillet/script_scrambler.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 
 #include "platform/core/settings.h"
 #include "quillet_fixture.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/test_env.h"
 
 namespace quillet {
@@ -66,6 +69,31 @@ TEST(ScriptScrambler, WritingOverTheSourceScramblesItsText)
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "o"));
 }
 
+// On a full disk a destination that is there, the script itself included, keeps its bytes; the box
+// says why and no temporary file is left.
+TEST(ScriptScrambler, AWriteThatFailsKeepsTheDestination)
+{
+    for (const bool overSource : {false, true}) {
+        SCOPED_TRACE(overSource ? "over the source" : "over another file");
+        test::ScriptFolder folder;
+        std::vector<std::string> boxes;
+        const ScriptScrambler scrambler(ScriptScrambler::DefaultTable(), [&](const std::string& t) { boxes.push_back(t); });
+        const std::string script = "#define A 1\n60 12 34 ff\n";
+        const std::string source = folder.write("s.ztt", script).string();
+        const std::string old = overSource ? script : std::string("\x11\x08\x19\x93\x00\x00\x00\x10old", 11);
+        const std::string destination = overSource ? source : folder.write("s.bin", old).string();
+        const auto entries = zt::test::folderEntries(folder.path());
+        {
+            const zt::test::FileSizeLimit fullDisk(script.size());
+            EXPECT_EQ(scrambler.Write(source, destination), 0);
+        }
+        EXPECT_EQ(boxes, std::vector<std::string>{"Write File problem\nFile too large"});
+        EXPECT_EQ(folder.read(std::filesystem::path(destination).filename().string()), old);
+        EXPECT_EQ(folder.read("s.ztt"), script);
+        EXPECT_EQ(zt::test::folderEntries(folder.path()), entries);
+    }
+}
+
 TEST(ScriptScrambler, IsScrambledAndFailures)
 {
     test::ScriptFolder folder;
@@ -77,7 +105,8 @@ TEST(ScriptScrambler, IsScrambledAndFailures)
     EXPECT_EQ(boxes, std::vector<std::string>{"Read File problem"});
     EXPECT_EQ(scrambler.Write((folder.path() / "missing").string(), (folder.path() / "o").string()), 0);
     EXPECT_EQ(scrambler.Write(folder.write("p", "x").string(), (folder.path() / "no/such/dir/o").string()), 0);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Read File problem", "Read File problem", "Write File problem"}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Read File problem", "Read File problem",
+                                               "Write File problem\nNo such file or directory"}));
     char small[4] = {1, 2, 3, 4};
     EXPECT_EQ(scrambler.Unscramble(small, 4), 0);
 }

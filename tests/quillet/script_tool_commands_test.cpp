@@ -1,10 +1,12 @@
-// Define Compile, Run, Dump and Comp: output file header, accumulated runs, tool mode lines, dump files.
+// Define Compile, Run, Dump and Comp: output file header, accumulated runs, tool mode lines, dump files
+// and a dump that cannot be written.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "quillet_fixture.h"
+#include "tests/support/full_disk.h"
 
 namespace quillet {
 namespace {
@@ -104,6 +106,28 @@ TEST(ScriptToolCommands, DumpRecordsCurrentValuesAndCompHandsTheDumpToTheCompare
     EXPECT_EQ(session.recorder.compared, (std::vector<std::string>{dump, comp}));
     EXPECT_EQ(session.recorder.calls.back(), (test::RecordingBus::Call{'c', 0, 0, 0, 5}));
     EXPECT_EQ(session.host.opened.back(), comp);
+}
+
+// A dump that meets a full disk keeps the last dump whole (Comp goes on using it), says why, leaves no
+// temporary file and opens nothing.
+TEST(ScriptToolCommands, ADumpThatCannotBeWrittenKeepsTheLastOne)
+{
+    test::ScriptSession session("60 12 34 ff\n42 300a 0\n");
+    session.recorder.registers[{0x60, 0x12}] = 0x99;
+    session.commands.DefineCompile();
+    const std::string last = "60 12 98 ff\n\n";
+    session.folder.write("Dump.txt", last);
+    const auto entries = zt::test::folderEntries(session.folder.path());
+    {
+        const zt::test::FileSizeLimit fullDisk(last.size());
+        session.commands.DumpRegisters();
+    }
+    const std::string dump = (session.folder.path() / "Dump.txt").string();
+    EXPECT_EQ(session.folder.read("Dump.txt"), last);
+    EXPECT_EQ(zt::test::folderEntries(session.folder.path()), entries);
+    EXPECT_EQ(session.host.boxes, std::vector<std::string>{"Cannot save the file " + dump + ".\nFile too large."});
+    EXPECT_TRUE(session.host.opened.empty());
+    EXPECT_EQ(session.commands.dumpFilePath(), dump);
 }
 
 TEST(ScriptToolCommands, IsReadableFileNeedsTwoCharactersAndAnOpenableFile)

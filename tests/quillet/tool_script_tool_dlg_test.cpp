@@ -22,6 +22,7 @@
 #include "tessel/ui/splitter_panel.h"
 #include "tessel/ui/tip_list_box.h"
 #include "tests/support/enter_probe.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/window_framed.h"
 #include "tool_window_fixture.h"
 
@@ -306,6 +307,37 @@ TEST_F(Tool, AChangedScriptAsksBeforeRunning)
     dlg->Run(0);
     EXPECT_EQ(sensor(0x5000), 2);
     EXPECT_EQ(folder.read("s.ztt"), "42 5000 2 ff\n");
+}
+
+// At the program's end a Yes whose save meets a full disk keeps the program, and the script as it was,
+// with a box that says why; a No then lets the program end with the script untouched.
+TEST_F(Tool, AYesAtTheEndWhoseSaveFailsKeepsTheProgramAndTheScript)
+{
+    const std::string original = "42 5000 3 ff\n";
+    const auto script = folder.write("s.ztt", original);
+    CScriptToolDlg* dlg = open(script.string());
+    ASSERT_NE(dlg, nullptr);
+    replaceEditorText(editPage(dlg), "42 5000 2 ff\n42 5001 4 ff\n");
+    const auto entries = zt::test::folderEntries(folder.path());
+    boxes.clear();
+    boxes.setAnswer(platform::IDYES);
+    {
+        const zt::test::FileSizeLimit fullDisk(original.size());
+        EXPECT_FALSE(dlg->queryEndSession());
+    }
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Save changes to s.ztt?",
+                                                       "Cannot save the file " + script.string() + ".\nFile too large."}));
+    EXPECT_EQ(folder.read("s.ztt"), original);
+    EXPECT_EQ(zt::test::folderEntries(folder.path()), entries);
+    EXPECT_TRUE(dlg->tabPane()->IsScriptModified());
+
+    boxes.setAnswer(platform::IDNO);
+    EXPECT_TRUE(dlg->queryEndSession());
+    EXPECT_EQ(folder.read("s.ztt"), original);
+    EXPECT_EQ(boxes.texts().size(), 3u);
+    // The window outlives the test: its edit is let go, so that nothing later asks about it.
+    dlg->tabPane()->LoadScript(script.string());
+    EXPECT_FALSE(dlg->tabPane()->IsScriptModified());
 }
 
 TEST_F(Tool, ACompileErrorLineCanBeJumpedTo)

@@ -1,7 +1,9 @@
 // The run-option page: the record it fills and shows, its frame, footer and replacement rules and
 // its output file view.
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +21,7 @@
 #include "quillet/tool/script_wizard_dlg.h"
 #include "quillet_fixture.h"
 #include "tests/support/file_dialog_recorder.h"
+#include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
 
 namespace quillet {
@@ -174,6 +177,18 @@ TEST_F(RunOptionPage, ClearEmptiesTheFileAndTheChosenFileIsShown)
     click(CScriptWizardDlg::SaveAsId);
     EXPECT_EQ(page->outputFileName(), other);
     EXPECT_FALSE(std::filesystem::exists(other)) << "Save as writes nothing";
+}
+
+// Emptying the output file is a save: one that cannot be made says why and shows nothing new.
+TEST_F(RunOptionPage, AClearThatCannotSaveSaysWhy)
+{
+    zt::test::MessageBoxRecorder boxes;
+    const std::string out = (folder.path() / "gone" / "run.txt").string();
+    control<QLineEdit>(CScriptWizardDlg::FileNameId)->setText(QString::fromStdString(out));
+    click(CScriptWizardDlg::ClearId);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot save the file " + out + ".\nNo such file or directory."});
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "gone"));
+    EXPECT_EQ(page->outputFileName(), out);
 }
 
 TEST_F(RunOptionPage, ARelativeNameIsAFileOfTheWorkingFolder)
