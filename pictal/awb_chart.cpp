@@ -2,6 +2,7 @@
 // classification map it compiles for the capture engine, and its bitmap save.
 #include "pictal/awb_chart.h"
 
+#include <cerrno>
 #include <algorithm>
 
 #include <QPainter>
@@ -176,9 +177,12 @@ void CAwbChart::CompileWindowMap()
     std::copy(map.begin(), map.end(), params + pictal::AwbControl::kMapOffset);
 }
 
-bool CAwbChart::SaveBitmap(const std::string& path) const
+int CAwbChart::SaveBitmap(const std::string& path) const
 {
     const QImage picture = Picture().convertToFormat(QImage::Format_RGB888);
     const lumera::DibBlock dib = lumera::CNWDIB::BitmapToDib(picture, 0, nullptr);
-    return !dib.empty() && lumera::CNWDIB::SaveBmpFile(path, dib) > 0;
+    if (dib.empty())
+        return EINVAL;
+    int error = 0;
+    return lumera::CNWDIB::SaveBmpFile(path, dib, &error) > 0 ? 0 : error;
 }

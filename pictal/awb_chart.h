@@ -26,7 +26,8 @@ public:
     void SetupGeometry(std::uint8_t* block);
     void Redraw();
     void CompileWindowMap();
-    bool SaveBitmap(const std::string& path) const;
+    // The picture saved as a BMP file: 0, or the errno with the file at the path as it was.
+    int SaveBitmap(const std::string& path) const;
 
     // The picture Redraw copies to the window: chart and white pixels, in the chart's coordinates.
     QImage Picture() const;

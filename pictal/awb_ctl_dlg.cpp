@@ -20,9 +20,11 @@
 #include "pictal/body_drag.h"
 #include "pictal/dialog_support.h"
 #include "pictal/spin_scroll_bar.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/process.h"
 #include "platform/core/shared_block.h"
+#include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/screen_fit.h"
 #include "platform/qt/window_owner.h"
@@ -383,13 +385,18 @@ void CAwbCtlDlg::OnAwbPixel(bool checked)
 
 void CAwbCtlDlg::SaveToFile(const std::string& path)
 {
-    if (RWRegFileVer4(cfgPath_, path, 5, 2) > 0)
+    // Messages on: a result file that cannot be saved is told, with the reason.
+    if (RWRegFileVer4(cfgPath_, path, 5, 3) > 0)
         platform::openInTextEditor(platform::toNativePath(path));
 }
 
 bool CAwbCtlDlg::GraphSave(const std::string& path)
 {
-    return chart_->SaveBitmap(path);
+    if (const int error = chart_->SaveBitmap(path)) {
+        platform::messageBox(platform::saveFailedText(path, error));
+        return false;
+    }
+    return true;
 }
 
 void CAwbCtlDlg::showEvent(QShowEvent* event)

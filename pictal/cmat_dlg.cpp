@@ -666,7 +666,11 @@ void CColorMatrixDlg::OnVScroll(int scrollBarId, int code)
 void CColorMatrixDlg::SaveToFile(const std::string& path)
 {
     if (model_->debugMode) {
-        if (RWRegFileVer8(cfgPath_, path, 1, 2) > 0)
+        // Messages on: a result file that cannot be saved is told, with the reason, and not listed.
+        const int result = RWRegFileVer8(cfgPath_, path, 1, 3);
+        if (result == -2)
+            return;
+        if (result > 0)
             platform::openInTextEditor(platform::toNativePath(path));
     } else {
         editsToCoefficients();

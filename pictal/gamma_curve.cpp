@@ -2,6 +2,8 @@
 // curve's mapping (mode 1), and the graph's bitmap save.
 #include "pictal/gamma_curve.h"
 
+#include <cerrno>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -176,8 +178,11 @@ void CGammaCurve::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
-bool CGammaCurve::SaveGraph(const std::string& path) const
+int CGammaCurve::SaveGraph(const std::string& path) const
 {
     const lumera::DibBlock dib = lumera::CNWDIB::BitmapToDib(Graph().convertToFormat(QImage::Format_RGB888), 0, nullptr);
-    return !dib.empty() && lumera::CNWDIB::SaveBmpFile(path, dib) > 0;
+    if (dib.empty())
+        return EINVAL;
+    int error = 0;
+    return lumera::CNWDIB::SaveBmpFile(path, dib, &error) > 0 ? 0 : error;
 }

@@ -24,7 +24,8 @@ public:
     void Attach(platform::WindowHandle dialog, const std::array<std::uint32_t, 16>* points, int* selected,
                 const std::array<int, 15>* levels, int mode);
     void Redraw(bool sixteenBit);
-    bool SaveGraph(const std::string& path) const;
+    // The graph saved as a BMP file: 0, or the errno with the file at the path as it was.
+    int SaveGraph(const std::string& path) const;
 
     // The graph as Redraw draws it, the frame's size.
     QImage Graph() const;

@@ -19,8 +19,10 @@
 #include "pictal/model/c_numbers.h"
 #include "pictal/model/saturate.h"
 #include "pictal/spin_scroll_bar.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/process.h"
+#include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/screen_fit.h"
 #include "platform/qt/window_owner.h"
@@ -156,8 +158,10 @@ CGammaDlg::CGammaDlg(const std::string& cfgPath, const std::string& folder)
     });
     connect(button(2074), &QPushButton::clicked, this, [this] {
         const std::string path = pictal::ChooseFile(this, platform::FileDialogMode::Save);
-        if (!path.empty())
-            curve_->SaveGraph(path);
+        if (path.empty())
+            return;
+        if (const int error = curve_->SaveGraph(path))
+            platform::messageBox(platform::saveFailedText(path, error));
     });
     connect(button(2076), &QPushButton::clicked, this,
             [this] { platform::openInTextEditor(platform::toNativePath(cfgPath_)); });
@@ -338,7 +342,11 @@ void CGammaDlg::OnVScroll(int scrollBarId, int code)
 
 void CGammaDlg::SaveToFile(const std::string& path)
 {
-    if (RWRegFileVer8(cfgPath_, path, 1, 2) > 0)
+    // Messages on: a result file that cannot be saved is told, with the reason, and not listed.
+    const int result = RWRegFileVer8(cfgPath_, path, 1, 3);
+    if (result == -2)
+        return;
+    if (result > 0)
         platform::openInTextEditor(platform::toNativePath(path));
     fileList_.addFile(path);
 }

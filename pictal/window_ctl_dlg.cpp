@@ -185,6 +185,7 @@ void CWindowCtlDlg::OnDebug()
 
 void CWindowCtlDlg::SaveToFile(const std::string& path)
 {
-    if (RWRegFileVer4(regFile_, path, 1, 2) > 0)
+    // Messages on: a result file that cannot be saved is told, with the reason.
+    if (RWRegFileVer4(regFile_, path, 1, 3) > 0)
         platform::openInTextEditor(path);
 }

@@ -14,9 +14,12 @@
 #include "ImageProc/ImgProc/jpeg_codec.h"
 #include "ImageProc/ImgProc/jpeg_ijl.h"
 #include "pictal/anti_shake_dlg.h"
+#include "pictal/awb_ctl_dlg.h"
 #include "pictal/cmat_dlg.h"
+#include "pictal/gamma_dlg.h"
 #include "pictal/lens_ctl_dlg.h"
 #include "pictal/model/colour_matrix_model.h"
+#include "pictal/window_ctl_dlg.h"
 #include "platform/core/file_replace.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/file_dialog_recorder.h"
@@ -111,6 +114,35 @@ std::unique_ptr<QWidget> openMatrixDialog(DialogSaveTest& t, const std::string& 
     return CColorMatrixDlg::CreateModeless2(t.writeFile("cmat.cfg", kSavingCmatCfg), t.folder.string() + "/");
 }
 
+std::string sampleConfig(const std::string& name)
+{
+    return std::string(ZT_SOURCE_DIR) + "/data/pictal/" + name;
+}
+
+std::unique_ptr<QWidget> openGammaDialog(DialogSaveTest& t, const std::string& target)
+{
+    t.files.answer(QString::fromStdString(target));
+    return CGammaDlg::CreateModeless2(sampleConfig("SimGamma.cfg"), t.folder.string() + "/");
+}
+
+std::unique_ptr<QWidget> openAwbDialog(DialogSaveTest& t, const std::string& target)
+{
+    t.files.answer(QString::fromStdString(target));
+    return CAwbCtlDlg::CreateModeless(sampleConfig("SimAWB.cfg"));
+}
+
+std::unique_ptr<QWidget> openWindowDialog(DialogSaveTest& t, const std::string& target)
+{
+    t.files.answer(QString::fromStdString(target));
+    return CWindowCtlDlg::CreateModeless2(sampleConfig("SimWindow.cfg"), "");
+}
+
+// The read-back result file's own box.
+std::string readBackBox(const std::string& target, int error)
+{
+    return "Can't find '" + target + "' file\n" + platform::fileErrorText(error);
+}
+
 void closeTheDialog(QWidget& dlg)
 {
     dlg.close();
@@ -160,6 +192,16 @@ const DialogSave kSaves[] = {
     {"MatrixCorrectionCal", "cmat.tmp", openMatrixDialog, [](QWidget& dlg) { DialogSaveTest::click(dlg, 1139); },
      [](const std::string&, int error) { return saveFailedBox("cmat.tmp", error); },
      [](DialogSaveTest&, const std::string& target) { return pictal::ReadCorrectionFile(target).has_value(); }},
+    {"GammaSaveToFile", "gamma.txt", openGammaDialog, [](QWidget& dlg) { DialogSaveTest::click(dlg, 2072); },
+     readBackBox, nullptr},
+    {"GammaGraphSave", "gamma.bmp", openGammaDialog, [](QWidget& dlg) { DialogSaveTest::click(dlg, 2074); },
+     saveFailedBox, nullptr},
+    {"AwbSaveToFile", "awb.txt", openAwbDialog, [](QWidget& dlg) { DialogSaveTest::click(dlg, 1130); }, readBackBox,
+     nullptr},
+    {"AwbGraphSave", "awb.bmp", openAwbDialog, [](QWidget& dlg) { DialogSaveTest::click(dlg, 2074); }, saveFailedBox,
+     nullptr},
+    {"WindowSaveToFile", "window.txt", openWindowDialog, [](QWidget& dlg) { DialogSaveTest::click(dlg, 2080); },
+     readBackBox, nullptr},
 };
 
 TEST_P(DialogSaveTest, AFullDiskKeepsTheOldFileAndABoxSaysWhy)
