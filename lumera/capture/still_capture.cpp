@@ -80,7 +80,8 @@ void StillCapture::makeRegisterDump()
     dump_.clear();
     const std::string list = inFolder(engineGlobals().registerFolder, "ReadReg.ztt");
     const std::string path = registerDumpPath();
-    if (!FileExists(list) || RWRegFileVer7(list, path, 0, 3) == 0)
+    // -2: no dump saved (its box told why); the file there is an earlier one.
+    if (!FileExists(list) || RWRegFileVer7(list, path, 0, 3) == -2)
         return;
     if (!ReadWholeFile(path, dump_))
         dump_.clear();
