@@ -121,11 +121,14 @@ void clearOfOtherFrames(ChildFrame& frame, const QWidget& host)
         moved = false;
         // By type, not by meta-object: the frames have none of their own, and the host's own widgets
         // (its list, its menu bar) are no frames.
-        for (const QObject* child : host.children()) {
-            const auto* other = dynamic_cast<const ChildFrame*>(child);
-            if (!other || other == &frame || !other->isVisible() || !other->frameGeometry().intersects(mine))
+        for (QObject* child : host.children()) {
+            auto* other = dynamic_cast<ChildFrame*>(child);
+            if (!other || other == &frame || !other->isVisible())
                 continue;
-            mine.moveTop(other->frameGeometry().bottom() + 1 + kFrameGap);
+            const QRect theirs = platform::outerFrame(*other);
+            if (!theirs.intersects(mine))
+                continue;
+            mine.moveTop(theirs.bottom() + 1 + kFrameGap);
             moved = true;
         }
     }
@@ -138,7 +141,9 @@ platform::WindowHandle openInChildFrame(QWidget& host, const QString& title, Fra
                                         const std::function<platform::WindowHandle(platform::WindowHandle)>& open)
 {
     auto* frame = new ChildFrame(host, title);
-    const QRect hostFrame = host.frameGeometry();
+    // By the frame the window manager gave the host: the toolkit's may be the client alone (fluxbox
+    // tells it so at times).
+    const QRect hostFrame = platform::outerFrame(host);
     if (place == FramePlace::UnderHost)
         frame->move(hostFrame.left(), hostFrame.bottom() + kFrameGap);
     else
