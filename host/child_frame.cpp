@@ -144,10 +144,11 @@ platform::WindowHandle openInChildFrame(QWidget& host, const QString& title, Fra
     // By the frame the window manager gave the host: the toolkit's may be the client alone (fluxbox
     // tells it so at times).
     const QRect hostFrame = platform::outerFrame(host);
-    if (place == FramePlace::UnderHost)
-        frame->move(hostFrame.left(), hostFrame.bottom() + kFrameGap);
-    else
-        frame->move(hostFrame.right() + kFrameGap, hostFrame.top());
+    // Placed by the decoration it will have: the frame's window is made already (its message handle),
+    // so a move would go by the toolkit's account of its frame.
+    const QPoint corner = place == FramePlace::UnderHost ? QPoint(hostFrame.left(), hostFrame.bottom() + kFrameGap)
+                                                         : QPoint(hostFrame.right() + kFrameGap, hostFrame.top());
+    platform::placeWindow(*frame, corner, frame->size(), platform::SizeOf::Client);
     const platform::WindowHandle child = open(frame->messageHandle());
     if (!frame->adopt(child)) {
         delete frame;

@@ -134,9 +134,10 @@ TEST_F(ChildFrameTest, FramesStandByTheFrameTheManagerGaveTheHost)
 {
     const QMargins managed(3, 22, 3, 6);
     const zt::test::WindowManagerAnswers answers(managed);
-    window->move(20, 10);
+    window->move(20, 40);
     ASSERT_TRUE(zt::test::waitFramed(*window));
     const QRect host = window->geometry().marginsAdded(managed);
+    ASSERT_TRUE(QApplication::primaryScreen()->availableGeometry().contains(host));
     ASSERT_NE(window->frameGeometry(), host) << "the toolkit has another";
 
     QPointer<host::ChildFrame> panel = open("NWFileList");
