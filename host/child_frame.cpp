@@ -121,11 +121,14 @@ void clearOfOtherFrames(ChildFrame& frame, const QWidget& host)
         moved = false;
         // By type, not by meta-object: the frames have none of their own, and the host's own widgets
         // (its list, its menu bar) are no frames.
-        for (const QObject* child : host.children()) {
-            const auto* other = dynamic_cast<const ChildFrame*>(child);
-            if (!other || other == &frame || !other->isVisible() || !other->frameGeometry().intersects(mine))
+        for (QObject* child : host.children()) {
+            auto* other = dynamic_cast<ChildFrame*>(child);
+            if (!other || other == &frame || !other->isVisible())
                 continue;
-            mine.moveTop(other->frameGeometry().bottom() + 1 + kFrameGap);
+            const QRect theirs = platform::outerFrame(*other);
+            if (!theirs.intersects(mine))
+                continue;
+            mine.moveTop(theirs.bottom() + 1 + kFrameGap);
             moved = true;
         }
     }
@@ -138,11 +141,14 @@ platform::WindowHandle openInChildFrame(QWidget& host, const QString& title, Fra
                                         const std::function<platform::WindowHandle(platform::WindowHandle)>& open)
 {
     auto* frame = new ChildFrame(host, title);
-    const QRect hostFrame = host.frameGeometry();
-    if (place == FramePlace::UnderHost)
-        frame->move(hostFrame.left(), hostFrame.bottom() + kFrameGap);
-    else
-        frame->move(hostFrame.right() + kFrameGap, hostFrame.top());
+    // By the frame the window manager gave the host: the toolkit's may be the client alone (fluxbox
+    // tells it so at times).
+    const QRect hostFrame = platform::outerFrame(host);
+    // Placed by the decoration it will have: the frame's window is made already (its message handle),
+    // so a move would go by the toolkit's account of its frame.
+    const QPoint corner = place == FramePlace::UnderHost ? QPoint(hostFrame.left(), hostFrame.bottom() + kFrameGap)
+                                                         : QPoint(hostFrame.right() + kFrameGap, hostFrame.top());
+    platform::placeWindow(*frame, corner, frame->size(), platform::SizeOf::Client);
     const platform::WindowHandle child = open(frame->messageHandle());
     if (!frame->adopt(child)) {
         delete frame;

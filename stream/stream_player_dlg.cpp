@@ -13,6 +13,7 @@
 #include "platform/core/file_replace.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/window_frame.h"
 #include "stream/display_wind.h"
 #include "stream/reg_monitor_dlg.h"
 #include "stream/stream_about_dlg.h"
@@ -370,10 +371,10 @@ void StreamPlayerDlg::OnPrevFrame()
 void StreamPlayerDlg::OnRegMon()
 {
     readControls();
-    const QRect r = frameGeometry();
     if (regMon_) {
+        const QRect r = platform::outerFrame(*this);
         monitor_->PlaceBeside(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
-        monitor_->move(r.left(), r.bottom() + 1);
+        placeMonitorUnder(r);
         monitor_->show();
     } else {
         monitor_->hide();
@@ -383,10 +384,17 @@ void StreamPlayerDlg::OnRegMon()
 void StreamPlayerDlg::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    if (regMon_) {
-        const QRect r = frameGeometry();
-        monitor_->move(r.left(), r.bottom() + 1);
-    }
+    if (regMon_)
+        placeMonitorUnder(platform::outerFrame(*this));
+}
+
+// By the frames the window manager gave the dialog and the monitor: the toolkit's account of a frame
+// may be the client area alone (fluxbox tells it so at times), which would put the monitor over the
+// dialog's bottom edge, or its title over the dialog.
+void StreamPlayerDlg::placeMonitorUnder(const QRect& frame)
+{
+    platform::placeWindow(
+        *monitor_, QPoint(frame.left(), frame.bottom() + 1), monitor_->size(), platform::SizeOf::Client);
 }
 
 void StreamPlayerDlg::OnBmpSave()

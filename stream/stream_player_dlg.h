@@ -68,6 +68,8 @@ private:
     void setButtonBitmap(int id, int bitmap);
     // The stand-in of the window's system menu, with "&About Stream...".
     void showSystemMenu(const QPoint& globalPos);
+    // The register monitor stands under the dialog's outer frame `frame`.
+    void placeMonitorUnder(const QRect& frame);
     void readControls();
     void writeControls();
     void startPlayThrough();

@@ -11,6 +11,7 @@
 #include "host/exports/library_exports.h"
 #include "host/host_window.h"
 #include "platform/qt/message_window.h"
+#include "platform/qt/window_frame.h"
 
 namespace host {
 
@@ -61,11 +62,12 @@ std::vector<KnownExport> lumeraExports()
         host.addStatus("ZTAllFormatView = " + withHex(static_cast<int>(viewer)));
         if (viewer) {
             // The preview goes right of the host window and the viewer dialog, so it covers neither;
-            // in fit mode it then sizes itself to the image.
-            const QRect frame = host.frameGeometry();
+            // in fit mode it then sizes itself to the image. By the frames the window manager gave them:
+            // the toolkit's may be the client alone (fluxbox tells it so at times).
+            const QRect frame = platform::outerFrame(host);
             int left = frame.right() + 10;
-            if (const QWidget* dialog = platform::widgetFromHandle(viewer); dialog && dialog->isVisible())
-                left = std::max(left, dialog->frameGeometry().right() + 10);
+            if (QWidget* dialog = platform::widgetFromHandle(viewer); dialog && dialog->isVisible())
+                left = std::max(left, platform::outerFrame(*dialog).right() + 10);
             const Rect place { left, frame.top(), left + 640, frame.top() + 480 };
             if (void* move = host.libraries().resolve("liblumera.so", "MoveZTPreview"))
                 reinterpret_cast<void (*)(Rect)>(move)(place);
@@ -96,7 +98,7 @@ std::vector<KnownExport> lumeraExports()
         return true;
     } });
     entries.push_back({ lib, "MoveZTPreview", [](HostWindow& host, void* address) {
-        const QRect frame = host.frameGeometry();
+        const QRect frame = platform::outerFrame(host);
         reinterpret_cast<void (*)(Rect)>(address)(
             { frame.right() + 10, frame.top(), frame.right() + 10 + 640, frame.top() + 480 });
         host.addStatus("MoveZTPreview(beside the host)");

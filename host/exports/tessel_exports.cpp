@@ -10,6 +10,7 @@
 #include "host/exports/library_exports.h"
 #include "host/host_window.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/window_frame.h"
 #include "tessel/lib/tessel_exports.h"
 
 namespace host {
@@ -31,10 +32,11 @@ bool askFile(HostWindow& host, std::string& out)
     return askPath(host, platform::FileDialogMode::Open, "Register function file", out, kRegisterFiles);
 }
 
-// The rectangle of the host window's right neighbour, as wide as the host.
-TesselRect besideHost(const HostWindow& host)
+// The rectangle of the host window's right neighbour, as wide as the host: by the frame the window
+// manager gave the host, not the toolkit's, which may be the client alone (fluxbox tells it so at times).
+TesselRect besideHost(HostWindow& host)
 {
-    const QRect frame = host.frameGeometry();
+    const QRect frame = platform::outerFrame(host);
     return {frame.right() + 10, frame.top(), frame.right() + 10 + frame.width(), frame.top() + frame.height()};
 }
 
@@ -94,7 +96,8 @@ ExportInvoker ownedAt(const std::string& name, bool named)
 WindowHandle openPanel(HostWindow& host, const std::string& name,
                        const std::function<WindowHandle(WindowHandle frame, const TesselRect& docking)>& open)
 {
-    const TesselRect docking{0, 0, host.frameGeometry().width(), host.frameGeometry().height()};
+    const QSize hostFrame = platform::outerFrame(host).size();
+    const TesselRect docking{0, 0, hostFrame.width(), hostFrame.height()};
     return openInChildFrame(host, QString::fromStdString(name), FramePlace::UnderHost,
                             [&](WindowHandle frame) { return open(frame, docking); });
 }

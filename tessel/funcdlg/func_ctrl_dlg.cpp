@@ -11,6 +11,7 @@
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/window_frame.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/function_file.h"
@@ -235,12 +236,15 @@ void CFuncCtrlDlg::resizeEvent(QResizeEvent* event)
     layoutLists(event->size().width(), event->size().height());
 }
 
-int CFuncCtrlDlg::widthForColumns() const
+int CFuncCtrlDlg::widthForColumns()
 {
     // The inverse of the layout below: the function list takes two thirds of the width, or all but 4.
     const int list = functions_->widthForColumns();
     const int client = displayFlag_ == 1 ? (3 * list + 1) / 2 : list + 4;
-    return client + frameGeometry().width() - width();
+    // The decoration the window manager gives the dialog: the toolkit's frame may be the client alone
+    // (fluxbox tells it so at times).
+    const QMargins decoration = platform::expectedDecoration(*this);
+    return client + decoration.left() + decoration.right();
 }
 
 void CFuncCtrlDlg::layoutLists(int cx, int cy)

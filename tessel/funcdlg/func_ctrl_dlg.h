@@ -31,7 +31,7 @@ public:
     int count() const { return count_; }
     // The window width at which the function list shows its columns whole with the current display
     // flag (the window manager's frame included where it is known).
-    int widthForColumns() const;
+    int widthForColumns();
 
     void OnClickFunction(int row);
     void OnDblClickFunction(int row);

@@ -19,14 +19,15 @@ CRegMonitorDlg::CRegMonitorDlg(QWidget* owner) : QDialog(owner), list_(new QList
     setWindowTitle("Register Monitoring");
     setObjectName("1003");
     list_->setObjectName("1001");
+    // The list is placed as the dialog is laid out for its first showing, once its decoration is known.
     resize(platform::DialogUnits::of(*this).size(191, 161));
-    placeList();
 }
 
 void CRegMonitorDlg::placeList()
 {
-    // Window, not client, size: the frame and caption stay clear of the list.
-    const QRect frame = frameGeometry();
+    // Window, not client, size: the frame and caption stay clear of the list. The frame the window
+    // manager gives the dialog: the toolkit's may be the client alone (fluxbox tells it so at times).
+    const QSize frame = size().grownBy(platform::expectedDecoration(*this));
     list_->setGeometry(8, 20, std::max(frame.width() - 22, 0), std::max(frame.height() - 64, 0));
 }
 

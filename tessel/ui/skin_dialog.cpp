@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "platform/qt/window_frame.h"
 #include "tessel/ui/skin_image_button.h"
 
 namespace tessel {
@@ -120,11 +121,9 @@ bool CSkinDialog::OnInitDialog()
             placeholder_ ? QRect(placeholder_->mapTo(this, QPoint(0, 0)), placeholder_->size()) : QRect();
         layout_ = SkinClientLayout(rect(), placeholder);
     } else {
-        const QRect outer = frameGeometry();
-        const QRect inner = geometry();
-        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                             outer.bottom() - inner.bottom());
-        layout_ = SkinWindowLayout(rect(), frame);
+        // The decoration the window manager gives the dialog: the toolkit's frame may be the client
+        // alone (fluxbox tells it so at times), and is none before the window is framed.
+        layout_ = SkinWindowLayout(rect(), platform::expectedDecoration(*this));
     }
     if (!title_.isEmpty())
         setWindowTitle(title_);

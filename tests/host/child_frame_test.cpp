@@ -21,6 +21,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
 #include "tests/support/window_framed.h"
+#include "tests/support/window_manager_answers.h"
 
 namespace {
 
@@ -124,6 +125,35 @@ TEST_F(ChildFrameTest, EachChildDialogShowsInAClosableFrameOfItsOwn)
     }
     // The list dialog's own close ran first: its close notice (notify id 7) reached the host.
     EXPECT_TRUE(logHas(*window, "WM_USER+18 wParam=7"));
+}
+
+// The frames stand by the host's outer frame as the window manager framed it, also where the toolkit's
+// account of the decoration differs (fluxbox tells the toolkit only the client at times): the panel
+// under the host as wide as that frame, the register dialogs beside it.
+TEST_F(ChildFrameTest, FramesStandByTheFrameTheManagerGaveTheHost)
+{
+    const QMargins managed(3, 22, 3, 6);
+    const zt::test::WindowManagerAnswers answers(managed);
+    window->move(20, 40);
+    ASSERT_TRUE(zt::test::waitFramed(*window));
+    const QRect host = window->geometry().marginsAdded(managed);
+    ASSERT_TRUE(QApplication::primaryScreen()->availableGeometry().contains(host));
+    ASSERT_NE(window->frameGeometry(), host) << "the toolkit has another";
+
+    QPointer<host::ChildFrame> panel = open("NWFileList");
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(zt::test::waitFramed(*panel));
+    const QRect under = panel->geometry().marginsAdded(managed);
+    EXPECT_EQ(under.left(), host.left());
+    EXPECT_EQ(under.top(), host.bottom() + 10);
+    EXPECT_EQ(panel->child()->width(), host.width());
+
+    QPointer<host::ChildFrame> bars = open("ZTRegFunc4Ctl_N", env.root() / "bars");
+    ASSERT_TRUE(bars);
+    ASSERT_TRUE(zt::test::waitFramed(*bars));
+    const QRect beside = bars->geometry().marginsAdded(managed);
+    EXPECT_EQ(beside.left(), host.right() + 10);
+    EXPECT_EQ(beside.top(), host.top());
 }
 
 class ChildFrameOnASmallScreen : public ChildFrameTest {

@@ -39,6 +39,8 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wait.h"
+#include "tests/support/window_framed.h"
+#include "tests/support/window_manager_answers.h"
 
 namespace stream {
 namespace {
@@ -439,6 +441,34 @@ TEST_F(Player, PackagePlaysThroughAndSeeksSavesAndMonitors)
     EXPECT_EQ(dlg.monitor()->pos().y(), dlg.frameGeometry().bottom() + 1);
     child<QAbstractButton>(dlg, 1022)->click();
     EXPECT_FALSE(dlg.monitor()->isVisible());
+}
+
+// The register monitor stands under the dialog's outer frame as the window manager framed both, and
+// follows the dialog, also where the toolkit's account of a frame differs (fluxbox tells the toolkit
+// only the client at times).
+TEST_F(Player, MonitorStandsUnderTheFrameTheManagerGaveTheDialog)
+{
+    const QMargins managed(1, 20, 1, 4);
+    const zt::test::WindowManagerAnswers answers(managed);
+    StreamPlayerDlg dlg(package("ZTCap", record(14, bmpPayload(6, 4, 50)) + record(255, "line\n")));
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.move(40, 30);
+    dlg.show();
+    ASSERT_TRUE(zt::test::waitFramed(dlg));
+    ASSERT_TRUE(pumpUntil([&] { return !dlg.playThroughRunning() && child<QAbstractButton>(dlg, 1022)->isEnabled(); }));
+    ASSERT_NE(dlg.frameGeometry(), dlg.geometry().marginsAdded(managed)) << "the toolkit has another";
+    RegMonitorDlg* monitor = dlg.monitor();
+    const auto standsUnder = [&] {
+        const QRect dialog = dlg.geometry().marginsAdded(managed);
+        return monitor->geometry().marginsAdded(managed).topLeft() == QPoint(dialog.left(), dialog.bottom() + 1);
+    };
+    child<QAbstractButton>(dlg, 1022)->click(); // Reg Mon
+    ASSERT_TRUE(monitor->isVisible());
+    ASSERT_TRUE(zt::test::waitFramed(*monitor));
+    EXPECT_TRUE(standsUnder());
+
+    dlg.move(dlg.pos() + QPoint(30, 20));
+    EXPECT_TRUE(pumpUntil(standsUnder)) << "it follows the dialog";
 }
 
 TEST_F(Player, KeepPlayLoopsUntilStopAndCloseEndsPlaying)

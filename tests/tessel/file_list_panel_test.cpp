@@ -24,6 +24,8 @@
 #include "tests/tessel/func_images.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/text_fit.h"
+#include "tests/support/window_framed.h"
+#include "tests/support/window_manager_answers.h"
 
 namespace {
 
@@ -343,6 +345,29 @@ TEST_F(FileListPanelTest, PanelAndItsFunctionDialogShowEveryColumnWhole)
         EXPECT_TRUE(functionsFaults.empty()) << zt::test::describe(functionsFaults);
     }
     EXPECT_TRUE(functionDialog()->findChild<QTreeWidget*>("1005")->verticalScrollBar()->isVisible());
+}
+
+// The function dialog is made wide enough for its columns by the decoration the window manager gives
+// it, also where the toolkit's account of it differs (fluxbox tells the toolkit only the client at
+// times): a wide decoration takes nothing from the list.
+TEST_F(FileListPanelTest, FunctionDialogWidensByTheDecorationTheManagerGives)
+{
+    const QMargins managed(80, 20, 80, 4);
+    const zt::test::WindowManagerAnswers answers(managed);
+    openPanel("decorated");
+    add(writeFile("long_register_file_name_of_a_tuning_session.txt", "@@ Some function\n42 350a 10\n"));
+    select(0);
+    panel->OnFuncExe();
+    CFuncCtrlDlg* functions = functionDialog();
+    ASSERT_NE(functions, nullptr);
+    ASSERT_TRUE(zt::test::waitFramed(*functions));
+    ASSERT_NE(functions->frameGeometry(), functions->geometry().marginsAdded(managed)) << "the toolkit has another";
+    auto* functionList = functions->findChild<QTreeWidget*>("1005");
+    ASSERT_NE(functionList, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return functionList->isVisible(); }));
+    EXPECT_EQ(functionList->horizontalScrollBar()->maximum(), 0) << "columns behind a scroll bar";
+    const auto faults = zt::test::columnFaults(*functions);
+    EXPECT_TRUE(faults.empty()) << zt::test::describe(faults);
 }
 
 TEST_F(FileListPanelTest, VanishedFileIsReportedAndReadShowsNoOldDump)

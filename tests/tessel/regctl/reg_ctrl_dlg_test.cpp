@@ -488,6 +488,30 @@ const KeyCase kKeyCases[] = {
 INSTANTIATE_TEST_SUITE_P(Keys, RegCtrlDlgKeyTest, testing::ValuesIn(kKeyCases),
                          [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
+// The list keeps clear of the frame and caption the window manager gives the monitor, also where the
+// toolkit's account of the frame differs (fluxbox tells the toolkit only the client at times): the
+// same gaps to the outer frame under every manager.
+TEST(RegMonitorDlg, ListKeepsClearOfTheFrameTheManagerGivesIt)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    const QMargins managed(1, 20, 1, 4);
+    const zt::test::WindowManagerAnswers answers(managed);
+    QWidget owner;
+    CRegMonitorDlg monitor(&owner);
+    monitor.ShowBeside(100, 100, 400, 500);
+    monitor.show();
+    ASSERT_TRUE(zt::test::waitFramed(monitor));
+    const QRect frame = monitor.geometry().marginsAdded(managed);
+    ASSERT_NE(monitor.frameGeometry(), frame) << "the toolkit has another";
+    ASSERT_EQ(frame.height(), 400);
+    const QRect list = monitor.list()->geometry().translated(monitor.geometry().topLeft());
+    EXPECT_EQ(list.left() - frame.left(), 8 + managed.left());
+    EXPECT_EQ(list.top() - frame.top(), 20 + managed.top());
+    EXPECT_EQ(frame.right() - list.right(), 22 - 8 - managed.left());
+    EXPECT_EQ(frame.bottom() - list.bottom(), 64 - 20 - managed.top());
+}
+
 // Keep reading refreshes every monitored register's line each tick: the monitor measures each line
 // about once, not every line it holds for each line added, and shows the newest selected.
 TEST(RegMonitorDlg, MeasuresARefreshsLinesOnceAndSelectsTheNewest)

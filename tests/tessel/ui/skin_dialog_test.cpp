@@ -11,6 +11,8 @@
 #include "tessel/ui/skin_edit.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
+#include "tests/support/window_framed.h"
+#include "tests/support/window_manager_answers.h"
 
 namespace tessel {
 namespace {
@@ -120,6 +122,21 @@ TEST_F(SkinDialogTest, InitialisationLaysOutAndPaintsTheBackground)
     // See-through off: only the background picture.
     EXPECT_EQ(dialog->grab().toImage().pixel(5, 5), 0xFF204060u);
     EXPECT_FALSE(dialog->skinState().dirty);
+}
+
+// The window layout covers the decoration the window manager gives the dialog, also where the
+// toolkit's account of it differs (fluxbox tells the toolkit only the client at times).
+TEST_F(SkinDialogTest, WindowLayoutCoversTheDecorationTheManagerGives)
+{
+    const QMargins managed(1, 20, 1, 4);
+    const zt::test::WindowManagerAnswers answers(managed);
+    dialog->setSkinLayout(0);
+    dialog->show();
+    ASSERT_TRUE(zt::test::waitFramed(*dialog));
+    ASSERT_NE(dialog->frameGeometry(), dialog->geometry().marginsAdded(managed)) << "the toolkit has another";
+    EXPECT_EQ(dialog->GetBackgroundRect(), QRect(0, 0, 202, 144));
+    EXPECT_EQ(dialog->GetCaptionRect(), QRect(0, 0, 202, 20));
+    EXPECT_EQ(dialog->GetClientRect(), QRect(0, 0, 200, 120));
 }
 
 TEST_F(SkinDialogTest, DraggingTheCaptionMovesTheWindow)
