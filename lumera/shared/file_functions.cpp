@@ -36,22 +36,9 @@ std::string GetCurrentFolder()
 
 int CopyFileInChunks(std::string source, std::string destination, int* error)
 {
-    if (!FileExists(source))
+    if (!FileExists(source) || !platform::findReadableFile(source))
         return -1;
-    std::ifstream in = platform::openReadableStream(source);
-    if (!in.is_open())
-        return -1;
-    // The copy takes the destination's place only when it is whole.
-    platform::ReplacingFile out(destination);
-    std::vector<char> chunk(0x100000);
-    while (in && out.isOpen()) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        if (in.gcount() > 0 && !out.write(chunk.data(), static_cast<std::size_t>(in.gcount())))
-            break;
-    }
-    int failed = in.bad() ? EIO : 0;
-    if (failed == 0)
-        failed = out.commit();
+    const int failed = platform::copyFileWhole(source, destination);
     if (error)
         *error = failed;
     return failed == 0 ? 1 : 0;

@@ -5,11 +5,13 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/paths.h"
 #include "platform/core/unique_fd.h"
 
 namespace platform {
@@ -220,6 +222,27 @@ int replaceFile(const fs::path& path, std::string_view bytes, ExistingFile exist
     ReplacingFile file(path, existing, newMode);
     file.write(bytes);
     return file.commit();
+}
+
+int copyFileWhole(const fs::path& source, const fs::path& target, ExistingFile existing)
+{
+    const UniqueFd in(openReadableFd(source));
+    if (!in.valid())
+        return ENOENT;
+    ReplacingFile out(target, existing);
+    std::vector<char> chunk(std::size_t(1) << 20);
+    for (;;) {
+        const ssize_t got = ::read(in.get(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        // A source that cannot be read to its end would make a cut copy.
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return out.commit();
+        if (!out.write(chunk.data(), std::size_t(got)))
+            return out.error();
+    }
 }
 
 std::string fileErrorText(int error)

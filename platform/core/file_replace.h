@@ -61,6 +61,11 @@ private:
 PLATFORM_API int replaceFile(const std::filesystem::path& path, std::string_view bytes,
                              ExistingFile existing = ExistingFile::Replace, unsigned newMode = 0666);
 
+// Copies the file openReadableFd finds at `source` to `target` in 1 MiB pieces, saved as replaceFile
+// saves: 0, or the errno of the failure (ENOENT when there is no such file to read).
+PLATFORM_API int copyFileWhole(const std::filesystem::path& source, const std::filesystem::path& target,
+                               ExistingFile existing = ExistingFile::Replace);
+
 // The reason a save failed, in words a user can act on ("No space left on device").
 PLATFORM_API std::string fileErrorText(int error);
 

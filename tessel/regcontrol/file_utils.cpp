@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/file_replace.h"
 #include "platform/core/ui_hooks.h"
 #include "tessel/regcontrol/text_file.h"
 
@@ -56,26 +57,9 @@ std::string GetCurrentFolder()
     return ec ? std::string() : current.string();
 }
 
-int CopyFileWhole(const std::string& source, const std::string& target, platform::ExistingFile existing)
-{
-    const FilePtr in = openFile(source, "rb");
-    if (!in)
-        return ENOENT;
-    platform::ReplacingFile out(target, existing);
-    std::vector<char> chunk(0x100000);
-    std::size_t n;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), in.get())) > 0)
-        if (!out.write(chunk.data(), n))
-            return out.error();
-    // A source that could not be read to its end would make a cut copy.
-    if (std::ferror(in.get()))
-        return EIO;
-    return out.commit();
-}
-
 int CopyFileByChunks(const std::string& source, const std::string& target)
 {
-    return CopyFileWhole(source, target) == 0 ? 1 : -1;
+    return platform::copyFileWhole(source, target) == 0 ? 1 : -1;
 }
 
 namespace {

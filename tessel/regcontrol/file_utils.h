@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/file_replace.h"
-
 namespace tessel {
 
 // 0 when path already is a folder; else creates every missing folder above it and the folder
@@ -16,11 +14,7 @@ int CreateFolderPath(const std::string& path);
 int RemoveFolder(const std::string& path);
 bool SetCurrentFolder(const std::string& path);
 std::string GetCurrentFolder();
-// Copies source to target, saved whole: 0, or the errno of the failure (ENOENT when source cannot be
-// read; the old target kept). ExistingFile::Keep never replaces a target that is there.
-int CopyFileWhole(const std::string& source, const std::string& target,
-                  platform::ExistingFile existing = platform::ExistingFile::Replace);
-// CopyFileWhole in 1 MiB pieces: 1, or -1 when source cannot be read or target cannot be saved.
+// platform::copyFileWhole: 1, or -1 when source cannot be read or target cannot be saved.
 int CopyFileByChunks(const std::string& source, const std::string& target);
 // Entries of folder + pattern ("*" and "?" wildcards in the name part; the name matched ignoring
 // case, as files come from Windows users) as folder + "/" + name, in name order ignoring case, as a

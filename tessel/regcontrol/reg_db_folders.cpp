@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "platform/core/file_replace.h"
 #include "platform/core/instance.h"
 #include "tessel/regcontrol/file_utils.h"
 #include "tessel/regcontrol/user_reg_key.h"
@@ -33,8 +34,7 @@ void SeedSampleDatabases(const fs::path& dbFolder)
     const fs::path shipped = platform::moduleDirOf(reinterpret_cast<const void*>(&SeedSampleDatabases)) / "ZTDB";
     for (const auto& entry : fs::directory_iterator(shipped, ec)) {
         if (entry.path().extension() == ".ztd")
-            CopyFileWhole(entry.path().string(), (dbFolder / entry.path().filename()).string(),
-                          platform::ExistingFile::Keep);
+            platform::copyFileWhole(entry.path(), dbFolder / entry.path().filename(), platform::ExistingFile::Keep);
     }
 }
 
