@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMenu>
 
+#include "platform/core/file_replace.h"
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/screen_fit.h"
@@ -223,7 +224,10 @@ void FuncDlgBase::OnModify()
 
 void FuncDlgBase::OnHandOver()
 {
-    handOverFunctionFile(file_, name_);
+    // A hand-over file that is there but cannot be saved keeps the earlier hand-over: say so.
+    int error = 0;
+    if (!handOverFunctionFile(file_, name_, &error) && error != 0)
+        platform::messageBox(platform::saveFailedText(phoneLinkPath(), error));
 }
 
 void FuncDlgBase::writeSelectedLine(const QListWidget& list)

@@ -1,5 +1,6 @@
 // The function slider dialog offscreen on the simulated sensor: default position, sends per
 // position, listed lines and their writes, and the hand-over to the capture engine.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "outside/rbuscore/sim_sensor.h"
+#include "platform/core/file_replace.h"
 #include "plinth/plinth.h"
 #include "tessel/funcdlg/func_ctrl_slider_dlg.h"
 #include "tessel/funcdlg/phone_link.h"
@@ -227,12 +229,13 @@ TEST_F(FuncHandOverTest, AFullDiskKeepsTheOldHandOver)
     std::ofstream(phoneLinkPath(), std::ios::binary) << old;
     const fs::path folder = fs::path(phoneLinkPath()).parent_path();
     const auto before = zt::test::folderEntries(folder);
-    bool written = true;
+    CFuncCtrlSliderDlg* dlg = open(writeFile("f.txt", "@@ a\n"));
+    boxes.clear();
     {
         zt::test::FileSizeLimit full(8);
-        written = handOverFunctionFile(writeFile("f.txt", "@@ a\n"), "gain");
+        QTest::mouseClick(dlg->findChild<QPushButton*>("1038"), Qt::LeftButton);
     }
-    EXPECT_FALSE(written);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{platform::saveFailedText(phoneLinkPath(), EFBIG)});
     std::ifstream in(phoneLinkPath(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
     EXPECT_EQ(zt::test::folderEntries(folder), before) << "no temporary file left";
