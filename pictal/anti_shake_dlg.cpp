@@ -15,7 +15,6 @@
 #include <QRadioButton>
 
 #include "ImageProc/ImgProc/jpeg_ijl.h"
-#include "pictal/model/save_failure.h"
 #include "pictal/spin_scroll_bar.h"
 #include "platform/core/file_replace.h"
 #include "platform/core/settings.h"
@@ -216,7 +215,7 @@ void CAntiShakeDlg::OnSnapshot()
         return;
     }
     if (const int error = frames_.writeHandover(); error != 0) {
-        platform::messageBox(pictal::WithSaveReason("Can not create '" + frames_.handoverFilePath() + "' file", error));
+        platform::messageBox(platform::withFileErrorText("Can not create '" + frames_.handoverFilePath() + "' file", error));
         return;
     }
     capturing_ = true;

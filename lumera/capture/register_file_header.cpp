@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <string_view>
+#include <vector>
 
+#include "lumera/capture/still_capture.h"
 #include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/ui_hooks.h"
@@ -52,18 +54,13 @@ void scanLine(const char* line, int& registerLines, int& format)
 int appendHeader(const std::string& path, const std::string& header)
 {
     const auto found = platform::findReadableFile(path);
-    std::ifstream in;
-    if (found)
-        in = platform::openReadableStream(*found);
-    if (!in.is_open())
+    if (!found)
         return ENOENT;
-    std::string text;
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (in.bad())
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(found->string(), bytes))
         return EIO;
-    return platform::replaceFile(*found, text + header);
+    bytes.insert(bytes.end(), header.begin(), header.end());
+    return platform::replaceFile(*found, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 } // namespace

@@ -7,15 +7,10 @@
 
 namespace pictal {
 
-std::string WithSaveReason(const std::string& text, int error)
-{
-    return text + "\n" + platform::fileErrorText(error) + ".";
-}
-
 std::string NotFoundOrSaveFailedText(const std::string& notFoundText, const std::string& path, int error)
 {
     if (error == ENOENT || error == ENOTDIR)
-        return WithSaveReason(notFoundText, error);
+        return platform::withFileErrorText(notFoundText, error);
     return platform::saveFailedText(path, error);
 }
 

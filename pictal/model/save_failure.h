@@ -5,9 +5,6 @@
 
 namespace pictal {
 
-// A dialog's own failure text with the reason the save failed on a line of its own.
-std::string WithSaveReason(const std::string& text, int error);
-
 // A "can not find" text fits only a save whose folder is not there; any other failure (a full disk, no
 // permission) says that the save of `path` failed, and why.
 std::string NotFoundOrSaveFailedText(const std::string& notFoundText, const std::string& path, int error);

@@ -251,9 +251,14 @@ std::string fileErrorText(int error)
     return ::strerror_r(error, buffer, sizeof buffer);
 }
 
+std::string withFileErrorText(const std::string& text, int error)
+{
+    return text + "\n" + fileErrorText(error) + ".";
+}
+
 std::string saveFailedText(const std::string& path, int error)
 {
-    return "Cannot save the file " + path + ".\n" + fileErrorText(error) + ".";
+    return withFileErrorText("Cannot save the file " + path + ".", error);
 }
 
 }  // namespace platform

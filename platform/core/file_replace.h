@@ -69,6 +69,9 @@ PLATFORM_API int copyFileWhole(const std::filesystem::path& source, const std::f
 // The reason a save failed, in words a user can act on ("No space left on device").
 PLATFORM_API std::string fileErrorText(int error);
 
+// A failure text of a path's own with the reason of the failed save on a line of its own.
+PLATFORM_API std::string withFileErrorText(const std::string& text, int error);
+
 // The box of a save that failed where no other text is given: "Cannot save the file <path>." with the
 // reason on a line of its own.
 PLATFORM_API std::string saveFailedText(const std::string& path, int error);

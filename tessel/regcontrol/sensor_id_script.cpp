@@ -46,10 +46,6 @@ int appendBlob(std::FILE* out, const BlobSideFile& side, const BlobRef& ref, con
     return AppendFileTo(out, tempPath.string()) == 1 ? 0 : EIO;
 }
 
-}  // namespace
-
-namespace {
-
 // The script saved whole: 0, or the errno of the failure; one that stops half way never takes the
 // place of the old one.
 int saveSensorIdScript(const RegDBHeader& header, const BlobSideFile& side, const fs::path& scriptPath,

@@ -40,7 +40,7 @@ bool writeBlobTo(const RegCtrlModel& model, const BlobRef& ref, const fs::path& 
         const int error = platform::replaceFile(path, bytes);
         if (error == 0)
             return true;
-        text += "\n" + platform::fileErrorText(error) + ".";
+        text = platform::withFileErrorText(text, error);
     }
     platform::messageBox(text, "Register Control", platform::MB_OK | platform::MB_ICONERROR);
     return false;
