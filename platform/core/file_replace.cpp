@@ -1,6 +1,7 @@
 // Saving a file whole or not at all.
 #include "platform/core/file_replace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -39,15 +40,55 @@ fs::path followLinks(const fs::path& path)
     return current;
 }
 
-// A fresh name beside the target that no listing by extension picks up.
+// A fresh name beside the target that no listing by extension picks up. Its length does not depend on
+// the target's, so a target with the longest legal name still saves.
 fs::path tempNameFor(const fs::path& target)
 {
     static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 random{ std::random_device{}() };
-    std::string suffix(8, 'x');
+    std::string suffix(10, 'x');
     for (char& c : suffix)
         c = kChars[random() % (sizeof kChars - 1)];
-    return target.parent_path() / ("." + target.filename().string() + "." + suffix + ".tmp");
+    return target.parent_path() / (".zt-" + suffix + ".tmp");
+}
+
+bool writeAllAt(int fd, const char* data, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t wrote = ::pwrite(fd, data, size, offset);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            if (wrote == 0)
+                errno = EIO;
+            return false;
+        }
+        data += wrote;
+        size -= std::size_t(wrote);
+        offset += wrote;
+    }
+    return true;
+}
+
+bool readAll(int fd, std::string& bytes)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    bytes.resize(std::size_t(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;  // shrunk meanwhile: what is there is the old content
+        got += std::size_t(n);
+    }
+    bytes.resize(got);
+    return true;
 }
 
 int renameKeeping(const fs::path& from, const fs::path& to)
@@ -90,22 +131,51 @@ ReplacingFile::ReplacingFile(const fs::path& path, ExistingFile existing, unsign
         fail(EINVAL);
         return;
     }
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = tempNameFor(target_);
-        // The umask applies as it does to any new file; an existing file's bits are copied below.
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(newMode));
-        if (fd_ < 0 && errno != EEXIST)
-            break;
+    if (exists) {
+        // A file the user may not write is not theirs to replace, whatever the folder allows.
+        existingFd_ = ::open(target_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+        if (existingFd_ < 0 && errno == EACCES) {
+            // Writable but not readable: it can still be replaced, only not written in place.
+            const UniqueFd writable(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+            if (!writable.valid()) {
+                fail(errno);
+                return;
+            }
+        } else if (existingFd_ < 0) {
+            fail(errno);
+            return;
+        }
+        if (old.st_nlink > 1) {
+            goInPlace();
+            return;
+        }
     }
+    openTemporary(newMode);
     if (fd_ < 0) {
-        fail(errno);
-        temp_.clear();
+        // A folder that takes no new file from this user may still let them write the file itself.
+        const bool refused = error_ == EACCES || error_ == EPERM;
+        if (exists && refused) {
+            error_ = 0;
+            goInPlace();
+        }
         return;
     }
     if (exists) {
         // Owner first: changing it clears set-id bits that the mode then restores.
         if (::fchown(fd_, old.st_uid, old.st_gid) != 0)
             (void)::fchown(fd_, uid_t(-1), old.st_gid);
+        struct stat made {};
+        if (::fstat(fd_, &made) != 0) {
+            fail(errno);
+            discard();
+            return;
+        }
+        if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
+            // Renaming would give the file to this user: write it where it is instead.
+            discard();
+            goInPlace();
+            return;
+        }
         if (::fchmod(fd_, old.st_mode & 07777) != 0) {
             fail(errno);
             discard();
@@ -113,9 +183,36 @@ ReplacingFile::ReplacingFile(const fs::path& path, ExistingFile existing, unsign
     }
 }
 
+void ReplacingFile::openTemporary(unsigned newMode)
+{
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temp_ = tempNameFor(target_);
+        // The umask applies as it does to any new file; an existing file's bits are copied after.
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(newMode));
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        fail(errno);
+        temp_.clear();
+    }
+}
+
+void ReplacingFile::goInPlace()
+{
+    if (existingFd_ < 0) {
+        // Not readable: the old content could not be put back after a failed write.
+        fail(EACCES);
+        return;
+    }
+    inPlace_ = true;
+}
+
 ReplacingFile::~ReplacingFile()
 {
     discard();
+    if (existingFd_ >= 0)
+        ::close(existingFd_);
 }
 
 void ReplacingFile::fail(int error)
@@ -141,11 +238,15 @@ void ReplacingFile::discard()
 
 bool ReplacingFile::write(const void* data, std::size_t size)
 {
-    if (fd_ < 0 || error_ != 0) {
+    if (!isOpen()) {
         fail(EBADF);
         return false;
     }
     const char* bytes = static_cast<const char*>(data);
+    if (inPlace_) {
+        content_.append(bytes, size);
+        return true;
+    }
     while (size > 0) {
         const ssize_t wrote = ::write(fd_, bytes, size);
         if (wrote < 0 && errno == EINTR)
@@ -172,12 +273,37 @@ ssize_t ReplacingFile::cookieWrite(void* self, const char* data, std::size_t siz
 
 std::FILE* ReplacingFile::stream()
 {
-    if (!stream_ && fd_ >= 0) {
+    if (!stream_ && isOpen()) {
         stream_ = ::fopencookie(this, "w", cookie_io_functions_t{ nullptr, &ReplacingFile::cookieWrite, nullptr, nullptr });
         if (!stream_)
             fail(errno);
     }
     return stream_;
+}
+
+int ReplacingFile::writeInPlace()
+{
+    const int fd = existingFd_;
+    std::string old;
+    if (!readAll(fd, old))
+        return errno;
+    const std::size_t kept = std::min(old.size(), content_.size());
+    // The part past the old end first: where there is no room for it, nothing of the old file changed.
+    if (content_.size() > old.size()
+        && !writeAllAt(fd, content_.data() + kept, content_.size() - kept, off_t(kept))) {
+        const int error = errno;
+        (void)::ftruncate(fd, off_t(old.size()));
+        return error;
+    }
+    if (writeAllAt(fd, content_.data(), kept, 0) && ::ftruncate(fd, off_t(content_.size())) == 0
+        && ::fsync(fd) == 0)
+        return 0;
+    const int error = errno;
+    // The old bytes go back over blocks the file already has, so this needs no new room.
+    if (writeAllAt(fd, old.data(), old.size(), 0))
+        (void)::ftruncate(fd, off_t(old.size()));
+    (void)::fsync(fd);
+    return error;
 }
 
 int ReplacingFile::commit()
@@ -189,6 +315,16 @@ int ReplacingFile::commit()
             fail(EIO);
         std::fclose(stream_);
         stream_ = nullptr;
+    }
+    if (inPlace_) {
+        if (error_ == 0) {
+            if (const int error = writeInPlace(); error != 0)
+                fail(error);
+        }
+        if (error_ != 0)
+            return error_;
+        committed_ = true;
+        return 0;
     }
     if (error_ == 0 && fd_ < 0)
         fail(EBADF);

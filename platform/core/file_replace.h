@@ -1,5 +1,16 @@
-// Saving a file whole or not at all: the new content goes into a temporary file beside the target,
-// which is synced and renamed over it, so a failed or interrupted save leaves the old file as it was.
+// Saving a file whole or not at all, keeping what the user set on it.
+//
+// A save goes one of two ways:
+// - Replace: the new content goes into a temporary file beside the target, which is synced and renamed
+//   over it, so a failed or interrupted save leaves the old file as it was. The temporary file takes the
+//   old file's permission bits and owner. This is the way whenever the rename keeps the file as it is.
+// - In place: where a rename would change what the file is, the new content is kept until the commit and
+//   written over the old file through its own descriptor. That is when the folder refuses the user a new
+//   file (permission, not space), when the owner or group cannot be given to a new file, and when the
+//   file has other hard links, which a rename would split off. The old content is read before it is
+//   overwritten; a write that fails puts it back, and content longer than the old is written past the
+//   old end first, so a full disk fails before a byte of the old file changes.
+// An existing file that does not open for writing is never replaced: the save fails with that reason.
 #pragma once
 
 #include <cstdio>
@@ -27,15 +38,15 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // False when the temporary file could not be made (error() tells why); writes then fail.
-    bool isOpen() const { return fd_ >= 0; }
+    // False when the save cannot go on (error() tells why); writes then fail.
+    bool isOpen() const { return error_ == 0 && (fd_ >= 0 || inPlace_); }
     bool write(const void* data, std::size_t size);
     bool write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
     // A stdio stream on the temporary file, for writers that print; owned by this object. Whatever
     // fails in it is remembered, with its errno, and makes the commit fail.
     std::FILE* stream();
-    // Syncs the new content and renames it over the target. 0 on success, else the errno of the first
-    // step that failed, the old file untouched and the temporary file gone.
+    // Syncs the new content and renames it over the target (or writes it in place). 0 on success, else
+    // the errno of the first step that failed, the old file as it was and no temporary file left.
     int commit();
     // The errno of the first failure so far (0 while all went well).
     int error() const { return error_; }
@@ -46,11 +57,18 @@ private:
     static ssize_t cookieWrite(void* self, const char* data, std::size_t size);
     void fail(int error);
     void discard();
+    void openTemporary(unsigned newMode);
+    void goInPlace();
+    int writeInPlace();
+
 
     std::filesystem::path target_;
     std::filesystem::path temp_;
     ExistingFile existing_;
-    int fd_ = -1;
+    int fd_ = -1;  // the temporary file's
+    int existingFd_ = -1;  // the old file's, open for reading and writing
+    bool inPlace_ = false;
+    std::string content_;  // what an in-place save writes at the commit
     std::FILE* stream_ = nullptr;
     int error_ = 0;
     bool committed_ = false;

@@ -6,12 +6,14 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/file_bytes.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/other_user.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -142,6 +144,140 @@ TEST_F(FileReplace, TargetsThatCannotBeSaved)
     EXPECT_EQ(platform::replaceFile(folder / "dir", "x"), EISDIR);
     EXPECT_EQ(platform::replaceFile(folder / "missing" / "x.txt", "x"), ENOENT);
     EXPECT_EQ(zt::test::folderEntries(folder), std::set<std::string>{ "dir" });
+}
+
+TEST_F(FileReplace, TheLongestLegalNameSaves)
+{
+    const fs::path file = folder / (std::string(251, 'n') + ".ztt");
+    ASSERT_EQ(platform::replaceFile(file, "first"), 0);
+    ASSERT_EQ(platform::replaceFile(file, "second"), 0);
+    EXPECT_EQ(readText(file), "second");
+    EXPECT_EQ(zt::test::folderEntries(folder), std::set<std::string>{ file.filename().string() });
+}
+
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+    bool operator==(const Owner&) const = default;
+};
+
+Owner ownerOf(const fs::path& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return { st.st_uid, st.st_gid };
+}
+
+ino_t inodeOf(const fs::path& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_ino;
+}
+
+// Saves that would change what the file is if they renamed a new file over it, made by a user who is not
+// root: the save writes the file where it is, or, where the user may not write it, does not touch it.
+class FileReplaceAsUser : public FileReplace {
+protected:
+    const uid_t user = zt::test::kOtherUser;
+    const uid_t stranger = 1234;
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "acting as two users needs root";
+        FileReplace::SetUp();
+        fs::permissions(env.root(), fs::perms(0755));
+        fs::permissions(folder, fs::perms(0755));
+    }
+    fs::path makeFolder(const std::string& name, mode_t mode, uid_t owner)
+    {
+        const fs::path made = folder / name;
+        fs::create_directory(made);
+        EXPECT_EQ(::chown(made.c_str(), owner, owner), 0);
+        EXPECT_EQ(::chmod(made.c_str(), mode), 0);
+        return made;
+    }
+    void makeFile(const fs::path& path, const std::string& text, mode_t mode, uid_t owner)
+    {
+        writeText(path, text);
+        EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+    }
+    // The save as the user, with a disk that has room for `room` bytes a file when given.
+    int saveAsUser(const fs::path& path, const std::string& text, rlim_t room = RLIM_INFINITY)
+    {
+        return zt::test::runAsUser(user, [&] {
+            if (room == RLIM_INFINITY)
+                return platform::replaceFile(path, text);
+            const zt::test::FileSizeLimit full(room);
+            return platform::replaceFile(path, text);
+        });
+    }
+};
+
+TEST_F(FileReplaceAsUser, AFileTheUserWriteProtectedIsNotReplaced)
+{
+    const fs::path own = makeFolder("own", 0755, user);
+    const fs::path file = own / "kept.ztt";
+    makeFile(file, "protected", 0444, user);
+    EXPECT_EQ(saveAsUser(file, "edit"), EACCES);
+    EXPECT_EQ(readText(file), "protected");
+    EXPECT_EQ(modeOf(file), 0444u);
+    EXPECT_EQ(zt::test::folderEntries(own), std::set<std::string>{ "kept.ztt" });
+}
+
+TEST_F(FileReplaceAsUser, WhereARenameWouldChangeTheFileItIsWrittenInPlace)
+{
+    const std::string old(3000, 'o');
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t fileOwner;
+        mode_t fileMode;
+        bool secondLink;
+    };
+    const Case cases[] = {
+        { "a folder the user may not write", 0755, 0, user, 0644, false },
+        { "another user's file in a sticky folder", 01777, 0, stranger, 0666, false },
+        { "another user's file in a shared folder", 0777, 0, stranger, 0666, false },
+        { "a file with a second hard link", 0755, user, user, 0640, true },
+    };
+    for (const Case& c : cases) {
+        for (const bool full : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (full ? ", full disk" : ""));
+            const fs::path dir = makeFolder(std::string("case") + (full ? "-full-" : "-") + std::to_string(&c - cases),
+                                            c.folderMode, c.folderOwner);
+            const fs::path file = dir / "shared.ztt";
+            makeFile(file, old, c.fileMode, c.fileOwner);
+            const fs::path other = folder / (dir.filename().string() + "-link.ztt");
+            if (c.secondLink)
+                fs::create_hard_link(file, other);
+            const ino_t inode = inodeOf(file);
+            const std::string edit = full ? std::string(9000, 'e') : "edited";
+
+            const int result = saveAsUser(file, edit, full ? 4096 : RLIM_INFINITY);
+
+            EXPECT_EQ(result, full ? EFBIG : 0);
+            EXPECT_EQ(readText(file), full ? old : edit);
+            EXPECT_EQ(inodeOf(file), inode);
+            EXPECT_EQ(ownerOf(file), (Owner{ c.fileOwner, c.fileOwner }));
+            EXPECT_EQ(modeOf(file), c.fileMode);
+            if (c.secondLink) {
+                EXPECT_EQ(readText(other), readText(file));
+            }
+            EXPECT_EQ(zt::test::folderEntries(dir), std::set<std::string>{ "shared.ztt" });
+        }
+    }
+}
+
+TEST_F(FileReplaceAsUser, AShorterSaveInPlaceNeedsNoNewRoom)
+{
+    const fs::path dir = makeFolder("closed", 0755, 0);
+    const fs::path file = dir / "long.ztt";
+    makeFile(file, std::string(8000, 'o'), 0666, user);
+    EXPECT_EQ(saveAsUser(file, "short", 4096), 0);
+    EXPECT_EQ(readText(file), "short");
 }
 
 }  // namespace
