@@ -3,6 +3,7 @@
 #include "pictal/anti_shake_dlg.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -123,14 +124,7 @@ CAntiShakeDlg::CAntiShakeDlg(const std::string& first, const std::string& folder
     connect(reset, &QPushButton::clicked, this, &CAntiShakeDlg::OnReset);
     connect(showFirst, &QPushButton::clicked, this, [this] { ShowFrame(0); });
     connect(showSteadiest, &QPushButton::clicked, this, [this] { ShowFrame(frames_.chooseLargestTrailer()); });
-    connect(saveAs, &QPushButton::clicked, this, [this] {
-        platform::FileDialogRequest request;
-        request.mode = platform::FileDialogMode::Save;
-        request.parent = this;
-        const QString path = platform::chooseFile(request);
-        if (!path.isEmpty())
-            SaveAs(path.toStdString());
-    });
+    connect(saveAs, &QPushButton::clicked, this, &CAntiShakeDlg::OnSaveAs);
     connect(debug_, &QCheckBox::toggled, this, [this](bool on) {
         debugLines_[0]->setVisible(on);
         debugLines_[1]->setVisible(on);
@@ -273,10 +267,22 @@ int CAntiShakeDlg::ShowFrame(int index)
     return int(shown_.size());
 }
 
-void CAntiShakeDlg::SaveAs(const std::string& path) const
+void CAntiShakeDlg::OnSaveAs()
 {
-    platform::ReplacingFile file(path);
-    file.write(shown_.data(), shown_.size());
-    if (const int error = file.commit(); error != 0)
-        platform::messageBox(platform::saveFailedText(path, error));
+    if (shown_.empty()) {
+        platform::messageBox("No frame is shown: there is nothing to save.");
+        return;
+    }
+    // The frame shown at the press is saved, whatever arrives while the file dialog is up.
+    const std::vector<std::uint8_t> frame = shown_;
+    platform::FileDialogRequest request;
+    request.mode = platform::FileDialogMode::Save;
+    request.parent = this;
+    const QString path = platform::chooseFile(request);
+    if (path.isEmpty())
+        return;
+    const std::string target = path.toStdString();
+    const std::string_view bytes(reinterpret_cast<const char*>(frame.data()), frame.size());
+    if (const int error = platform::replaceFile(target, bytes); error != 0)
+        platform::messageBox(platform::saveFailedText(target, error));
 }

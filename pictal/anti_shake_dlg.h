@@ -51,7 +51,9 @@ public:
     void OnVScroll(int code);
     // Loads record `index` into the frame buffer and shows it; the JPEG length, or -1.
     int ShowFrame(int index);
-    void SaveAs(const std::string& path) const;
+    // "Save as": asks for a file and saves the shown JPEG (with its trailer) into it. With no frame
+    // shown it says so and asks for no file, so no file the user has is replaced by an empty one.
+    void OnSaveAs();
 
     bool capturing() const { return capturing_; }
     CAntiShakeDisplayWnd& preview() { return *preview_; }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
 #include "platform/core/file_replace.h"
@@ -30,9 +31,17 @@ int openResult(ResultFile& result, const std::string& out)
     return result->isOpen() ? 0 : result->error();
 }
 
+// "Can't find" fits only a result file whose folder is not there; a save that failed otherwise (a full
+// disk, a read-only folder) says that it could not be saved, naming the folder a bare name lands in.
 void showResultFailed(const std::string& out, int error)
 {
-    platform::messageBox("Can't find '" + out + "' file\n" + platform::fileErrorText(error));
+    if (error == ENOENT || error == ENOTDIR) {
+        platform::messageBox(platform::withFileErrorText("Can't find '" + out + "' file", error));
+        return;
+    }
+    std::error_code noFolder;
+    const std::filesystem::path where = std::filesystem::absolute(out, noFolder);
+    platform::messageBox(platform::saveFailedText(noFolder ? out : where.string(), error));
 }
 
 constexpr int kOptionMessages = 1;

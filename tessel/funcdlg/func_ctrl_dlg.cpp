@@ -226,8 +226,9 @@ void CFuncCtrlDlg::readRegisterValue()
 {
     const int row = functions_->GetSelectedItem();
     currentChapter_ = row < 0 ? 0 : row + 1;
-    ReadRegFileVer4(file_, kReadFile, currentChapter_, 0);
-    platform::openInTextEditor(kReadFile);
+    const std::string dump = readFilePath();
+    ReadRegFileVer4(file_, dump, currentChapter_, 0);
+    platform::openInTextEditor(dump);
 }
 
 void CFuncCtrlDlg::resizeEvent(QResizeEvent* event)

@@ -347,11 +347,12 @@ void CFuncCtrlTreeDlg::setDisplayFlag(int flag)
 void CFuncCtrlTreeDlg::readRegisterValue()
 {
     // A dump that could not be saved is not shown: the editor would show the old one as if it were new.
-    if (const int error = dumpTreeChapter(file_, currentChapter_, kReadFile); error != 0) {
-        platform::messageBox(platform::saveFailedText(kReadFile, error));
+    const std::string dump = readFilePath();
+    if (const int error = dumpTreeChapter(file_, currentChapter_, dump); error != 0) {
+        platform::messageBox(platform::saveFailedText(dump, error));
         return;
     }
-    platform::openInTextEditor(kReadFile);
+    platform::openInTextEditor(dump);
 }
 
 void CFuncCtrlTreeDlg::resizeEvent(QResizeEvent* event)

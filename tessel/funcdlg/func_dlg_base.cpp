@@ -2,6 +2,8 @@
 // reading, the popup menu, Modify, Refresh's file check and the VI-Rarod hand-over.
 #include "tessel/funcdlg/func_dlg_base.h"
 
+#include <filesystem>
+
 #include <QCloseEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -21,8 +23,16 @@ namespace {
 
 constexpr char kDisplayBlockName[] = "ZT_MEM_DISPLAY";
 constexpr std::size_t kDisplayBlockSize = 64;
+constexpr char kReadFile[] = "RBUSRead.txt";
 
 }  // namespace
+
+std::string readFilePath()
+{
+    std::error_code noFolder;
+    const std::filesystem::path path = std::filesystem::absolute(kReadFile, noFolder);
+    return noFolder ? std::string(kReadFile) : path.string();
+}
 
 FuncDlgBase::BusyScope::BusyScope(FuncDlgBase& dialog) : dialog_(&dialog)
 {

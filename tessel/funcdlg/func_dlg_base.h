@@ -25,8 +25,9 @@ inline constexpr unsigned TreeCloseNotice = 0x40F;
 inline constexpr platform::WParam TreeCloseCode = 153;
 inline constexpr unsigned WM_COMMAND = 0x0111;
 inline constexpr unsigned KeepReadingTimer = 1;
-// What Read writes the shown registers to and opens in the text editor.
-inline constexpr char kReadFile[] = "RBUSRead.txt";
+// What Read Register Value writes the shown registers to and opens in the text editor: "RBUSRead.txt"
+// in the current folder, named with that folder so that a box about a failed save says where it is.
+std::string readFilePath();
 
 // A rectangle given by its edges, right and bottom outside it; empty when they cross.
 inline QRect edges(int left, int top, int right, int bottom)

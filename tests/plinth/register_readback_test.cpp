@@ -117,9 +117,10 @@ TEST_F(ReadCompareTest, MissingFilesGiveMinusTwo)
         EXPECT_EQ(m.run(missing, out(), 1, 1), -2);
         EXPECT_EQ(m.run(fixture("readcompare.txt"), badOut, 1, 1), -2);
         EXPECT_EQ(m.run(missing, "NULL", 1, 1), -2);
-        EXPECT_EQ(messages(), (std::vector<std::string>{"Can't find '" + missing + "' file",
-                                                        "Can't find '" + badOut + "' file\nNo such file or directory",
-                                                        "Can't find '" + missing + "' file"}));
+        EXPECT_EQ(messages(),
+                  (std::vector<std::string>{"Can't find '" + missing + "' file",
+                                            "Can't find '" + badOut + "' file\nNo such file or directory.",
+                                            "Can't find '" + missing + "' file"}));
     }
 }
 
@@ -150,7 +151,7 @@ TEST_F(ReadCompareTest, AResultThatDoesNotFitKeepsTheOldFileAndSaysWhy)
             EXPECT_EQ(error, EFBIG);
             EXPECT_EQ(readFile(out()), old);
             EXPECT_EQ(zt::test::folderEntries(env.root()), before);
-            const std::vector<std::string> told{"Can't find '" + out() + "' file\nFile too large"};
+            const std::vector<std::string> told{"Cannot save the file " + out() + ".\nFile too large."};
             EXPECT_EQ(messages(), (options & 1) ? told : std::vector<std::string>{});
         }
     }
@@ -340,7 +341,7 @@ TEST_F(ChapterReadBackTest, MissingFiles)
     ReadRegFileVer4(fixture("readback.txt"), path("no/folder/out.txt"), 1, 1);
     EXPECT_EQ(messages(), (std::vector<std::string>{"Can't find '" + missing + "' file",
                                                     "Can't find '" + path("no/folder/out.txt") +
-                                                        "' file\nNo such file or directory"}));
+                                                        "' file\nNo such file or directory."}));
 }
 
 // Its callers open the result file next, so a result that cannot be saved is told even without the
@@ -360,11 +361,31 @@ TEST_F(ChapterReadBackTest, AResultThatDoesNotFitKeepsTheOldFileAndSaysWhy)
         }
         EXPECT_EQ(readFile(out()), old);
         EXPECT_EQ(zt::test::folderEntries(env.root()), before);
-        EXPECT_EQ(messages(), std::vector<std::string>{"Can't find '" + out() + "' file\nFile too large"});
+        EXPECT_EQ(messages(),
+                  std::vector<std::string>{"Cannot save the file " + out() + ".\nFile too large."});
     }
     // Saved whole once there is room.
     ReadRegFileVer4(fixture("readback.txt"), out(), 2, 2);
     EXPECT_EQ(readFile(out()), "42 13 55 ff   \n43 14 7 ff   \n");
+}
+
+// A result file named without a folder lands in the current one; a failed save names that folder, so
+// the user knows which file was not saved.
+TEST_F(ChapterReadBackTest, ABareResultNameIsToldWithItsFolder)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(env.root());
+    const std::string told = "Cannot save the file " + path("bare.txt") + ".\nFile too large.";
+    preset({{0x12, 0x80}, {0x13, 0x55}, {0x14, 7}, {0x17, 0}});
+    int result = 0;
+    {
+        zt::test::FileSizeLimit full(0);
+        ReadRegFileVer4(fixture("readback.txt"), "bare.txt", 2, 0);
+        result = RWRegFileVer5(fixture("readcompare.txt"), "bare.txt", 1, 1);
+    }
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(result, -2);
+    EXPECT_EQ(messages(), (std::vector<std::string>{told, told}));
 }
 
 }  // namespace

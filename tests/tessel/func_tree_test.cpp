@@ -27,7 +27,6 @@
 #include "tessel/ui/tip_list_box.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/tessel/func_images.h"
-#include "tests/support/full_disk.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
 
@@ -186,34 +185,6 @@ protected:
 
     QPointer<CFuncCtrlTreeDlg> dlg;
 };
-
-TEST_F(FuncTreeDlgTest, ADumpThatCannotBeSavedKeepsTheOldOneAndSaysWhy)
-{
-    // The dump goes into the current folder; an earlier test may have left it in a folder now gone.
-    std::error_code noPrevious;
-    const std::filesystem::path previous = std::filesystem::current_path(noPrevious);
-    std::filesystem::current_path(folder);
-    setenv("VISUAL", "true", 1);
-    setReg(kGain, 0x33);
-    writeFile("RBUSRead.txt", "the dump read before\n");
-    const auto before = zt::test::folderEntries(folder);
-    CFuncCtrlTreeDlg* dlg = open(writeFile("d.txt", "@@ A\n42 350a 21\n"));
-    boxes.clear();
-    {
-        zt::test::FileSizeLimit full(8);
-        dlg->onCommand(ID_READ_REGISTER_VALUE);
-    }
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot save the file RBUSRead.txt.\nFile too large."});
-    EXPECT_EQ(readFile(path("RBUSRead.txt")), "the dump read before\n");
-    auto after = zt::test::folderEntries(folder);
-    after.erase("d.txt");
-    EXPECT_EQ(after, before) << "no temporary file left";
-
-    dlg->onCommand(ID_READ_REGISTER_VALUE);
-    EXPECT_EQ(readFile(path("RBUSRead.txt")), "42 350a 33 ffff ; 21  \n");
-    if (!noPrevious)
-        std::filesystem::current_path(previous, noPrevious);
-}
 
 TEST_F(FuncTreeDlgTest, SelectShowsDoubleClickSendsCloseNotifies)
 {

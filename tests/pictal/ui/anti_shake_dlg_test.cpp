@@ -1,5 +1,7 @@
-// The anti-shake dialog offscreen: the snapshot request, the capture-finished notice and the preview.
+// The anti-shake dialog offscreen: the snapshot request, the capture-finished notice, the preview and
+// "Save as".
 #include <fstream>
+#include <functional>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include "pictal/anti_shake_dlg.h"
 #include "plinth/plinth.h"
 #include "tests/pictal/model/sensor_fixture.h"
+#include "tests/support/file_dialog_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/wait.h"
 
@@ -167,5 +170,70 @@ TEST_F(AntiShakeDlgTest, AFailedHandOverClearsTheCapture)
     EXPECT_EQ(boxes.texts().back(),
               "Can not create '" + (folder / "missing" / "ImgSave.ogg").string() + "' file\nNo such file or directory.");
 }
+
+class AntiShakeNothingShownTest;
+
+// States in which the dialog shows no frame: "Save as" has nothing to write.
+struct NothingShown {
+    const char* name;
+    std::function<void(AntiShakeNothingShownTest&, CAntiShakeDlg&)> reach;
+};
+
+void PrintTo(const NothingShown& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AntiShakeNothingShownTest : public AntiShakeDlgTest,
+                                  public ::testing::WithParamInterface<NothingShown> {
+public:
+    using AntiShakeDlgTest::folder;
+    using AntiShakeDlgTest::settle;
+};
+
+const NothingShown kNothingShown[] = {
+    {"BeforeASnapshot", [](AntiShakeNothingShownTest&, CAntiShakeDlg&) {}},
+    // The capture program never answers, as with the simulated sensor.
+    {"CaptureNeverAnswered",
+     [](AntiShakeNothingShownTest& t, CAntiShakeDlg& dlg) {
+         QTest::mouseClick(dlg.findChild<QPushButton*>("2089"), Qt::LeftButton);
+         t.settle();
+         EXPECT_TRUE(dlg.capturing());
+     }},
+    {"CaptureFinishedWithoutAFrameFile",
+     [](AntiShakeNothingShownTest& t, CAntiShakeDlg&) {
+         platform::broadcastMessage(platform::registerWindowMessage("ZT Display"), 19, 64);
+         t.settle();
+     }},
+    {"ARecordWithoutAJpeg",
+     [](AntiShakeNothingShownTest& t, CAntiShakeDlg& dlg) {
+         std::string empty;
+         for (std::uint32_t h : {0u, 1u, 0u, 0u, 0u, 0u})
+             put32(empty, h);
+         std::ofstream(t.folder / "Anti.bin", std::ios::binary) << empty;
+         EXPECT_EQ(dlg.ShowFrame(0), 0);
+     }},
+};
+
+TEST_P(AntiShakeNothingShownTest, SaveAsSaysSoAndTouchesNoFile)
+{
+    const std::filesystem::path target = folder / "still.jpg";
+    const std::string old = record(1, 7, 120);
+    std::ofstream(target, std::ios::binary) << old;
+    zt::test::FileDialogRecorder files;
+    files.answer(QString::fromStdString(target.string()));
+    auto dlg = CAntiShakeDlg::CreateModeless2("", folder.string());
+    dlg->show();
+    GetParam().reach(*this, *dlg);
+
+    boxes.clear();
+    QTest::mouseClick(dlg->findChild<QPushButton*>("2101"), Qt::LeftButton);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"No frame is shown: there is nothing to save."});
+    EXPECT_TRUE(files.requests().empty()) << "no file is asked for";
+    EXPECT_EQ(readFile(target.string()), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictal, AntiShakeNothingShownTest, ::testing::ValuesIn(kNothingShown),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -137,12 +137,6 @@ std::unique_ptr<QWidget> openWindowDialog(DialogSaveTest& t, const std::string& 
     return CWindowCtlDlg::CreateModeless2(sampleConfig("SimWindow.cfg"), "");
 }
 
-// The read-back result file's own box.
-std::string readBackBox(const std::string& target, int error)
-{
-    return "Can't find '" + target + "' file\n" + platform::fileErrorText(error);
-}
-
 void closeTheDialog(QWidget& dlg)
 {
     dlg.close();
@@ -193,15 +187,15 @@ const DialogSave kSaves[] = {
      [](const std::string&, int error) { return saveFailedBox("cmat.tmp", error); },
      [](DialogSaveTest&, const std::string& target) { return pictal::ReadCorrectionFile(target).has_value(); }},
     {"GammaSaveToFile", "gamma.txt", openGammaDialog, [](QWidget& dlg) { DialogSaveTest::click(dlg, 2072); },
-     readBackBox, nullptr},
+     saveFailedBox, nullptr},
     {"GammaGraphSave", "gamma.bmp", openGammaDialog, [](QWidget& dlg) { DialogSaveTest::click(dlg, 2074); },
      saveFailedBox, nullptr},
-    {"AwbSaveToFile", "awb.txt", openAwbDialog, [](QWidget& dlg) { DialogSaveTest::click(dlg, 1130); }, readBackBox,
-     nullptr},
+    {"AwbSaveToFile", "awb.txt", openAwbDialog, [](QWidget& dlg) { DialogSaveTest::click(dlg, 1130); },
+     saveFailedBox, nullptr},
     {"AwbGraphSave", "awb.bmp", openAwbDialog, [](QWidget& dlg) { DialogSaveTest::click(dlg, 2074); }, saveFailedBox,
      nullptr},
     {"WindowSaveToFile", "window.txt", openWindowDialog, [](QWidget& dlg) { DialogSaveTest::click(dlg, 2080); },
-     readBackBox, nullptr},
+     saveFailedBox, nullptr},
 };
 
 TEST_P(DialogSaveTest, AFullDiskKeepsTheOldFileAndABoxSaysWhy)
