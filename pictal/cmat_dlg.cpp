@@ -23,7 +23,6 @@
 #include "lumera/shared/num_edit.h"
 #include "pictal/model/c_numbers.h"
 #include "pictal/model/saturate.h"
-#include "pictal/model/save_failure.h"
 #include "pictal/body_drag.h"
 #include "pictal/dialog_support.h"
 #include "pictal/spin_scroll_bar.h"
@@ -717,7 +716,7 @@ void CColorMatrixDlg::SaveCorrection(const std::string& path)
     takeEdits();
     if (const int error = platform::replaceFile(platform::toNativePath(path), pictal::CorrectionFileText(model_->cc));
         error != 0)
-        platform::messageBox(pictal::NotFoundOrSaveFailedText("Can not find 'crossmat.dat' file", path, error));
+        platform::messageBox(platform::notFoundOrSaveFailedText("Can not find 'crossmat.dat' file", path, error));
 }
 
 void CColorMatrixDlg::mousePressEvent(QMouseEvent* e)

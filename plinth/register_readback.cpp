@@ -35,13 +35,10 @@ int openResult(ResultFile& result, const std::string& out)
 // disk, a read-only folder) says that it could not be saved, naming the folder a bare name lands in.
 void showResultFailed(const std::string& out, int error)
 {
-    if (error == ENOENT || error == ENOTDIR) {
-        platform::messageBox(platform::withFileErrorText("Can't find '" + out + "' file", error));
-        return;
-    }
     std::error_code noFolder;
     const std::filesystem::path where = std::filesystem::absolute(out, noFolder);
-    platform::messageBox(platform::saveFailedText(noFolder ? out : where.string(), error));
+    platform::messageBox(
+        platform::notFoundOrSaveFailedText("Can't find '" + out + "' file", noFolder ? out : where.string(), error));
 }
 
 constexpr int kOptionMessages = 1;

@@ -12,7 +12,6 @@
 #include "ImageProc/ImgProc/yuv444.h"
 #include "pictal/model/c_numbers.h"
 #include "pictal/model/control_cfg_file.h"
-#include "pictal/model/save_failure.h"
 #include "pictal/model/saturate.h"
 #include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
@@ -301,7 +300,7 @@ bool ColourMatrixModel::deriveCorrection(const std::string& cmatPath)
     cc = q;
     const std::string file = CorrectionFileText(q);
     if (const int error = platform::replaceFile(platform::toNativePath(cmatPath), file); error != 0) {
-        platform::messageBox(NotFoundOrSaveFailedText("Can not find '" + cmatPath + "' file", cmatPath, error));
+        platform::messageBox(platform::notFoundOrSaveFailedText("Can not find '" + cmatPath + "' file", cmatPath, error));
         return false;
     }
     return true;

@@ -397,4 +397,11 @@ std::string saveFailedText(const std::string& path, int error)
     return withFileErrorText("Cannot save the file " + path + ".", error);
 }
 
+std::string notFoundOrSaveFailedText(const std::string& notFoundText, const std::string& path, int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return withFileErrorText(notFoundText, error);
+    return saveFailedText(path, error);
+}
+
 }  // namespace platform

@@ -94,4 +94,8 @@ PLATFORM_API std::string withFileErrorText(const std::string& text, int error);
 // reason on a line of its own.
 PLATFORM_API std::string saveFailedText(const std::string& path, int error);
 
+// A "can not find" text fits only a save whose folder is not there; any other failure (a full disk, no
+// permission) gets saveFailedText of `path`.
+PLATFORM_API std::string notFoundOrSaveFailedText(const std::string& notFoundText, const std::string& path, int error);
+
 }  // namespace platform
