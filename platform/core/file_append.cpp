@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct OpenedFile {
+struct AppendTarget {
     UniqueFd fd;
     fs::path path;  // where it was opened, links followed when it had to be created
     bool created = false;
@@ -25,14 +25,14 @@ struct OpenedFile {
 
 // O_NONBLOCK only so that a FIFO at the path fails at once instead of waiting for a reader; it does
 // nothing to a regular file.
-constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC;
+constexpr int kAppendOpenFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC;
 
-OpenedFile openForAppend(const fs::path& path)
+AppendTarget openAppendTarget(const fs::path& path)
 {
-    OpenedFile file;
+    AppendTarget file;
     file.path = path;
     for (int hops = 0; hops < 40; ++hops) {
-        file.fd.reset(::open(file.path.c_str(), kAppendFlags));
+        file.fd.reset(::open(file.path.c_str(), kAppendOpenFlags));
         if (file.fd.valid())
             return file;
         if (errno != ENOENT) {
@@ -40,7 +40,7 @@ OpenedFile openForAppend(const fs::path& path)
             return file;
         }
         // Created exclusively, so that a failed append knows the file is its own to remove.
-        file.fd.reset(::open(file.path.c_str(), kAppendFlags | O_CREAT | O_EXCL, 0666));
+        file.fd.reset(::open(file.path.c_str(), kAppendOpenFlags | O_CREAT | O_EXCL, 0666));
         if (file.fd.valid()) {
             file.created = true;
             return file;
@@ -62,7 +62,7 @@ OpenedFile openForAppend(const fs::path& path)
     return file;
 }
 
-bool writeAll(int fd, std::string_view bytes)
+bool appendAllBytes(int fd, std::string_view bytes)
 {
     const char* data = bytes.data();
     std::size_t left = bytes.size();
@@ -85,7 +85,7 @@ bool writeAll(int fd, std::string_view bytes)
 
 int appendWhole(const fs::path& path, std::string_view bytes)
 {
-    OpenedFile file = openForAppend(path);
+    AppendTarget file = openAppendTarget(path);
     if (!file.fd.valid())
         return file.error;
     struct stat st {};
@@ -107,7 +107,7 @@ int appendWhole(const fs::path& path, std::string_view bytes)
             (void)::truncate(file.path.c_str(), oldLength);
         return error;
     };
-    if (!writeAll(file.fd.get(), bytes))
+    if (!appendAllBytes(file.fd.get(), bytes))
         return undo(errno);
     if (::fsync(file.fd.get()) != 0)
         return undo(errno);
