@@ -6,15 +6,14 @@
 #include <optional>
 #include <string>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/file_bytes.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/other_user.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -30,22 +29,12 @@ std::optional<std::string> contentOf(const fs::path& path)
 }
 
 // The append as a user who is not root: root writes where the bits say no, so a test run as root drops
-// to nobody in a child first.
+// to another user in a child first.
 int appendAsUser(const fs::path& path, std::string_view bytes)
 {
     if (::geteuid() != 0)
         return platform::appendWhole(path, bytes);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(255);
-        ::_exit(platform::appendWhole(path, bytes));
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return zt::test::runAsUser(zt::test::kOtherUser, [&] { return platform::appendWhole(path, bytes); });
 }
 
 class FileAppend : public ::testing::Test {
