@@ -1,13 +1,54 @@
 // The script tool's commands without their window.
 #include "quillet/script_tool_commands.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
 
+#include "platform/core/file_append.h"
 #include "platform/core/file_replace.h"
-#include "quillet/file_handle.h"
 #include "quillet/register_bus.h"
 
 namespace quillet {
+
+namespace {
+
+// A run's file output gathered in memory, so that it goes into the file in one append at its end: a
+// run that meets a full disk adds nothing rather than a cut record.
+class MemoryOutput {
+public:
+    MemoryOutput() : stream_(::open_memstream(&data_, &size_)), error_(stream_ ? 0 : errno) {}
+    ~MemoryOutput()
+    {
+        if (stream_ != nullptr)
+            std::fclose(stream_);
+        std::free(data_);
+    }
+    MemoryOutput(const MemoryOutput&) = delete;
+    MemoryOutput& operator=(const MemoryOutput&) = delete;
+
+    std::FILE* stream() const { return stream_; }
+    // Appends what was printed to the file: 0, or the errno of what failed.
+    int appendTo(const std::filesystem::path& path)
+    {
+        if (stream_ == nullptr)
+            return error_;
+        // A memory stream fails only for want of memory.
+        if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0)
+            return ENOMEM;
+        return platform::appendWhole(path, std::string_view(data_, size_));
+    }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* stream_;
+    int error_;
+};
+
+}  // namespace
 
 bool IsReadableFile(const std::string& path)
 {
@@ -90,10 +131,10 @@ void ScriptToolCommands::Run(int toolMode, int outputs)
         message("No output option is selected\nPlease check output option");
         return;
     }
-    FileHandle file;
+    std::optional<MemoryOutput> file;
     if ((outputs & RunOutputFile) != 0) {
-        file.reset(std::fopen(outputFilePath().c_str(), "a+"));
-        WriteOutputHeader(file.get());
+        file.emplace();
+        WriteOutputHeader(file->stream());
     }
     if (toolMode == QusoToolMode) {
         const int values[3][2] = {{0x82, runOptions_.GetRunWidth()},
@@ -112,13 +153,19 @@ void ScriptToolCommands::Run(int toolMode, int outputs)
                 bus_->write(0x102, v[0], v[1], 0xFFFF);
         }
     }
-    compiler_.RunFile(scriptPath_, outputs, file.get());
+    compiler_.RunFile(scriptPath_, outputs, file ? file->stream() : nullptr);
+    bool written = false;
     if (file) {
-        std::fputc('\n', file.get());
-        file.reset();
+        if (file->stream() != nullptr)
+            std::fputc('\n', file->stream());
+        const std::filesystem::path path = outputFilePath();
+        if (const int error = file->appendTo(path); error != 0)
+            message(platform::withFileErrorText("Cannot write the output file " + path.string() + ".", error));
+        else
+            written = true;
     }
     if (host_ != nullptr) {
-        if ((outputs & RunOutputFile) != 0)
+        if (written)
             host_->outputFileWritten();
         host_->logResult(compiler_.GetErrorCount(), compiler_.GetWarningCount());
     }

@@ -169,9 +169,7 @@ CNWEditView* CEditorHostDlg::view() const
 
 int CEditorHostDlg::OpenFile(const std::string& path)
 {
-    if (host_)
-        host_->OpenFile(path);
-    return 1;
+    return host_ && host_->OpenFile(path) ? 1 : 0;
 }
 
 int CEditorHostDlg::SaveFile(const std::string& path)

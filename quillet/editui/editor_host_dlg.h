@@ -59,6 +59,8 @@ public:
     CEditorHostDlg();
 
     bool Create(QWidget* parent);
+    // 1 when the document now holds the file; 0 when the open was cancelled at the save question or
+    // the file could not be read (the document is then as it was).
     int OpenFile(const std::string& path);
     // 1 when the file was written; 0 (after a message) when it could not be.
     int SaveFile(const std::string& path);

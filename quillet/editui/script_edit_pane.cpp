@@ -98,10 +98,10 @@ bool CScriptEditPane::IsEditorModified() const
 
 int CScriptEditPane::OpenInEditor(const std::string& path)
 {
-    if (editorHost_) {
+    // The pane's file is the one the editor holds: an open it refused (the edit kept when the save
+    // question was cancelled or its save failed) leaves both on the file before.
+    if (editorHost_ && editorHost_->OpenFile(path))
         path_ = path;
-        editorHost_->OpenFile(path);
-    }
     return 1;
 }
 
@@ -178,9 +178,13 @@ void CScriptEditPane::saveAs()
     const QString chosen = platform::chooseFile(request);
     if (chosen.isEmpty())
         return;
-    path_ = chosen.toStdString();
-    if (SaveEditor(path_))
-        sendPaneCommand(parent_, 0x1003);
+    // The pane moves to the new name only once the edit is there: after a failed save every later
+    // save still goes to the file the tool shows.
+    const std::string path = chosen.toStdString();
+    if (!SaveEditor(path))
+        return;
+    path_ = path;
+    sendPaneCommand(parent_, 0x1003);
 }
 
 void CScriptEditPane::saveScrambled()

@@ -186,10 +186,9 @@ void CScriptTabPane::LoadScript(const std::string& file)
         editPage_->OpenInEditor(file);
 }
 
-void CScriptTabPane::SaveScript(const std::string& file)
+bool CScriptTabPane::SaveScript(const std::string& file)
 {
-    if (editPage_ != nullptr)
-        editPage_->SaveEditor(file);
+    return editPage_ != nullptr && editPage_->SaveEditor(file) != 0;
 }
 
 void CScriptTabPane::ClearLog()

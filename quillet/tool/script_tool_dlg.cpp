@@ -194,7 +194,15 @@ void CScriptToolDlg::Run(int toolMode)
         if (answer == platform::IDCANCEL)
             return;
         if (answer == platform::IDYES) {
-            tabPane_->SaveScript(tabPane_->GetScriptFileName());
+            // As Save && Compile: no file is made up for an edit that has none, and a script that could
+            // not be saved is not run in its old state (the box has said why; the edit stays on screen).
+            const std::string script = tabPane_->GetScriptFileName();
+            if (RecentFiles::IsEmptySlot(script)) {
+                platform::messageBox("Please Open file");
+                return;
+            }
+            if (!tabPane_->SaveScript(script))
+                return;
             platform::sendMessage(messageHandle(), ScriptPaneCommand, CmdSaveCompile, 0);
         }
     }

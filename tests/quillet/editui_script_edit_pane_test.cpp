@@ -111,7 +111,8 @@ TEST_F(ScriptEditPaneTest, SaveAsMovesThePaneToTheNewFile)
 }
 
 // Save As onto a file that is there, on a full disk: that file stays as it was and the box says why;
-// the tool is not told of a new file.
+// the tool is not told of a new file, and the pane stays on its file, so that the next Save && Compile
+// writes the edit there.
 TEST_F(ScriptEditPaneTest, SaveAsOntoAFileThatIsThereKeepsItWhenTheSaveFails)
 {
     std::filesystem::create_directories(env.root() / "scripts");
@@ -133,6 +134,32 @@ TEST_F(ScriptEditPaneTest, SaveAsOntoAFileThatIsThereKeepsItWhenTheSaveFails)
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot save the file " + second + ".\nFile too large."});
     EXPECT_TRUE(paneCommands().empty());
     EXPECT_TRUE(pane.IsEditorModified());
+    EXPECT_EQ(pane.path(), first);
+
+    click(1056);
+    EXPECT_EQ(readFile(first), "42 5000 03\n42 5001 04\n42 5002 05\na\n");
+    EXPECT_EQ(readFile(second), other);
+    EXPECT_EQ(paneCommands(), std::vector<platform::WParam>{0x1000});
+}
+
+// An open the editor refuses (its save question cancelled, the edit kept) keeps the pane on the file
+// whose edit is on screen: Save && Compile writes the edit there, not into the file that was not opened.
+TEST_F(ScriptEditPaneTest, AnOpenTheEditorRefusesKeepsThePaneOnItsFile)
+{
+    const std::string first = writeFile("first.ztt", "a\n");
+    const std::string second = writeFile("second.ztt", "b\n");
+    pane.OpenInEditor(first);
+    view()->insertAt("x", 0, 0);
+    boxes.setAnswer(platform::IDCANCEL);
+    pane.OpenInEditor(second);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save changes to first.ztt?"});
+    EXPECT_EQ(pane.path(), first);
+    EXPECT_TRUE(pane.IsEditorModified());
+
+    click(1056);
+    EXPECT_EQ(readFile(first), "xa\n");
+    EXPECT_EQ(readFile(second), "b\n");
+    EXPECT_FALSE(pane.IsEditorModified());
 }
 
 TEST_F(ScriptEditPaneTest, SaveEncryptionSavesTheScriptFirstThenScramblesIt)

@@ -48,6 +48,34 @@ TEST(ScriptToolCommands, DefaultOutputFileLivesInTheWorkingFolder)
               "@@ Res 2592 x 1944 [YUV]\n" + banner + "102 82 a20 ffff\n102 83 798 ffff\n102 80 0 ffff\n60 1 2 3\n\n");
 }
 
+// A run whose output meets a full disk adds nothing to the file (an earlier run's output stays whole and
+// a file it would have made is not left behind) and a box says so and why; the list output is whole.
+TEST(ScriptToolCommands, ARunWhoseOutputCannotBeWrittenAddsNothingAndSaysWhy)
+{
+    for (const bool existing : {true, false}) {
+        test::ScriptSession session("60 12 34\n61 13 35\n62 14 36\n");
+        session.commands.DefineCompile();
+        const std::string earlier = existing ? "@@ Res 640 x 480 [YUV]\n60 12 33 ffff\n\n" : "";
+        if (existing)
+            session.folder.write("tmpout.txt", earlier);
+        const std::filesystem::path out = session.folder.path() / "tmpout.txt";
+        {
+            // Room for the header's first line, not for the run.
+            const zt::test::FileSizeLimit fullDisk(earlier.size() + 30);
+            session.run(RunOutputList | RunOutputFile);
+        }
+        EXPECT_EQ(session.host.boxes,
+                  std::vector<std::string>{"Cannot write the output file " + out.string() + ".\nFile too large."})
+            << existing;
+        EXPECT_EQ(std::filesystem::exists(out), existing);
+        if (existing) {
+            EXPECT_EQ(session.folder.read("tmpout.txt"), earlier);
+        }
+        EXPECT_EQ(session.host.outputNotices, 0) << existing;
+        EXPECT_EQ(session.host.list, (std::vector<std::string>{"60 12 34 ffff", "61 13 35 ffff", "62 14 36 ffff"}));
+    }
+}
+
 TEST(ScriptToolCommands, ToolModeOneSendsFrameSizeAndFormatFirst)
 {
     struct Case {

@@ -14,6 +14,7 @@
 #include "quillet/tool/output_panes.h"
 #include "lumera/shared/num_edit.h"
 #include "quillet/editui/button_popup.h"
+#include "quillet/editui/edit_button_bar.h"
 #include "quillet/editui/reg_access_dlg.h"
 #include "quillet/tool/script_tab_pane.h"
 #include "quillet/tool/script_wizard_dlg.h"
@@ -338,6 +339,127 @@ TEST_F(Tool, AYesAtTheEndWhoseSaveFailsKeepsTheProgramAndTheScript)
     // The window outlives the test: its edit is let go, so that nothing later asks about it.
     dlg->tabPane()->LoadScript(script.string());
     EXPECT_FALSE(dlg->tabPane()->IsScriptModified());
+}
+
+// A Save As that meets a full disk leaves the tool on the file its title shows, with the edit on screen
+// and still changed: the next Save && Compile, Run or Save Encryption writes the edit into that file,
+// and the Save As target, one that was there or a new name, stays as it was.
+TEST_F(Tool, AFailedSaveAsLeavesTheEditOnTheFileTheTitleShows)
+{
+    enum class Then { SaveAndCompile, Run, SaveEncryption };
+    struct Case {
+        const char* name;
+        bool targetExists;
+        Then then;
+    };
+    const Case cases[] = {
+        {"onto a file, then Save && Compile", true, Then::SaveAndCompile},
+        {"to a new name, then Save && Compile", false, Then::SaveAndCompile},
+        {"onto a file, then Run", true, Then::Run},
+        {"to a new name, then Save Encryption", false, Then::SaveEncryption},
+    };
+    const std::string other = "42 5000 1 ff\n";
+    const QString edit = "42 5000 3 ff\n42 5001 a2 ff\n";
+    for (const Case& c : cases) {
+        const std::string dir = "case" + std::to_string(&c - cases);
+        const auto script = folder.write(dir + "/s.ztt", "42 5000 3 ff\n");
+        const auto target = c.targetExists ? folder.write(dir + "/other.ztt", other) : folder.path() / dir / "new.ztt";
+        CScriptToolDlg* dlg = open(script.string());
+        ASSERT_NE(dlg, nullptr) << c.name;
+        const QString title = dlg->windowTitle();
+        const auto click = [&](int id) { QTest::mouseClick(editPage(dlg)->buttonBar()->button(id), Qt::LeftButton); };
+        replaceEditorText(editPage(dlg), edit);
+        const auto entries = zt::test::folderEntries(folder.path() / dir);
+        boxes.clear();
+        dialogs.answer(QString::fromStdString(target.string()));
+        {
+            const zt::test::FileSizeLimit fullDisk(4);
+            click(1058);
+        }
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot save the file " + target.string() + ".\nFile too large."})
+            << c.name;
+        EXPECT_EQ(dlg->windowTitle(), title) << c.name;
+        EXPECT_EQ(dlg->tabPane()->GetScriptFileName(), script.string()) << c.name;
+        EXPECT_TRUE(dlg->tabPane()->IsScriptModified()) << c.name;
+
+        boxes.clear();
+        boxes.setAnswer(platform::IDYES);
+        const std::string scrambled = (folder.path() / dir / "s.bin").string();
+        switch (c.then) {
+        case Then::SaveAndCompile:
+            click(1056);
+            EXPECT_TRUE(boxes.texts().empty()) << c.name;
+            break;
+        case Then::Run:
+            dlg->Run(0);
+            EXPECT_EQ(boxes.texts().size(), 1u) << c.name << ": the question before the run, nothing more";
+            EXPECT_EQ(sensor(0x5001), 0xa2) << c.name;
+            break;
+        case Then::SaveEncryption:
+            dialogs.answer(QString::fromStdString(scrambled));
+            click(1059);
+            EXPECT_TRUE(boxes.texts().empty()) << c.name;
+            EXPECT_EQ(ScriptScrambler().IsScrambled(scrambled), 1) << c.name;
+            break;
+        }
+        EXPECT_EQ(folder.read(dir + "/s.ztt"), edit.toStdString()) << c.name;
+        if (c.targetExists) {
+            EXPECT_EQ(folder.read(dir + "/other.ztt"), other) << c.name;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(target)) << c.name;
+        }
+        EXPECT_EQ(editorText(editPage(dlg)), edit) << c.name;
+        EXPECT_FALSE(dlg->tabPane()->IsScriptModified()) << c.name;
+        EXPECT_EQ(dlg->windowTitle(), title) << c.name;
+        auto after = zt::test::folderEntries(folder.path() / dir);
+        after.erase("s.bin");
+        EXPECT_EQ(after, entries) << c.name;
+        dlg->close();
+    }
+}
+
+// Yes to the question before a run saves the edit first; a save that fails runs nothing, in the old
+// state or at all: the box says why and the edit stays on screen. An edit with no file to go to is
+// not saved into a file named after the empty slot.
+TEST_F(Tool, ARunWhoseSaveFailsRunsNothing)
+{
+    const std::string original = "42 5000 7 ff\n";
+    const auto script = folder.write("s.ztt", original);
+    CScriptToolDlg* dlg = open(script.string());
+    ASSERT_NE(dlg, nullptr);
+    const int before = sensor(0x5000);
+    ASSERT_NE(before, 7);
+    replaceEditorText(editPage(dlg), "42 5000 2 ff\n");
+    boxes.clear();
+    boxes.setAnswer(platform::IDYES);
+    {
+        const zt::test::FileSizeLimit fullDisk(4);
+        dlg->Run(0);
+    }
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"The scripted was modified \nDo you want to Save and Complie before Run?",
+                                                       "Cannot save the file " + script.string() + ".\nFile too large."}));
+    EXPECT_EQ(sensor(0x5000), before);
+    EXPECT_EQ(dlg->listFilePane()->list()->count(), 0);
+    EXPECT_EQ(folder.read("s.ztt"), original);
+    EXPECT_EQ(editorText(editPage(dlg)), "42 5000 2 ff\n");
+    EXPECT_TRUE(dlg->tabPane()->IsScriptModified());
+    boxes.setAnswer(platform::IDNO);
+    dlg->tabPane()->LoadScript(script.string());
+
+    CScriptToolDlg* untitled = open("NULL");
+    ASSERT_NE(untitled, nullptr);
+    replaceEditorText(editPage(untitled), "42 5000 2 ff\n");
+    const auto entries = zt::test::folderEntries(folder.path());
+    boxes.clear();
+    boxes.setAnswer(platform::IDYES);
+    untitled->Run(0);
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"The scripted was modified \nDo you want to Save and Complie before Run?",
+                                                       "Please Open file"}));
+    EXPECT_EQ(zt::test::folderEntries(folder.path()), entries);
+    EXPECT_EQ(sensor(0x5000), before);
+    EXPECT_TRUE(untitled->tabPane()->IsScriptModified());
+    boxes.setAnswer(platform::IDNO);
+    untitled->tabPane()->LoadScript(script.string());
 }
 
 TEST_F(Tool, ACompileErrorLineCanBeJumpedTo)
