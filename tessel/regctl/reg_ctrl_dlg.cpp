@@ -378,8 +378,21 @@ void CRegCtrlDlg::refreshMonitor()
 
 void CRegCtrlDlg::showMonitor()
 {
+    const bool docks = !monitor_->shownBeside();
     const QRect r = platform::outerFrame(*this);
     monitor_->ShowBeside(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    // It follows from the frame it docked against: a move the dialog made while it slid in (told to the
+    // dialog before it docked, or not yet) is followed as any other.
+    if (docks)
+        moveMonitorAlong(r);
+}
+
+void CRegCtrlDlg::moveMonitorAlong(const QRect& from)
+{
+    const QRect now = platform::outerFrame(*this);
+    if (followMove_ && monitor_ && monitor_->shownBeside())
+        monitor_->MoveBy(from.left() - now.left(), from.top() - now.top());
+    windowRect_ = now;
 }
 
 void CRegCtrlDlg::openHelpImage(int j)
@@ -604,10 +617,7 @@ void CRegCtrlDlg::closeEvent(QCloseEvent* event)
 void CRegCtrlDlg::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    const QRect now = platform::outerFrame(*this);
-    if (followMove_ && monitor_ && monitor_->shownBeside())
-        monitor_->MoveBy(windowRect_.left() - now.left(), windowRect_.top() - now.top());
-    windowRect_ = now;
+    moveMonitorAlong(windowRect_);
 }
 
 void CRegCtrlDlg::mousePressEvent(QMouseEvent* event)

@@ -112,6 +112,9 @@ private:
     void takeMonitored();
     void refreshMonitor();
     void showMonitor();
+    // The monitor shown beside the dialog moves as the dialog's frame did since it was at `from`; the
+    // window rectangle becomes the frame the dialog has now.
+    void moveMonitorAlong(const QRect& from);
     void openHelpImage(int j);
     void openRegisterHelp();
     void openSample(int j);

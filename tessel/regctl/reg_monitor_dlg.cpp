@@ -1,16 +1,19 @@
-// CRegMonitorDlg: the register monitor that docks at the right edge of the register control dialog.
+// CRegMonitorDlg: the register monitor that docks beside the register control dialog.
 #include "tessel/regctl/reg_monitor_dlg.h"
 
 #include <algorithm>
 
 #include <QCloseEvent>
 #include <QListWidget>
+#include <QStyle>
 
 #include "platform/core/clock.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/screen_fit.h"
 #include "platform/qt/window_frame.h"
+#include "tessel/regctl/monitor_placement.h"
+#include "tessel/regctl/reg_ctrl_model.h"
 
 namespace tessel {
 
@@ -37,30 +40,41 @@ void CRegMonitorDlg::resizeEvent(QResizeEvent* event)
     placeList();
 }
 
+int CRegMonitorDlg::leastFrameWidth() const
+{
+    // A line of a 16-bit address and its value, beside the list's scroll bar; the window (outer frame)
+    // is 22 wider than its list.
+    const QString line = QString::fromStdString(RegCtrlModel::MonitorLine(0xffff, 0xff));
+    const int text = list_->fontMetrics().horizontalAdvance(line) + 2 * list_->fontMetrics().averageCharWidth();
+    return text + 2 * list_->frameWidth() + list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_) +
+           22;
+}
+
 void CRegMonitorDlg::ShowBeside(int left, int top, int right, int bottom)
 {
-    (void)left;
     if (shownBeside_) {
         show();
         return;
     }
+    const QRect owner(left, top, right - left, bottom - top);
+    const QRect area = platform::screenAreaFor(owner);
+    // Its own width, unless that is what an earlier showing narrowed it to for want of room.
+    const QRect frame = platform::expectedFrame(*this);
+    const int width = frame.width() == narrowedWidth_ ? wantedWidth_ : frame.width();
+    const MonitorPlacement place = MonitorPlacement::beside(owner, width, leastFrameWidth(), area);
     // Sized before it shows: a window manager framing a window shown at another size may give it that
     // size back.
-    const int height = bottom - top;
-    const QRect frame = platform::expectedFrame(*this);
-    platform::setFrameGeometry(*this, QRect(frame.topLeft(), QSize(frame.width(), height)));
-    // Against the owner's right edge as far as the screen has room; else it covers the owner's edge.
-    const QRect beside(QPoint(right, top), platform::expectedFrame(*this).size());
-    const QRect area = platform::screenAreaFor(beside);
-    const QPoint end = area.isEmpty() ? beside.topLeft() : platform::fitFrameInto(beside, area).topLeft();
+    platform::setFrameGeometry(*this, QRect(frame.topLeft(), place.frame().size()));
     for (int k = 0; k <= 50; k += 5) {
-        platform::placeWindow(*this, QPoint(end.x() + 50 - k, end.y()), size(), platform::SizeOf::Client);
+        platform::placeWindow(*this, place.slideStep(k), size(), platform::SizeOf::Client);
         show();
         platform::pumpWaitingMessages();
         platform::sleepMs(10);
     }
-    // Where it slid to, as high as the owner, with the decoration the window system has added by now.
-    platform::placeWithinScreen(*this, QRect(end, QSize(platform::expectedFrame(*this).width(), height)));
+    // Its frame where it slid to, with the decoration the window system has added by now.
+    platform::placeWithinScreen(*this, place.frame());
+    wantedWidth_ = width;
+    narrowedWidth_ = place.frame().width() < width ? place.frame().width() : -1;
     shownBeside_ = true;
 }
 

@@ -1,4 +1,4 @@
-// CRegMonitorDlg: the register monitor that docks at the right edge of the register control dialog.
+// CRegMonitorDlg: the register monitor that docks beside the register control dialog.
 #pragma once
 
 #include <string>
@@ -17,7 +17,8 @@ public:
     explicit CRegMonitorDlg(QWidget* owner);
 
     // Shows the window; the first showing (and the first after the user closed it) sizes it to the
-    // owner's height and slides it in against the owner's right edge, within the screen.
+    // owner's height and slides it in beside the owner's outer frame (left, top, right, bottom): against
+    // its right edge, else its left edge, where the screen has room (MonitorPlacement).
     void ShowBeside(int left, int top, int right, int bottom);
     void MoveBy(int dx, int dy);
     void Clear();
@@ -33,9 +34,15 @@ protected:
 
 private:
     void placeList();
+    // The narrowest outer frame in which the list shows a line whole.
+    int leastFrameWidth() const;
 
     QListWidget* list_;
     bool shownBeside_ = false;
+    // The outer frame width it is meant to have, and the one it was narrowed to beside an owner with
+    // too little room on either side (-1: not narrowed).
+    int wantedWidth_ = 0;
+    int narrowedWidth_ = -1;
     NewestRowSelector newest_;
 };
 

@@ -1,6 +1,9 @@
 // The register control dialog on the simulated sensor, driven as a user drives it.
 #include "tessel/regctl/reg_ctrl_dlg.h"
 
+#include <optional>
+#include <ostream>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -17,6 +20,7 @@
 
 #include "ImageProc/ImgProc/jpeg_codec.h"
 #include "platform/core/messages.h"
+#include "platform/qt/window_frame.h"
 #include "tessel/regctl/help_image_dlg.h"
 #include "tessel/regctl/reg_ctrl_model.h"
 #include "tessel/regctl/reg_monitor_dlg.h"
@@ -217,24 +221,87 @@ TEST_F(RegCtrlDlgTest, MonitorStandsBesideTheFrameTheManagerGaveTheDialog)
     EXPECT_EQ(monitorFrame.height(), dialogFrame.height());
 }
 
-// Beside a dialog at the screen's right edge the monitor has no room: it opens within the screen,
-// over the dialog's edge.
-TEST_F(RegCtrlDlgTest, MonitorBesideADialogAtTheScreensEdgeOpensWithinTheScreen)
+// A move the dialog makes while the monitor slides in is followed: the monitor ends beside the dialog,
+// not beside the place the dialog had when the monitor began to slide.
+TEST_F(RegCtrlDlgTest, MonitorFollowsAMoveTheDialogMadeWhileItSlidIn)
 {
     ASSERT_TRUE(zt::test::waitFramed(*dialog));
     const QRect area = dialog->screen()->availableGeometry();
-    dialog->move(area.right() + 1 - dialog->frameGeometry().width(), area.top() + 20);
+    dialog->move(area.topLeft() + QPoint(0, 20));
     selectFunction("Output Size");
     dialog->OnCommand(CRegCtrlDlg::kCmdSelectAll);
+    const QPoint moved = dialog->pos() + QPoint(30, 20);
+    QTimer::singleShot(0, dialog.get(), [&] { dialog->move(moved); });
     dialog->OnCommand(CRegCtrlDlg::kCmdReadOnce);
+    ASSERT_EQ(dialog->pos(), moved) << "the dialog moved as the monitor slid in";
+    CRegMonitorDlg* monitor = dialog->monitor();
+    ASSERT_TRUE(zt::test::waitFramed(*monitor));
+    const QRect dialogFrame = platform::outerFrame(*dialog), monitorFrame = platform::outerFrame(*monitor);
+    EXPECT_EQ(monitorFrame.left(), dialogFrame.right() + 1);
+    EXPECT_EQ(monitorFrame.top(), dialogFrame.top());
+}
+
+// Where the monitor stands on the screen the tests have, and how the dialog is framed there.
+struct DockCase {
+    const char* name;
+    bool atRightEdge;
+    bool managed; // a window manager whose decoration differs from the toolkit's account
+};
+
+void PrintTo(const DockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MonitorDockTest : public RegCtrlDlgTest, public testing::WithParamInterface<DockCase> {};
+
+// The monitor stands beside the dialog's outer frame on a side with room, never over the dialog, within
+// the screen; the dialog's first move moves it by the same offset.
+TEST_P(MonitorDockTest, StandsBesideTheDialogAndMovesWithItFromTheFirstMove)
+{
+    const DockCase& c = GetParam();
+    std::optional<zt::test::WindowManagerAnswers> answers;
+    if (c.managed)
+        answers.emplace(QMargins(1, 20, 1, 4));
+    ASSERT_TRUE(zt::test::waitFramed(*dialog));
+    const QRect area = dialog->screen()->availableGeometry();
+    // Narrow enough that the screen has room for the monitor beside it.
+    platform::setFrameGeometry(*dialog, QRect(area.topLeft() + QPoint(0, 20), QSize(area.width() / 2, 400)));
+    ASSERT_EQ(platform::outerFrame(*dialog).width(), area.width() / 2);
+    if (c.atRightEdge)
+        platform::setFrameGeometry(*dialog, platform::outerFrame(*dialog).translated(area.width() / 2, 0));
+    selectFunction("Output Size");
+    dialog->OnCommand(CRegCtrlDlg::kCmdSelectAll);
+    dialog->OnCommand(CRegCtrlDlg::kCmdKeepReading);
     CRegMonitorDlg* monitor = dialog->monitor();
     ASSERT_TRUE(monitor->isVisible());
     ASSERT_TRUE(zt::test::waitFramed(*monitor));
-    EXPECT_TRUE(area.contains(monitor->frameGeometry()))
-        << monitor->frameGeometry().x() << "," << monitor->frameGeometry().y() << " on " << area.width();
-    EXPECT_EQ(monitor->frameGeometry().right(), area.right());
-    EXPECT_EQ(monitor->frameGeometry().height(), dialog->frameGeometry().height());
+    const QRect dialogFrame = platform::outerFrame(*dialog), monitorFrame = platform::outerFrame(*monitor);
+    EXPECT_FALSE(monitorFrame.intersects(dialogFrame))
+        << monitorFrame.x() << "+" << monitorFrame.width() << " over " << dialogFrame.x() << "+" << dialogFrame.width();
+    EXPECT_TRUE(area.contains(monitorFrame));
+    if (c.atRightEdge)
+        EXPECT_EQ(monitorFrame.right() + 1, dialogFrame.left());
+    else
+        EXPECT_EQ(monitorFrame.left(), dialogFrame.right() + 1);
+    EXPECT_EQ(monitorFrame.top(), dialogFrame.top());
+    EXPECT_EQ(monitorFrame.height(), dialogFrame.height());
+
+    const QPoint offset(c.atRightEdge ? -30 : 30, 20);
+    dialog->move(dialog->pos() + offset);
+    EXPECT_EQ(platform::outerFrame(*dialog), dialogFrame.translated(offset));
+    EXPECT_EQ(platform::outerFrame(*monitor), monitorFrame.translated(offset));
 }
+
+const DockCase kDockCases[] = {
+    {"LeftOfTheScreen", false, false},
+    {"AtTheScreensRightEdge", true, false},
+    {"LeftOfTheScreenManaged", false, true},
+    {"AtTheScreensRightEdgeManaged", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, MonitorDockTest, testing::ValuesIn(kDockCases),
+                         [](const testing::TestParamInfo<DockCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RegCtrlDlgTest, MenusOfferWhatTheSelectionHas)
 {
