@@ -37,7 +37,8 @@ ZT_EXPORT int NWFileCheck(std::string path, int forRead);
 // (ReadRegFileVer4); bit 2: only differences (ReadRegFileVer4). The result name "NULL" writes no
 // result file and stops at the first difference. Results: 1 matched, -1 differed, -2 file not opened
 // or the result file not saved (errno tells why; the old result file is kept). The result file is
-// saved whole at the end; ReadRegFileVer4 tells a result file it cannot save whatever the options.
+// saved whole at the end; ReadRegFileVer4 tells a result file it cannot save whatever the options and
+// leaves errno 0 when it saved the result file, else the reason it could not.
 ZT_EXPORT void ReadRegFileVer4(std::string in, std::string out, int chapter, int options);
 ZT_EXPORT int RWRegFileVer4(std::string in, std::string out, int chapter, int options);
 ZT_EXPORT int RWRegFileVer5(std::string in, std::string out, int chapter, int options);

@@ -281,12 +281,15 @@ private:
 ZT_EXPORT void ReadRegFileVer4(std::string in, std::string out, int chapter, int options)
 {
     // No result code to tell a failed save by, and the callers open the file next: a result file
-    // that cannot be saved is told whatever the options, or its old lines would pass for this read.
-    ResultFile result;
-    if (const int error = openResult(result, out)) {
+    // that cannot be saved is told whatever the options, or its old lines would pass for this read,
+    // and errno says so to a caller that would open it.
+    const auto resultFailed = [&](int error) {
         showResultFailed(out, error);
-        return;
-    }
+        errno = error;
+    };
+    ResultFile result;
+    if (const int error = openResult(result, out))
+        return resultFailed(error);
     auto reader = plinth::LineReader::open(in);
     if (reader) {
         WalkOptions walk;
@@ -299,7 +302,8 @@ ZT_EXPORT void ReadRegFileVer4(std::string in, std::string out, int chapter, int
     }
     // A missing register file leaves the result file empty, as the reader started it.
     if (const int error = result->commit())
-        showResultFailed(out, error);
+        return resultFailed(error);
+    errno = 0;
 }
 
 ZT_EXPORT int RWRegFileVer4(std::string in, std::string out, int chapter, int options)

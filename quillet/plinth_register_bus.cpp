@@ -1,6 +1,8 @@
 // The register access of a script run through the bus gate's exports.
 #include "quillet/plinth_register_bus.h"
 
+#include <cerrno>
+
 #include "platform/core/clock.h"
 #include "plinth/plinth.h"
 #include "plinth/register_files.h"
@@ -23,9 +25,10 @@ void PlinthRegisterBus::sleep(int milliseconds)
         platform::sleepMs(milliseconds);
 }
 
-void PlinthRegisterBus::compareFile(const std::string& input, const std::string& output, int chapter, int options)
+bool PlinthRegisterBus::compareFile(const std::string& input, const std::string& output, int chapter, int options)
 {
     ReadRegFileVer4(input, output, chapter, options);
+    return errno == 0;
 }
 
 }  // namespace quillet

@@ -10,7 +10,7 @@ public:
     int write(int id, int reg, int value, int mask) override;
     int read(int id, int reg, int mask) override;
     void sleep(int milliseconds) override;
-    void compareFile(const std::string& input, const std::string& output, int chapter, int options) override;
+    bool compareFile(const std::string& input, const std::string& output, int chapter, int options) override;
 };
 
 }  // namespace quillet

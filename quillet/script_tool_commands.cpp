@@ -200,8 +200,8 @@ void ScriptToolCommands::CompareRegisters()
         return;
     }
     const std::string comparePath = (workingFolder_ / "Comp.txt").string();
-    if (bus_ != nullptr)
-        bus_->compareFile(dumpFilePath_, comparePath, 0, 5);
+    if (bus_ != nullptr && !bus_->compareFile(dumpFilePath_, comparePath, 0, 5))
+        return;
     if (host_ != nullptr)
         host_->openInEditor(comparePath);
 }

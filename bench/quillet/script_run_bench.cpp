@@ -23,7 +23,7 @@ public:
     int write(int, int, int, int) override { return 1; }
     int read(int, int, int) override { return 0; }
     void sleep(int) override {}
-    void compareFile(const std::string&, const std::string&, int, int) override {}
+    bool compareFile(const std::string&, const std::string&, int, int) override { return true; }
 };
 
 class ListHost : public quillet::ScriptToolHost {

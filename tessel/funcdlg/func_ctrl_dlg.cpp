@@ -2,6 +2,8 @@
 // lines, a double click sends it, a click on a line writes that line.
 #include "tessel/funcdlg/func_ctrl_dlg.h"
 
+#include <cerrno>
+
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
@@ -228,7 +230,9 @@ void CFuncCtrlDlg::readRegisterValue()
     currentChapter_ = row < 0 ? 0 : row + 1;
     const std::string dump = readFilePath();
     ReadRegFileVer4(file_, dump, currentChapter_, 0);
-    platform::openInTextEditor(dump);
+    // A dump that could not be saved has had its box; the editor would show the old one as if new.
+    if (errno == 0)
+        platform::openInTextEditor(dump);
 }
 
 void CFuncCtrlDlg::resizeEvent(QResizeEvent* event)

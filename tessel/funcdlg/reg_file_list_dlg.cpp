@@ -3,6 +3,7 @@
 #include "tessel/funcdlg/reg_file_list_dlg.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -242,7 +243,8 @@ void CRegFileListDlg::onCommand(int id)
         // A vanished file gets its message and no editor: an old dump would pass for its registers.
         if (slot >= 0 && checkSlotFile(slot, false)) {
             ReadRegFileVer4(slots_->slot(slot).fileName, dumpPath(), 0, 0);
-            platform::openInTextEditor(dumpPath());
+            if (errno == 0)
+                platform::openInTextEditor(dumpPath());
         }
         break;
     case ID_DELETE:

@@ -355,17 +355,22 @@ TEST_F(ChapterReadBackTest, AResultThatDoesNotFitKeepsTheOldFileAndSaysWhy)
     for (const int options : {0, 1, 2}) {
         SCOPED_TRACE(options);
         boxes.clear();
+        int told = 0;
         {
             zt::test::FileSizeLimit full(20);
             ReadRegFileVer4(fixture("readback.txt"), out(), 2, options);
+            told = errno;
         }
+        EXPECT_EQ(told, EFBIG);
         EXPECT_EQ(readFile(out()), old);
         EXPECT_EQ(zt::test::folderEntries(env.root()), before);
         EXPECT_EQ(messages(),
                   std::vector<std::string>{"Cannot save the file " + out() + ".\nFile too large."});
     }
     // Saved whole once there is room.
+    errno = EIO;
     ReadRegFileVer4(fixture("readback.txt"), out(), 2, 2);
+    EXPECT_EQ(errno, 0);
     EXPECT_EQ(readFile(out()), "42 13 55 ff   \n43 14 7 ff   \n");
 }
 

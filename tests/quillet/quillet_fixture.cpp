@@ -28,10 +28,11 @@ int RecordingBus::read(int id, int reg, int mask)
     return (value & mask) >> shift;
 }
 
-void RecordingBus::compareFile(const std::string& input, const std::string& output, int chapter, int options)
+bool RecordingBus::compareFile(const std::string& input, const std::string& output, int chapter, int options)
 {
     calls.push_back({'c', 0, 0, chapter, options});
     compared = {input, output};
+    return compareSaves;
 }
 
 ScriptFolder::ScriptFolder()

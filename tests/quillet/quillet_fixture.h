@@ -49,11 +49,12 @@ public:
     int write(int id, int reg, int value, int mask) override;
     int read(int id, int reg, int mask) override;
     void sleep(int milliseconds) override { calls.push_back({'s', 0, 0, milliseconds, 0}); }
-    void compareFile(const std::string& input, const std::string& output, int chapter, int options) override;
+    bool compareFile(const std::string& input, const std::string& output, int chapter, int options) override;
 
     std::map<std::pair<int, int>, int> registers;
     std::vector<Call> calls;
     std::vector<std::string> compared;  // input, output
+    bool compareSaves = true;  // what compareFile answers: whether the comparison file was saved
 };
 
 // A fresh folder with script files; removed at the end.

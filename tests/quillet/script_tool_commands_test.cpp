@@ -134,6 +134,12 @@ TEST(ScriptToolCommands, DumpRecordsCurrentValuesAndCompHandsTheDumpToTheCompare
     EXPECT_EQ(session.recorder.compared, (std::vector<std::string>{dump, comp}));
     EXPECT_EQ(session.recorder.calls.back(), (test::RecordingBus::Call{'c', 0, 0, 0, 5}));
     EXPECT_EQ(session.host.opened.back(), comp);
+
+    // A comparison that could not be saved has had its box: the file there is an earlier one.
+    session.recorder.compareSaves = false;
+    const auto opened = session.host.opened;
+    session.commands.CompareRegisters();
+    EXPECT_EQ(session.host.opened, opened);
 }
 
 // A dump that meets a full disk keeps the last dump whole (Comp goes on using it), says why, leaves no

@@ -2,6 +2,7 @@
 // nothing is left beside it, and the box says that the dump in the current folder could not be saved.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -54,7 +56,11 @@ protected:
         if (noPrevious)
             previous_.clear();
         std::filesystem::current_path(folder);
-        setenv("VISUAL", "true", 1);
+        // The editor records what it was given to show, so a test sees which dumps were opened.
+        const std::filesystem::path editor = std::filesystem::path(folder) / "editor.sh";
+        std::ofstream(editor) << "#!/bin/sh\ncat \"$1\" >> \"$0.log\"\n";
+        std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+        setenv("VISUAL", editor.c_str(), 1);
     }
     ~ReadRegisterValueTest() override
     {
@@ -91,7 +97,12 @@ TEST_P(ReadRegisterValueTest, ADumpThatCannotBeSavedKeepsTheOldOneAndSaysWhere)
     boxes.clear();
     dlg->onCommand(ID_READ_REGISTER_VALUE);
     EXPECT_TRUE(boxes.texts().empty());
-    EXPECT_EQ(readFile(path("RBUSRead.txt")), "42 350a 33 ffff ; 21  \n");
+    const std::string dump = "42 350a 33 ffff ; 21  \n";
+    EXPECT_EQ(readFile(path("RBUSRead.txt")), dump);
+    // The editor showed this dump only: the one that was not saved was not shown as if it were new.
+    const std::string shown = path("editor.sh.log");
+    EXPECT_TRUE(zt::test::pumpUntil([&] { return readFile(shown).find(dump) != std::string::npos; }));
+    EXPECT_EQ(readFile(shown), dump);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tessel, ReadRegisterValueTest, ::testing::ValuesIn(kDialogs),
