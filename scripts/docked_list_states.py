@@ -11,7 +11,8 @@ where the list is:
   shaded     the list is hidden;
   maximised  the list shows wholly within the work area (_NET_WORKAREA, else the screen);
   normal     the list shows right under the dialog's frame, the frame's width.
-It prints a count per state and export, and every miss.
+It prints a count per state and export, and every miss; a dialog that did not show, a host that does
+not end through its close and shared memory its instance left are misses too (zthost_session.py).
 
 Needs: xvfb, the window manager named, wmctrl, xdotool, xprop.
 

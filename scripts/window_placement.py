@@ -3,15 +3,18 @@
 
 Starts Xvfb (and a window manager with --wm), then, per export, zthost with --open and the sample
 files that answer its dialogs, and samples every mapped window of the program every few milliseconds
-for a while: its client area and its outer frame (the window manager's decoration included) on the
-root window. It prints, per window, where it first showed and every later change of place or size
-(a jump), and tells a frame that reaches past the screen's edge. With --compare it runs each entry
-without and with the window manager and tells a client smaller under the manager.
+until the host's call of the export has come back and its windows have stood still for a while: its
+client area and its outer frame (the window manager's decoration included) on the root window. It
+prints, per window, where it first showed and every later change of place or size (a jump), and tells
+a frame that reaches past the screen's edge. With --compare it runs each entry without and with the
+window manager and tells a client smaller under the manager. A window it could not record is a
+finding: none shown within the limit, or (with --compare) a window shown in one run only. So is a host
+that does not end through its close, or shared memory its instance left (zthost_session.py).
 
 Needs: xvfb, and the window manager named (e.g. openbox). Reads the X server through libX11.
 
 Usage: scripts/window_placement.py [--build DIR] [--display :N] [--screen WxH] [--wm openbox]
-                                   [--compare] [--seconds S] [export ...]
+                                   [--compare] [--still S] [--limit S] [export ...]
 """
 import argparse
 import collections

@@ -4,8 +4,9 @@ Shared by the scripts that look at the program's windows on a real X server (win
 docked_list_states.py). A session gives the host a folder of its own with copies of the sample files,
 an instance of its own (its shared memory names and runtime folder are its own) and the answers to its
 export's file dialogs. It ends the host by closing its main window, the modal windows that block it
-first, as a user must, so that every library lets go of what it holds. Only a host that has not ended
-within a limit is killed; then whatever its instance left behind is removed.
+first, as a user must, so that every library lets go of what it holds, and meanwhile waits for the
+instance's other programs (the broker) to end by themselves. Only a program that has not ended within
+a limit is killed; whatever the instance left behind is removed.
 """
 import ctypes
 import ctypes.util
@@ -335,7 +336,9 @@ class HostSession:
         self.root = tempfile.mkdtemp(prefix=f"zt-{prefix}-")
         self.instance = f"{prefix}-{os.getpid()}-{next(_sessions)}"
         self.host = None
-        self.killed = False
+        # Set when the host did not end through its close: what its instance left is then not a
+        # library's fault, only removed.
+        self.cut_short = False
         self._rest, self._rest_problems = None, []
         data = os.path.join(self.root, "data")
         shutil.copytree(os.path.join(TOP, "data"), data)
@@ -376,9 +379,10 @@ class HostSession:
         problems = []
         if not self.alive():
             problems.append(f"HOST ENDED by itself (exit status {self.host.returncode}) before its close")
+            self.cut_short = True
         elif not self._close(x, limit):
             problems.append(f"HOST DID NOT END {limit:.0f} s after its close: killed")
-            self.killed = True
+            self.cut_short = True
             stop(self.host)
         self._rest = threading.Thread(target=self._wait_rest, args=(limit,), daemon=True)
         self._rest.start()
@@ -400,7 +404,7 @@ class HostSession:
             names = ", ".join(self._name(pid) for pid in rest)
             self._rest_problems.append(f"STILL RUNNING {limit:.0f} s after the host ended: {names}, killed")
             end_processes(rest)
-        elif not self.killed and self.shared_names():
+        elif not self.cut_short and self.shared_names():
             self._rest_problems.append("SHARED MEMORY LEFT after its programs ended: "
                                        + ", ".join(self.shared_names()))
         self._remove()
