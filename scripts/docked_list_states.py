@@ -26,6 +26,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # nothing cached in the source tree
 import window_placement as wp  # noqa: E402
 import zthost_session as zs  # noqa: E402
 

@@ -23,6 +23,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # nothing cached in the source tree
 import zthost_session as zs  # noqa: E402
 
 # Every entry of the host's menus that opens a window of a library to stay (ZTRegDBCtlMLD1 shows its
