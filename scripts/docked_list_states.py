@@ -11,7 +11,8 @@ where the list is:
   shaded     the list is hidden;
   maximised  the list shows wholly within the work area (_NET_WORKAREA, else the screen);
   normal     the list shows right under the dialog's frame, the frame's width.
-It prints a count per state and export, and every miss.
+It prints a count per state and export, and every miss; a dialog that did not show, a host that does
+not end through its close and shared memory its instance left are misses too (zthost_session.py).
 
 Needs: xvfb, the window manager named, wmctrl, xdotool, xprop.
 
@@ -20,22 +21,23 @@ Usage: scripts/docked_list_states.py [--build DIR] [--display :N] [--screen WxH]
 """
 import argparse
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # nothing cached in the source tree
 import window_placement as wp  # noqa: E402
+import zthost_session as zs  # noqa: E402
 
 EXPORTS = ["ZT4120GamCtl", "ZT4120MTXCtl", "ZTTest"]
-TEST_EXPORTS = ("ZTTest", "ZTTest1", "ZTTest2")
 
 # A state counts once nothing the check reads has changed for this long.
 STILL = 0.4
 # The longest a change may take to settle.
 SETTLE_LIMIT = 8.0
+# The longest the host may take to show the dialog and its list.
+SHOW_LIMIT = 120.0
 
 
 def run(command, env):
@@ -63,7 +65,7 @@ class Screen:
         a = self.x.attributes(window)
         if not a:
             return None
-        return (a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width), a.map_state == wp.IS_VIEWABLE
+        return (a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width), a.map_state == zs.IS_VIEWABLE
 
     def frame_of(self, client):
         window = client
@@ -80,7 +82,7 @@ class Screen:
         dialog = docked = None
         for top in self.x.children(self.x.root):
             a = self.x.attributes(top)
-            if not a or a.map_state != wp.IS_VIEWABLE:
+            if not a or a.map_state != zs.IS_VIEWABLE:
                 continue
             if a.override_redirect and self.x.app_class(top) == "zthost" and a.height >= 100:
                 docked = top
@@ -167,46 +169,30 @@ def exercise(screen, dialog, docked, rounds, tally, misses, export):
 
 
 def run_export(screen, args, export, tally, misses):
-    root = tempfile.mkdtemp(prefix="zt-dockstate-")
-    host = None
+    session = zs.HostSession(args.build, args.display, export, "dockstate")
     try:
-        shutil.copytree(os.path.join(wp.TOP, "data"), os.path.join(root, "data"))
-        work = os.path.join(root, "work")
-        shutil.copytree(os.path.join(wp.TOP, "data", "viewer"), work)
-        shutil.copytree(os.path.join(wp.TOP, "data", "ZTDB"), os.path.join(work, "ZTDB"))
-        instance = f"dockstate-{os.getpid()}"
-        env = dict(screen.env, QT_QPA_PLATFORM="xcb", ZT_INSTANCE=instance,
-                   XDG_CONFIG_HOME=os.path.join(work, ".config"), XDG_DATA_HOME=os.path.join(work, ".local/share"),
-                   ASAN_OPTIONS="detect_leaks=0")
-        if export in TEST_EXPORTS:
-            # The test dialogs read their configuration from the drive root: the instance's data folder.
-            data = os.path.join(work, ".local/share", "ztools", instance)
-            os.makedirs(data, exist_ok=True)
-            shutil.copy(os.path.join(root, "data", "pictal", "SimCMat.cfg"), os.path.join(data, "TCLR.cfg"))
-        command = [os.path.join(args.build, "bin", "zthost"), "--open", export]
-        for answer in wp.ANSWERS.get(export, []):
-            command += ["--answer", os.path.join(root, "data", answer)]
-        log = open(os.path.join(root, "host.log"), "w")
-        host = subprocess.Popen(command, cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 60
+        session.start()
+        deadline = time.monotonic() + SHOW_LIMIT
         title = "ZT Gamma" if "Gam" in export else "ZT Color Matrix"
         dialog = docked = None
-        while time.monotonic() < deadline and not (dialog and docked):
+        while time.monotonic() < deadline and session.alive() and not (dialog and docked):
             dialog, docked = screen.find(title)
             time.sleep(0.2)
-        if not (dialog and docked):
+        if dialog and docked:
+            exercise(screen, dialog, docked, args.rounds, tally, misses, export)
+        else:
             misses.append(f"{export:14} did not show its dialog and list")
-            return
-        exercise(screen, dialog, docked, args.rounds, tally, misses, export)
-    finally:
-        if host:
-            wp.stop(host, 10)
-        shutil.rmtree(root, ignore_errors=True)
+        problems = session.end(screen.x)
+        problems += session.finish()
+    except BaseException:
+        session.clean()
+        raise
+    misses.extend(f"{export:14} {problem}" for problem in problems)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.environ.get("ZT_BUILD_DIR", os.path.join(wp.TOP, "build")))
+    parser.add_argument("--build", default=os.environ.get("ZT_BUILD_DIR", os.path.join(zs.TOP, "build")))
     parser.add_argument("--display", default=":63")
     parser.add_argument("--screen", default="1366x768")
     parser.add_argument("--wm", required=True)
@@ -215,19 +201,18 @@ def main():
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     size = tuple(int(v) for v in args.screen.split("x"))
-    server = wp.start_server(args, size)
+    server = zs.start_server(args, size)
     wm = None
     tally, misses = {}, []
     try:
-        wm = wp.start_wm(args)
-        screen = Screen(wp.X(args.display), args.display, size)
+        screen = Screen(zs.X(args.display), args.display, size)
+        wm = zs.start_wm(args, screen.x)
         for export in args.exports or EXPORTS:
             run_export(screen, args, export, tally, misses)
     finally:
         if wm:
-            wp.stop(wm)
-        server.terminate()
-        server.wait()
+            zs.stop(wm)
+        zs.stop(server)
     for line in misses:
         print(line)
     print(f"-- {args.wm} {args.screen}")
@@ -236,7 +221,8 @@ def main():
         print(f"{export:14} {state:9} {ok} of {done}")
         total, held = total + done, held + ok
     print(f"{held} of {total} held")
-    return 0 if held == total and not any("did not show" in m for m in misses) else 1
+    # A miss that is not a state's (the dialog not shown, the host not ending cleanly) fails the run too.
+    return 0 if held == total and len(misses) == total - held else 1
 
 
 if __name__ == "__main__":
