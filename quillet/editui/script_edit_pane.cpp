@@ -105,6 +105,17 @@ int CScriptEditPane::OpenInEditor(const std::string& path)
     return 1;
 }
 
+bool CScriptEditPane::SettleEditBefore(const std::string& next)
+{
+    if (!editorHost_ || next == path_ || !editorHost_->IsModified())
+        return true;
+    if (!editorHost_->SaveModified())
+        return false;
+    if (CNWEditView* view = editorHost_->view())
+        view->setModified(false);
+    return true;
+}
+
 int CScriptEditPane::SaveEditor(const std::string& path)
 {
     return editorHost_ ? editorHost_->SaveFile(path) : 0;

@@ -40,6 +40,9 @@ public:
     bool Create(QWidget* parent);
     bool IsEditorModified() const;
     int OpenInEditor(const std::string& path);
+    // Before the tool moves to `next`: asks about a changed script of another file. False when the
+    // question was cancelled or the save failed (the edit stays); an edit let go asks no second time.
+    bool SettleEditBefore(const std::string& next);
     // 1 when the editor wrote the file.
     int SaveEditor(const std::string& path);
     const std::string& path() const { return path_; }

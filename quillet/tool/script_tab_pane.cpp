@@ -186,6 +186,11 @@ void CScriptTabPane::LoadScript(const std::string& file)
         editPage_->OpenInEditor(file);
 }
 
+bool CScriptTabPane::SettleScriptBefore(const std::string& file)
+{
+    return editPage_ == nullptr || editPage_->SettleEditBefore(file);
+}
+
 bool CScriptTabPane::SaveScript(const std::string& file)
 {
     return editPage_ != nullptr && editPage_->SaveEditor(file) != 0;

@@ -37,6 +37,8 @@ public:
     // rest not asked.
     bool SaveModified();
     void LoadScript(const std::string& file);
+    // See CScriptEditPane::SettleEditBefore.
+    bool SettleScriptBefore(const std::string& file);
     // True when the edit page's editor wrote the file (a failed save has shown its box).
     bool SaveScript(const std::string& file);
 

@@ -168,6 +168,10 @@ bool CScriptToolDlg::createSplitters()
 
 void CScriptToolDlg::OpenFile(const std::string& file)
 {
+    // The changed script is asked about before the title and the trees move, so that a Cancel, or a
+    // Yes whose save failed, leaves all of the tool on the file the editor still holds.
+    if (tabPane_ != nullptr && !tabPane_->SettleScriptBefore(file))
+        return;
     setWindowTitle(QString::fromStdString("ZTScript[V1.2.4] - " + file));
     currentFile_ = file;
     DefineCompile();

@@ -418,6 +418,65 @@ TEST_F(Tool, AFailedSaveAsLeavesTheEditOnTheFileTheTitleShows)
     }
 }
 
+// Opening another file asks about the changed script before the tool moves: where the edit stays (a
+// Cancel, or a Yes whose save failed), the title, the trees and every later save stay on its file too.
+TEST_F(Tool, AnOpenThatKeepsTheEditKeepsTheToolOnItsFile)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        bool fullDisk;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"Cancel", platform::IDCANCEL, false, false},
+        {"Yes, the save fails", platform::IDYES, true, false},
+        {"No", platform::IDNO, false, true},
+        {"Yes", platform::IDYES, false, true},
+    };
+    const QString edit = "42 5000 3 ff\n#define EDITED\n";
+    for (const Case& c : cases) {
+        const std::string dir = "case" + std::to_string(&c - cases);
+        const auto a = folder.write(dir + "/a.ztt", "#define FIRST\n42 5000 1 ff\n");
+        const auto b = folder.write(dir + "/b.ztt", "#define SECOND\n42 5000 2 ff\n");
+        CScriptToolDlg* dlg = open(a.string());
+        ASSERT_NE(dlg, nullptr) << c.name;
+        const QString titleA = dlg->windowTitle();
+        const QStringList treeA = treeTexts(dlg->defineTreePane()->tree());
+        replaceEditorText(editPage(dlg), edit);
+        boxes.clear();
+        boxes.setAnswer(c.answer);
+        {
+            const zt::test::FileSizeLimit fullDisk(c.fullDisk ? 4 : RLIM_INFINITY);
+            dlg->OpenFile(b.string());
+        }
+        ASSERT_GE(boxes.texts().size(), 1u) << c.name;
+        EXPECT_EQ(boxes.texts().front(), "Save changes to a.ztt?") << c.name << ": asked once";
+        EXPECT_EQ(boxes.texts().size(), c.fullDisk ? 2u : 1u) << c.name;
+        if (c.moves) {
+            EXPECT_EQ(dlg->currentFile(), b.string()) << c.name;
+            EXPECT_EQ(dlg->tabPane()->GetScriptFileName(), b.string()) << c.name;
+            EXPECT_EQ(editorText(editPage(dlg)), "#define SECOND\n42 5000 2 ff\n") << c.name;
+            EXPECT_EQ(folder.read(dir + "/a.ztt"),
+                      c.answer == platform::IDYES ? edit.toStdString() : "#define FIRST\n42 5000 1 ff\n")
+                << c.name;
+        } else {
+            EXPECT_EQ(dlg->windowTitle(), titleA) << c.name;
+            EXPECT_EQ(dlg->currentFile(), a.string()) << c.name;
+            EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), treeA) << c.name;
+            EXPECT_EQ(editorText(editPage(dlg)), edit) << c.name;
+            EXPECT_TRUE(dlg->tabPane()->IsScriptModified()) << c.name;
+            // The next Save && Compile writes the file the title shows.
+            boxes.clear();
+            QTest::mouseClick(editPage(dlg)->buttonBar()->button(1056), Qt::LeftButton);
+            EXPECT_EQ(folder.read(dir + "/a.ztt"), edit.toStdString()) << c.name;
+            EXPECT_EQ(folder.read(dir + "/b.ztt"), "#define SECOND\n42 5000 2 ff\n") << c.name;
+            EXPECT_EQ(dlg->windowTitle(), titleA) << c.name;
+        }
+        dlg->close();
+    }
+}
+
 // Yes to the question before a run saves the edit first; a save that fails runs nothing, in the old
 // state or at all: the box says why and the edit stays on screen. An edit with no file to go to is
 // not saved into a file named after the empty slot.
