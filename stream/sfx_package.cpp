@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/fd_write.h"
 #include "stream/shell_file_op.h"
 
 namespace stream {
@@ -48,23 +49,6 @@ private:
     int fd_;
 };
 
-bool writeAll(int fd, const void* data, std::size_t size)
-{
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Exactly `size` bytes at `position`, or false.
 bool readAt(int fd, std::uint64_t position, void* data, std::size_t size)
@@ -91,7 +75,7 @@ bool putU32(int fd, std::uint32_t v)
     std::uint8_t b[4];
     for (int i = 0; i < 4; ++i)
         b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    return writeAll(fd, b, 4);
+    return platform::writeFully(fd, b, 4);
 }
 
 bool getU32(int fd, std::uint64_t position, std::uint32_t& v)
@@ -203,7 +187,7 @@ int SfxPackage::AppendFiles(int fd, std::uint64_t& position, const Callback& cal
                     errno = 0; // the file became shorter than its entry says
                 return kSfxInputFailed;
             }
-            if (!writeAll(fd, piece, static_cast<std::size_t>(n)))
+            if (!platform::writeFully(fd, piece, static_cast<std::size_t>(n)))
                 return kSfxWriteFailed;
             left -= static_cast<std::uint32_t>(n);
             position += static_cast<std::uint64_t>(n);
@@ -213,11 +197,11 @@ int SfxPackage::AppendFiles(int fd, std::uint64_t& position, const Callback& cal
     }
     for (int i = 0; i < count_; ++i) {
         const SfxPackageEntry& e = entries_[static_cast<std::size_t>(i)];
-        if (!putU32(fd, e.offset_) || !putU32(fd, e.size_) || !writeAll(fd, e.name_.data(), e.name_.size())
-            || !putU32(fd, static_cast<std::uint32_t>(e.name_.size())))
+        if (!putU32(fd, e.offset_) || !putU32(fd, e.size_)
+            || !platform::writeFully(fd, e.name_.data(), e.name_.size()) || !putU32(fd, static_cast<std::uint32_t>(e.name_.size())))
             return kSfxWriteFailed;
     }
-    if (!putU32(fd, static_cast<std::uint32_t>(count_)) || !writeAll(fd, kSfxMarker, kSfxMarkerSize))
+    if (!putU32(fd, static_cast<std::uint32_t>(count_)) || !platform::writeFully(fd, kSfxMarker, kSfxMarkerSize))
         return kSfxWriteFailed;
     return 1;
 }
@@ -259,7 +243,7 @@ int SfxPackage::write(std::span<const std::uint8_t> program, const std::string& 
             return failWith(kSfxCopyFailed);
         position = static_cast<std::uint64_t>(st.st_size);
     } else {
-        if (!writeAll(out.get(), program.data(), program.size()))
+        if (!platform::writeFully(out.get(), program.data(), program.size()))
             return failWith(kSfxWriteFailed);
         position = program.size();
     }
@@ -356,7 +340,7 @@ int SfxPackage::ExtractEntry(int package, std::uint64_t packageSize, int index, 
     bool ok = true;
     while (ok && left > 0) {
         const std::size_t n = std::min<std::size_t>(left, kPiece);
-        ok = readAt(package, position, piece, n) && writeAll(out.get(), piece, n);
+        ok = readAt(package, position, piece, n) && platform::writeFully(out.get(), piece, n);
         position += n;
         left -= static_cast<std::uint32_t>(n);
     }

@@ -19,6 +19,7 @@
 #include "lumera/pipeline_routines.h"
 #include "lumera/shared/file_functions.h"
 #include "platform/core/clock.h"
+#include "platform/core/fd_write.h"
 #include "plinth/register_files.h"
 
 namespace lumera {
@@ -26,23 +27,6 @@ namespace lumera {
 namespace {
 
 constexpr int kCapEndCommand = 1082;
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -181,7 +165,8 @@ bool StreamRecorder::writeRecord(std::uint32_t type, const std::uint8_t* head, s
     for (int f = 0; f < 4; ++f)
         for (int i = 0; i < 4; ++i)
             header[4 * f + i] = static_cast<std::uint8_t>(fields[f] >> (8 * i));
-    if (!writeAll(fd_, header, sizeof header) || !writeAll(fd_, head, headLength) || !writeAll(fd_, payload, length)) {
+    if (!platform::writeFully(fd_, header, sizeof header) || !platform::writeFully(fd_, head, headLength)
+        || !platform::writeFully(fd_, payload, length)) {
         // The part that reached the disk is cut off again, so that the file ends on its last whole
         // record: a reader takes a cut record for damage, or stops at it.
         const int error = errno;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/fd_write.h"
 #include "platform/core/unique_fd.h"
 
 namespace platform {
@@ -62,25 +63,6 @@ AppendTarget openAppendTarget(const fs::path& path)
     return file;
 }
 
-bool appendAllBytes(int fd, std::string_view bytes)
-{
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t wrote = ::write(fd, data, left);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            if (wrote == 0)
-                errno = EIO;
-            return false;
-        }
-        data += wrote;
-        left -= std::size_t(wrote);
-    }
-    return true;
-}
-
 }  // namespace
 
 int appendWhole(const fs::path& path, std::string_view bytes)
@@ -107,19 +89,15 @@ int appendWhole(const fs::path& path, std::string_view bytes)
             (void)::truncate(file.path.c_str(), oldLength);
         return error;
     };
-    if (!appendAllBytes(file.fd.get(), bytes))
+    if (!writeFully(file.fd.get(), bytes.data(), bytes.size()))
         return undo(errno);
     if (::fsync(file.fd.get()) != 0)
         return undo(errno);
     if (::close(file.fd.release()) != 0)
         return undo(errno);
-    if (file.created) {
-        // The new name lasts only once its folder is synced too.
-        const fs::path folder = file.path.parent_path();
-        const UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.valid())
-            ::fsync(dir.get());
-    }
+    // The new name lasts only once its folder is synced too.
+    if (file.created)
+        syncFolder(file.path.parent_path());
     return 0;
 }
 

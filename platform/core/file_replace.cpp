@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/fd_write.h"
 #include "platform/core/paths.h"
 #include "platform/core/unique_fd.h"
 
@@ -52,24 +53,6 @@ fs::path tempNameFor(const fs::path& target)
     return target.parent_path() / (".zt-" + suffix + ".tmp");
 }
 
-bool writeAllAt(int fd, const char* data, std::size_t size, off_t offset)
-{
-    while (size > 0) {
-        const ssize_t wrote = ::pwrite(fd, data, size, offset);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            if (wrote == 0)
-                errno = EIO;
-            return false;
-        }
-        data += wrote;
-        size -= std::size_t(wrote);
-        offset += wrote;
-    }
-    return true;
-}
-
 bool readAll(int fd, std::string& bytes)
 {
     struct stat st {};
@@ -102,13 +85,6 @@ int renameKeeping(const fs::path& from, const fs::path& to)
         return errno;
     ::unlink(from.c_str());
     return 0;
-}
-
-void syncFolder(const fs::path& folder)
-{
-    const UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid())
-        ::fsync(fd.get());
 }
 
 }  // namespace
@@ -247,16 +223,9 @@ bool ReplacingFile::write(const void* data, std::size_t size)
         content_.append(bytes, size);
         return true;
     }
-    while (size > 0) {
-        const ssize_t wrote = ::write(fd_, bytes, size);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            fail(wrote < 0 ? errno : EIO);
-            return false;
-        }
-        bytes += wrote;
-        size -= std::size_t(wrote);
+    if (!writeFully(fd_, bytes, size)) {
+        fail(errno);
+        return false;
     }
     return true;
 }
@@ -290,17 +259,17 @@ int ReplacingFile::writeInPlace()
     const std::size_t kept = std::min(old.size(), content_.size());
     // The part past the old end first: where there is no room for it, nothing of the old file changed.
     if (content_.size() > old.size()
-        && !writeAllAt(fd, content_.data() + kept, content_.size() - kept, off_t(kept))) {
+        && !writeFullyAt(fd, content_.data() + kept, content_.size() - kept, off_t(kept))) {
         const int error = errno;
         (void)::ftruncate(fd, off_t(old.size()));
         return error;
     }
-    if (writeAllAt(fd, content_.data(), kept, 0) && ::ftruncate(fd, off_t(content_.size())) == 0
+    if (writeFullyAt(fd, content_.data(), kept, 0) && ::ftruncate(fd, off_t(content_.size())) == 0
         && ::fsync(fd) == 0)
         return 0;
     const int error = errno;
     // The old bytes go back over blocks the file already has, so this needs no new room.
-    if (writeAllAt(fd, old.data(), old.size(), 0))
+    if (writeFullyAt(fd, old.data(), old.size(), 0))
         (void)::ftruncate(fd, off_t(old.size()));
     (void)::fsync(fd);
     return error;
