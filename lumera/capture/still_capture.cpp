@@ -19,7 +19,6 @@
 #include "platform/core/clock.h"
 #include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
-#include "platform/core/ui_hooks.h"
 #include "plinth/register_files.h"
 
 namespace lumera {
@@ -29,18 +28,6 @@ namespace {
 bool isJpegFormat(int format)
 {
     return format == 6 || format == 7 || format == 8;
-}
-
-// Runs a still writer, given where to put the errno; a still that could not be saved is said at once,
-// with the reason: the capture goes on, and an automatic name would otherwise pass without a word.
-template <class Write>
-bool writeReported(const std::string& path, Write write)
-{
-    int error = 0;
-    const bool written = write(&error);
-    if (!written && error != 0)
-        platform::messageBox(platform::saveFailedText(path, error));
-    return written;
 }
 
 } // namespace
@@ -68,6 +55,15 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes)
         return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
+}
+
+template <class Write> bool StillCapture::writeReported(const std::string& path, Write write)
+{
+    int error = 0;
+    const bool written = write(&error);
+    if (!written && error != 0)
+        engine_.postBoxOnUiThread(platform::saveFailedText(path, error));
+    return written;
 }
 
 std::string StillCapture::registerDumpPath() const
@@ -104,7 +100,7 @@ std::vector<std::uint8_t> StillCapture::rawFrame() const
     if (isJpegFormat(s.get(vs::kPixelFormat))) {
         const int jpeg = JpegStreamLength(b.raw(), capacity, engine_.frameWidth(), engine_.frameHeight());
         if (jpeg < 0)
-            platform::messageBox("The Jpeg image seems be broken  \n Anyway QusoTool will capture image ");
+            engine_.postBoxOnUiThread("The Jpeg image seems be broken  \n Anyway QusoTool will capture image ");
         else
             length = static_cast<std::size_t>(jpeg);
     }
@@ -178,7 +174,7 @@ bool StillCapture::saveStillByFlags(const std::string& path, int flags, FileCrea
     if (flags & 8) {
         std::uint8_t* target = engineGlobals().hostCaptureBuffer.load();
         if (!target) {
-            platform::messageBox("Capturing buffer is not initialized");
+            engine_.postBoxOnUiThread("Capturing buffer is not initialized");
             return false;
         }
         // The host's buffer holds a display image or a raw frame, as the export's contract says.

@@ -31,6 +31,10 @@ public:
     // Waits, at most a second, for a frame that is in the pipeline.
     void waitForPipeline() const;
 
+    // The boxes of a still (a file that could not be saved, a broken JPEG frame, no host buffer) come
+    // up once the capture has ended and the UI thread is back in its event loop: until then the
+    // capture holds the frames, and a requested still the capture context too.
+
     // `SaveStill`: false when the file could not be written (then a box says why, no name is recorded
     // and the host hears nothing; a file that was there is kept as it was).
     bool saveStill(const std::string& path, int format, FileCreation creation = FileCreation::Replace);
@@ -41,6 +45,9 @@ public:
     bool saveDisplayBmp(const std::string& path);
 
 private:
+    // Runs a still writer, given where to put the errno; a still that could not be saved is always
+    // said, with the reason: an automatic name would otherwise pass without a word.
+    template <class Write> bool writeReported(const std::string& path, Write write);
     std::vector<std::uint8_t> rawFrame() const;
     std::vector<std::uint8_t> displayImage() const;
     std::vector<std::uint8_t> jpegImage() const;

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -24,9 +25,11 @@
 #include "lumera/capture/stream_program.h"
 #include "lumera/capture/stream_recorder.h"
 #include "lumera/capture_engine.h"
+#include "lumera/display_wnd.h"
 #include "lumera/dropped_files.h"
 #include "lumera/engine_globals.h"
 #include "lumera/lumera_exports.h"
+#include "lumera/nd_view.h"
 #include "lumera/pipeline_routines.h"
 #include "lumera/viewer_tools.h"
 #include "outside/rbuscore/sim_sensor.h"
@@ -51,6 +54,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using zt::test::pumpFor;
 using zt::test::pumpUntil;
+using zt::test::pumpUntilPostedDelivered;
 
 using zt::test::be32;
 using zt::test::le32;
@@ -142,6 +146,8 @@ protected:
     }
     void TearDown() override
     {
+        // A box still on its way would otherwise come up for real once the recorder is gone.
+        pumpUntilPostedDelivered();
         CloseAllFormat();
         boxes.reset();
         pumpFor(50ms);
@@ -307,9 +313,12 @@ TEST_F(CaptureViewer, RawStillIsTheFrameWithoutTrailerAndNoName)
 TEST_F(CaptureViewer, StillThatCannotBeWrittenReportsNoSuccess)
 {
     open();
-    dialogs.answer(QString::fromStdString((env.root() / "no/such/folder/x.bmp").string()));
+    const fs::path path = env.root() / "no/such/folder/x.bmp";
+    dialogs.answer(QString::fromStdString(path.string()));
     const int notices = host.count(96);
     click(1081);
+    ASSERT_TRUE(pumpUntilPostedDelivered());
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ platform::saveFailedText(path.string(), ENOENT) });
     EXPECT_EQ(host.count(96), notices);
     EXPECT_EQ(capturedName(), "");
 }
@@ -334,6 +343,7 @@ TEST_F(CaptureViewer, AStillSavedOverAFileOnAFullDiskKeepsItAndSaysWhy)
             const zt::test::FileSizeLimit full(4096);
             click(1081);
         }
+        ASSERT_TRUE(pumpUntilPostedDelivered());
         const auto kept = readBytes(path);
         EXPECT_EQ(std::string(kept.begin(), kept.end()), old);
         EXPECT_EQ(boxes->texts(), std::vector<std::string>{ platform::saveFailedText(path.string(), EFBIG) });
@@ -384,11 +394,128 @@ TEST_F(CaptureViewer, AutoNamedStillsOnAFullDiskSaySoAndLeaveNoFile)
             const zt::test::FileSizeLimit full(4096);
             c.capture();
         }
+        ASSERT_TRUE(pumpUntilPostedDelivered());
         EXPECT_EQ(boxes->texts(), c.boxes);
         EXPECT_EQ(stillPath(), (folder / c.shownAfter).string());
     }
     std::error_code ec;
     EXPECT_TRUE(!fs::exists(folder, ec) || zt::test::folderEntries(folder).empty());
+    EXPECT_EQ(capturedName(), "");
+}
+
+// A box that stays up until the preview has shown further frames, then is answered: what a user
+// sees while reading it. Not shown to the viewer's own box (installed over it for the test).
+class PreviewWatchingBox {
+public:
+    struct Shown {
+        std::string text;
+        bool streamed = false;
+    };
+
+    explicit PreviewWatchingBox(AllFormatViewerDlg& viewer)
+        : viewer_(viewer)
+    {
+        viewer_.previewFrame()->view()->viewport()->installEventFilter(&paints_);
+        previous_ = platform::setMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
+            // Recorded as it comes up: a box that comes up while this one is up stands after it.
+            const std::size_t at = shown_.size();
+            shown_.push_back({ text, false });
+            const int frames = processed();
+            const int painted = paints_.count;
+            // A few frames drawn, not one: a frame taken in before the box may still come through.
+            shown_[at].streamed
+                = pumpUntil([&] { return processed() >= frames + 3 && paints_.count >= painted + 3; }, 10s);
+            return platform::IDOK;
+        });
+    }
+    ~PreviewWatchingBox()
+    {
+        platform::setMessageBoxHook(previous_);
+        if (viewer_.previewFrame())
+            viewer_.previewFrame()->view()->viewport()->removeEventFilter(&paints_);
+    }
+    const std::vector<Shown>& shown() const { return shown_; }
+
+private:
+    struct PaintCounter : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+        int count = 0;
+    };
+    int processed() const { return viewer_.engine()->state().get(vs::kProcessedFrames); }
+
+    AllFormatViewerDlg& viewer_;
+    PaintCounter paints_;
+    platform::MessageBoxHook previous_;
+    std::vector<Shown> shown_;
+};
+
+// A still that could not be saved says so while the preview streams on, whether the user took it or
+// another process asked for it (the capture context then waits for the request to be handled); the
+// old file stays as it was.
+TEST_F(CaptureViewer, AStillsFailureBoxLeavesThePreviewStreaming)
+{
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return viewer()->previewFrame()->isVisible(); }));
+    const fs::path old = env.root() / "old.bmp";
+    const std::string content = "the still of yesterday";
+    std::ofstream(old, std::ios::binary) << content;
+    const auto failed = [](const std::string& path) { return platform::saveFailedText(path, EFBIG); };
+    std::string seriesStill;
+    struct Case {
+        const char* what;
+        std::function<void()> capture;
+        // The boxes in the order they come up, known once they did.
+        std::function<std::vector<std::string>()> boxes;
+    };
+    const Case cases[] = {
+        { "Capture over a file",
+            [&] {
+                dialogs.answer(QString::fromStdString(old.string()));
+                click(1081);
+            },
+            [&] { return std::vector<std::string>{ failed(old.string()) }; } },
+        { "a BMP still a capture request sends",
+            [&] {
+                const ViewerState s = viewer()->engine()->state();
+                s.set(vs::kRequestNamingIndex, -1);
+                s.set(vs::kRequestCode, 0x01);
+                s.set(vs::kRequestPending, 1);
+            },
+            [&] { return std::vector<std::string>{ failed(viewer()->requestedCaptureName()) }; } },
+        // The still's box before the series' end.
+        { "a programmable series of one",
+            [&] {
+                std::ofstream(base / "advcap.cfg") << "30\n1\n0\n";
+                seriesStill = stillPath();
+                click(1079);
+            },
+            [&] { return std::vector<std::string>{ failed(seriesStill), "Capture Done" }; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreviewWatchingBox box(*viewer());
+        {
+            const zt::test::FileSizeLimit full(4096);
+            c.capture();
+            const std::size_t expected = c.boxes().size();
+            ASSERT_TRUE(pumpUntil([&] { return box.shown().size() >= expected; }));
+        }
+        ASSERT_TRUE(pumpUntilPostedDelivered());
+        std::vector<std::string> texts;
+        for (const auto& shown : box.shown()) {
+            texts.push_back(shown.text);
+            EXPECT_TRUE(shown.streamed) << shown.text;
+        }
+        EXPECT_EQ(texts, c.boxes());
+        EXPECT_EQ(viewer()->engine()->state().get(vs::kProcessingEnabled), 1);
+    }
+    const auto kept = readBytes(old);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), content);
     EXPECT_EQ(capturedName(), "");
 }
 
@@ -412,6 +539,8 @@ TEST_F(CaptureViewer, RequestedStillsTakeTheirNamesAndFlags)
     // Flag 8 without a host buffer: the message and nothing copied.
     s.set(vs::kLastRequestCode, 12 << 4);
     viewer()->OnCaptureRequest(kRequestCapture, 1);
+    ASSERT_TRUE(pumpUntilPostedDelivered());
+    ASSERT_FALSE(boxes->texts().empty());
     EXPECT_EQ(boxes->texts().back(), "Capturing buffer is not initialized");
 }
 
