@@ -2,6 +2,7 @@
 #include "lumera/capture/still_capture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -76,9 +77,16 @@ void StillCapture::makeRegisterDump()
     dump_.clear();
     const std::string list = inFolder(engineGlobals().registerFolder, "ReadReg.ztt");
     const std::string path = registerDumpPath();
-    // -2: no dump saved (its box told why); the file there is an earlier one.
-    if (!FileExists(list) || RWRegFileVer7(list, path, 0, 3) == -2)
+    // FileExists opens the list: what the read-back then cannot do is save the dump.
+    if (!FileExists(list))
         return;
+    // The read-back shows no box itself: it would come up while the capture holds the frames. Why
+    // the dump was not saved comes up with the still's boxes; the file there is an earlier dump.
+    constexpr int kListing = 2;
+    if (RWRegFileVer7(list, path, 0, kListing) == -2) {
+        engine_.postBoxOnUiThread(platform::saveFailedText(path, errno));
+        return;
+    }
     if (!ReadWholeFile(path, dump_))
         dump_.clear();
 }

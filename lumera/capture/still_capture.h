@@ -14,6 +14,9 @@ class CaptureEngine;
 
 enum StillFormat { kStillBmp = 0, kStillJpeg = 1, kStillRaw = 2 };
 
+// The boxes of a still (a file or register dump that could not be saved, a broken JPEG frame, no host
+// buffer) come up once the capture has ended and the UI thread is back in its event loop: until then
+// the capture holds the frames, and a requested still the capture context too.
 class StillCapture {
 public:
     explicit StillCapture(CaptureEngine& engine)
@@ -30,10 +33,6 @@ public:
 
     // Waits, at most a second, for a frame that is in the pipeline.
     void waitForPipeline() const;
-
-    // The boxes of a still (a file that could not be saved, a broken JPEG frame, no host buffer) come
-    // up once the capture has ended and the UI thread is back in its event loop: until then the
-    // capture holds the frames, and a requested still the capture context too.
 
     // `SaveStill`: false when the file could not be written (then a box says why, no name is recorded
     // and the host hears nothing; a file that was there is kept as it was).

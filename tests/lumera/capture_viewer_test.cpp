@@ -455,8 +455,8 @@ private:
 };
 
 // A still that could not be saved says so while the preview streams on, whether the user took it or
-// another process asked for it (the capture context then waits for the request to be handled); the
-// old file stays as it was.
+// another process asked for it (the capture context then waits for the request to be handled), and so
+// does its register dump; the old files stay as they were.
 TEST_F(CaptureViewer, AStillsFailureBoxLeavesThePreviewStreaming)
 {
     open();
@@ -464,6 +464,9 @@ TEST_F(CaptureViewer, AStillsFailureBoxLeavesThePreviewStreaming)
     const fs::path old = env.root() / "old.bmp";
     const std::string content = "the still of yesterday";
     std::ofstream(old, std::ios::binary) << content;
+    const fs::path dump = dumps / "RBUSMDump.txt";
+    const std::string earlierDump = "43 350a 21 ff\n";
+    std::ofstream(dump, std::ios::binary) << earlierDump;
     const auto failed = [](const std::string& path) { return platform::saveFailedText(path, EFBIG); };
     std::string seriesStill;
     struct Case {
@@ -495,6 +498,18 @@ TEST_F(CaptureViewer, AStillsFailureBoxLeavesThePreviewStreaming)
                 click(1079);
             },
             [&] { return std::vector<std::string>{ failed(seriesStill), "Capture Done" }; } },
+        // The dump a still carries is saved on the same full disk before the still.
+        { "Capture with the register dump",
+            [&] {
+                std::ofstream list(regs / "ReadReg.ztt");
+                for (int i = 0; i < 1000; ++i)
+                    list << "43 350a 0 ff\n";
+                list.close();
+                child<QAbstractButton>(1080)->setChecked(true);
+                dialogs.answer(QString::fromStdString(old.string()));
+                click(1081);
+            },
+            [&] { return std::vector<std::string>{ failed(dump.string()), failed(old.string()) }; } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -516,6 +531,8 @@ TEST_F(CaptureViewer, AStillsFailureBoxLeavesThePreviewStreaming)
     }
     const auto kept = readBytes(old);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), content);
+    const auto keptDump = readBytes(dump);
+    EXPECT_EQ(std::string(keptDump.begin(), keptDump.end()), earlierDump);
     EXPECT_EQ(capturedName(), "");
 }
 
