@@ -84,7 +84,11 @@ void StillCapture::makeRegisterDump()
     // the dump was not saved comes up with the still's boxes; the file there is an earlier dump.
     constexpr int kListing = 2;
     if (RWRegFileVer7(list, path, 0, kListing) == -2) {
-        engine_.postBoxOnUiThread(platform::saveFailedText(path, errno));
+        const int error = errno;
+        // The dump folder is the current one unless the host named one: the box says which.
+        std::error_code ec;
+        const std::filesystem::path shown = std::filesystem::absolute(path, ec);
+        engine_.postBoxOnUiThread(platform::saveFailedText(ec ? path : shown.string(), error));
         return;
     }
     if (!ReadWholeFile(path, dump_))

@@ -464,7 +464,8 @@ TEST_F(CaptureViewer, AStillsFailureBoxLeavesThePreviewStreaming)
     const fs::path old = env.root() / "old.bmp";
     const std::string content = "the still of yesterday";
     std::ofstream(old, std::ios::binary) << content;
-    const fs::path dump = dumps / "RBUSMDump.txt";
+    // In the current folder, as where the host names no dump folder: the box names the folder too.
+    const fs::path dump = base / "RBUSMDump.txt";
     const std::string earlierDump = "43 350a 21 ff\n";
     std::ofstream(dump, std::ios::binary) << earlierDump;
     const auto failed = [](const std::string& path) { return platform::saveFailedText(path, EFBIG); };
@@ -505,6 +506,7 @@ TEST_F(CaptureViewer, AStillsFailureBoxLeavesThePreviewStreaming)
                 for (int i = 0; i < 1000; ++i)
                     list << "43 350a 0 ff\n";
                 list.close();
+                engineGlobals().dumpFolder.clear();
                 child<QAbstractButton>(1080)->setChecked(true);
                 dialogs.answer(QString::fromStdString(old.string()));
                 click(1081);
