@@ -4,12 +4,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -403,8 +405,25 @@ TEST_F(CaptureViewer, AutoNamedStillsOnAFullDiskSaySoAndLeaveNoFile)
     EXPECT_EQ(capturedName(), "");
 }
 
+// Runs an event loop, as the program's own and a box's do, until `done` holds or `limit` has passed:
+// the thread's messages are delivered only as they wake the loop, never fetched by the wait itself.
+bool eventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const zt::test::Deadline deadline(limit);
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.passed())
+            loop.quit();
+    });
+    look.start(5);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
 // A box that stays up until the preview has shown further frames, then is answered: what a user
-// sees while reading it. Not shown to the viewer's own box (installed over it for the test).
+// sees while reading it. Installed over the recorder for the test.
 class PreviewWatchingBox {
 public:
     struct Shown {
@@ -423,8 +442,10 @@ public:
             const int frames = processed();
             const int painted = paints_.count;
             // A few frames drawn, not one: a frame taken in before the box may still come through.
-            shown_[at].streamed
-                = pumpUntil([&] { return processed() >= frames + 3 && paints_.count >= painted + 3; }, 10s);
+            // Well below the five seconds after which a capture context that waits on this thread
+            // goes on by itself: a wait that long is a preview that stopped.
+            shown_[at].streamed = eventLoopUntil(
+                [&] { return processed() >= frames + 3 && paints_.count >= painted + 3; }, 3s);
             return platform::IDOK;
         });
     }
@@ -485,6 +506,15 @@ TEST_F(CaptureViewer, AStillsFailureBoxLeavesThePreviewStreaming)
             [&] { return std::vector<std::string>{ failed(old.string()) }; } },
         { "a BMP still a capture request sends",
             [&] {
+                // The thread is busy for a moment after the request (a repaint, say): the capture
+                // context hands its next frame over before the box comes up.
+                QObject::connect(
+                    child<QLineEdit>(1078), &QLineEdit::textChanged, viewer(),
+                    [] {
+                        QMetaObject::invokeMethod(
+                            qApp, [] { std::this_thread::sleep_for(200ms); }, Qt::QueuedConnection);
+                    },
+                    Qt::SingleShotConnection);
                 const ViewerState s = viewer()->engine()->state();
                 s.set(vs::kRequestNamingIndex, -1);
                 s.set(vs::kRequestCode, 0x01);
@@ -520,7 +550,7 @@ TEST_F(CaptureViewer, AStillsFailureBoxLeavesThePreviewStreaming)
             const zt::test::FileSizeLimit full(4096);
             c.capture();
             const std::size_t expected = c.boxes().size();
-            ASSERT_TRUE(pumpUntil([&] { return box.shown().size() >= expected; }));
+            ASSERT_TRUE(eventLoopUntil([&] { return box.shown().size() >= expected; }, 20s));
         }
         ASSERT_TRUE(pumpUntilPostedDelivered());
         std::vector<std::string> texts;
