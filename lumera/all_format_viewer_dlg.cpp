@@ -34,6 +34,7 @@
 #include "lumera/startup_commands.h"
 #include "outside/grabline/grabline.h"
 #include "platform/core/instance.h"
+#include "platform/core/messages.h"
 #include "platform/core/process.h"
 #include "platform/core/settings.h"
 #include "platform/core/ui_hooks.h"
@@ -714,6 +715,9 @@ platform::LParam AllFormatViewerDlg::handleMessage(unsigned msg, platform::WPara
         return OnZtDisplayMessage(wParam, lParam);
     switch (msg) {
     case kMsgShowPendingBoxes:
+        // What is queued behind this message goes first: a box's own loop delivers only what is
+        // posted while it is up, and the capture context may be waiting on a hand-over queued here.
+        platform::dispatchPendingMessages();
         if (engine_)
             engine_->showPendingMessageBoxes();
         return 0;

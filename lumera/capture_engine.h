@@ -127,7 +127,11 @@ public:
     }
     platform::WindowHandle hostWindow() const { return host_.load(); }
 
-    // On the UI thread: shows the message boxes the capture context queued.
+    // Queues a message box for the UI thread, where it comes up once that thread is back in its event
+    // loop: from any thread, and from a still capture, which holds the frames (and, on a sent request,
+    // the capture context) until it ends, so that the preview streams on while the box is up.
+    void postBoxOnUiThread(std::string text);
+    // On the UI thread: shows the queued message boxes.
     void showPendingMessageBoxes();
 
     // Words of the frame-rate clock (milliseconds); tests set their own.
@@ -140,7 +144,6 @@ private:
     };
 
     void notifyHost(unsigned code, platform::LParam lParam = 0) const;
-    void postBoxOnUiThread(std::string text);
     void broadcastFrame(platform::LParam lParam);
     bool resizeFor(int width, int height, std::uint32_t length, std::uint32_t dataLength);
     void failCaptureRequest();

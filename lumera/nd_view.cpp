@@ -26,10 +26,23 @@ std::uint32_t pixelWord(const std::uint8_t* p)
     return 0xFF000000u | std::uint32_t{ p[2] } << 16 | std::uint32_t{ p[1] } << 8 | p[0];
 }
 
+// The clones' resolver runs while the program is loaded, before a ThreadSanitizer runtime is up, and
+// its instrumented entry crashes there: a thread-sanitized build keeps the one default function.
+#if defined(__SANITIZE_THREAD__)
+#define ZT_ROW_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZT_ROW_CLONES
+#endif
+#endif
+#ifndef ZT_ROW_CLONES
+#define ZT_ROW_CLONES [[gnu::target_clones("default", "ssse3")]]
+#endif
+
 // One row at 100 %: B, G, R bytes to 0xFFRRGGBB words. Four pixels at a time through a byte shuffle
 // (one instruction where the processor has it); 16 bytes are read for 12, so the last pixels of the
 // row take the plain loop.
-[[gnu::target_clones("default", "ssse3")]] void convertRow(const std::uint8_t* src, std::uint32_t* dst, int w)
+ZT_ROW_CLONES void convertRow(const std::uint8_t* src, std::uint32_t* dst, int w)
 {
     using Bytes = std::uint8_t __attribute__((vector_size(16)));
     using Words = std::uint32_t __attribute__((vector_size(16)));

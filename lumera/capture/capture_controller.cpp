@@ -283,6 +283,8 @@ void CaptureController::onAdvanceTimer()
     ++advDone_;
     if (advDone_ >= advTotal_) {
         advanceTimer_->stop();
+        // What the last stills had to say comes before the end of the series.
+        engine_.showPendingMessageBoxes();
         platform::messageBox("Capture Done");
     }
 }

@@ -2,6 +2,7 @@
 #include "lumera/capture/still_capture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,6 @@
 #include "platform/core/clock.h"
 #include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
-#include "platform/core/ui_hooks.h"
 #include "plinth/register_files.h"
 
 namespace lumera {
@@ -29,18 +29,6 @@ namespace {
 bool isJpegFormat(int format)
 {
     return format == 6 || format == 7 || format == 8;
-}
-
-// Runs a still writer, given where to put the errno; a still that could not be saved is said at once,
-// with the reason: the capture goes on, and an automatic name would otherwise pass without a word.
-template <class Write>
-bool writeReported(const std::string& path, Write write)
-{
-    int error = 0;
-    const bool written = write(&error);
-    if (!written && error != 0)
-        platform::messageBox(platform::saveFailedText(path, error));
-    return written;
 }
 
 } // namespace
@@ -70,6 +58,15 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes)
     return !in.bad();
 }
 
+template <class Write> bool StillCapture::writeReported(const std::string& path, Write write)
+{
+    int error = 0;
+    const bool written = write(&error);
+    if (!written && error != 0)
+        engine_.postBoxOnUiThread(platform::saveFailedText(path, error));
+    return written;
+}
+
 std::string StillCapture::registerDumpPath() const
 {
     return inFolder(engineGlobals().dumpFolder, "RBUSMDump.txt");
@@ -80,9 +77,20 @@ void StillCapture::makeRegisterDump()
     dump_.clear();
     const std::string list = inFolder(engineGlobals().registerFolder, "ReadReg.ztt");
     const std::string path = registerDumpPath();
-    // -2: no dump saved (its box told why); the file there is an earlier one.
-    if (!FileExists(list) || RWRegFileVer7(list, path, 0, 3) == -2)
+    // FileExists opens the list: what the read-back then cannot do is save the dump.
+    if (!FileExists(list))
         return;
+    // The read-back shows no box itself: it would come up while the capture holds the frames. Why
+    // the dump was not saved comes up with the still's boxes; the file there is an earlier dump.
+    constexpr int kListing = 2;
+    if (RWRegFileVer7(list, path, 0, kListing) == -2) {
+        const int error = errno;
+        // The dump folder is the current one unless the host named one: the box says which.
+        std::error_code ec;
+        const std::filesystem::path shown = std::filesystem::absolute(path, ec);
+        engine_.postBoxOnUiThread(platform::saveFailedText(ec ? path : shown.string(), error));
+        return;
+    }
     if (!ReadWholeFile(path, dump_))
         dump_.clear();
 }
@@ -104,7 +112,7 @@ std::vector<std::uint8_t> StillCapture::rawFrame() const
     if (isJpegFormat(s.get(vs::kPixelFormat))) {
         const int jpeg = JpegStreamLength(b.raw(), capacity, engine_.frameWidth(), engine_.frameHeight());
         if (jpeg < 0)
-            platform::messageBox("The Jpeg image seems be broken  \n Anyway QusoTool will capture image ");
+            engine_.postBoxOnUiThread("The Jpeg image seems be broken  \n Anyway QusoTool will capture image ");
         else
             length = static_cast<std::size_t>(jpeg);
     }
@@ -178,7 +186,7 @@ bool StillCapture::saveStillByFlags(const std::string& path, int flags, FileCrea
     if (flags & 8) {
         std::uint8_t* target = engineGlobals().hostCaptureBuffer.load();
         if (!target) {
-            platform::messageBox("Capturing buffer is not initialized");
+            engine_.postBoxOnUiThread("Capturing buffer is not initialized");
             return false;
         }
         // The host's buffer holds a display image or a raw frame, as the export's contract says.

@@ -14,6 +14,9 @@ class CaptureEngine;
 
 enum StillFormat { kStillBmp = 0, kStillJpeg = 1, kStillRaw = 2 };
 
+// The boxes of a still (a file or register dump that could not be saved, a broken JPEG frame, no host
+// buffer) come up once the capture has ended and the UI thread is back in its event loop: until then
+// the capture holds the frames, and a requested still the capture context too.
 class StillCapture {
 public:
     explicit StillCapture(CaptureEngine& engine)
@@ -41,6 +44,9 @@ public:
     bool saveDisplayBmp(const std::string& path);
 
 private:
+    // Runs a still writer, given where to put the errno; a still that could not be saved is always
+    // said, with the reason: an automatic name would otherwise pass without a word.
+    template <class Write> bool writeReported(const std::string& path, Write write);
     std::vector<std::uint8_t> rawFrame() const;
     std::vector<std::uint8_t> displayImage() const;
     std::vector<std::uint8_t> jpegImage() const;

@@ -4,11 +4,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -24,9 +27,11 @@
 #include "lumera/capture/stream_program.h"
 #include "lumera/capture/stream_recorder.h"
 #include "lumera/capture_engine.h"
+#include "lumera/display_wnd.h"
 #include "lumera/dropped_files.h"
 #include "lumera/engine_globals.h"
 #include "lumera/lumera_exports.h"
+#include "lumera/nd_view.h"
 #include "lumera/pipeline_routines.h"
 #include "lumera/viewer_tools.h"
 #include "outside/rbuscore/sim_sensor.h"
@@ -51,6 +56,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using zt::test::pumpFor;
 using zt::test::pumpUntil;
+using zt::test::pumpUntilPostedDelivered;
 
 using zt::test::be32;
 using zt::test::le32;
@@ -142,6 +148,8 @@ protected:
     }
     void TearDown() override
     {
+        // A box still on its way would otherwise come up for real once the recorder is gone.
+        pumpUntilPostedDelivered();
         CloseAllFormat();
         boxes.reset();
         pumpFor(50ms);
@@ -307,9 +315,12 @@ TEST_F(CaptureViewer, RawStillIsTheFrameWithoutTrailerAndNoName)
 TEST_F(CaptureViewer, StillThatCannotBeWrittenReportsNoSuccess)
 {
     open();
-    dialogs.answer(QString::fromStdString((env.root() / "no/such/folder/x.bmp").string()));
+    const fs::path path = env.root() / "no/such/folder/x.bmp";
+    dialogs.answer(QString::fromStdString(path.string()));
     const int notices = host.count(96);
     click(1081);
+    ASSERT_TRUE(pumpUntilPostedDelivered());
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ platform::saveFailedText(path.string(), ENOENT) });
     EXPECT_EQ(host.count(96), notices);
     EXPECT_EQ(capturedName(), "");
 }
@@ -334,6 +345,7 @@ TEST_F(CaptureViewer, AStillSavedOverAFileOnAFullDiskKeepsItAndSaysWhy)
             const zt::test::FileSizeLimit full(4096);
             click(1081);
         }
+        ASSERT_TRUE(pumpUntilPostedDelivered());
         const auto kept = readBytes(path);
         EXPECT_EQ(std::string(kept.begin(), kept.end()), old);
         EXPECT_EQ(boxes->texts(), std::vector<std::string>{ platform::saveFailedText(path.string(), EFBIG) });
@@ -384,11 +396,175 @@ TEST_F(CaptureViewer, AutoNamedStillsOnAFullDiskSaySoAndLeaveNoFile)
             const zt::test::FileSizeLimit full(4096);
             c.capture();
         }
+        ASSERT_TRUE(pumpUntilPostedDelivered());
         EXPECT_EQ(boxes->texts(), c.boxes);
         EXPECT_EQ(stillPath(), (folder / c.shownAfter).string());
     }
     std::error_code ec;
     EXPECT_TRUE(!fs::exists(folder, ec) || zt::test::folderEntries(folder).empty());
+    EXPECT_EQ(capturedName(), "");
+}
+
+// Runs an event loop, as the program's own and a box's do, until `done` holds or `limit` has passed:
+// the thread's messages are delivered only as they wake the loop, never fetched by the wait itself.
+bool eventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const zt::test::Deadline deadline(limit);
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.passed())
+            loop.quit();
+    });
+    look.start(5);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// A box that stays up until the preview has shown further frames, then is answered: what a user
+// sees while reading it. Installed over the recorder for the test.
+class PreviewWatchingBox {
+public:
+    struct Shown {
+        std::string text;
+        bool streamed = false;
+    };
+
+    explicit PreviewWatchingBox(AllFormatViewerDlg& viewer)
+        : viewer_(viewer)
+    {
+        viewer_.previewFrame()->view()->viewport()->installEventFilter(&paints_);
+        previous_ = platform::setMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
+            // Recorded as it comes up: a box that comes up while this one is up stands after it.
+            const std::size_t at = shown_.size();
+            shown_.push_back({ text, false });
+            const int frames = processed();
+            const int painted = paints_.count;
+            // A few frames drawn, not one: a frame taken in before the box may still come through.
+            // Well below the five seconds after which a capture context that waits on this thread
+            // goes on by itself: a wait that long is a preview that stopped.
+            shown_[at].streamed = eventLoopUntil(
+                [&] { return processed() >= frames + 3 && paints_.count >= painted + 3; }, 3s);
+            return platform::IDOK;
+        });
+    }
+    ~PreviewWatchingBox()
+    {
+        platform::setMessageBoxHook(previous_);
+        if (viewer_.previewFrame())
+            viewer_.previewFrame()->view()->viewport()->removeEventFilter(&paints_);
+    }
+    const std::vector<Shown>& shown() const { return shown_; }
+
+private:
+    struct PaintCounter : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+        int count = 0;
+    };
+    int processed() const { return viewer_.engine()->state().get(vs::kProcessedFrames); }
+
+    AllFormatViewerDlg& viewer_;
+    PaintCounter paints_;
+    platform::MessageBoxHook previous_;
+    std::vector<Shown> shown_;
+};
+
+// A still that could not be saved says so while the preview streams on, whether the user took it or
+// another process asked for it (the capture context then waits for the request to be handled), and so
+// does its register dump; the old files stay as they were.
+TEST_F(CaptureViewer, AStillsFailureBoxLeavesThePreviewStreaming)
+{
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return viewer()->previewFrame()->isVisible(); }));
+    const fs::path old = env.root() / "old.bmp";
+    const std::string content = "the still of yesterday";
+    std::ofstream(old, std::ios::binary) << content;
+    // In the current folder, as where the host names no dump folder: the box names the folder too.
+    const fs::path dump = base / "RBUSMDump.txt";
+    const std::string earlierDump = "43 350a 21 ff\n";
+    std::ofstream(dump, std::ios::binary) << earlierDump;
+    const auto failed = [](const std::string& path) { return platform::saveFailedText(path, EFBIG); };
+    std::string seriesStill;
+    struct Case {
+        const char* what;
+        std::function<void()> capture;
+        // The boxes in the order they come up, known once they did.
+        std::function<std::vector<std::string>()> boxes;
+    };
+    const Case cases[] = {
+        { "Capture over a file",
+            [&] {
+                dialogs.answer(QString::fromStdString(old.string()));
+                click(1081);
+            },
+            [&] { return std::vector<std::string>{ failed(old.string()) }; } },
+        { "a BMP still a capture request sends",
+            [&] {
+                // The thread is busy for a moment after the request (a repaint, say): the capture
+                // context hands its next frame over before the box comes up.
+                QObject::connect(
+                    child<QLineEdit>(1078), &QLineEdit::textChanged, viewer(),
+                    [] {
+                        QMetaObject::invokeMethod(
+                            qApp, [] { std::this_thread::sleep_for(200ms); }, Qt::QueuedConnection);
+                    },
+                    Qt::SingleShotConnection);
+                const ViewerState s = viewer()->engine()->state();
+                s.set(vs::kRequestNamingIndex, -1);
+                s.set(vs::kRequestCode, 0x01);
+                s.set(vs::kRequestPending, 1);
+            },
+            [&] { return std::vector<std::string>{ failed(viewer()->requestedCaptureName()) }; } },
+        // The still's box before the series' end.
+        { "a programmable series of one",
+            [&] {
+                std::ofstream(base / "advcap.cfg") << "30\n1\n0\n";
+                seriesStill = stillPath();
+                click(1079);
+            },
+            [&] { return std::vector<std::string>{ failed(seriesStill), "Capture Done" }; } },
+        // The dump a still carries is saved on the same full disk before the still.
+        { "Capture with the register dump",
+            [&] {
+                std::ofstream list(regs / "ReadReg.ztt");
+                for (int i = 0; i < 1000; ++i)
+                    list << "43 350a 0 ff\n";
+                list.close();
+                engineGlobals().dumpFolder.clear();
+                child<QAbstractButton>(1080)->setChecked(true);
+                dialogs.answer(QString::fromStdString(old.string()));
+                click(1081);
+            },
+            [&] { return std::vector<std::string>{ failed(dump.string()), failed(old.string()) }; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreviewWatchingBox box(*viewer());
+        {
+            const zt::test::FileSizeLimit full(4096);
+            c.capture();
+            const std::size_t expected = c.boxes().size();
+            ASSERT_TRUE(eventLoopUntil([&] { return box.shown().size() >= expected; }, 20s));
+        }
+        ASSERT_TRUE(pumpUntilPostedDelivered());
+        std::vector<std::string> texts;
+        for (const auto& shown : box.shown()) {
+            texts.push_back(shown.text);
+            EXPECT_TRUE(shown.streamed) << shown.text;
+        }
+        EXPECT_EQ(texts, c.boxes());
+        EXPECT_EQ(viewer()->engine()->state().get(vs::kProcessingEnabled), 1);
+    }
+    const auto kept = readBytes(old);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), content);
+    const auto keptDump = readBytes(dump);
+    EXPECT_EQ(std::string(keptDump.begin(), keptDump.end()), earlierDump);
     EXPECT_EQ(capturedName(), "");
 }
 
@@ -412,6 +588,8 @@ TEST_F(CaptureViewer, RequestedStillsTakeTheirNamesAndFlags)
     // Flag 8 without a host buffer: the message and nothing copied.
     s.set(vs::kLastRequestCode, 12 << 4);
     viewer()->OnCaptureRequest(kRequestCapture, 1);
+    ASSERT_TRUE(pumpUntilPostedDelivered());
+    ASSERT_FALSE(boxes->texts().empty());
     EXPECT_EQ(boxes->texts().back(), "Capturing buffer is not initialized");
 }
 
