@@ -715,9 +715,6 @@ platform::LParam AllFormatViewerDlg::handleMessage(unsigned msg, platform::WPara
         return OnZtDisplayMessage(wParam, lParam);
     switch (msg) {
     case kMsgShowPendingBoxes:
-        // What is queued behind this message goes first: a box's own loop delivers only what is
-        // posted while it is up, and the capture context may be waiting on a hand-over queued here.
-        platform::dispatchPendingMessages();
         if (engine_)
             engine_->showPendingMessageBoxes();
         return 0;

@@ -265,8 +265,10 @@ int drainQueue(const std::shared_ptr<ThreadQueue>& queue, bool onlySent)
         budget = queue->items.size();
     }
     int delivered = 0;
+    bool rearmed = false;
     for (; budget > 0; --budget) {
         Item item;
+        QueueWaker waker = nullptr;
         {
             std::lock_guard lock(s.mutex);
             const auto it = onlySent ? std::find_if(queue->items.begin(), queue->items.end(),
@@ -276,7 +278,21 @@ int drainQueue(const std::shared_ptr<ThreadQueue>& queue, bool onlySent)
                 break;
             item = std::move(*it);
             queue->items.erase(it);
+            // The wake-up of what is still queued was taken above. A handler may run a loop of its own
+            // (a modal box) that dispatches only when woken: wake it, or what waits behind this
+            // message (a hand-over another thread is blocked on) waits until something new comes.
+            if (!onlySent && !rearmed && !queue->items.empty()) {
+                rearmed = true;
+                const std::uint64_t one = 1;
+                [[maybe_unused]] const auto written = ::write(queue->event.get(), &one, sizeof one);
+                if (s.waker && queue == s.wakerQueue && !queue->wakePending) {
+                    queue->wakePending = true;
+                    waker = s.waker;
+                }
+            }
         }
+        if (waker)
+            waker();
         if (item.send) {
             std::lock_guard lock(item.send->mutex);
             item.send->taken = true;

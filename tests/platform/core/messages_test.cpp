@@ -362,6 +362,39 @@ void countingWaker()
     ++wakeCalls;
 }
 
+// A modal box runs an event loop of its own inside a handler, and that loop dispatches only when woken:
+// what is queued behind the handler's message must wake it, or a thread blocked on one of those
+// messages waits until something new is posted.
+TEST_F(Messages, AHandlerThatRunsALoopOfItsOwnIsWokenForWhatIsQueuedBehind)
+{
+    class Modal : public MessageTarget {
+    public:
+        LParam handleMessage(unsigned, WParam wParam, LParam) override
+        {
+            order.push_back(static_cast<int>(wParam));
+            if (wParam == 1 && wakeCalls > wakesBefore) {
+                woken = true;
+                dispatchPendingMessages();
+            }
+            return 0;
+        }
+        int wakesBefore = 0;
+        bool woken = false;
+        std::vector<int> order;
+    } target;
+    const WindowHandle handle = registerTarget(&target);
+    wakeCalls = 0;
+    setQueueWaker(&countingWaker);
+    for (WParam i = 1; i <= 3; ++i)
+        postMessage(handle, WM_USER, i, 0);
+    target.wakesBefore = wakeCalls;
+    dispatchPendingMessages();
+    EXPECT_TRUE(target.woken);
+    EXPECT_EQ(target.order, (std::vector<int>{1, 2, 3}));
+    setQueueWaker(nullptr);
+    unregisterTarget(handle);
+}
+
 TEST_F(Messages, TheQueueWakerIsCalledOnceUntilTheNextDispatch)
 {
     Recorder target;
