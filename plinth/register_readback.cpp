@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 
 #include "platform/core/file_replace.h"
+#include "platform/core/paths.h"
 #include "platform/core/ui_hooks.h"
 #include "plinth/plinth.h"
 #include "plinth/register_text_file.h"
@@ -35,10 +35,8 @@ int openResult(ResultFile& result, const std::string& out)
 // disk, a read-only folder) says that it could not be saved, naming the folder a bare name lands in.
 void showResultFailed(const std::string& out, int error)
 {
-    std::error_code noFolder;
-    const std::filesystem::path where = std::filesystem::absolute(out, noFolder);
     platform::messageBox(
-        platform::notFoundOrSaveFailedText("Can't find '" + out + "' file", noFolder ? out : where.string(), error));
+        platform::notFoundOrSaveFailedText("Can't find '" + out + "' file", platform::pathWithFolder(out), error));
 }
 
 constexpr int kOptionMessages = 1;

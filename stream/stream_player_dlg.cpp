@@ -141,11 +141,9 @@ bool StreamPlayerDlg::OnInitDialog()
     package_.setProgramPath(programPath_);
     const int result = package_.ExtractEntryAs(0, ".", "tmp");
     if (result != kSfxSuccess) {
-        std::string text = result == kSfxNoMarker || result == kSfxNoEntries ? "Archive contains no data" : "Internal Error";
+        const std::string text = result == kSfxNoMarker || result == kSfxNoEntries ? "Archive contains no data" : "Internal Error";
         // A full disk or a folder it may not write to: the user can act on that.
-        if (package_.error() != 0)
-            text += "\n" + platform::fileErrorText(package_.error());
-        platform::messageBox(text);
+        platform::messageBox(package_.error() != 0 ? text + "\n" + platform::fileErrorText(package_.error()) : text);
         return false;
     }
     streamPath_ = package_.GetEntryName(0);

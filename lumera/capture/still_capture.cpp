@@ -86,9 +86,7 @@ void StillCapture::makeRegisterDump()
     if (RWRegFileVer7(list, path, 0, kListing) == -2) {
         const int error = errno;
         // The dump folder is the current one unless the host named one: the box says which.
-        std::error_code ec;
-        const std::filesystem::path shown = std::filesystem::absolute(path, ec);
-        engine_.postBoxOnUiThread(platform::saveFailedText(ec ? path : shown.string(), error));
+        engine_.postBoxOnUiThread(platform::saveFailedText(platform::pathWithFolder(path), error));
         return;
     }
     if (!ReadWholeFile(path, dump_))

@@ -115,4 +115,11 @@ std::ifstream openReadableStream(const fs::path& path)
     return in;
 }
 
+std::string pathWithFolder(const std::string& path)
+{
+    std::error_code noFolder;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, noFolder);
+    return noFolder ? path : absolute.string();
+}
+
 }  // namespace platform

@@ -37,4 +37,8 @@ PLATFORM_API FilePtr openReadableFile(const std::filesystem::path& path);
 // An input stream (binary) on the file findReadableFile finds; not open when there is none.
 PLATFORM_API std::ifstream openReadableStream(const std::filesystem::path& path);
 
+// A path as a message names it: with its folder, also where it is the current one, so the user knows
+// which file is meant; as given when the current folder is gone.
+PLATFORM_API std::string pathWithFolder(const std::string& path);
+
 }  // namespace platform

@@ -2,13 +2,12 @@
 // reading, the popup menu, Modify, Refresh's file check and the VI-Rarod hand-over.
 #include "tessel/funcdlg/func_dlg_base.h"
 
-#include <filesystem>
-
 #include <QCloseEvent>
 #include <QListWidget>
 #include <QMenu>
 
 #include "platform/core/file_replace.h"
+#include "platform/core/paths.h"
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/screen_fit.h"
@@ -29,9 +28,7 @@ constexpr char kReadFile[] = "RBUSRead.txt";
 
 std::string readFilePath()
 {
-    std::error_code noFolder;
-    const std::filesystem::path path = std::filesystem::absolute(kReadFile, noFolder);
-    return noFolder ? std::string(kReadFile) : path.string();
+    return platform::pathWithFolder(kReadFile);
 }
 
 FuncDlgBase::BusyScope::BusyScope(FuncDlgBase& dialog) : dialog_(&dialog)
