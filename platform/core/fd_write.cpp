@@ -1,4 +1,4 @@
-// Whole writes on a file descriptor.
+// Whole reads and writes on a file descriptor.
 #include "platform/core/fd_write.h"
 
 #include <cerrno>
@@ -43,6 +43,23 @@ bool writeFully(int fd, const void* data, std::size_t size)
 bool writeFullyAt(int fd, const void* data, std::size_t size, off_t offset)
 {
     return writeLoop(fd, data, size, offset < 0 ? 0 : offset);
+}
+
+ssize_t readFullyAt(int fd, void* data, std::size_t size, off_t offset)
+{
+    char* bytes = static_cast<char*>(data);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, bytes + got, size - got, offset + off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += std::size_t(n);
+    }
+    return ssize_t(got);
 }
 
 void syncFolder(const std::filesystem::path& folder)

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -53,25 +55,32 @@ fs::path tempNameFor(const fs::path& target)
     return target.parent_path() / (".zt-" + suffix + ".tmp");
 }
 
-bool readAll(int fd, std::string& bytes)
+// An unnamed file for what an in-place save holds past its first MiB; the header says which folders
+// and why. -1 with errno set (the first folder's reason) when none takes one.
+int openSpillFile()
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return false;
-    bytes.resize(std::size_t(st.st_size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;  // shrunk meanwhile: what is there is the old content
-        got += std::size_t(n);
+    std::vector<std::string> folders;
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp)
+        folders.emplace_back(tmp);
+    folders.emplace_back("/var/tmp");
+    folders.emplace_back("/tmp");
+    int firstError = 0;
+    for (const std::string& folder : folders) {
+        int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+            // A filesystem without unnamed files: a named one, gone from the folder at once.
+            std::string name = folder + "/.zt-XXXXXX";
+            fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd >= 0)
+                ::unlink(name.c_str());
+        }
+        if (fd >= 0)
+            return fd;
+        if (firstError == 0)
+            firstError = errno;
     }
-    bytes.resize(got);
-    return true;
+    errno = firstError;
+    return -1;
 }
 
 int renameKeeping(const fs::path& from, const fs::path& to)
@@ -89,11 +98,90 @@ int renameKeeping(const fs::path& from, const fs::path& to)
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const fs::path& path, ExistingFile existing, unsigned newMode)
-    : target_(followLinks(path)), existing_(existing)
+// Bytes an in-place save holds: the first MiB in memory, the rest in an unnamed temporary file, so
+// that what a save holds does not grow with the file.
+class ReplacingFile::Spill {
+public:
+    static constexpr std::size_t kHeld = std::size_t(1) << 20;
+
+    // False with errno set when the bytes past the first MiB cannot be kept (no folder, no room).
+    bool append(const char* data, std::size_t size)
+    {
+        const std::size_t held = std::min(size, kHeld - head_.size());
+        head_.append(data, held);
+        data += held;
+        size -= held;
+        if (size == 0)
+            return true;
+        if (!file_.valid())
+            file_.reset(openSpillFile());
+        if (!file_.valid() || !writeFullyAt(file_.get(), data, size, off_t(fileSize_)))
+            return false;
+        fileSize_ += size;
+        return true;
+    }
+
+    // Keeps the first `size` bytes of `fd`, fewer where it has shrunk meanwhile.
+    bool takeFrom(int fd, std::uint64_t size)
+    {
+        std::vector<char> piece(std::size_t(std::min<std::uint64_t>(size, kHeld)));
+        for (std::uint64_t offset = 0; offset < size;) {
+            const std::size_t want = std::size_t(std::min<std::uint64_t>(size - offset, piece.size()));
+            const ssize_t got = readFullyAt(fd, piece.data(), want, off_t(offset));
+            if (got < 0 || !append(piece.data(), std::size_t(got)))
+                return false;
+            if (std::size_t(got) < want)
+                break;
+            offset += want;
+        }
+        return true;
+    }
+
+    std::uint64_t size() const { return head_.size() + fileSize_; }
+
+    // Writes `count` bytes from `from` on to `fd` at `at`; false with errno set.
+    bool writeTo(int fd, std::uint64_t from, std::uint64_t count, off_t at) const
+    {
+        if (from < head_.size()) {
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(count, head_.size() - from));
+            if (!writeFullyAt(fd, head_.data() + from, n, at))
+                return false;
+            from += n;
+            count -= n;
+            at += off_t(n);
+        }
+        std::vector<char> piece(std::size_t(std::min<std::uint64_t>(count, kHeld)));
+        while (count > 0) {
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(count, piece.size()));
+            const ssize_t got = readFullyAt(file_.get(), piece.data(), n, off_t(from - head_.size()));
+            if (got >= 0 && std::size_t(got) < n)
+                errno = EIO;  // the spill file lost bytes it was given
+            if (got < 0 || std::size_t(got) < n || !writeFullyAt(fd, piece.data(), n, at))
+                return false;
+            from += n;
+            count -= n;
+            at += off_t(n);
+        }
+        return true;
+    }
+
+private:
+    std::string head_;
+    UniqueFd file_;
+    std::uint64_t fileSize_ = 0;
+};
+
+ReplacingFile::ReplacingFile(const fs::path& path, ExistingFile existing, unsigned newMode, LinkAtPath link)
+    : target_(link == LinkAtPath::SaveThrough ? followLinks(path) : path), existing_(existing)
 {
     struct stat old {};
-    const bool exists = ::stat(target_.c_str(), &old) == 0;
+    const bool present = ::lstat(target_.c_str(), &old) == 0;
+    if (present && existing_ == ExistingFile::Keep && S_ISLNK(old.st_mode)) {
+        fail(EEXIST);
+        return;
+    }
+    // A link left here is one to replace (or a dangling one to save through): no file to keep.
+    const bool exists = present && !S_ISLNK(old.st_mode);
     if (exists && S_ISDIR(old.st_mode)) {
         fail(EISDIR);
         return;
@@ -108,11 +196,12 @@ ReplacingFile::ReplacingFile(const fs::path& path, ExistingFile existing, unsign
         return;
     }
     if (exists) {
-        // A file the user may not write is not theirs to replace, whatever the folder allows.
-        existingFd_ = ::open(target_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+        // A file the user may not write is not theirs to replace, whatever the folder allows. A link put
+        // here since the check above is not followed: it is not the file that was checked.
+        existingFd_ = ::open(target_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
         if (existingFd_ < 0 && errno == EACCES) {
             // Writable but not readable: it can still be replaced, only not written in place.
-            const UniqueFd writable(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+            const UniqueFd writable(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
             if (!writable.valid()) {
                 fail(errno);
                 return;
@@ -182,6 +271,7 @@ void ReplacingFile::goInPlace()
         return;
     }
     inPlace_ = true;
+    content_ = std::make_unique<Spill>();
 }
 
 ReplacingFile::~ReplacingFile()
@@ -220,7 +310,10 @@ bool ReplacingFile::write(const void* data, std::size_t size)
     }
     const char* bytes = static_cast<const char*>(data);
     if (inPlace_) {
-        content_.append(bytes, size);
+        if (!content_->append(bytes, size)) {
+            fail(errno);
+            return false;
+        }
         return true;
     }
     if (!writeFully(fd_, bytes, size)) {
@@ -253,23 +346,23 @@ std::FILE* ReplacingFile::stream()
 int ReplacingFile::writeInPlace()
 {
     const int fd = existingFd_;
-    std::string old;
-    if (!readAll(fd, old))
+    struct stat st {};
+    Spill old;
+    if (::fstat(fd, &st) != 0 || !old.takeFrom(fd, std::uint64_t(st.st_size)))
         return errno;
-    const std::size_t kept = std::min(old.size(), content_.size());
+    const Spill& content = *content_;
+    const std::uint64_t kept = std::min(old.size(), content.size());
     // The part past the old end first: where there is no room for it, nothing of the old file changed.
-    if (content_.size() > old.size()
-        && !writeFullyAt(fd, content_.data() + kept, content_.size() - kept, off_t(kept))) {
+    if (content.size() > old.size() && !content.writeTo(fd, kept, content.size() - kept, off_t(kept))) {
         const int error = errno;
         (void)::ftruncate(fd, off_t(old.size()));
         return error;
     }
-    if (writeFullyAt(fd, content_.data(), kept, 0) && ::ftruncate(fd, off_t(content_.size())) == 0
-        && ::fsync(fd) == 0)
+    if (content.writeTo(fd, 0, kept, 0) && ::ftruncate(fd, off_t(content.size())) == 0 && ::fsync(fd) == 0)
         return 0;
     const int error = errno;
     // The old bytes go back over blocks the file already has, so this needs no new room.
-    if (writeFullyAt(fd, old.data(), old.size(), 0))
+    if (old.writeTo(fd, 0, old.size(), 0))
         (void)::ftruncate(fd, off_t(old.size()));
     (void)::fsync(fd);
     return error;

@@ -7,14 +7,22 @@
 // - In place: where a rename would change what the file is, the new content is kept until the commit and
 //   written over the old file through its own descriptor. That is when the folder refuses the user a new
 //   file (permission, not space), when the owner or group cannot be given to a new file, and when the
-//   file has other hard links, which a rename would split off. The old content is read before it is
+//   file has other hard links, which a rename would split off. The old content is kept before it is
 //   overwritten; a write that fails puts it back, and content longer than the old is written past the
-//   old end first, so a full disk fails before a byte of the old file changes.
+//   old end first, so a full disk fails before a byte of the old file changes. Both the new and the old
+//   content are held in memory only up to their first MiB; the rest goes into an unnamed temporary file
+//   (see below), so a save of any size takes bounded memory. Where that file cannot be written (no room),
+//   the save fails with that reason before the old file is touched.
 // An existing file that does not open for writing is never replaced: the save fails with that reason.
+//
+// The unnamed temporary file of an in-place save is made in $TMPDIR, else /var/tmp, else /tmp. Not in the
+// target's folder, which is often the very folder that takes no new file, and not in the runtime folder,
+// which is a small memory-backed one; /var/tmp comes before /tmp as /tmp is often memory-backed too.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,15 +33,20 @@ namespace platform {
 // What a save does with a file already at its path.
 enum class ExistingFile { Replace, Keep };
 
+// What a save does with a symbolic link at its path: save through it to the file it names, or replace
+// the link with the new file, for a writer that must not be led elsewhere by a link someone planted
+// under a name it makes in a shared folder.
+enum class LinkAtPath { SaveThrough, Replace };
+
 // A file being saved. Everything written goes to a temporary file in the target's folder; commit()
 // puts it in place, and a ReplacingFile dropped without a commit removes it. A symbolic link is saved
-// through to the file it names and stays a link; an existing file keeps its permission bits and, as
-// far as the user may, its owner. With ExistingFile::Keep the commit fails with EEXIST instead of
-// replacing a file that is there by then. A new file gets `newMode` less the umask.
+// through to the file it names and stays a link, unless LinkAtPath::Replace; an existing file keeps its
+// permission bits and, as far as the user may, its owner. With ExistingFile::Keep the commit fails with
+// EEXIST instead of replacing a file that is there by then. A new file gets `newMode` less the umask.
 class PLATFORM_API ReplacingFile {
 public:
     explicit ReplacingFile(const std::filesystem::path& path, ExistingFile existing = ExistingFile::Replace,
-                           unsigned newMode = 0666);
+                           unsigned newMode = 0666, LinkAtPath link = LinkAtPath::SaveThrough);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -54,6 +67,8 @@ public:
     const std::filesystem::path& target() const { return target_; }
 
 private:
+    class Spill;
+
     static ssize_t cookieWrite(void* self, const char* data, std::size_t size);
     void fail(int error);
     void discard();
@@ -61,14 +76,13 @@ private:
     void goInPlace();
     int writeInPlace();
 
-
     std::filesystem::path target_;
     std::filesystem::path temp_;
     ExistingFile existing_;
     int fd_ = -1;  // the temporary file's
     int existingFd_ = -1;  // the old file's, open for reading and writing
     bool inPlace_ = false;
-    std::string content_;  // what an in-place save writes at the commit
+    std::unique_ptr<Spill> content_;  // what an in-place save writes at the commit
     std::FILE* stream_ = nullptr;
     int error_ = 0;
     bool committed_ = false;

@@ -2,7 +2,10 @@
 #include "platform/core/file_replace.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <string>
 
 #include <sys/stat.h>
@@ -31,6 +34,18 @@ void writeText(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
 }
+
+// Bytes that differ from place to place, so that a piece written at the wrong offset shows.
+std::string varied(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+constexpr std::size_t kMiB = std::size_t(1) << 20;
 
 mode_t modeOf(const fs::path& path)
 {
@@ -243,10 +258,13 @@ TEST_F(FileReplaceAsUser, WhereARenameWouldChangeTheFileItIsWrittenInPlace)
         { "another user's file in a shared folder", 0777, 0, stranger, 0666, false },
         { "a file with a second hard link", 0755, user, user, 0640, true },
     };
+    const std::string large = varied(3 * kMiB, 7);
     for (const Case& c : cases) {
-        for (const bool full : { false, true }) {
-            SCOPED_TRACE(std::string(c.name) + (full ? ", full disk" : ""));
-            const fs::path dir = makeFolder(std::string("case") + (full ? "-full-" : "-") + std::to_string(&c - cases),
+        for (const auto& [full, big] : { std::pair(false, false), std::pair(true, false), std::pair(false, true),
+                                         std::pair(true, true) }) {
+            SCOPED_TRACE(std::string(c.name) + (full ? ", full disk" : "") + (big ? ", 3 MiB" : ""));
+            const fs::path dir = makeFolder(std::string("case") + (full ? "-full-" : "-") + (big ? "big-" : "")
+                                                + std::to_string(&c - cases),
                                             c.folderMode, c.folderOwner);
             const fs::path file = dir / "shared.ztt";
             makeFile(file, old, c.fileMode, c.fileOwner);
@@ -254,7 +272,7 @@ TEST_F(FileReplaceAsUser, WhereARenameWouldChangeTheFileItIsWrittenInPlace)
             if (c.secondLink)
                 fs::create_hard_link(file, other);
             const ino_t inode = inodeOf(file);
-            const std::string edit = full ? std::string(9000, 'e') : "edited";
+            const std::string edit = big ? large : full ? std::string(9000, 'e') : "edited";
 
             const int result = saveAsUser(file, edit, full ? 4096 : RLIM_INFINITY);
 
@@ -278,6 +296,151 @@ TEST_F(FileReplaceAsUser, AShorterSaveInPlaceNeedsNoNewRoom)
     makeFile(file, std::string(8000, 'o'), 0666, user);
     EXPECT_EQ(saveAsUser(file, "short", 4096), 0);
     EXPECT_EQ(readText(file), "short");
+}
+
+// The temporary folder of this process while alive.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const fs::path& folder)
+    {
+        if (const char* old = std::getenv("TMPDIR"))
+            old_ = old;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolder()
+    {
+        if (old_)
+            ::setenv("TMPDIR", old_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+// How many of this process's descriptors are open on files in `folder`, named or not.
+int descriptorsIn(const fs::path& folder)
+{
+    int count = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = fs::read_symlink(fd.path(), error).string();
+        if (!error && target.starts_with(folder.string() + "/"))
+            ++count;
+    }
+    return count;
+}
+
+// A save in place holds no more than its first MiB in memory: the rest of the new content waits in a
+// file of the temporary folder that has no name there, gone with the save.
+TEST_F(FileReplace, AnInPlaceSaveHoldsALargeContentInAnUnnamedTemporaryFile)
+{
+    const fs::path spill = env.root() / "spill";
+    fs::create_directories(spill);
+    const TemporaryFolder temporary(spill);
+    const fs::path file = folder / "linked.raw";
+    writeText(file, "old");
+    fs::create_hard_link(file, folder / "other.raw");
+    const std::string edit = varied(3 * kMiB, 1);
+    {
+        platform::ReplacingFile save(file);
+        for (std::size_t at = 0; at < edit.size(); at += 64 * 1024)
+            ASSERT_TRUE(save.write(edit.substr(at, 64 * 1024)));
+        EXPECT_EQ(descriptorsIn(spill), 1);
+        EXPECT_TRUE(fs::is_empty(spill));
+        EXPECT_EQ(readText(file), "old");
+        ASSERT_EQ(save.commit(), 0);
+    }
+    EXPECT_EQ(descriptorsIn(spill), 0);
+    EXPECT_TRUE(readText(file) == edit);
+    EXPECT_TRUE(readText(folder / "other.raw") == edit);
+}
+
+// A save in place of any size: what is held past the first MiB and the old content kept for the
+// put-back go through the temporary folder, and a disk too full for either keeps the old file whole.
+TEST_F(FileReplace, AnInPlaceSaveOfAnySizeKeepsTheOldFileOnAFullDisk)
+{
+    const fs::path spill = env.root() / "spill";
+    fs::create_directories(spill);
+    const TemporaryFolder temporary(spill);
+    struct Case {
+        const char* what;
+        std::size_t oldSize;
+        std::size_t newSize;
+        rlim_t room;
+        int error;
+    };
+    const std::size_t half = kMiB / 2;
+    const Case cases[] = {
+        { "longer", 3 * half, 6 * half, RLIM_INFINITY, 0 },
+        { "longer, full at 1.5 MiB", 3 * half, 6 * half, 3 * half, EFBIG },
+        { "longer, full at 2.5 MiB", 3 * half, 6 * half, 5 * half, EFBIG },
+        { "shorter", 6 * half, 3 * half, 5 * half, 0 },
+        { "shorter, full at 1.5 MiB", 6 * half, 3 * half, 3 * half, EFBIG },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = folder / "frames.raw";
+        const fs::path other = folder / "frames-link.raw";
+        fs::remove(file);
+        fs::remove(other);
+        const std::string old = varied(c.oldSize, 2);
+        const std::string edit = varied(c.newSize, 3);
+        writeText(file, old);
+        ::chmod(file.c_str(), 0640);
+        fs::create_hard_link(file, other);
+        const ino_t inode = inodeOf(file);
+        int result = 0;
+        {
+            std::optional<zt::test::FileSizeLimit> full;
+            if (c.room != RLIM_INFINITY)
+                full.emplace(c.room);
+            result = platform::replaceFile(file, edit);
+        }
+        EXPECT_EQ(result, c.error);
+        EXPECT_TRUE(readText(file) == (c.error == 0 ? edit : old));
+        EXPECT_TRUE(readText(other) == readText(file));
+        EXPECT_EQ(inodeOf(file), inode);
+        EXPECT_EQ(modeOf(file), 0640u);
+        EXPECT_EQ(zt::test::folderEntries(folder), (std::set<std::string>{ "frames.raw", "frames-link.raw" }));
+        EXPECT_TRUE(fs::is_empty(spill));
+    }
+}
+
+TEST_F(FileReplace, ALinkAtThePathCanBeReplacedInsteadOfSavedThrough)
+{
+    const fs::path victim = folder / "victim.txt";
+    writeText(victim, "keep");
+    const fs::path shared = folder / "shared";
+    fs::create_directories(shared);
+    fs::create_symlink(victim, shared / "planted");
+    fs::create_symlink(folder / "nowhere.txt", shared / "dangling");
+
+    const mode_t mask = ::umask(022);
+    for (const char* name : { "planted", "dangling" }) {
+        SCOPED_TRACE(name);
+        platform::ReplacingFile save(shared / name, ExistingFile::Replace, 0644, platform::LinkAtPath::Replace);
+        save.write("mine");
+        ASSERT_EQ(save.commit(), 0);
+        EXPECT_FALSE(fs::is_symlink(shared / name));
+        EXPECT_EQ(readText(shared / name), "mine");
+        EXPECT_EQ(modeOf(shared / name), 0644u);
+    }
+    ::umask(mask);
+    EXPECT_EQ(readText(victim), "keep");
+    EXPECT_FALSE(fs::exists(folder / "nowhere.txt"));
+
+    // Keep takes a link for a file that is there.
+    fs::create_symlink(victim, shared / "kept");
+    platform::ReplacingFile keep(shared / "kept", ExistingFile::Keep, 0644, platform::LinkAtPath::Replace);
+    keep.write("mine");
+    EXPECT_EQ(keep.commit(), EEXIST);
+    EXPECT_TRUE(fs::is_symlink(shared / "kept"));
+    EXPECT_EQ(readText(victim), "keep");
+    EXPECT_EQ(zt::test::folderEntries(shared), (std::set<std::string>{ "planted", "dangling", "kept" }));
 }
 
 }  // namespace
