@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/core/fd_write.h"
-#include "stream/shell_file_op.h"
+#include "platform/core/file_replace.h"
 
 namespace stream {
 
@@ -33,49 +33,26 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
-    void reset(int fd)
-    {
-        close();
-        fd_ = fd;
-    }
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
 
 private:
     int fd_;
 };
 
-
 // Exactly `size` bytes at `position`, or false.
 bool readAt(int fd, std::uint64_t position, void* data, std::size_t size)
 {
-    auto* p = static_cast<std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(position));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = 0; // the file is shorter than it claims: no fault of the system's
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-        position += static_cast<std::uint64_t>(n);
-    }
-    return true;
+    const ssize_t n = platform::readFullyAt(fd, data, size, static_cast<off_t>(position));
+    if (n >= 0 && static_cast<std::size_t>(n) < size)
+        errno = 0; // the file is shorter than it claims: no fault of the system's
+    return n >= 0 && static_cast<std::size_t>(n) == size;
 }
 
-bool putU32(int fd, std::uint32_t v)
+bool putU32(platform::ReplacingFile& out, std::uint32_t v)
 {
     std::uint8_t b[4];
     for (int i = 0; i < 4; ++i)
         b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    return platform::writeFully(fd, b, 4);
+    return out.write(b, 4);
 }
 
 bool getU32(int fd, std::uint64_t position, std::uint32_t& v)
@@ -164,45 +141,49 @@ std::string SfxPackage::programPath() const
     return ec ? std::string("/proc/self/exe") : self.string();
 }
 
-int SfxPackage::AppendFiles(int fd, std::uint64_t& position, const Callback& callback, void* user)
+int SfxPackage::AppendFiles(platform::ReplacingFile& out, std::uint64_t& position, const Callback& callback,
+    void* user)
 {
+    // A write that fails leaves its reason in the file; a read's is in errno.
+    const auto writeFailed = [&] {
+        error_ = out.error();
+        return kSfxWriteFailed;
+    };
     std::uint8_t piece[kPiece];
     for (int i = 0; i < count_; ++i) {
         SfxPackageEntry& e = entries_[static_cast<std::size_t>(i)];
         const Fd in(::open(e.path_.c_str(), O_RDONLY | O_CLOEXEC));
-        if (in.get() < 0)
+        if (in.get() < 0) {
+            error_ = errno;
             return kSfxInputFailed;
+        }
         if (position > 0xFFFFFFFFull) {
-            errno = EFBIG; // past the offsets the table can hold
+            error_ = EFBIG; // past the offsets the table can hold
             return kSfxWriteFailed;
         }
         e.offset_ = static_cast<std::uint32_t>(position);
-        std::uint32_t left = e.size_;
-        while (left > 0) {
-            const ssize_t n = ::read(in.get(), piece, std::min<std::size_t>(left, kPiece));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                if (n == 0)
-                    errno = 0; // the file became shorter than its entry says
+        for (std::uint32_t done = 0; done < e.size_;) {
+            const std::size_t n = std::min<std::size_t>(e.size_ - done, kPiece);
+            if (!readAt(in.get(), done, piece, n)) {
+                error_ = errno; // 0: the file became shorter than its entry says
                 return kSfxInputFailed;
             }
-            if (!platform::writeFully(fd, piece, static_cast<std::size_t>(n)))
-                return kSfxWriteFailed;
-            left -= static_cast<std::uint32_t>(n);
-            position += static_cast<std::uint64_t>(n);
+            if (!out.write(piece, n))
+                return writeFailed();
+            done += static_cast<std::uint32_t>(n);
+            position += n;
         }
         if (callback)
             callback(e, user);
     }
     for (int i = 0; i < count_; ++i) {
         const SfxPackageEntry& e = entries_[static_cast<std::size_t>(i)];
-        if (!putU32(fd, e.offset_) || !putU32(fd, e.size_)
-            || !platform::writeFully(fd, e.name_.data(), e.name_.size()) || !putU32(fd, static_cast<std::uint32_t>(e.name_.size())))
-            return kSfxWriteFailed;
+        if (!putU32(out, e.offset_) || !putU32(out, e.size_) || !out.write(e.name_)
+            || !putU32(out, static_cast<std::uint32_t>(e.name_.size())))
+            return writeFailed();
     }
-    if (!putU32(fd, static_cast<std::uint32_t>(count_)) || !platform::writeFully(fd, kSfxMarker, kSfxMarkerSize))
-        return kSfxWriteFailed;
+    if (!putU32(out, static_cast<std::uint32_t>(count_)) || !out.write(kSfxMarker, kSfxMarkerSize))
+        return writeFailed();
     return 1;
 }
 
@@ -215,44 +196,49 @@ int SfxPackage::write(std::span<const std::uint8_t> program, const std::string& 
             return kSfxWriteFailed;
     if (!programFile.empty() && samePath(programFile, output))
         return kSfxWriteFailed;
-    std::string temporary = output + ".XXXXXX";
-    Fd out(::mkstemp(temporary.data()));
-    if (out.get() < 0) {
-        error_ = errno;
+    // Saved as every file of the system is: a package the user may not write is not replaced, and one
+    // that a rename would change (owner, links, a folder that takes no new file) is written in place.
+    // A new package is a program, so executable.
+    platform::ReplacingFile out(output, platform::ExistingFile::Replace, 0755);
+    if (!out.isOpen()) {
+        error_ = out.error();
         return kSfxWriteFailed;
     }
-    // Every step sets errno when it fails; it is kept before the temporary file goes.
-    const auto failWith = [&](int code) {
-        error_ = errno;
-        ::unlink(temporary.c_str());
-        return code;
-    };
     std::uint64_t position = 0;
     if (!programFile.empty()) {
-        // The program is shell-copied over the temporary file, then the entries go after it.
-        CShellFileOp copy;
-        copy.AddPath(false, programFile);
-        copy.AddPath(true, temporary);
-        if (const int copied = copy.Copy(); copied != 0) {
-            errno = copied;
-            return failWith(kSfxCopyFailed);
+        const Fd in(::open(programFile.c_str(), O_RDONLY | O_CLOEXEC));
+        if (in.get() < 0) {
+            error_ = errno;
+            return kSfxCopyFailed;
         }
-        out.reset(::open(temporary.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-        struct stat st {};
-        if (out.get() < 0 || ::fstat(out.get(), &st) != 0)
-            return failWith(kSfxCopyFailed);
-        position = static_cast<std::uint64_t>(st.st_size);
+        std::uint8_t piece[kPiece];
+        for (;;) {
+            const ssize_t n = platform::readFullyAt(in.get(), piece, kPiece, static_cast<off_t>(position));
+            if (n < 0) {
+                error_ = errno;
+                return kSfxCopyFailed;
+            }
+            if (!out.write(piece, static_cast<std::size_t>(n))) {
+                error_ = out.error();
+                return kSfxCopyFailed;
+            }
+            position += static_cast<std::uint64_t>(n);
+            if (static_cast<std::size_t>(n) < kPiece)
+                break; // the end of the program
+        }
     } else {
-        if (!platform::writeFully(out.get(), program.data(), program.size()))
-            return failWith(kSfxWriteFailed);
+        if (!out.write(program.data(), program.size())) {
+            error_ = out.error();
+            return kSfxWriteFailed;
+        }
         position = program.size();
     }
-    const int appended = AppendFiles(out.get(), position, callback, user);
-    if (appended != 1)
-        return failWith(appended);
-    if (::fchmod(out.get(), 0755) != 0 || ::fsync(out.get()) != 0 || !out.close()
-        || ::rename(temporary.c_str(), output.c_str()) != 0)
-        return failWith(kSfxWriteFailed);
+    if (const int appended = AppendFiles(out, position, callback, user); appended != 1)
+        return appended;
+    if (const int error = out.commit(); error != 0) {
+        error_ = error;
+        return kSfxWriteFailed;
+    }
     return kSfxSuccess;
 }
 
@@ -325,30 +311,31 @@ int SfxPackage::ExtractEntry(int package, std::uint64_t packageSize, int index, 
     const SfxPackageEntry& e = entries_[static_cast<std::size_t>(index)];
     if (!IsSafeEntryName(e.name_) || std::uint64_t{ e.offset_ } + e.size_ > packageSize)
         return kSfxWriteFailed;
-    const std::string target = folder + e.name_;
-    // Written beside the target, synced and renamed, never through a link planted under the name: a
-    // full disk leaves the file that was there, and no part of the entry.
-    std::string temporary = folder + ".sfx.XXXXXX";
-    Fd out(::mkstemp(temporary.data()));
-    if (out.get() < 0) {
-        error_ = errno;
+    // Saved as every file of the system is, with one difference: a link planted under the name in a
+    // shared folder is replaced, never written through.
+    platform::ReplacingFile out(folder + e.name_, platform::ExistingFile::Replace, 0644, platform::LinkAtPath::Replace);
+    if (!out.isOpen()) {
+        error_ = out.error();
         return kSfxWriteFailed;
     }
     std::uint8_t piece[kPiece];
     std::uint64_t position = e.offset_;
     std::uint32_t left = e.size_;
-    bool ok = true;
-    while (ok && left > 0) {
+    while (left > 0) {
         const std::size_t n = std::min<std::size_t>(left, kPiece);
-        ok = readAt(package, position, piece, n) && platform::writeFully(out.get(), piece, n);
+        if (!readAt(package, position, piece, n)) {
+            error_ = errno;
+            return kSfxWriteFailed;
+        }
+        if (!out.write(piece, n)) {
+            error_ = out.error();
+            return kSfxWriteFailed;
+        }
         position += n;
         left -= static_cast<std::uint32_t>(n);
     }
-    ok = ok && ::fchmod(out.get(), 0644) == 0 && ::fsync(out.get()) == 0 && out.close()
-        && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        error_ = errno;
-        ::unlink(temporary.c_str());
+    if (const int error = out.commit(); error != 0) {
+        error_ = error;
         return kSfxWriteFailed;
     }
     return kSfxSuccess;

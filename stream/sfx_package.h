@@ -8,6 +8,10 @@
 #include <span>
 #include <string>
 
+namespace platform {
+class ReplacingFile;
+}
+
 namespace stream {
 
 enum SfxResult : int {
@@ -59,8 +63,9 @@ public:
     int count() const { return count_; }
     const SfxPackageEntry& entry(int index) const { return entries_[static_cast<std::size_t>(index)]; }
 
-    // The program image followed by the files and the table, written under a temporary name beside
-    // `output` and renamed over it, executable. An output that is one of the entries is refused (1005).
+    // The program image followed by the files and the table, saved whole at `output` or not at all: a
+    // package the user may not write is not replaced, one that is there keeps its owner, permission
+    // bits and links, and a new one is executable. An output that is one of the entries is refused (1005).
     int BuildFromImage(std::span<const std::uint8_t> program, const std::string& output, const Callback& callback,
         void* user);
     int BuildFromFile(const std::string& program, const std::string& output, const Callback& callback, void* user);
@@ -86,7 +91,7 @@ public:
 private:
     int write(std::span<const std::uint8_t> program, const std::string& programFile, const std::string& output,
         const Callback& callback, void* user);
-    int AppendFiles(int fd, std::uint64_t& position, const Callback& callback, void* user);
+    int AppendFiles(platform::ReplacingFile& out, std::uint64_t& position, const Callback& callback, void* user);
     int ExtractEntry(int package, std::uint64_t packageSize, int index, const std::string& folder);
     int extract(int index, const std::string& folder, const std::string& suffix, bool rename);
 

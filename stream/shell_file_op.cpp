@@ -1,4 +1,4 @@
-// CShellFileOp: copy, move, delete and rename of path lists, as the package builder copies its program.
+// CShellFileOp: copy, move, delete and rename of path lists.
 #include "stream/shell_file_op.h"
 
 #include <cerrno>

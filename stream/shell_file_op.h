@@ -1,4 +1,4 @@
-// CShellFileOp: copy, move, delete and rename of path lists, as the package builder copies its program.
+// CShellFileOp: copy, move, delete and rename of path lists.
 #pragma once
 
 #include <cstdint>

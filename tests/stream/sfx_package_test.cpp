@@ -1,12 +1,19 @@
 // SfxPackage: the package layout, reading it back, extraction, and packages that lie.
 #include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "stream/sfx_package.h"
 #include "tests/stream/file_text.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/other_user.h"
+#include "tests/support/owned_files.h"
 #include "tests/support/test_env.h"
 
 namespace stream {
@@ -26,6 +33,18 @@ std::string le32(std::uint32_t v)
 std::string handPackage(const std::string& program, const std::string& data, const std::string& table)
 {
     return program + data + table + std::string(kSfxMarker, kSfxMarkerSize);
+}
+
+// The package one entry makes, as the layout lays it out.
+std::string onePackage(const std::string& program, const std::string& name, const std::string& data)
+{
+    return program + data + le32(static_cast<std::uint32_t>(program.size())) + le32(static_cast<std::uint32_t>(data.size()))
+        + name + le32(static_cast<std::uint32_t>(name.size())) + le32(1) + std::string(kSfxMarker, kSfxMarkerSize);
+}
+
+std::span<const std::uint8_t> bytesOf(const std::string& text)
+{
+    return { reinterpret_cast<const std::uint8_t*>(text.data()), text.size() };
 }
 
 class SfxPackageTest : public ::testing::Test {
@@ -104,6 +123,12 @@ TEST_F(SfxPackageTest, ResultCodesOfTheEdges)
     EXPECT_EQ(p.BuildFromImage({}, (d / "x.exe").string(), {}, nullptr), kSfxNoEntries);
     ASSERT_EQ(p.AddFile((d / "f").string()), 1);
     EXPECT_EQ(p.BuildFromImage({}, (d / "x.exe").string(), {}, nullptr), kSfxNoResource);
+
+    // A program file that is not there: 1003 with the reason, and nothing made.
+    const auto before = zt::test::folderEntries(d);
+    EXPECT_EQ(p.BuildFromFile((d / "no-player").string(), (d / "x.exe").string(), {}, nullptr), kSfxCopyFailed);
+    EXPECT_EQ(p.error(), ENOENT);
+    EXPECT_EQ(zt::test::folderEntries(d), before);
 }
 
 TEST_F(SfxPackageTest, PackageOverItsOwnStreamIsRefusedAndFailuresLeaveNoOutput)
@@ -240,6 +265,200 @@ TEST_F(SfxPackageTest, WhatDoesNotFitOnTheDiskLeavesTheOldFilesAndTellsWhy)
     // A refused output is no fault of the system's: no reason is given.
     EXPECT_EQ(writer.BuildFromImage(image, (d / "ZTCap").string(), {}, nullptr), kSfxWriteFailed);
     EXPECT_EQ(writer.error(), 0);
+}
+
+// Any legal name builds and extracts; a new package is executable and a new extracted file is not, and a
+// file already at the name keeps the permission bits its user gave it.
+TEST_F(SfxPackageTest, AnyLegalNameBuildsAndExtractsAndAFileThereKeepsItsMode)
+{
+    const mode_t mask = ::umask(022);
+    const fs::path d = dir("names");
+    const std::string streamName(255, 's');
+    writeText(d / streamName, "frames");
+    const fs::path package = d / (std::string(251, 'n') + ".exe");
+    const std::string program = "PLAYER";
+    SfxPackage writer;
+    ASSERT_EQ(writer.AddFile((d / streamName).string()), 1);
+    EXPECT_EQ(writer.BuildFromImage(bytesOf(program), package.string(), {}, nullptr), kSfxSuccess);
+    EXPECT_EQ(writer.error(), 0);
+    EXPECT_EQ(zt::test::factsOf(package).mode, 0755u);
+    ::chmod(package.c_str(), 0750);
+    EXPECT_EQ(writer.BuildFromImage(bytesOf(program), package.string(), {}, nullptr), kSfxSuccess);
+    EXPECT_EQ(readText(package), onePackage(program, streamName, "frames"));
+    EXPECT_EQ(zt::test::factsOf(package).mode, 0750u);
+    EXPECT_EQ(zt::test::folderEntries(d), (std::set<std::string>{ streamName, package.filename().string() }));
+
+    const fs::path target = dir("names/target");
+    SfxPackage reader;
+    reader.setProgramPath(package.string());
+    ASSERT_EQ(reader.ExtractEntryTo(0, target.string()), kSfxSuccess);
+    EXPECT_EQ(zt::test::factsOf(target / streamName).mode, 0644u);
+    ::chmod((target / streamName).c_str(), 0600);
+    writeText(target / streamName, "an earlier extraction");
+    ASSERT_EQ(reader.ExtractEntryTo(0, target.string()), kSfxSuccess);
+    EXPECT_EQ(readText(target / streamName), "frames");
+    EXPECT_EQ(zt::test::factsOf(target / streamName).mode, 0600u);
+    EXPECT_EQ(zt::test::folderEntries(target), std::set<std::string>{ streamName });
+    ::umask(mask);
+}
+
+// What a build or an extraction run by a user who is not root gives back.
+struct Outcome {
+    int result;
+    int error;
+};
+
+// A file already at the name a build or an extraction writes, where a rename would change what it is
+// (owner, links, a folder that takes no new file) or where the user may not write it.
+struct KeptFileCase {
+    const char* name;
+    mode_t folderMode;
+    bool folderIsTheUsers;
+    bool fileIsTheUsers;
+    mode_t fileMode;
+    bool secondLink;
+    bool writable;
+};
+
+constexpr KeptFileCase kKeptFileCases[] = {
+    { "a file the user write-protected", 0755, true, true, 0444, false, false },
+    { "another user's file in a shared folder", 0777, false, false, 0666, false, true },
+    { "another user's file in a sticky folder", 01777, false, false, 0666, false, true },
+    { "a file with a second hard link", 0755, true, true, 0640, true, true },
+    { "a folder the user may not write", 0755, false, true, 0644, false, true },
+};
+
+// Builds and extractions as uid 65534 over files a rename would change: written where they are, keeping
+// owner, mode, inode and links, or, where the user may not write them, not touched; on a full disk the
+// old file is kept whole. Either way the stream the package is made of stays as it was.
+class SfxPackageAsUser : public SfxPackageTest {
+protected:
+    const uid_t user = zt::test::kOtherUser;
+    const uid_t stranger = 1234;
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "acting as two users needs root";
+        fs::permissions(env.root(), fs::perms(0755));
+    }
+    fs::path caseFolder(const KeptFileCase& c, const std::string& name)
+    {
+        const fs::path made = env.root() / name;
+        fs::create_directory(made);
+        EXPECT_TRUE(zt::test::setOwnerAndMode(made, c.folderIsTheUsers ? user : 0, c.folderMode));
+        return made;
+    }
+    void keptFile(const KeptFileCase& c, const fs::path& path, const std::string& text)
+    {
+        writeText(path, text);
+        EXPECT_TRUE(zt::test::setOwnerAndMode(path, c.fileIsTheUsers ? user : stranger, c.fileMode));
+        if (c.secondLink)
+            fs::create_hard_link(path, env.root() / (path.parent_path().filename().string() + "-link"));
+    }
+    std::string secondLinkText(const fs::path& path)
+    {
+        return readText(env.root() / (path.parent_path().filename().string() + "-link"));
+    }
+    static Outcome expected(const KeptFileCase& c, bool full, int failed)
+    {
+        if (!c.writable)
+            return { failed, EACCES };
+        return full ? Outcome{ failed, EFBIG } : Outcome{ kSfxSuccess, 0 };
+    }
+};
+
+TEST_F(SfxPackageAsUser, APackageIsWrittenWhereItIsOrNotAtAll)
+{
+    const std::string program(2000, 'p');
+    writeText(env.root() / "player", program);
+    ::chmod((env.root() / "player").c_str(), 0644);
+    std::string stream;
+    for (int i = 0; i < 3000; ++i)
+        stream += static_cast<char>('a' + i % 23);
+    const std::string old(3000, 'o');
+    for (const KeptFileCase& c : kKeptFileCases) {
+        for (const bool fromFile : { false, true }) {
+            for (const bool full : { false, true }) {
+                SCOPED_TRACE(std::string(c.name) + (fromFile ? ", from the program file" : ", from the image")
+                    + (full ? ", full disk" : ""));
+                const fs::path d = caseFolder(c, "build-" + std::to_string(&c - kKeptFileCases) + (fromFile ? "f" : "i")
+                        + (full ? "-full" : ""));
+                writeText(d / "ZTCap", stream);
+                ::chmod((d / "ZTCap").c_str(), 0644);
+                const fs::path package = d / "ZTCap.exe";
+                keptFile(c, package, old);
+                const zt::test::FileFacts before = zt::test::factsOf(package);
+
+                const std::optional<Outcome> outcome = zt::test::resultAsUser<Outcome>(user, [&] {
+                    const std::optional<zt::test::FileSizeLimit> limit
+                        = full ? std::optional<zt::test::FileSizeLimit>(std::in_place, 4096) : std::nullopt;
+                    SfxPackage p;
+                    if (p.AddFile((d / "ZTCap").string()) != 1)
+                        return Outcome{ -1, 0 };
+                    const int result = fromFile ? p.BuildFromFile((env.root() / "player").string(), package.string(), {}, nullptr)
+                                                : p.BuildFromImage(bytesOf(program), package.string(), {}, nullptr);
+                    return Outcome{ result, p.error() };
+                });
+
+                ASSERT_TRUE(outcome.has_value());
+                const Outcome want = expected(c, full, kSfxWriteFailed);
+                EXPECT_EQ(outcome->result, want.result);
+                EXPECT_EQ(outcome->error, want.error);
+                EXPECT_EQ(readText(package), want.result == kSfxSuccess ? onePackage(program, "ZTCap", stream) : old);
+                EXPECT_EQ(zt::test::factsOf(package), before);
+                if (c.secondLink) {
+                    EXPECT_EQ(secondLinkText(package), readText(package));
+                }
+                EXPECT_EQ(readText(d / "ZTCap"), stream);
+                EXPECT_EQ(zt::test::folderEntries(d), (std::set<std::string>{ "ZTCap", "ZTCap.exe" }));
+            }
+        }
+    }
+}
+
+TEST_F(SfxPackageAsUser, AnExtractedStreamIsWrittenWhereItIsOrNotAtAll)
+{
+    const fs::path source = dir("source");
+    std::string stream;
+    for (int i = 0; i < 3000; ++i)
+        stream += static_cast<char>('a' + i % 23);
+    writeText(source / "ZTCap", stream);
+    SfxPackage writer;
+    ASSERT_EQ(writer.AddFile((source / "ZTCap").string()), 1);
+    const fs::path package = source / "ZTCap.exe";
+    ASSERT_EQ(writer.BuildFromImage(bytesOf("PLAYER"), package.string(), {}, nullptr), kSfxSuccess);
+    fs::permissions(source, fs::perms(0755));
+    ::chmod(package.c_str(), 0755);
+    const std::string old(1000, 'o');
+    for (const KeptFileCase& c : kKeptFileCases) {
+        for (const bool full : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (full ? ", full disk" : ""));
+            const fs::path d = caseFolder(c, "extract-" + std::to_string(&c - kKeptFileCases) + (full ? "-full" : ""));
+            const fs::path extracted = d / "ZTCaptmp";
+            keptFile(c, extracted, old);
+            const zt::test::FileFacts before = zt::test::factsOf(extracted);
+
+            const std::optional<Outcome> outcome = zt::test::resultAsUser<Outcome>(user, [&] {
+                const std::optional<zt::test::FileSizeLimit> limit
+                    = full ? std::optional<zt::test::FileSizeLimit>(std::in_place, 2048) : std::nullopt;
+                SfxPackage p;
+                p.setProgramPath(package.string());
+                const int result = p.ExtractEntryAs(0, d.string(), "tmp");
+                return Outcome{ result, p.error() };
+            });
+
+            ASSERT_TRUE(outcome.has_value());
+            const Outcome want = expected(c, full, kSfxWriteFailed);
+            EXPECT_EQ(outcome->result, want.result);
+            EXPECT_EQ(outcome->error, want.error);
+            EXPECT_EQ(readText(extracted), want.result == kSfxSuccess ? stream : old);
+            EXPECT_EQ(zt::test::factsOf(extracted), before);
+            if (c.secondLink) {
+                EXPECT_EQ(secondLinkText(extracted), readText(extracted));
+            }
+            EXPECT_EQ(zt::test::folderEntries(d), std::set<std::string>{ "ZTCaptmp" });
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
+#include <type_traits>
 
 #include <grp.h>
 #include <sys/types.h>
@@ -33,6 +35,28 @@ inline int runAsUser(uid_t uid, const std::function<int()>& work)
             return -1;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+}
+
+// Runs `work` as runAsUser does and hands back the value it returned, for results that do not fit an
+// exit status; nothing when the child could not become the user or did not finish.
+template <class Result>
+std::optional<Result> resultAsUser(uid_t uid, const std::function<Result()>& work)
+{
+    static_assert(std::is_trivially_copyable_v<Result>);
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return std::nullopt;
+    const int status = runAsUser(uid, [&] {
+        const Result result = work();
+        return ::write(fds[1], &result, sizeof result) == ssize_t(sizeof result) ? 0 : 1;
+    });
+    ::close(fds[1]);
+    Result result{};
+    const bool got = ::read(fds[0], &result, sizeof result) == ssize_t(sizeof result);
+    ::close(fds[0]);
+    if (status != 0 || !got)
+        return std::nullopt;
+    return result;
 }
 
 }  // namespace zt::test
