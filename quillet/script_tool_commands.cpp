@@ -7,8 +7,12 @@
 #include <optional>
 #include <string_view>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/core/file_append.h"
 #include "platform/core/file_replace.h"
+#include "platform/core/paths.h"
 #include "quillet/register_bus.h"
 
 namespace quillet {
@@ -57,6 +61,24 @@ bool IsReadableFile(const std::string& path)
     return platform::openReadableFile(path) != nullptr;
 }
 
+int scriptOpenError(const std::string& path)
+{
+    errno = 0;
+    if (const int fd = platform::openReadableFd(path); fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    const int opening = errno;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;  // a FIFO or a device is no script to read
+    return opening != 0 ? opening : EACCES;
+}
+
 ScriptToolCommands::ScriptToolCommands(RegisterBus* bus, ScriptToolHost* host, std::filesystem::path workingFolder,
                                        const ScrambleTable& scrambleTable)
     : bus_(bus), host_(host), workingFolder_(std::move(workingFolder)),
@@ -72,6 +94,18 @@ std::filesystem::path ScriptToolCommands::outputFilePath() const
 {
     std::filesystem::path path(runOptions_.outputFile.empty() ? std::string("tmpout.txt") : runOptions_.outputFile);
     return path.is_relative() ? workingFolder_ / path : path;
+}
+
+void ScriptToolCommands::ForgetScript()
+{
+    scriptPath_ = "NULL";
+    majorDefines_.RemoveAll();
+    variables_.RemoveAll();
+    subDefines_.RemoveAll();
+    if (host_ != nullptr) {
+        host_->showMajorDefines();
+        host_->showSubDefines();
+    }
 }
 
 void ScriptToolCommands::DefineCompile()
@@ -160,7 +194,7 @@ void ScriptToolCommands::Run(int toolMode, int outputs)
             std::fputc('\n', file->stream());
         const std::filesystem::path path = outputFilePath();
         if (const int error = file->appendTo(path); error != 0)
-            message(platform::withFileErrorText("Cannot write the output file " + path.string() + ".", error));
+            warning(platform::withFileErrorText("Cannot write the output file " + path.string() + ".", error));
         else
             written = true;
     }
@@ -184,7 +218,7 @@ void ScriptToolCommands::DumpRegisters()
     if (stream != nullptr)
         std::fputc('\n', stream);
     if (const int error = file.commit(); error != 0) {
-        message(platform::saveFailedText(dumpFilePath_, error));
+        warning(platform::saveFailedText(dumpFilePath_, error));
         return;
     }
     if (host_ != nullptr)

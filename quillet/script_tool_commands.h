@@ -27,10 +27,15 @@ public:
     virtual void showSubDefines() {}    // the sub define and defined register panes
     virtual void outputFileWritten() {}
     virtual void openInEditor(const std::string& /*path*/) {}
+    // A file that could not be written: a box with the warning icon, as every failed save has.
+    virtual void warningBox(const std::string& text) { messageBox(text); }
 };
 
 // TRUE when the path has at least two characters and the file opens for reading.
 bool IsReadableFile(const std::string& path);
+
+// 0 when the script file opens for reading, else the errno that says why not.
+int scriptOpenError(const std::string& path);
 
 class ScriptToolCommands {
 public:
@@ -43,8 +48,11 @@ public:
     ScriptToolCommands(const ScriptToolCommands&) = delete;
     ScriptToolCommands& operator=(const ScriptToolCommands&) = delete;
 
+    // The script the commands act on, the one place the tool keeps its name ("NULL" for none).
     void SetScriptPath(const std::string& path) { scriptPath_ = path; }
     const std::string& GetScriptPath() const { return scriptPath_; }
+    // No script: its name "NULL", its tables empty and the panes shown so.
+    void ForgetScript();
 
     void DefineCompile();
     void CompileDefinitions();
@@ -68,6 +76,11 @@ private:
         if (host_ != nullptr)
             host_->messageBox(text);
     }
+    void warning(const std::string& text) const
+    {
+        if (host_ != nullptr)
+            host_->warningBox(text);
+    }
 
     RegisterBus* bus_;
     ScriptToolHost* host_;
@@ -78,7 +91,7 @@ private:
     CDefineTable majorDefines_;
     RunOptionRecord runOptions_;
     ScriptCompiler compiler_;
-    std::string scriptPath_;
+    std::string scriptPath_ = "NULL";
     std::string dumpFilePath_;
 };
 

@@ -29,9 +29,9 @@ CMainFrame::CMainFrame(QWidget* parent)
         QAction* action = toolbar->addAction(QString::fromLatin1(text));
         connect(action, &QAction::triggered, this, slot);
     };
-    add("New", [this] { OpenDocument({}); });
+    add("New", [this] { OnFileNew(); });
     add("Open", [this] { OnFileOpen(); });
-    add("Save", [this] { doc_->DoFileSave(); });
+    add("Save", [this] { OnFileSave(); });
     toolbar->addSeparator();
     add("Undo", [this] { view_->Command(ID_EDIT_UNDO); });
     add("Redo", [this] { view_->Command(ID_EDIT_REDO); });
@@ -58,9 +58,9 @@ CMainFrame::CMainFrame(QWidget* parent)
 
 CMainFrame::~CMainFrame() = default;
 
-bool CMainFrame::OpenDocument(const std::string& path)
+bool CMainFrame::OpenDocument(const std::string& path, bool settled)
 {
-    if (!doc_->SaveModified())
+    if (!settled && !doc_->SaveModified())
         return false;
     if (path.empty()) {
         doc_->OnNewDocument();
@@ -74,6 +74,19 @@ bool CMainFrame::OpenDocument(const std::string& path)
     return true;
 }
 
+void CMainFrame::open(const std::string& path)
+{
+    if (openHandler_)
+        openHandler_(path);
+    else
+        OpenDocument(path);
+}
+
+void CMainFrame::OnFileNew()
+{
+    open({});
+}
+
 void CMainFrame::OnFileOpen()
 {
     platform::FileDialogRequest request;
@@ -83,7 +96,14 @@ void CMainFrame::OnFileOpen()
     request.filter = QStringLiteral("All Files (*.*)|*.*||");
     const QString chosen = platform::chooseFile(request);
     if (!chosen.isEmpty())
-        OpenDocument(chosen.toStdString());
+        open(chosen.toStdString());
+}
+
+void CMainFrame::OnFileSave()
+{
+    const std::string before = doc_->path();
+    if (doc_->DoFileSave() && doc_->path() != before && namedHandler_)
+        namedHandler_(doc_->path());
 }
 
 void CMainFrame::OnFilePrint()
@@ -128,7 +148,7 @@ CEditorHostWnd::CEditorHostWnd(QWidget* parent) : QWidget(parent), frame_(new CM
 
 bool CEditorHostWnd::SaveFile(const std::string& path)
 {
-    return frame_->document()->OnSaveDocument(path);
+    return frame_->document()->SaveAs(path);
 }
 
 void CEditorHostWnd::resizeEvent(QResizeEvent* event)
@@ -167,14 +187,20 @@ CNWEditView* CEditorHostDlg::view() const
     return host_ ? host_->frame()->view() : nullptr;
 }
 
-int CEditorHostDlg::OpenFile(const std::string& path)
+int CEditorHostDlg::OpenFile(const std::string& path, bool settled)
 {
-    return host_ && host_->OpenFile(path) ? 1 : 0;
+    return host_ && host_->OpenFile(path, settled) ? 1 : 0;
 }
 
 int CEditorHostDlg::SaveFile(const std::string& path)
 {
     return host_ && host_->SaveFile(path) ? 1 : 0;
+}
+
+const std::string& CEditorHostDlg::path() const
+{
+    static const std::string none;
+    return host_ ? host_->frame()->document()->path() : none;
 }
 
 bool CEditorHostDlg::IsModified() const

@@ -1,6 +1,7 @@
 // CEditorHostDlg: the dialog that embeds the document editor (frame with toolbar, view, document).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,17 +20,28 @@ public:
 
     CNWEditView* view() const { return view_; }
     CNWEditDoc* document() const { return doc_.get(); }
-    // Opens the file into the one document, after the save question when it is modified; an empty
-    // path empties it (New).
-    bool OpenDocument(const std::string& path);
+    // Opens the file into the one document, after the save question when it is modified (unless the
+    // caller has `settled` the edit already); an empty path empties it (New).
+    bool OpenDocument(const std::string& path, bool settled = false);
+    // The toolbar's New and Open (an empty path is New), and Save that named the document.
+    void OnFileNew();
     void OnFileOpen();
+    void OnFileSave();
+    // A window that follows the editor's file takes its New and Open over (it opens the file itself,
+    // and asks about the edit once), and hears of a Save that gave the document its name.
+    void SetOpenHandler(std::function<void(const std::string&)> handler) { openHandler_ = std::move(handler); }
+    void SetNamedHandler(std::function<void(const std::string&)> handler) { namedHandler_ = std::move(handler); }
     // Prints the view; without a printer the pages go to a PDF file the user names.
     void OnFilePrint();
     void OnAppAbout();
 
 private:
+    void open(const std::string& path);
+
     CNWEditView* view_;
     std::unique_ptr<CNWEditDoc> doc_;
+    std::function<void(const std::string&)> openHandler_;
+    std::function<void(const std::string&)> namedHandler_;
 };
 
 // Takes the placeholder's place in the dialog and keeps the frame over its client area.
@@ -40,7 +52,7 @@ public:
     explicit CEditorHostWnd(QWidget* parent);
 
     CMainFrame* frame() const { return frame_; }
-    bool OpenFile(const std::string& path) { return frame_->OpenDocument(path); }
+    bool OpenFile(const std::string& path, bool settled) { return frame_->OpenDocument(path, settled); }
     bool SaveFile(const std::string& path);
 
 protected:
@@ -59,11 +71,15 @@ public:
     CEditorHostDlg();
 
     bool Create(QWidget* parent);
-    // 1 when the document now holds the file; 0 when the open was cancelled at the save question or
-    // the file could not be read (the document is then as it was).
-    int OpenFile(const std::string& path);
-    // 1 when the file was written; 0 (after a message) when it could not be.
+    // 1 when the document now holds the file (an empty path: the empty document); 0 when the open was
+    // cancelled at the save question or the file could not be read (the document is then as it was,
+    // its modified mark too). `settled`: the caller has asked about the edit already.
+    int OpenFile(const std::string& path, bool settled = false);
+    // 1 when the file was written, and the document holds that file from then on; 0 (after a message)
+    // when it could not be, the document as it was.
     int SaveFile(const std::string& path);
+    // The file the document holds, the one place that name is kept; empty when untitled.
+    const std::string& path() const;
     bool IsModified() const;
     // When the document was changed, asks whether to save it (the question an open asks first): true
     // to go on (saved, or let go), false when cancelled or the save failed.

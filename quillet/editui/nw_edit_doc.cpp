@@ -56,6 +56,14 @@ bool CNWEditDoc::OnSaveDocument(const std::string& path)
     return true;
 }
 
+bool CNWEditDoc::SaveAs(const std::string& path)
+{
+    if (!OnSaveDocument(path))
+        return false;
+    path_ = path;
+    return true;
+}
+
 std::string CNWEditDoc::title() const
 {
     return path_.empty() ? std::string("Untitled") : std::filesystem::path(path_).filename().string();
@@ -77,11 +85,7 @@ bool CNWEditDoc::DoFileSave()
     if (chosen.isEmpty())
         return false;
     // A failed save creates nothing and keeps a file that was there: nothing to remove.
-    const std::string path = chosen.toStdString();
-    if (!OnSaveDocument(path))
-        return false;
-    path_ = path;
-    return true;
+    return SaveAs(chosen.toStdString());
 }
 
 bool CNWEditDoc::SaveModified()

@@ -22,6 +22,8 @@ public:
     // Writes the text with the line ends the document was loaded with, replacing the file whole; clears
     // the modified state. A failed save shows its box with the reason and leaves the file as it was.
     bool OnSaveDocument(const std::string& path);
+    // OnSaveDocument, after which the document holds the file it wrote.
+    bool SaveAs(const std::string& path);
     // Save: asks for a name (with the save dialog) when the document has none.
     bool DoFileSave();
     // When modified, asks whether to save: true to go on (saved or not), false when cancelled.

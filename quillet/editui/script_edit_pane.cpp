@@ -82,6 +82,8 @@ void CScriptEditPane::createChildren()
 
     editorHost_ = new CEditorHostDlg();
     editorHost_->Create(this);
+    // A name the editor's own Save gave an untitled script moves the tool to it, as Save As does.
+    editorHost_->hostWnd()->frame()->SetNamedHandler([this](const std::string&) { sendPaneCommand(parent_, 0x1003); });
 
     splitter_ = std::make_unique<tessel::CSplitterBar>();
     splitPair_->hide();
@@ -98,27 +100,33 @@ bool CScriptEditPane::IsEditorModified() const
 
 int CScriptEditPane::OpenInEditor(const std::string& path)
 {
-    // The pane's file is the one the editor holds: an open it refused (the edit kept when the save
-    // question was cancelled or its save failed) leaves both on the file before.
-    if (editorHost_ && editorHost_->OpenFile(path))
-        path_ = path;
+    if (editorHost_)
+        editorHost_->OpenFile(path);
     return 1;
 }
 
-bool CScriptEditPane::SettleEditBefore(const std::string& next)
+bool CScriptEditPane::MoveTo(const std::string& path)
 {
-    if (!editorHost_ || next == path_ || !editorHost_->IsModified())
-        return true;
-    if (!editorHost_->SaveModified())
-        return false;
-    if (CNWEditView* view = editorHost_->view())
-        view->setModified(false);
-    return true;
+    // An edit let go at the question stays, marked, until the new file is in: an open that fails after
+    // a No drops nothing.
+    return !editorHost_ || (editorHost_->SaveModified() && editorHost_->OpenFile(path, true));
 }
 
-int CScriptEditPane::SaveEditor(const std::string& path)
+int CScriptEditPane::SaveEditor()
 {
-    return editorHost_ ? editorHost_->SaveFile(path) : 0;
+    const std::string file = path();
+    return editorHost_ && file != "NULL" ? editorHost_->SaveFile(file) : 0;
+}
+
+std::string CScriptEditPane::path() const
+{
+    return editorHost_ && !editorHost_->path().empty() ? editorHost_->path() : std::string("NULL");
+}
+
+void CScriptEditPane::SetEditorOpenHandler(std::function<void(const std::string&)> handler)
+{
+    if (editorHost_)
+        editorHost_->hostWnd()->frame()->SetOpenHandler(std::move(handler));
 }
 
 void CScriptEditPane::ClearCompileLog()
@@ -172,12 +180,12 @@ void CScriptEditPane::alignGutter()
 
 void CScriptEditPane::saveAndCompile()
 {
-    if (path_ == "NULL") {
+    if (path() == "NULL") {
         platform::messageBox("Please Open file");
         return;
     }
     // A script that could not be written is not compiled in its old state.
-    if (SaveEditor(path_))
+    if (SaveEditor())
         sendPaneCommand(parent_, 0x1000);
 }
 
@@ -189,18 +197,16 @@ void CScriptEditPane::saveAs()
     const QString chosen = platform::chooseFile(request);
     if (chosen.isEmpty())
         return;
-    // The pane moves to the new name only once the edit is there: after a failed save every later
-    // save still goes to the file the tool shows.
-    const std::string path = chosen.toStdString();
-    if (!SaveEditor(path))
-        return;
-    path_ = path;
-    sendPaneCommand(parent_, 0x1003);
+    // The editor takes the new name only once the edit is there: after a failed save every later save
+    // still goes to the file the tool shows.
+    if (editorHost_ && editorHost_->SaveFile(chosen.toStdString()))
+        sendPaneCommand(parent_, 0x1003);
 }
 
 void CScriptEditPane::saveScrambled()
 {
-    if (path_ == "NULL") {
+    const std::string file = path();
+    if (file == "NULL") {
         platform::messageBox("Please Open file");
         return;
     }
@@ -211,11 +217,11 @@ void CScriptEditPane::saveScrambled()
     if (chosen.isEmpty())
         return;
     // The scrambled file always matches what is on screen.
-    if (!SaveEditor(path_))
+    if (!SaveEditor())
         return;
     const ScriptScrambler scrambler(ScriptScrambler::LoadTable(),
                                     [](const std::string& text) { platform::messageBox(text); });
-    scrambler.Write(path_, chosen.toStdString());
+    scrambler.Write(file, chosen.toStdString());
 }
 
 platform::LParam CScriptEditPane::handleMessage(unsigned msg, platform::WParam wParam, platform::LParam lParam)
@@ -226,10 +232,10 @@ platform::LParam CScriptEditPane::handleMessage(unsigned msg, platform::WParam w
     case 0x2000: alignGutter(); break;
     case 0x1000: saveAndCompile(); break;
     case 0x1002:
-        if (path_ == "NULL")
+        if (path() == "NULL")
             platform::messageBox("Please Open file");
         else
-            platform::openInTextEditor(path_);
+            platform::openInTextEditor(path());
         break;
     case 0x1003: saveAs(); break;
     case 0x1004: saveScrambled(); break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <QWidget>
@@ -39,13 +40,18 @@ public:
     // The parent receives ScriptPaneCommand 0x1000 and 0x1003.
     bool Create(QWidget* parent);
     bool IsEditorModified() const;
+    // The editor opens the file, after its own question about a changed script.
     int OpenInEditor(const std::string& path);
-    // Before the tool moves to `next`: asks about a changed script of another file. False when the
-    // question was cancelled or the save failed (the edit stays); an edit let go asks no second time.
-    bool SettleEditBefore(const std::string& next);
-    // 1 when the editor wrote the file.
-    int SaveEditor(const std::string& path);
-    const std::string& path() const { return path_; }
+    // The editor moves to the file the tool moves to (empty: no file): asks once about a changed
+    // script, then reads the file. False, with all as it was (the edit and its modified mark too),
+    // when the question was cancelled, its save failed or the file could not be read.
+    bool MoveTo(const std::string& path);
+    // 1 when the editor wrote its text to the file it holds; never to another file.
+    int SaveEditor();
+    // The file the editor holds, as the document keeps it; "NULL" for none.
+    std::string path() const;
+    // The editor's own New and Open go to the handler (an empty path is New), which moves the tool.
+    void SetEditorOpenHandler(std::function<void(const std::string&)> handler);
 
     void ClearCompileLog();
     void AddLogLine(const std::string& text);
@@ -83,7 +89,6 @@ private:
     // Holds the button bar, which scrolls on a low pane.
     PageColumn* barColumn_ = nullptr;
     CLineNumberStatic* gutter_ = nullptr;
-    std::string path_ = "NULL";
     CCompileLogWnd* log_ = nullptr;
     CEditorHostDlg* editorHost_ = nullptr;
     CSplitPairWnd* splitPair_ = nullptr;

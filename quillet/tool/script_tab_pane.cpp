@@ -186,14 +186,20 @@ void CScriptTabPane::LoadScript(const std::string& file)
         editPage_->OpenInEditor(file);
 }
 
-bool CScriptTabPane::SettleScriptBefore(const std::string& file)
+bool CScriptTabPane::MoveScriptTo(const std::string& file)
 {
-    return editPage_ == nullptr || editPage_->SettleEditBefore(file);
+    return editPage_ == nullptr || editPage_->MoveTo(file);
 }
 
-bool CScriptTabPane::SaveScript(const std::string& file)
+bool CScriptTabPane::SaveScript()
 {
-    return editPage_ != nullptr && editPage_->SaveEditor(file) != 0;
+    return editPage_ != nullptr && editPage_->SaveEditor() != 0;
+}
+
+void CScriptTabPane::SetEditorOpenHandler(std::function<void(const std::string&)> handler)
+{
+    if (editPage_ != nullptr)
+        editPage_->SetEditorOpenHandler(std::move(handler));
 }
 
 void CScriptTabPane::ClearLog()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "quillet/run_options.h"
@@ -37,10 +38,12 @@ public:
     // rest not asked.
     bool SaveModified();
     void LoadScript(const std::string& file);
-    // See CScriptEditPane::SettleEditBefore.
-    bool SettleScriptBefore(const std::string& file);
-    // True when the edit page's editor wrote the file (a failed save has shown its box).
-    bool SaveScript(const std::string& file);
+    // See CScriptEditPane::MoveTo.
+    bool MoveScriptTo(const std::string& file);
+    // True when the edit page's editor wrote its file (a failed save has shown its box).
+    bool SaveScript();
+    // See CScriptEditPane::SetEditorOpenHandler.
+    void SetEditorOpenHandler(std::function<void(const std::string&)> handler);
 
     void ClearLog();
     void LogLine(const std::string& text);

@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QUrl>
 
+#include "platform/core/file_replace.h"
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
@@ -73,20 +74,20 @@ CScriptToolDlg::~CScriptToolDlg() = default;
 
 bool CScriptToolDlg::Create(const std::string& file, int option)
 {
-    currentFile_ = file;
     mode_ = option;
-    initialise();
+    initialise(file);
     return true;
 }
 
-void CScriptToolDlg::initialise()
+void CScriptToolDlg::initialise(const std::string& file)
 {
     setAcceptDrops(true);
     InitRBUSDriverMaster(MasterInitCode);
-    const bool fileGiven = !RecentFiles::IsEmptySlot(currentFile_);
-    if (fileGiven) {
+    const bool fileGiven = !RecentFiles::IsEmptySlot(file);
+    // A file that cannot be read is said once, by the open below.
+    if (fileGiven && scriptOpenError(file) == 0) {
         ScriptScrambler probe(ScriptScrambler::LoadTable(), [](const std::string& text) { platform::messageBox(text); });
-        if (probe.IsScrambled(currentFile_) == 1)
+        if (probe.IsScrambled(file) == 1)
             mode_ = RestrictedTool;
     }
 
@@ -128,8 +129,10 @@ void CScriptToolDlg::initialise()
     }
     if (root_ != nullptr)
         root_->setGeometry(rect());
+    if (tabPane_ != nullptr)
+        tabPane_->SetEditorOpenHandler([this](const std::string& path) { path.empty() ? NewFile() : OpenFile(path); });
     if (fileGiven)
-        OpenFile(currentFile_);
+        OpenFile(file);
 }
 
 bool CScriptToolDlg::createSplitters()
@@ -168,25 +171,43 @@ bool CScriptToolDlg::createSplitters()
 
 void CScriptToolDlg::OpenFile(const std::string& file)
 {
-    // The changed script is asked about before the title and the trees move, so that a Cancel, or a
-    // Yes whose save failed, leaves all of the tool on the file the editor still holds.
-    if (tabPane_ != nullptr && !tabPane_->SettleScriptBefore(file))
+    // Nothing moves before the file is known to be there and the editor holds it: a file that cannot be
+    // read is not worth the question, and a Cancel or a failed save leaves the tool on its file.
+    if (const int error = scriptOpenError(file); error != 0) {
+        platform::messageBox(platform::withFileErrorText("Fail to open file " + file + "!", error), {},
+                             platform::MB_ICONWARNING);
         return;
-    setWindowTitle(QString::fromStdString("ZTScript[V1.2.4] - " + file));
-    currentFile_ = file;
+    }
+    if (tabPane_ != nullptr && !tabPane_->MoveScriptTo(file))
+        return;
+    commands_.SetScriptPath(file);
+    showTitle();
     DefineCompile();
     AddRecentFile(file);
 }
 
+void CScriptToolDlg::NewFile()
+{
+    if (tabPane_ != nullptr && !tabPane_->MoveScriptTo({}))
+        return;
+    commands_.ForgetScript();
+    showTitle();
+}
+
+void CScriptToolDlg::showTitle()
+{
+    const std::string& file = commands_.GetScriptPath();
+    setWindowTitle(RecentFiles::IsEmptySlot(file) ? QString::fromLatin1(InitialCaption)
+                                                  : QString::fromStdString("ZTScript[V1.2.4] - " + file));
+}
+
 void CScriptToolDlg::DefineCompile()
 {
-    commands_.SetScriptPath(currentFile_);
     commands_.DefineCompile();
 }
 
 void CScriptToolDlg::RefreshSubDefines()
 {
-    commands_.SetScriptPath(currentFile_);
     commands_.RefreshSubDefines();
 }
 
@@ -200,12 +221,11 @@ void CScriptToolDlg::Run(int toolMode)
         if (answer == platform::IDYES) {
             // As Save && Compile: no file is made up for an edit that has none, and a script that could
             // not be saved is not run in its old state (the box has said why; the edit stays on screen).
-            const std::string script = tabPane_->GetScriptFileName();
-            if (RecentFiles::IsEmptySlot(script)) {
+            if (RecentFiles::IsEmptySlot(tabPane_->GetScriptFileName())) {
                 platform::messageBox("Please Open file");
                 return;
             }
-            if (!tabPane_->SaveScript(script))
+            if (!tabPane_->SaveScript())
                 return;
             platform::sendMessage(messageHandle(), ScriptPaneCommand, CmdSaveCompile, 0);
         }
@@ -213,7 +233,6 @@ void CScriptToolDlg::Run(int toolMode)
     if (tabPane_ != nullptr)
         tabPane_->GetRunOptions(commands_.runOptions());
     const int outputs = listFilePane_ != nullptr ? listFilePane_->GetRunOutputOptions() : 0;
-    commands_.SetScriptPath(currentFile_);
     commands_.Run(toolMode, outputs);
 }
 
@@ -307,7 +326,6 @@ platform::LParam CScriptToolDlg::handleMessage(unsigned msg, platform::WParam wP
             SendPaneCommand(tabPane_->messageHandle(), CmdRegisterHelp, lParam);
         break;
     case CmdDump:
-        commands_.SetScriptPath(currentFile_);
         commands_.DumpRegisters();
         break;
     case CmdCompare:
@@ -345,6 +363,11 @@ void CScriptToolDlg::addListLine(const std::string& line)
 void CScriptToolDlg::messageBox(const std::string& text)
 {
     platform::messageBox(text);
+}
+
+void CScriptToolDlg::warningBox(const std::string& text)
+{
+    platform::messageBox(text, {}, platform::MB_ICONWARNING);
 }
 
 void CScriptToolDlg::clearList()

@@ -39,7 +39,12 @@ public:
     // Keeps the file and the mode and builds the tool (hidden until shown).
     bool Create(const std::string& file, int option);
 
+    // Moves all of the tool to the file: the question about a changed script once, the editor, the
+    // title, the trees and the recent list. A file that cannot be read, a Cancel or a failed save
+    // leave all of it as it was.
     void OpenFile(const std::string& file);
+    // The editor's New: after the question, the tool holds no file.
+    void NewFile();
     // Files dropped on the window: one is opened, two or more are refused.
     void OnDropFiles(const std::vector<std::string>& paths);
     void DefineCompile();
@@ -55,7 +60,7 @@ public:
     void ParseRunOptions(const std::string& text, const std::string& fileName);
 
     int mode() const { return mode_; }
-    const std::string& currentFile() const { return currentFile_; }
+    const std::string& currentFile() const { return commands_.GetScriptPath(); }
     const RecentFiles& recentFiles() const { return recent_; }
     const std::filesystem::path& workingFolder() const { return workingFolder_; }
     ScriptToolCommands& commands() { return commands_; }
@@ -77,6 +82,7 @@ public:
     void loadScript(const std::string& path) override;
     void addListLine(const std::string& line) override;
     void messageBox(const std::string& text) override;
+    void warningBox(const std::string& text) override;
     void clearList() override;
     void logCompileStart(const std::string& path) override;
     void logRunStart(const std::string& path) override;
@@ -98,13 +104,13 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void initialise();
+    void initialise(const std::string& file);
     bool createSplitters();
+    void showTitle();
 
     PlinthRegisterBus bus_;
     std::filesystem::path workingFolder_;
     ScriptToolCommands commands_;
-    std::string currentFile_ = "NULL";
     int mode_ = FullTool;
     RecentFiles recent_;
     CDefineTreePane* defineTreePane_ = nullptr;

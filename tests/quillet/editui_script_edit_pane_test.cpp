@@ -162,6 +162,39 @@ TEST_F(ScriptEditPaneTest, AnOpenTheEditorRefusesKeepsThePaneOnItsFile)
     EXPECT_FALSE(pane.IsEditorModified());
 }
 
+// The move the tool makes asks about the edit once, and takes the answer as done only once the new file
+// is in: a No followed by a file that cannot be read drops nothing, the mark included.
+TEST_F(ScriptEditPaneTest, AMoveToAFileThatCannotBeReadKeepsTheEditItsMarkAndItsFile)
+{
+    const std::string first = writeFile("first.ztt", "a\n");
+    const std::string second = writeFile("second.ztt", "b\n");
+    pane.OpenInEditor(first);
+    view()->insertAt("x", 0, 0);
+    boxes.setAnswer(platform::IDNO);
+    EXPECT_FALSE(pane.MoveTo(path("missing.ztt")));
+    ASSERT_EQ(boxes.texts().size(), 2u);
+    EXPECT_EQ(boxes.texts()[0], "Save changes to first.ztt?");
+    EXPECT_EQ(pane.path(), first);
+    EXPECT_EQ(view()->text(), "xa\n");
+    EXPECT_TRUE(pane.IsEditorModified());
+
+    boxes.clear();
+    EXPECT_TRUE(pane.MoveTo(second));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save changes to first.ztt?"}) << "asked once";
+    EXPECT_EQ(pane.path(), second);
+    EXPECT_EQ(view()->text(), "b\n");
+    EXPECT_FALSE(pane.IsEditorModified());
+    EXPECT_EQ(readFile(first), "a\n");
+
+    // No file: the editor is empty and untitled, and nothing saves to a file.
+    view()->insertAt("y", 0, 0);
+    EXPECT_TRUE(pane.MoveTo({}));
+    EXPECT_EQ(pane.path(), "NULL");
+    EXPECT_EQ(view()->text(), "");
+    EXPECT_EQ(pane.SaveEditor(), 0);
+    EXPECT_EQ(readFile(second), "b\n");
+}
+
 TEST_F(ScriptEditPaneTest, SaveEncryptionSavesTheScriptFirstThenScramblesIt)
 {
     const std::string script = writeFile("s.ztt", "60 01 02\n");

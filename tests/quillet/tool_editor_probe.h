@@ -19,5 +19,7 @@ int editorCaretLine(CScriptEditPane* page);
 void setEditorCaretLine(CScriptEditPane* page, int line);
 // How many whole lines the editor's view has room to show.
 int editorLinesShown(CScriptEditPane* page);
+// Clicks the button of the editor's own toolbar that has the text ("New", "Open", "Save").
+void clickEditorToolbar(CScriptEditPane* page, const QString& text);
 
 }  // namespace quillet::test

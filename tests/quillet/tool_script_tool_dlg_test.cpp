@@ -521,6 +521,250 @@ TEST_F(Tool, ARunWhoseSaveFailsRunsNothing)
     untitled->tabPane()->LoadScript(script.string());
 }
 
+// The editor's own Open moves all of the tool as the tool's Open does: the question about the edit
+// once, then the title, the trees, the recent list and every later save on the file it opened.
+TEST_F(Tool, TheEditorsOpenMovesTheWholeTool)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"Cancel", platform::IDCANCEL, false},
+        {"No", platform::IDNO, true},
+        {"Yes", platform::IDYES, true},
+    };
+    const std::string textA = "#define FIRST\n42 5000 1 ff\n";
+    const std::string textB = "#define SECOND\n42 5000 2 ff\n";
+    const QString edit = "#define EDITED\n42 5000 5 ff\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = "case" + std::to_string(&c - cases);
+        const auto a = folder.write(dir + "/sa.ztt", textA);
+        const auto b = folder.write(dir + "/b.ztt", textB);
+        CScriptToolDlg* dlg = open(a.string());
+        ASSERT_NE(dlg, nullptr);
+        const QString titleA = dlg->windowTitle();
+        const QStringList treeA = treeTexts(dlg->defineTreePane()->tree());
+        replaceEditorText(editPage(dlg), edit);
+        boxes.clear();
+        boxes.setAnswer(c.answer);
+        dialogs.answer(QString::fromStdString(b.string()));
+        clickEditorToolbar(editPage(dlg), "Open");
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save changes to sa.ztt?"});
+        EXPECT_EQ(folder.read(dir + "/sa.ztt"), c.answer == platform::IDYES ? edit.toStdString() : textA);
+        if (!c.moves) {
+            EXPECT_EQ(dlg->windowTitle(), titleA);
+            EXPECT_EQ(dlg->currentFile(), a.string());
+            EXPECT_EQ(dlg->tabPane()->GetScriptFileName(), a.string());
+            EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), treeA);
+            EXPECT_EQ(editorText(editPage(dlg)), edit);
+            EXPECT_TRUE(dlg->tabPane()->IsScriptModified());
+            boxes.setAnswer(platform::IDNO);
+            dlg->tabPane()->LoadScript(a.string());
+            dlg->close();
+            continue;
+        }
+        EXPECT_EQ(dlg->windowTitle().toStdString(), "ZTScript[V1.2.4] - " + b.string());
+        EXPECT_EQ(dlg->currentFile(), b.string());
+        EXPECT_EQ(dlg->tabPane()->GetScriptFileName(), b.string());
+        EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), QStringList{"SECOND"});
+        EXPECT_EQ(dlg->recentFiles().slots[0], b.string());
+        EXPECT_EQ(editorText(editPage(dlg)).toStdString(), textB);
+
+        // Every button of the edit page, Run and the close now act on b.ztt; sa.ztt is left alone.
+        const std::string saved = folder.read(dir + "/sa.ztt");
+        replaceEditorText(editPage(dlg), "42 5000 6 ff\n");
+        boxes.clear();
+        QTest::mouseClick(editPage(dlg)->buttonBar()->button(1056), Qt::LeftButton);
+        EXPECT_EQ(folder.read(dir + "/b.ztt"), "42 5000 6 ff\n");
+        replaceEditorText(editPage(dlg), "42 5000 7 ff\n");
+        boxes.setAnswer(platform::IDYES);
+        dlg->Run(0);
+        EXPECT_EQ(folder.read(dir + "/b.ztt"), "42 5000 7 ff\n");
+        EXPECT_EQ(sensor(0x5000), 7);
+        replaceEditorText(editPage(dlg), "42 5000 8 ff\n");
+        const std::string scrambled = (folder.path() / dir / "b.bin").string();
+        dialogs.answer(QString::fromStdString(scrambled));
+        QTest::mouseClick(editPage(dlg)->buttonBar()->button(1059), Qt::LeftButton);
+        EXPECT_EQ(folder.read(dir + "/b.ztt"), "42 5000 8 ff\n");
+        EXPECT_EQ(ScriptScrambler().IsScrambled(scrambled), 1);
+        replaceEditorText(editPage(dlg), "42 5000 9 ff\n");
+        clickEditorToolbar(editPage(dlg), "Save");
+        EXPECT_EQ(folder.read(dir + "/b.ztt"), "42 5000 9 ff\n");
+        replaceEditorText(editPage(dlg), "42 5000 a ff\n");
+        boxes.clear();
+        boxes.setAnswer(platform::IDYES);
+        EXPECT_TRUE(dlg->queryEndSession());
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save changes to b.ztt?"});
+        EXPECT_EQ(folder.read(dir + "/b.ztt"), "42 5000 a ff\n");
+        EXPECT_EQ(folder.read(dir + "/sa.ztt"), saved);
+        EXPECT_EQ(dlg->windowTitle().toStdString(), "ZTScript[V1.2.4] - " + b.string());
+        dlg->close();
+    }
+}
+
+// The editor's New leaves the tool with no file: nothing writes the new text over the file before, the
+// buttons that save to the tool's file say so, and the editor's Save, which names the file, moves the
+// tool to it.
+TEST_F(Tool, TheEditorsNewLeavesTheToolWithNoFile)
+{
+    const std::string text = "#define FIRST\n42 5000 1 ff\n";
+    const auto a = folder.write("sa.ztt", text);
+    CScriptToolDlg* dlg = open(a.string());
+    ASSERT_NE(dlg, nullptr);
+    const QString titleA = dlg->windowTitle();
+    replaceEditorText(editPage(dlg), "42 5000 3 ff\n");
+    boxes.setAnswer(platform::IDCANCEL);
+    clickEditorToolbar(editPage(dlg), "New");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save changes to sa.ztt?"});
+    EXPECT_EQ(dlg->windowTitle(), titleA);
+    EXPECT_EQ(dlg->currentFile(), a.string());
+    EXPECT_EQ(editorText(editPage(dlg)), "42 5000 3 ff\n");
+    EXPECT_TRUE(dlg->tabPane()->IsScriptModified());
+
+    boxes.clear();
+    boxes.setAnswer(platform::IDNO);
+    clickEditorToolbar(editPage(dlg), "New");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save changes to sa.ztt?"});
+    EXPECT_EQ(dlg->windowTitle(), CScriptToolDlg::InitialCaption);
+    EXPECT_EQ(dlg->currentFile(), "NULL");
+    EXPECT_EQ(dlg->tabPane()->GetScriptFileName(), "NULL");
+    EXPECT_TRUE(treeTexts(dlg->defineTreePane()->tree()).isEmpty());
+    EXPECT_EQ(editorText(editPage(dlg)), "");
+
+    const int before = sensor(0x5000);
+    replaceEditorText(editPage(dlg), "#define NEW\n42 5000 4 ff\n");
+    const auto entries = zt::test::folderEntries(folder.path());
+    boxes.clear();
+    QTest::mouseClick(editPage(dlg)->buttonBar()->button(1056), Qt::LeftButton);
+    QTest::mouseClick(editPage(dlg)->buttonBar()->button(1059), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.requests().empty()) << "no file is asked for a scrambled copy of no file";
+    boxes.setAnswer(platform::IDYES);
+    dlg->Run(0);
+    EXPECT_EQ(boxes.texts(),
+              (std::vector<std::string>{"Please Open file", "Please Open file",
+                                        "The scripted was modified \nDo you want to Save and Complie before Run?",
+                                        "Please Open file"}));
+    EXPECT_EQ(sensor(0x5000), before);
+    EXPECT_EQ(folder.read("sa.ztt"), text);
+    EXPECT_EQ(zt::test::folderEntries(folder.path()), entries);
+    EXPECT_TRUE(dlg->tabPane()->IsScriptModified());
+
+    // The editor's Save asks for the name and the tool follows it. A new script has CR LF line ends.
+    const auto named = folder.path() / "named.ztt";
+    dialogs.answer(QString::fromStdString(named.string()));
+    clickEditorToolbar(editPage(dlg), "Save");
+    EXPECT_EQ(folder.read("named.ztt"), "#define NEW\r\n42 5000 4 ff\r\n");
+    EXPECT_EQ(dlg->windowTitle().toStdString(), "ZTScript[V1.2.4] - " + named.string());
+    EXPECT_EQ(dlg->currentFile(), named.string());
+    EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), QStringList{"NEW"});
+    EXPECT_EQ(dlg->recentFiles().slots[0], named.string());
+    EXPECT_FALSE(dlg->tabPane()->IsScriptModified());
+    replaceEditorText(editPage(dlg), "42 5000 5 ff\n");
+    QTest::mouseClick(editPage(dlg)->buttonBar()->button(1056), Qt::LeftButton);
+    EXPECT_EQ(folder.read("named.ztt"), "42 5000 5 ff\r\n");
+    EXPECT_EQ(folder.read("sa.ztt"), text);
+    dlg->close();
+}
+
+// An open whose file cannot be read (gone since it was listed, or a folder) leaves all of the tool as
+// it was, the edit and its mark too, with one box that says why; the next Save && Compile writes the
+// edit into the file the title shows and the close still asks about it.
+TEST_F(Tool, AnOpenThatCannotReadItsFileLeavesTheToolAsItWas)
+{
+    enum class Through { RecentFile, EditorOpen, Drop, Export };
+    struct Case {
+        const char* name;
+        Through through;
+        bool folderInstead;
+    };
+    const Case cases[] = {
+        {"recent file, gone", Through::RecentFile, false},
+        {"the editor's Open, a folder", Through::EditorOpen, true},
+        {"dropped, gone", Through::Drop, false},
+        {"the export, gone", Through::Export, false},
+    };
+    const std::string textA = "#define FIRST\n42 5000 1 ff\n";
+    const QString edit = "#define EDITED\n42 5000 3 ff\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = "case" + std::to_string(&c - cases);
+        const auto b = folder.write(dir + "/b.ztt", "#define SECOND\n");
+        const auto a = folder.write(dir + "/sa.ztt", textA);
+        CScriptToolDlg* dlg = open(b.string());
+        ASSERT_NE(dlg, nullptr);
+        dlg->OpenFile(a.string());
+        const QString title = dlg->windowTitle();
+        const QStringList tree = treeTexts(dlg->defineTreePane()->tree());
+        const QStringList lines = logLines(dlg);
+        replaceEditorText(editPage(dlg), edit);
+        std::filesystem::remove(b);
+        if (c.folderInstead)
+            std::filesystem::create_directory(b);
+        boxes.clear();
+        boxes.setAnswer(platform::IDNO);
+        switch (c.through) {
+        case Through::RecentFile:
+            ASSERT_EQ(dlg->recentFiles().slots[1], b.string());
+            platform::sendMessage(dlg->messageHandle(), ScriptPaneCommand, CmdRecentFile + 1, 0);
+            break;
+        case Through::EditorOpen:
+            dialogs.answer(QString::fromStdString(b.string()));
+            clickEditorToolbar(editPage(dlg), "Open");
+            break;
+        case Through::Drop:
+            dlg->OnDropFiles({b.string()});
+            break;
+        case Through::Export:
+            ASSERT_EQ(ZTDSTessel(dlg->messageHandle(), host, b.string(), 1), dlg->messageHandle());
+            break;
+        }
+        const std::string reason = c.folderInstead ? "Is a directory." : "No such file or directory.";
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, "Fail to open file " + b.string() + "!\n" + reason);
+        EXPECT_EQ(boxes.boxes()[0].type & 0xF0, platform::MB_ICONWARNING);
+        EXPECT_EQ(dlg->windowTitle(), title);
+        EXPECT_EQ(dlg->currentFile(), a.string());
+        EXPECT_EQ(dlg->tabPane()->GetScriptFileName(), a.string());
+        EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), tree);
+        EXPECT_EQ(logLines(dlg), lines);
+        EXPECT_EQ(editorText(editPage(dlg)), edit);
+        EXPECT_TRUE(dlg->tabPane()->IsScriptModified());
+
+        boxes.clear();
+        boxes.setAnswer(platform::IDCANCEL);
+        EXPECT_FALSE(dlg->queryEndSession());
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save changes to sa.ztt?"});
+        QTest::mouseClick(editPage(dlg)->buttonBar()->button(1056), Qt::LeftButton);
+        EXPECT_EQ(folder.read(dir + "/sa.ztt"), edit.toStdString());
+        EXPECT_EQ(dlg->windowTitle(), title);
+        dlg->close();
+    }
+}
+
+// A run's output file and the register dump that cannot be written say so with the warning icon, as
+// every failed save does.
+TEST_F(Tool, AnOutputThatCannotBeWrittenIsAWarning)
+{
+    const auto script = folder.write("s.ztt", "42 5000 1 ff\n");
+    CScriptToolDlg* dlg = open(script.string());
+    ASSERT_NE(dlg, nullptr);
+    dlg->listFilePane()->SetRunOutputOptions(RunOutputList | RunOutputFile);
+    const zt::test::FileSizeLimit fullDisk(0);
+    boxes.clear();
+    dlg->Run(0);
+    platform::sendMessage(dlg->tabPane()->messageHandle(), ScriptPaneCommand, CmdDump, 0);
+    const auto shown = boxes.boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text.rfind("Cannot write the output file ", 0), 0u) << shown[0].text;
+    EXPECT_EQ(shown[1].text.rfind("Cannot save the file ", 0), 0u) << shown[1].text;
+    for (const auto& box : shown)
+        EXPECT_EQ(box.type & 0xF0, platform::MB_ICONWARNING) << box.text;
+    dlg->close();
+}
+
 TEST_F(Tool, ACompileErrorLineCanBeJumpedTo)
 {
     const auto script = folder.write("bad.ztt", "42 5000 1 ff\n#define V 1\nV 5\n42 5002 1 ff\n");
