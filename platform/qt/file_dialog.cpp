@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "platform/core/ui_hooks.h"
+
 namespace platform {
 
 namespace {
@@ -35,8 +37,21 @@ QStringList realDialog(const FileDialogRequest& request)
     case FileDialogMode::OpenMany:
         return QFileDialog::getOpenFileNames(request.parent, request.caption, start, filter);
     case FileDialogMode::Save: {
-        const QString path = QFileDialog::getSaveFileName(request.parent, request.caption, start, filter);
-        return path.isEmpty() ? QStringList{} : QStringList{path};
+        // The question before replacing a file is a box like every other, which shows a long name whole;
+        // a No goes back to the dialog. It asks about the name the save will write, its extension added.
+        for (;;) {
+            const QString path = QFileDialog::getSaveFileName(request.parent, request.caption, start, filter, nullptr,
+                                                              QFileDialog::DontConfirmOverwrite);
+            if (path.isEmpty())
+                return {};
+            const QFileInfo named(withDefaultExtension(path, request.defaultExtension));
+            if (!named.exists()
+                || messageBox(named.fileName().toStdString() + " already exists.\nDo you want to replace it?",
+                              request.caption.isEmpty() ? "Save As" : request.caption.toStdString(),
+                              MB_YESNO | MB_ICONWARNING) == IDYES)
+                return {path};
+            start = path;
+        }
     }
     case FileDialogMode::Folder: {
         const QString path = QFileDialog::getExistingDirectory(request.parent, request.caption, request.directory);

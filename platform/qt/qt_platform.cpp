@@ -74,11 +74,13 @@ QWidget* boxOwner()
     return modal;
 }
 
+constexpr QChar BreakOpportunity(0x200B);
+
 int showBox(const QString& text, const QString& caption, unsigned type)
 {
     const QPointer<QWidget> owner = boxOwner();
-    QMessageBox box(iconFor(type), caption.isEmpty() ? QApplication::applicationName() : caption, text,
-                    buttonsFor(type), owner);
+    QMessageBox box(iconFor(type), caption.isEmpty() ? QApplication::applicationName() : caption,
+                    breakableText(text), buttonsFor(type), owner);
     const int result = box.exec();
     // The keys go back to the window the box belongs to: without a window manager no window takes them
     // when the box goes, and a manager hands them to whatever it finds.
@@ -123,6 +125,40 @@ void uninstall()
 }
 
 }  // namespace
+
+QString breakableText(const QString& text)
+{
+    // A run this long would set the box's width; its parts wrap at this length.
+    constexpr qsizetype LongRun = 40;
+    constexpr qsizetype Part = 20;
+    QString out;
+    out.reserve(text.size() + text.size() / Part + 8);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i].isSpace()) {
+            out += text[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        if (end - i <= LongRun) {
+            out += QStringView(text).mid(i, end - i);
+            i = end;
+            continue;
+        }
+        qsizetype sinceBreak = 0;
+        for (; i < end; ++i) {
+            out += text[i];
+            ++sinceBreak;
+            if (i + 1 < end && (text[i] == '/' || sinceBreak >= Part)) {
+                out += BreakOpportunity;
+                sinceBreak = 0;
+            }
+        }
+    }
+    return out;
+}
 
 void installQtPlatform()
 {

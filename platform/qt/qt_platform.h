@@ -1,6 +1,8 @@
 // Installs the Qt side of the platform layer in a process with a user interface.
 #pragma once
 
+#include <QString>
+
 #include "platform/core/export.h"
 
 namespace platform {
@@ -11,5 +13,10 @@ namespace platform {
 // processes are read as they arrive, and Enter and Esc act alike in every dialog (dialog_keys.h).
 // Everything is undone when the QApplication ends.
 PLATFORM_API void installQtPlatform();
+
+// The text a box shows: a run without a space too long to wrap (a path with a long file name) gets
+// zero-width break opportunities after each '/' and within long parts, so that it wraps at the box's
+// width instead of widening the box past the screen or being cut at its edge.
+PLATFORM_API QString breakableText(const QString& text);
 
 }  // namespace platform

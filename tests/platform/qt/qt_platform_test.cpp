@@ -20,6 +20,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
 #include "tests/support/test_env.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -80,6 +81,37 @@ TEST(QtMessageBox, ShowsTheTextWithTheButtonsAndIconOfItsType)
         EXPECT_EQ(seen.buttons, c.buttons);
         EXPECT_EQ(seen.icon, c.icon);
     }
+}
+
+// A path with a name as long as names go wraps at the box's width: the box stays within the screen and
+// its text shows whole, every character of it.
+TEST(QtMessageBox, ALongPathWrapsAndShowsWhole)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp();
+    const std::string text = "Cannot save the file /tmp/zt/" + std::string(251, 'n') + ".ztt.\nNo space left on device.";
+    std::vector<zt::test::TextFitFault> faults;
+    QString shown;
+    bool seen = false;
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        faults = zt::test::textFitFaults(*box);
+        const auto screen = zt::test::screenFaults(*box);
+        faults.insert(faults.end(), screen.begin(), screen.end());
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+        seen = true;
+    });
+    timer->start(5);
+    EXPECT_EQ(messageBox(text, "Save", MB_ICONWARNING), IDOK);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(faults.empty()) << zt::test::describe(faults);
+    EXPECT_EQ(shown.remove(QChar(0x200B)).toStdString(), text);
 }
 
 TEST(QtMessageBox, AQuestionFromAWorkerIsAskedOnTheUiThread)
