@@ -271,7 +271,7 @@ TEST_F(SfxPackageTest, WhatDoesNotFitOnTheDiskLeavesTheOldFilesAndTellsWhy)
 // file already at the name keeps the permission bits its user gave it.
 TEST_F(SfxPackageTest, AnyLegalNameBuildsAndExtractsAndAFileThereKeepsItsMode)
 {
-    const mode_t mask = ::umask(022);
+    const zt::test::ScopedUmask mask(022);
     const fs::path d = dir("names");
     const std::string streamName(255, 's');
     writeText(d / streamName, "frames");
@@ -299,7 +299,6 @@ TEST_F(SfxPackageTest, AnyLegalNameBuildsAndExtractsAndAFileThereKeepsItsMode)
     EXPECT_EQ(readText(target / streamName), "frames");
     EXPECT_EQ(zt::test::factsOf(target / streamName).mode, 0600u);
     EXPECT_EQ(zt::test::folderEntries(target), std::set<std::string>{ streamName });
-    ::umask(mask);
 }
 
 // What a build or an extraction run by a user who is not root gives back.

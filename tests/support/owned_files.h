@@ -16,6 +16,18 @@ inline bool setOwnerAndMode(const std::filesystem::path& path, uid_t owner, mode
     return ::chown(path.c_str(), owner, owner) == 0 && ::chmod(path.c_str(), mode) == 0;
 }
 
+// The process's umask while alive, for checks of the mode a new file gets.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t old_;
+};
+
 // What a save that keeps a file as it is must not change: which file is at the path, whose it is, its
 // permission bits and how many names it has.
 struct FileFacts {

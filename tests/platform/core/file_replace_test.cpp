@@ -17,6 +17,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/other_user.h"
+#include "tests/support/owned_files.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -419,17 +420,18 @@ TEST_F(FileReplace, ALinkAtThePathCanBeReplacedInsteadOfSavedThrough)
     fs::create_symlink(victim, shared / "planted");
     fs::create_symlink(folder / "nowhere.txt", shared / "dangling");
 
-    const mode_t mask = ::umask(022);
-    for (const char* name : { "planted", "dangling" }) {
-        SCOPED_TRACE(name);
-        platform::ReplacingFile save(shared / name, ExistingFile::Replace, 0644, platform::LinkAtPath::Replace);
-        save.write("mine");
-        ASSERT_EQ(save.commit(), 0);
-        EXPECT_FALSE(fs::is_symlink(shared / name));
-        EXPECT_EQ(readText(shared / name), "mine");
-        EXPECT_EQ(modeOf(shared / name), 0644u);
+    {
+        const zt::test::ScopedUmask mask(022);
+        for (const char* name : { "planted", "dangling" }) {
+            SCOPED_TRACE(name);
+            platform::ReplacingFile save(shared / name, ExistingFile::Replace, 0644, platform::LinkAtPath::Replace);
+            save.write("mine");
+            EXPECT_EQ(save.commit(), 0);
+            EXPECT_FALSE(fs::is_symlink(shared / name));
+            EXPECT_EQ(readText(shared / name), "mine");
+            EXPECT_EQ(modeOf(shared / name), 0644u);
+        }
     }
-    ::umask(mask);
     EXPECT_EQ(readText(victim), "keep");
     EXPECT_FALSE(fs::exists(folder / "nowhere.txt"));
 
