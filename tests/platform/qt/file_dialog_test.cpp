@@ -79,7 +79,7 @@ TEST(FileDialog, ReplacingAFileIsAskedAndANoGoesBackToTheDialog)
     boxes.setAnswer(platform::IDNO);
     int shown = 0;
     auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+    QObject::connect(timer, &QTimer::timeout, [&] {
         // A question the dialog asked itself, outside the hook, is turned down (the test then fails).
         if (auto* own = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             own->reject();
