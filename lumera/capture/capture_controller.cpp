@@ -441,7 +441,9 @@ void CaptureController::OnCapEnd()
             platform::messageBox("Resource Error");
             break;
         default:
-            platform::messageBox(PackageFailedText(package_, packageName));
+            // A package that could not be saved is warned of as every failed save is.
+            platform::messageBox(PackageFailedText(package_, packageName), {},
+                package_.error() != 0 ? platform::MB_ICONWARNING : 0u);
             break;
         }
     }

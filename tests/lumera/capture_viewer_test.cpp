@@ -788,6 +788,7 @@ TEST_F(StreamCapture, APackageThatDoesNotFitSaysWhyAndKeepsTheStream)
     }
     EXPECT_EQ(boxes->texts(), std::vector<std::string>{ "Unknown Error\nCannot save the file " + package.string()
                                   + ".\nFile too large." });
+    EXPECT_EQ(boxes->boxes().at(0).type & 0xF0, platform::MB_ICONWARNING);
     bool clean = false;
     EXPECT_GE(readRecords(readBytes(path), &clean).size(), 2u);
     EXPECT_TRUE(clean);
