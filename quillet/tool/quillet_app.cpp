@@ -75,7 +75,9 @@ platform::WindowHandle OpenScriptTool(platform::WindowHandle existing, platform:
             return 0;
         s.host = host;
         s.current = dialog;
-        dialog->OpenFile(file);
+        // No file (the host's file dialog cancelled): the tool shows again as it was.
+        if (!RecentFiles::IsEmptySlot(file))
+            dialog->OpenFile(file);
     } else {
         s.host = host;
         auto dialog = std::make_unique<CScriptToolDlg>();

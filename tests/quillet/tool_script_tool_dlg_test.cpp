@@ -831,6 +831,15 @@ TEST_F(Tool, ClosingHidesPostsOneNoticeAndAReshowOpensTheNewFile)
     ASSERT_EQ(secondHost.count(), 1u);
     EXPECT_EQ(secondHost.received().front().msg, 0x40Fu);
     EXPECT_EQ(secondHost.received().front().wParam, 153u);
+
+    // A reshow with no file (the host's file dialog cancelled) shows the tool as it was, without a word.
+    EXPECT_EQ(ZTDSTesselEx(handle, second, "NULL", 7, 2), handle);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->currentFile(), sample());
+    EXPECT_EQ(dlg->windowTitle().toStdString(), "ZTScript[V1.2.4] - " + sample());
+    EXPECT_EQ(dlg->recentFiles().slots[0], sample());
+    EXPECT_TRUE(boxes.texts().empty());
+    dlg->close();
     platform::unregisterTarget(second);
 }
 
