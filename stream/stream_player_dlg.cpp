@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 #include "platform/core/file_replace.h"
+#include "platform/core/paths.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/window_frame.h"
@@ -142,8 +143,16 @@ bool StreamPlayerDlg::OnInitDialog()
     const int result = package_.ExtractEntryAs(0, ".", "tmp");
     if (result != kSfxSuccess) {
         const std::string text = result == kSfxNoMarker || result == kSfxNoEntries ? "Archive contains no data" : "Internal Error";
-        // A full disk or a folder it may not write to: the user can act on that.
-        platform::messageBox(package_.error() != 0 ? text + "\n" + platform::fileErrorText(package_.error()) : text);
+        const int error = package_.error();
+        if (error == 0)
+            platform::messageBox(text);
+        else if (result == kSfxWriteFailed)
+            // The stream could not be saved (a full disk, a folder it may not write to): which file and why,
+            // with the warning every failed save has.
+            platform::messageBox(text + "\n" + platform::saveFailedText(platform::pathWithFolder(package_.GetEntryName(0)), error),
+                {}, platform::MB_ICONWARNING);
+        else
+            platform::messageBox(text + "\n" + platform::fileErrorText(error));
         return false;
     }
     streamPath_ = package_.GetEntryName(0);

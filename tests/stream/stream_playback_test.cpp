@@ -679,7 +679,9 @@ TEST_F(Player, SavesThatDoNotFitKeepTheOldFilesAndSayWhy)
         StreamPlayerDlg dlg(pkg);
         EXPECT_FALSE(dlg.OnInitDialog());
     }
-    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ "Internal Error\nFile too large" });
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{ "Internal Error\nCannot save the file "
+                                  + (fs::current_path() / "ZTCaptmp").string() + ".\nFile too large." });
+    EXPECT_EQ(boxes->boxes().at(0).type & 0xF0, platform::MB_ICONWARNING);
     EXPECT_EQ(readText("ZTCaptmp"), "an earlier extraction");
     EXPECT_EQ(zt::test::folderEntries(env.root()), before);
 
