@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/core/fd_write.h"
+
 namespace tessel {
 namespace fs = std::filesystem;
 
@@ -81,16 +83,9 @@ bool BlobSideFile::read(const BlobRef& ref, std::vector<std::uint8_t>& data, std
         static_cast<std::int64_t>(ref.position) + ref.length > size_)
         return false;
     data.resize(static_cast<std::size_t>(ref.length));
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::pread(fd_, data.data() + done, data.size() - done, ref.position + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            data.clear();
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (platform::readFullyAt(fd_, data.data(), data.size(), ref.position) != static_cast<ssize_t>(data.size())) {
+        data.clear();
+        return false;
     }
     return true;
 }

@@ -50,9 +50,7 @@ constexpr std::size_t kMiB = std::size_t(1) << 20;
 
 mode_t modeOf(const fs::path& path)
 {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
+    return zt::test::factsOf(path).mode;
 }
 
 class FileReplace : public ::testing::Test {
@@ -129,10 +127,11 @@ TEST_F(FileReplace, KeepsPermissionBitsAndSavesThroughALink)
     EXPECT_EQ(modeOf(file), 0640u);
     EXPECT_EQ(zt::test::folderEntries(folder / "links"), std::set<std::string>{ "link.txt" });
 
-    const mode_t mask = ::umask(022);
-    ASSERT_EQ(platform::replaceFile(folder / "new.txt", "x"), 0);
-    ASSERT_EQ(platform::replaceFile(folder / "private.ini", "x", ExistingFile::Replace, 0600), 0);
-    ::umask(mask);
+    {
+        const zt::test::ScopedUmask mask(022);
+        ASSERT_EQ(platform::replaceFile(folder / "new.txt", "x"), 0);
+        ASSERT_EQ(platform::replaceFile(folder / "private.ini", "x", ExistingFile::Replace, 0600), 0);
+    }
     EXPECT_EQ(modeOf(folder / "new.txt"), 0644u);
     EXPECT_EQ(modeOf(folder / "private.ini"), 0600u);
 }
@@ -171,26 +170,6 @@ TEST_F(FileReplace, TheLongestLegalNameSaves)
     EXPECT_EQ(zt::test::folderEntries(folder), std::set<std::string>{ file.filename().string() });
 }
 
-struct Owner {
-    uid_t uid;
-    gid_t gid;
-    bool operator==(const Owner&) const = default;
-};
-
-Owner ownerOf(const fs::path& path)
-{
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return { st.st_uid, st.st_gid };
-}
-
-ino_t inodeOf(const fs::path& path)
-{
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_ino;
-}
-
 // Saves that would change what the file is if they renamed a new file over it, made by a user who is not
 // root: the save writes the file where it is, or, where the user may not write it, does not touch it.
 class FileReplaceAsUser : public FileReplace {
@@ -209,15 +188,13 @@ protected:
     {
         const fs::path made = folder / name;
         fs::create_directory(made);
-        EXPECT_EQ(::chown(made.c_str(), owner, owner), 0);
-        EXPECT_EQ(::chmod(made.c_str(), mode), 0);
+        EXPECT_TRUE(zt::test::setOwnerAndMode(made, owner, mode));
         return made;
     }
     void makeFile(const fs::path& path, const std::string& text, mode_t mode, uid_t owner)
     {
         writeText(path, text);
-        EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
-        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+        EXPECT_TRUE(zt::test::setOwnerAndMode(path, owner, mode));
     }
     // The save as the user, with a disk that has room for `room` bytes a file when given.
     int saveAsUser(const fs::path& path, const std::string& text, rlim_t room = RLIM_INFINITY)
@@ -272,16 +249,17 @@ TEST_F(FileReplaceAsUser, WhereARenameWouldChangeTheFileItIsWrittenInPlace)
             const fs::path other = folder / (dir.filename().string() + "-link.ztt");
             if (c.secondLink)
                 fs::create_hard_link(file, other);
-            const ino_t inode = inodeOf(file);
+            const zt::test::FileFacts before = zt::test::factsOf(file);
             const std::string edit = big ? large : full ? std::string(9000, 'e') : "edited";
 
             const int result = saveAsUser(file, edit, full ? 4096 : RLIM_INFINITY);
 
             EXPECT_EQ(result, full ? EFBIG : 0);
             EXPECT_EQ(readText(file), full ? old : edit);
-            EXPECT_EQ(inodeOf(file), inode);
-            EXPECT_EQ(ownerOf(file), (Owner{ c.fileOwner, c.fileOwner }));
-            EXPECT_EQ(modeOf(file), c.fileMode);
+            EXPECT_EQ(zt::test::factsOf(file), before) << "inode, owner, mode and links";
+            EXPECT_EQ(before.uid, c.fileOwner);
+            EXPECT_EQ(before.gid, c.fileOwner);
+            EXPECT_EQ(before.mode, c.fileMode);
             if (c.secondLink) {
                 EXPECT_EQ(readText(other), readText(file));
             }
@@ -393,7 +371,7 @@ TEST_F(FileReplace, AnInPlaceSaveOfAnySizeKeepsTheOldFileOnAFullDisk)
         writeText(file, old);
         ::chmod(file.c_str(), 0640);
         fs::create_hard_link(file, other);
-        const ino_t inode = inodeOf(file);
+        const ino_t inode = zt::test::factsOf(file).inode;
         int result = 0;
         {
             std::optional<zt::test::FileSizeLimit> full;
@@ -404,7 +382,7 @@ TEST_F(FileReplace, AnInPlaceSaveOfAnySizeKeepsTheOldFileOnAFullDisk)
         EXPECT_EQ(result, c.error);
         EXPECT_TRUE(readText(file) == (c.error == 0 ? edit : old));
         EXPECT_TRUE(readText(other) == readText(file));
-        EXPECT_EQ(inodeOf(file), inode);
+        EXPECT_EQ(zt::test::factsOf(file).inode, inode);
         EXPECT_EQ(modeOf(file), 0640u);
         EXPECT_EQ(zt::test::folderEntries(folder), (std::set<std::string>{ "frames.raw", "frames-link.raw" }));
         EXPECT_TRUE(fs::is_empty(spill));
