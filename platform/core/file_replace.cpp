@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -55,32 +59,189 @@ fs::path tempNameFor(const fs::path& target)
     return target.parent_path() / (".zt-" + suffix + ".tmp");
 }
 
-// An unnamed file for what an in-place save holds past its first MiB; the header says which folders
-// and why. -1 with errno set (the first folder's reason) when none takes one.
-int openSpillFile()
+std::function<int(InPlaceStep)>& faultHook()
 {
-    std::vector<std::string> folders;
+    static std::function<int(InPlaceStep)> hook;
+    return hook;
+}
+
+// False with errno set where the test's hook fails the step.
+bool stepAllowed(InPlaceStep step)
+{
+    const auto& hook = faultHook();
+    if (const int error = hook ? hook(step) : 0; error != 0) {
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+bool writeStep(int fd, const char* data, std::size_t size, off_t at)
+{
+    return stepAllowed(InPlaceStep::Write) && writeFullyAt(fd, data, size, at);
+}
+
+bool truncateStep(int fd, std::uint64_t size)
+{
+    return stepAllowed(InPlaceStep::Truncate) && ::ftruncate(fd, off_t(size)) == 0;
+}
+
+bool syncStep(int fd)
+{
+    return stepAllowed(InPlaceStep::Sync) && ::fsync(fd) == 0;
+}
+
+// Codes of a save's own sit above every errno and carry the errno they stand on in their low bits, so
+// that one whose words have been dropped from the table below still reads as that errno.
+constexpr int kOwnCode = 0x40000000;
+constexpr int kErrnoBits = 0xFFF;
+constexpr int kKeptCodes = 64;
+
+bool isOwnCode(int error)
+{
+    return error > 0 && (error & kOwnCode) != 0;
+}
+
+struct OwnCode {
+    int code;
+    std::string reason;
+    fs::path keptCopy;
+};
+
+std::mutex ownCodesMutex;
+std::deque<OwnCode> ownCodes;
+int lastOwnCode = 0;
+
+int ownCode(int error, std::string reason, fs::path keptCopy = {})
+{
+    const std::lock_guard lock(ownCodesMutex);
+    lastOwnCode = (lastOwnCode + 1) % (kOwnCode >> 12);
+    const int code = kOwnCode | (lastOwnCode << 12) | (error & kErrnoBits);
+    ownCodes.push_back({ code, std::move(reason), std::move(keptCopy) });
+    if (ownCodes.size() > std::size_t(kKeptCodes))
+        ownCodes.pop_front();
+    return code;
+}
+
+std::optional<OwnCode> findOwnCode(int error)
+{
+    if (!isOwnCode(error))
+        return std::nullopt;
+    const std::lock_guard lock(ownCodesMutex);
+    const auto found =
+        std::find_if(ownCodes.begin(), ownCodes.end(), [&](const OwnCode& c) { return c.code == error; });
+    return found == ownCodes.end() ? std::nullopt : std::optional(*found);
+}
+
+std::string errnoText(int error)
+{
+    char buffer[256];
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+bool isNoRoom(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+std::vector<fs::path> temporaryFolders()
+{
+    std::vector<fs::path> folders;
     if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp)
         folders.emplace_back(tmp);
-    folders.emplace_back("/var/tmp");
-    folders.emplace_back("/tmp");
-    int firstError = 0;
-    for (const std::string& folder : folders) {
-        int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
-            // A filesystem without unnamed files: a named one, gone from the folder at once.
-            std::string name = folder + "/.zt-XXXXXX";
-            fd = ::mkostemp(name.data(), O_CLOEXEC);
-            if (fd >= 0)
-                ::unlink(name.c_str());
-        }
-        if (fd >= 0)
-            return fd;
-        if (firstError == 0)
-            firstError = errno;
+    for (const char* folder : { "/var/tmp", "/tmp" }) {
+        if (std::find(folders.begin(), folders.end(), fs::path(folder)) == folders.end())
+            folders.emplace_back(folder);
     }
-    errno = firstError;
-    return -1;
+    return folders;
+}
+
+// The folders a save tried for a file of its own, each with why it did not take it.
+using Refusals = std::vector<std::pair<fs::path, int>>;
+
+// The error of a save that found no folder for a file of its own, `what` ("in the temporary folder").
+// Where a folder had no room, the words name those folders, as the saved file's own disk may have
+// plenty.
+int noFolderError(const Refusals& refusals, const std::string& what)
+{
+    if (refusals.empty())
+        return ENOENT;
+    const auto full = std::find_if(refusals.begin(), refusals.end(), [](const auto& r) { return isNoRoom(r.second); });
+    if (full == refusals.end())
+        return refusals.front().second;
+    std::string folders;
+    for (const auto& [folder, error] : refusals) {
+        if (isNoRoom(error))
+            folders += (folders.empty() ? "" : ", ") + folder.string();
+    }
+    return ownCode(full->second, errnoText(full->second) + " " + what + " " + folders);
+}
+
+// An unnamed file in `folder`, for what an in-place save holds past its first MiB; -1 with errno set.
+int openUnnamedIn(const fs::path& folder)
+{
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        // A filesystem without unnamed files: a named one, gone from the folder at once.
+        std::string name = (folder / ".zt-XXXXXX").string();
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.c_str());
+    }
+    return fd;
+}
+
+// Copies `size` bytes of `from` to the start of `to`; false with errno set. Where both sit on one
+// filesystem that shares blocks (a reflink), the copy takes no new room.
+bool copyBytes(int from, int to, std::uint64_t size)
+{
+    bool inKernel = true;  // until the filesystems say they cannot
+    std::vector<char> piece;
+    for (std::uint64_t done = 0; done < size;) {
+        if (!stepAllowed(InPlaceStep::CopyOld))
+            return false;
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(size - done, std::uint64_t(1) << 20));
+        if (inKernel) {
+            loff_t in = loff_t(done);
+            loff_t out = loff_t(done);
+            const ssize_t copied = ::copy_file_range(from, &in, to, &out, want, 0);
+            if (copied > 0) {
+                done += std::uint64_t(copied);
+                continue;
+            }
+            if (copied == 0) {
+                errno = EIO;  // the file shrank under the save
+                return false;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+                return false;
+            inKernel = false;
+            piece.resize(std::size_t(1) << 20);
+        }
+        const ssize_t got = readFullyAt(from, piece.data(), want, off_t(done));
+        if (got >= 0 && std::size_t(got) < want)
+            errno = EIO;
+        if (got < 0 || std::size_t(got) < want || !writeFullyAt(to, piece.data(), want, off_t(done)))
+            return false;
+        done += want;
+    }
+    return true;
+}
+
+// The name of the copy of `target`'s old content, with the characters mkostemp fills in: the target's
+// name first, so that a user who finds it knows what it holds, cut to stay a legal name.
+std::string copyNameFor(const fs::path& target)
+{
+    static constexpr std::string_view kSuffix = ".zt-old-XXXXXX";
+    std::string name = target.filename().string();
+    std::size_t keep = std::min<std::size_t>(name.size(), NAME_MAX - kSuffix.size());
+    // Not inside a UTF-8 sequence.
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    name.resize(keep);
+    return name + std::string(kSuffix);
 }
 
 int renameKeeping(const fs::path& from, const fs::path& to)
@@ -98,43 +259,33 @@ int renameKeeping(const fs::path& from, const fs::path& to)
 
 }  // namespace
 
-// Bytes an in-place save holds: the first MiB in memory, the rest in an unnamed temporary file, so
-// that what a save holds does not grow with the file.
+// Bytes an in-place save holds: the first MiB in memory, the rest in an unnamed file of the temporary
+// folder, so that what a save holds does not grow with the file.
 class ReplacingFile::Spill {
 public:
     static constexpr std::size_t kHeld = std::size_t(1) << 20;
 
-    // False with errno set when the bytes past the first MiB cannot be kept (no folder, no room).
-    bool append(const char* data, std::size_t size)
+    // 0, or the error of a spill that no temporary folder takes.
+    int append(const char* data, std::size_t size)
     {
         const std::size_t held = std::min(size, kHeld - head_.size());
         head_.append(data, held);
         data += held;
         size -= held;
-        if (size == 0)
-            return true;
-        if (!file_.valid())
-            file_.reset(openSpillFile());
-        if (!file_.valid() || !writeFullyAt(file_.get(), data, size, off_t(fileSize_)))
-            return false;
-        fileSize_ += size;
-        return true;
-    }
-
-    // Keeps the first `size` bytes of `fd`, fewer where it has shrunk meanwhile.
-    bool takeFrom(int fd, std::uint64_t size)
-    {
-        std::vector<char> piece(std::size_t(std::min<std::uint64_t>(size, kHeld)));
-        for (std::uint64_t offset = 0; offset < size;) {
-            const std::size_t want = std::size_t(std::min<std::uint64_t>(size - offset, piece.size()));
-            const ssize_t got = readFullyAt(fd, piece.data(), want, off_t(offset));
-            if (got < 0 || !append(piece.data(), std::size_t(got)))
-                return false;
-            if (std::size_t(got) < want)
-                break;
-            offset += want;
+        if (size > 0 && !file_.valid()) {
+            if (const int error = moveOn(); error != 0)
+                return error;
         }
-        return true;
+        while (size > 0 && !writeFullyAt(file_.get(), data, size, off_t(fileSize_))) {
+            const int error = errno;
+            refusals_.emplace_back(folders_[next_ - 1], error);
+            if (!isNoRoom(error))
+                return error;
+            if (const int moved = moveOn(); moved != 0)
+                return moved;
+        }
+        fileSize_ += size;
+        return 0;
     }
 
     std::uint64_t size() const { return head_.size() + fileSize_; }
@@ -144,7 +295,7 @@ public:
     {
         if (from < head_.size()) {
             const std::size_t n = std::size_t(std::min<std::uint64_t>(count, head_.size() - from));
-            if (!writeFullyAt(fd, head_.data() + from, n, at))
+            if (!writeStep(fd, head_.data() + from, n, at))
                 return false;
             from += n;
             count -= n;
@@ -156,7 +307,7 @@ public:
             const ssize_t got = readFullyAt(file_.get(), piece.data(), n, off_t(from - head_.size()));
             if (got >= 0 && std::size_t(got) < n)
                 errno = EIO;  // the spill file lost bytes it was given
-            if (got < 0 || std::size_t(got) < n || !writeFullyAt(fd, piece.data(), n, at))
+            if (got < 0 || std::size_t(got) < n || !writeStep(fd, piece.data(), n, at))
                 return false;
             from += n;
             count -= n;
@@ -166,9 +317,90 @@ public:
     }
 
 private:
+    // Moves what is spilled so far to a file in the next temporary folder that takes it all: 0, or the
+    // error when none is left.
+    int moveOn()
+    {
+        while (next_ < folders_.size()) {
+            const fs::path& folder = folders_[next_++];
+            UniqueFd fd(openUnnamedIn(folder));
+            if (fd.valid() && (fileSize_ == 0 || copyBytes(file_.get(), fd.get(), fileSize_))) {
+                file_ = std::move(fd);
+                return 0;
+            }
+            const int error = errno;
+            refusals_.emplace_back(folder, error);
+        }
+        return noFolderError(refusals_, "in the temporary folder");
+    }
+
     std::string head_;
+    std::vector<fs::path> folders_ = temporaryFolders();
+    std::size_t next_ = 0;
+    Refusals refusals_;
     UniqueFd file_;
     std::uint64_t fileSize_ = 0;
+};
+
+// The old content of a file saved in place, kept in a named file until the new content is in place.
+class ReplacingFile::OldCopy {
+public:
+    // Copies the first `size` bytes of `fd`, the file at `target`, beside it or else into a temporary
+    // folder: 0, or the error when no folder takes the copy.
+    int make(int fd, std::uint64_t size, const fs::path& target)
+    {
+        size_ = size;
+        std::vector<fs::path> folders = temporaryFolders();
+        folders.insert(folders.begin(), target.parent_path().empty() ? fs::path(".") : target.parent_path());
+        Refusals refusals;
+        for (const fs::path& folder : folders) {
+            std::string name = (folder / copyNameFor(target)).string();
+            file_.reset(::mkostemp(name.data(), O_CLOEXEC));
+            if (file_.valid() && copyBytes(fd, file_.get(), size) && stepAllowed(InPlaceStep::Sync)
+                && ::fsync(file_.get()) == 0) {
+                path_ = name;
+                syncFolder(folder);
+                return 0;
+            }
+            const int error = errno;
+            refusals.emplace_back(folder, error);
+            if (file_.valid())
+                ::unlink(name.c_str());
+            file_.reset();
+        }
+        return noFolderError(refusals, "for a copy of the old content in");
+    }
+
+    // Writes the old content back over `fd`: false with errno set where that fails too.
+    bool putBack(int fd) const
+    {
+        std::vector<char> piece(std::size_t(std::min<std::uint64_t>(size_, Spill::kHeld)));
+        for (std::uint64_t at = 0; at < size_;) {
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(size_ - at, piece.size()));
+            const ssize_t got = readFullyAt(file_.get(), piece.data(), n, off_t(at));
+            if (got >= 0 && std::size_t(got) < n)
+                errno = EIO;
+            if (got < 0 || std::size_t(got) < n || !writeStep(fd, piece.data(), n, off_t(at)))
+                return false;
+            at += n;
+        }
+        return truncateStep(fd, size_) && syncStep(fd);
+    }
+
+    // Once the file holds whole content again, the old or the new.
+    void remove()
+    {
+        file_.reset();
+        ::unlink(path_.c_str());
+    }
+
+    std::uint64_t size() const { return size_; }
+    const fs::path& path() const { return path_; }
+
+private:
+    UniqueFd file_;
+    fs::path path_;
+    std::uint64_t size_ = 0;
 };
 
 ReplacingFile::ReplacingFile(const fs::path& path, ExistingFile existing, unsigned newMode, LinkAtPath link)
@@ -199,10 +431,13 @@ ReplacingFile::ReplacingFile(const fs::path& path, ExistingFile existing, unsign
         // A file the user may not write is not theirs to replace, whatever the folder allows. A link put
         // here since the check above is not followed: it is not the file that was checked.
         existingFd_ = ::open(target_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-        if (existingFd_ < 0 && errno == EACCES) {
-            // Writable but not readable: it can still be replaced, only not written in place.
+        if (existingFd_ < 0 && (errno == EACCES || errno == ETXTBSY)) {
+            // Writable but not readable, or a running program, which no one may write but whoever may
+            // write it may replace (the system checks the permission first): it can still be replaced,
+            // only not written in place.
+            notInPlace_ = errno;
             const UniqueFd writable(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
-            if (!writable.valid()) {
+            if (!writable.valid() && errno != ETXTBSY) {
                 fail(errno);
                 return;
             }
@@ -266,8 +501,8 @@ void ReplacingFile::openTemporary(unsigned newMode)
 void ReplacingFile::goInPlace()
 {
     if (existingFd_ < 0) {
-        // Not readable: the old content could not be put back after a failed write.
-        fail(EACCES);
+        // Not readable, the old content could not be kept; a running program cannot be written.
+        fail(notInPlace_);
         return;
     }
     inPlace_ = true;
@@ -310,8 +545,8 @@ bool ReplacingFile::write(const void* data, std::size_t size)
     }
     const char* bytes = static_cast<const char*>(data);
     if (inPlace_) {
-        if (!content_->append(bytes, size)) {
-            fail(errno);
+        if (const int error = content_->append(bytes, size); error != 0) {
+            fail(error);
             return false;
         }
         return true;
@@ -327,7 +562,7 @@ ssize_t ReplacingFile::cookieWrite(void* self, const char* data, std::size_t siz
 {
     auto* file = static_cast<ReplacingFile*>(self);
     if (!file->write(data, size)) {
-        errno = file->error_;
+        errno = errnoOf(file->error_);
         return -1;
     }
     return ssize_t(size);
@@ -347,24 +582,27 @@ int ReplacingFile::writeInPlace()
 {
     const int fd = existingFd_;
     struct stat st {};
-    Spill old;
-    if (::fstat(fd, &st) != 0 || !old.takeFrom(fd, std::uint64_t(st.st_size)))
+    if (::fstat(fd, &st) != 0)
         return errno;
+    OldCopy old;
+    if (const int error = old.make(fd, std::uint64_t(st.st_size), target_); error != 0)
+        return error;
     const Spill& content = *content_;
     const std::uint64_t kept = std::min(old.size(), content.size());
-    // The part past the old end first: where there is no room for it, nothing of the old file changed.
-    if (content.size() > old.size() && !content.writeTo(fd, kept, content.size() - kept, off_t(kept))) {
-        const int error = errno;
-        (void)::ftruncate(fd, off_t(old.size()));
-        return error;
-    }
-    if (content.writeTo(fd, 0, kept, 0) && ::ftruncate(fd, off_t(content.size())) == 0 && ::fsync(fd) == 0)
+    // The part past the old end first: where there is no room for it, no old byte has changed.
+    const bool tailWritten =
+        content.size() <= old.size() || content.writeTo(fd, kept, content.size() - kept, off_t(kept));
+    if (tailWritten && content.writeTo(fd, 0, kept, 0) && truncateStep(fd, content.size()) && syncStep(fd)) {
+        old.remove();
         return 0;
+    }
     const int error = errno;
-    // The old bytes go back over blocks the file already has, so this needs no new room.
-    if (old.writeTo(fd, 0, old.size(), 0))
-        (void)::ftruncate(fd, off_t(old.size()));
-    (void)::fsync(fd);
+    const bool undone = tailWritten ? old.putBack(fd) : truncateStep(fd, old.size());
+    if (!undone) {
+        const std::string reason = errnoText(error) + ".\nThe file may be damaged. Its old content is kept in ";
+        return ownCode(error, reason + old.path().string(), old.path());
+    }
+    old.remove();
     return error;
 }
 
@@ -445,8 +683,25 @@ int copyFileWhole(const fs::path& source, const fs::path& target, ExistingFile e
 
 std::string fileErrorText(int error)
 {
-    char buffer[256];
-    return ::strerror_r(error, buffer, sizeof buffer);
+    if (const auto own = findOwnCode(error))
+        return own->reason;
+    return errnoText(errnoOf(error));
+}
+
+int errnoOf(int error)
+{
+    return isOwnCode(error) ? error & kErrnoBits : error;
+}
+
+fs::path keptCopyOf(int error)
+{
+    const auto own = findOwnCode(error);
+    return own ? own->keptCopy : fs::path();
+}
+
+void setInPlaceFaultHook(std::function<int(InPlaceStep)> hook)
+{
+    faultHook() = std::move(hook);
 }
 
 std::string withFileErrorText(const std::string& text, int error)
@@ -461,7 +716,7 @@ std::string saveFailedText(const std::string& path, int error)
 
 std::string notFoundOrSaveFailedText(const std::string& notFoundText, const std::string& path, int error)
 {
-    if (error == ENOENT || error == ENOTDIR)
+    if (errnoOf(error) == ENOENT || errnoOf(error) == ENOTDIR)
         return withFileErrorText(notFoundText, error);
     return saveFailedText(path, error);
 }

@@ -7,21 +7,29 @@
 // - In place: where a rename would change what the file is, the new content is kept until the commit and
 //   written over the old file through its own descriptor. That is when the folder refuses the user a new
 //   file (permission, not space), when the owner or group cannot be given to a new file, and when the
-//   file has other hard links, which a rename would split off. The old content is kept before it is
-//   overwritten; a write that fails puts it back, and content longer than the old is written past the
-//   old end first, so a full disk fails before a byte of the old file changes. Both the new and the old
-//   content are held in memory only up to their first MiB; the rest goes into an unnamed temporary file
-//   (see below), so a save of any size takes bounded memory. Where that file cannot be written (no room),
-//   the save fails with that reason before the old file is touched.
+//   file has other hard links, which a rename would split off. Before a byte of the old file changes,
+//   its content is copied to a named file, synced, beside it where the folder takes one, else in the
+//   temporary folder, readable by the saver only. That copy goes once the new content is in place and
+//   synced, or once a failed write has been undone from it; where even the undo fails (a failing disk),
+//   it stays and the error says so and names it, and a kill midway leaves it too. Content longer than
+//   the old is written past the old end first, so a full disk fails before a byte of the old file
+//   changes. The new content is held in memory only up to its first MiB; the rest goes into an unnamed
+//   file in the temporary folder, so a save of any size takes bounded memory.
 // An existing file that does not open for writing is never replaced: the save fails with that reason.
+// A running program (ETXTBSY) cannot be written but may be replaced: it takes the rename way.
 //
-// The unnamed temporary file of an in-place save is made in $TMPDIR, else /var/tmp, else /tmp. Not in the
-// target's folder, which is often the very folder that takes no new file, and not in the runtime folder,
-// which is a small memory-backed one; /var/tmp comes before /tmp as /tmp is often memory-backed too.
+// The temporary folder is $TMPDIR, else /var/tmp, else /tmp, each tried in turn where the one before has
+// no room or takes no file. Not the target's folder for the unnamed file, as it is often the very folder
+// that takes no new file, and not the runtime folder, which is a small memory-backed one; /var/tmp comes
+// before /tmp as /tmp is often memory-backed too.
+//
+// Errors are errno values, except where an errno alone would mislead: a save whose undo failed, or one
+// that found no room in any temporary folder, gets a code of its own that fileErrorText() words.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +76,7 @@ public:
 
 private:
     class Spill;
+    class OldCopy;
 
     static ssize_t cookieWrite(void* self, const char* data, std::size_t size);
     void fail(int error);
@@ -82,6 +91,7 @@ private:
     int fd_ = -1;  // the temporary file's
     int existingFd_ = -1;  // the old file's, open for reading and writing
     bool inPlace_ = false;
+    int notInPlace_ = 0;  // why the old file cannot be written where it is, when it cannot
     std::unique_ptr<Spill> content_;  // what an in-place save writes at the commit
     std::FILE* stream_ = nullptr;
     int error_ = 0;
@@ -98,8 +108,16 @@ PLATFORM_API int replaceFile(const std::filesystem::path& path, std::string_view
 PLATFORM_API int copyFileWhole(const std::filesystem::path& source, const std::filesystem::path& target,
                                ExistingFile existing = ExistingFile::Replace);
 
-// The reason a save failed, in words a user can act on ("No space left on device").
+// The reason a save failed, in words a user can act on ("No space left on device"), without the closing
+// full stop; for the codes of its own that a save returns, the reason with what it means for the file.
 PLATFORM_API std::string fileErrorText(int error);
+
+// The errno behind a save's error: the error itself, or the errno under a code of a save's own.
+PLATFORM_API int errnoOf(int error);
+
+// Where a failed save's error says the file may be damaged, the copy of its old content that was kept;
+// empty otherwise.
+PLATFORM_API std::filesystem::path keptCopyOf(int error);
 
 // A failure text of a path's own with the reason of the failed save on a line of its own.
 PLATFORM_API std::string withFileErrorText(const std::string& text, int error);
@@ -111,5 +129,12 @@ PLATFORM_API std::string saveFailedText(const std::string& path, int error);
 // A "can not find" text fits only a save whose folder is not there; any other failure (a full disk, no
 // permission) gets saveFailedText of `path`.
 PLATFORM_API std::string notFoundOrSaveFailedText(const std::string& notFoundText, const std::string& path, int error);
+
+// The steps of an in-place save that go to the disk, for tests that make one fail as a failing disk does,
+// or end the process there as a kill does: no filesystem a test can make fails on cue.
+enum class InPlaceStep { CopyOld, Write, Truncate, Sync };
+
+// Called before each such step; a non-zero errno returned fails the step with it. Empty: none fails.
+PLATFORM_API void setInPlaceFaultHook(std::function<int(InPlaceStep)> hook);
 
 }  // namespace platform

@@ -2,23 +2,32 @@
 #include "platform/core/file_replace.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <optional>
 #include <random>
 #include <string>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/other_user.h"
 #include "tests/support/owned_files.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -52,6 +61,29 @@ mode_t modeOf(const fs::path& path)
 {
     return zt::test::factsOf(path).mode;
 }
+
+// The temporary folder of this process while alive.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const fs::path& folder)
+    {
+        if (const char* old = std::getenv("TMPDIR"))
+            old_ = old;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolder()
+    {
+        if (old_)
+            ::setenv("TMPDIR", old_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
 
 class FileReplace : public ::testing::Test {
 protected:
@@ -201,9 +233,9 @@ protected:
     {
         return zt::test::runAsUser(user, [&] {
             if (room == RLIM_INFINITY)
-                return platform::replaceFile(path, text);
+                return platform::errnoOf(platform::replaceFile(path, text));
             const zt::test::FileSizeLimit full(room);
-            return platform::replaceFile(path, text);
+            return platform::errnoOf(platform::replaceFile(path, text));
         });
     }
 };
@@ -268,38 +300,6 @@ TEST_F(FileReplaceAsUser, WhereARenameWouldChangeTheFileItIsWrittenInPlace)
     }
 }
 
-TEST_F(FileReplaceAsUser, AShorterSaveInPlaceNeedsNoNewRoom)
-{
-    const fs::path dir = makeFolder("closed", 0755, 0);
-    const fs::path file = dir / "long.ztt";
-    makeFile(file, std::string(8000, 'o'), 0666, user);
-    EXPECT_EQ(saveAsUser(file, "short", 4096), 0);
-    EXPECT_EQ(readText(file), "short");
-}
-
-// The temporary folder of this process while alive.
-class TemporaryFolder {
-public:
-    explicit TemporaryFolder(const fs::path& folder)
-    {
-        if (const char* old = std::getenv("TMPDIR"))
-            old_ = old;
-        ::setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~TemporaryFolder()
-    {
-        if (old_)
-            ::setenv("TMPDIR", old_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
-
 // How many of this process's descriptors are open on files in `folder`, named or not.
 int descriptorsIn(const fs::path& folder)
 {
@@ -338,8 +338,8 @@ TEST_F(FileReplace, AnInPlaceSaveHoldsALargeContentInAnUnnamedTemporaryFile)
     EXPECT_TRUE(readText(folder / "other.raw") == edit);
 }
 
-// A save in place of any size: what is held past the first MiB and the old content kept for the
-// put-back go through the temporary folder, and a disk too full for either keeps the old file whole.
+// A save in place of any size: what is held past the first MiB goes through the temporary folder, the
+// old content into a copy, and a disk too full for either keeps the old file whole.
 TEST_F(FileReplace, AnInPlaceSaveOfAnySizeKeepsTheOldFileOnAFullDisk)
 {
     const fs::path spill = env.root() / "spill";
@@ -357,7 +357,7 @@ TEST_F(FileReplace, AnInPlaceSaveOfAnySizeKeepsTheOldFileOnAFullDisk)
         { "longer", 3 * half, 6 * half, RLIM_INFINITY, 0 },
         { "longer, full at 1.5 MiB", 3 * half, 6 * half, 3 * half, EFBIG },
         { "longer, full at 2.5 MiB", 3 * half, 6 * half, 5 * half, EFBIG },
-        { "shorter", 6 * half, 3 * half, 5 * half, 0 },
+        { "shorter", 6 * half, 3 * half, 7 * half, 0 },
         { "shorter, full at 1.5 MiB", 6 * half, 3 * half, 3 * half, EFBIG },
     };
     for (const Case& c : cases) {
@@ -379,7 +379,7 @@ TEST_F(FileReplace, AnInPlaceSaveOfAnySizeKeepsTheOldFileOnAFullDisk)
                 full.emplace(c.room);
             result = platform::replaceFile(file, edit);
         }
-        EXPECT_EQ(result, c.error);
+        EXPECT_EQ(platform::errnoOf(result), c.error);
         EXPECT_TRUE(readText(file) == (c.error == 0 ? edit : old));
         EXPECT_TRUE(readText(other) == readText(file));
         EXPECT_EQ(zt::test::factsOf(file).inode, inode);
@@ -421,6 +421,261 @@ TEST_F(FileReplace, ALinkAtThePathCanBeReplacedInsteadOfSavedThrough)
     EXPECT_TRUE(fs::is_symlink(shared / "kept"));
     EXPECT_EQ(readText(victim), "keep");
     EXPECT_EQ(zt::test::folderEntries(shared), (std::set<std::string>{ "planted", "dangling", "kept" }));
+}
+
+// A file with a second hard link, which a save writes in place, and the names beside it that are not
+// its own: the copies of its old content a save kept.
+class InPlaceFile {
+public:
+    InPlaceFile(const fs::path& folder, const std::string& old) : folder_(folder)
+    {
+        fs::remove(path);
+        fs::remove(link);
+        writeText(path, old);
+        fs::create_hard_link(path, link);
+    }
+    std::set<std::string> copies() const
+    {
+        std::set<std::string> names = zt::test::folderEntries(folder_);
+        names.erase(path.filename().string());
+        names.erase(link.filename().string());
+        return names;
+    }
+    void removeCopies() const
+    {
+        for (const std::string& name : copies())
+            fs::remove(folder_ / name);
+    }
+
+private:
+    fs::path folder_;
+
+public:
+    const fs::path path = folder_ / "still.bmp";
+    const fs::path link = folder_ / "still-link.bmp";
+};
+
+// The steps of an in-place save fail as a disk does: from one step on (the disk has died), or at that
+// step only. Counts the steps it saw.
+struct FailingDisk {
+    bool dies;
+    int at;
+    int seen = 0;
+    int operator()(platform::InPlaceStep)
+    {
+        const int step = seen++;
+        return (dies ? step >= at : step == at) ? EIO : 0;
+    }
+};
+
+class InPlaceFaults {
+public:
+    explicit InPlaceFaults(std::function<int(platform::InPlaceStep)> hook)
+    {
+        platform::setInPlaceFaultHook(std::move(hook));
+    }
+    ~InPlaceFaults() { platform::setInPlaceFaultHook({}); }
+    InPlaceFaults(const InPlaceFaults&) = delete;
+    InPlaceFaults& operator=(const InPlaceFaults&) = delete;
+};
+
+// Whatever step of an in-place save a failing disk breaks, the save holds the new content and says it
+// did, or says it failed and holds the old content, or says the file may be damaged and names a copy
+// that holds the old content.
+TEST_F(FileReplace, AnInPlaceSaveOnAFailingDiskKeepsTheOldContentOrSaysWhereItIs)
+{
+    const std::size_t half = kMiB / 2;
+    const std::pair<std::size_t, std::size_t> sizes[] = { { 3 * half, 5 * half }, { 5 * half, 3 * half } };
+    for (const auto& [oldSize, newSize] : sizes) {
+        const std::string old = varied(oldSize, 4);
+        const std::string edit = varied(newSize, 5);
+        for (const bool dies : { false, true }) {
+            int damaged = 0;
+            for (int at = 0;; ++at) {
+                SCOPED_TRACE(std::to_string(oldSize) + " -> " + std::to_string(newSize) + " bytes, "
+                             + (dies ? "the disk dies at step " : "fails at step only ") + std::to_string(at));
+                const InPlaceFile file(folder, old);
+                FailingDisk disk{ dies, at };
+                int result = 0;
+                {
+                    const InPlaceFaults faults(std::ref(disk));
+                    result = platform::replaceFile(file.path, edit);
+                }
+                const std::string text = platform::saveFailedText(file.path.string(), result);
+                const fs::path copy = platform::keptCopyOf(result);
+                EXPECT_TRUE(readText(file.link) == readText(file.path));
+                if (result == 0) {
+                    EXPECT_TRUE(readText(file.path) == edit);
+                    EXPECT_TRUE(file.copies().empty());
+                } else if (copy.empty()) {
+                    EXPECT_EQ(result, EIO);
+                    EXPECT_TRUE(readText(file.path) == old);
+                    EXPECT_TRUE(file.copies().empty());
+                    EXPECT_EQ(text, "Cannot save the file " + file.path.string() + ".\nInput/output error.");
+                } else {
+                    ++damaged;
+                    EXPECT_TRUE(dies) << "a put-back that could be written was not";
+                    EXPECT_EQ(platform::errnoOf(result), EIO);
+                    EXPECT_EQ(file.copies(), std::set<std::string>{ copy.filename().string() });
+                    EXPECT_EQ(copy.parent_path(), folder);
+                    EXPECT_TRUE(readText(copy) == old);
+                    EXPECT_EQ(modeOf(copy), 0600u);
+                    EXPECT_EQ(text, "Cannot save the file " + file.path.string()
+                                        + ".\nInput/output error.\nThe file may be damaged. Its old content is kept in "
+                                        + copy.string() + ".");
+                }
+                file.removeCopies();
+                if (disk.seen <= at) {
+                    EXPECT_EQ(result, 0) << "no step failed";
+                    break;
+                }
+            }
+            if (dies) {
+                EXPECT_GT(damaged, 0) << "no step left the file damaged: the put-back went untested";
+            }
+        }
+    }
+}
+
+// A save killed in the middle of writing in place leaves the old content in a named copy beside the file.
+TEST_F(FileReplace, AKillDuringAnInPlaceSaveLeavesTheOldContentInACopy)
+{
+    const std::string old = varied(5 * kMiB / 2, 6);
+    const std::string edit = varied(3 * kMiB / 2, 7);
+    int torn = 0;
+    for (int at = 0;; ++at) {
+        SCOPED_TRACE("killed at step " + std::to_string(at));
+        const InPlaceFile file(folder, old);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int seen = 0;
+            platform::setInPlaceFaultHook([&](platform::InPlaceStep) {
+                if (seen++ == at)
+                    ::raise(SIGKILL);
+                return 0;
+            });
+            ::_exit(platform::replaceFile(file.path, edit) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const std::string now = readText(file.path);
+        const std::set<std::string> copies = file.copies();
+        if (now != old && now != edit) {
+            ++torn;
+            ASSERT_EQ(copies.size(), 1u) << "a torn file with no copy of its old content";
+            EXPECT_TRUE(readText(folder / *copies.begin()) == old);
+        }
+        file.removeCopies();
+        if (!WIFSIGNALED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_TRUE(now == edit);
+            break;
+        }
+    }
+    EXPECT_GT(torn, 0) << "no kill fell while the file was being written";
+}
+
+// Starts a copy of a program at `path` and waits until it runs from there, so that it cannot be written.
+std::unique_ptr<zt::test::ChildProcess> runProgramAt(const fs::path& path)
+{
+    fs::copy_file("/bin/sleep", path);
+    ::chmod(path.c_str(), 0750);
+    auto running = std::make_unique<zt::test::ChildProcess>(std::vector<std::string>{ path.string(), "60" });
+    for (const zt::test::Deadline limit(std::chrono::seconds(20)); running->started() && !limit.passed();) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        if (fd < 0 && errno == ETXTBSY)
+            return running;
+        if (fd >= 0)
+            ::close(fd);
+        ::usleep(1000);
+    }
+    return nullptr;
+}
+
+// A running program cannot be written, but whoever may write it may replace it, as any other file.
+TEST_F(FileReplace, ARunningProgramIsReplacedAsAnyFileIs)
+{
+    const fs::path program = folder / "keep.exe";
+    const auto running = runProgramAt(program);
+    ASSERT_TRUE(running) << "the program never ran";
+    ASSERT_EQ(platform::replaceFile(program, "rebuilt"), 0);
+    EXPECT_EQ(readText(program), "rebuilt");
+    EXPECT_EQ(modeOf(program), 0750u);
+    EXPECT_EQ(zt::test::folderEntries(folder), std::set<std::string>{ "keep.exe" });
+
+    // With a second name it would have to be written in place, which a running program cannot be.
+    const fs::path linked = folder / "linked.exe";
+    const auto runningLinked = runProgramAt(linked);
+    ASSERT_TRUE(runningLinked) << "the program never ran";
+    fs::create_hard_link(linked, folder / "linked-too.exe");
+    const std::string before = readText(linked);
+    EXPECT_EQ(platform::replaceFile(linked, "rebuilt"), ETXTBSY);
+    EXPECT_TRUE(readText(linked) == before);
+    EXPECT_EQ(zt::test::folderEntries(folder), (std::set<std::string>{ "keep.exe", "linked.exe", "linked-too.exe" }));
+}
+
+// The part of the new content held past its first MiB goes to the next temporary folder where one has
+// no room; where none has, the error names them rather than blaming the saved file's disk.
+TEST_F(FileReplace, AnInPlaceSaveMovesOnFromATemporaryFolderWithNoRoom)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small folder needs root";
+    const fs::path small = env.root() / "small";
+    fs::create_directories(small);
+    const TemporaryFolder temporary(small);
+    const std::string old = "old";
+    const std::string edit = varied(3 * kMiB, 8);
+
+    const InPlaceFile file(folder, old);
+    const int result = zt::test::runAsUser(0, [&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return 200;
+        return platform::errnoOf(platform::replaceFile(file.path, edit));
+    });
+    if (result == 200)
+        GTEST_SKIP() << "no mount namespace of its own";
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(readText(file.path) == edit);
+    EXPECT_TRUE(readText(file.link) == edit);
+
+    // With no room anywhere, here every file of the process full at 1.5 MiB.
+    const InPlaceFile again(folder, old);
+    int error = 0;
+    {
+        const zt::test::FileSizeLimit full(3 * kMiB / 2);
+        error = platform::replaceFile(again.path, edit);
+    }
+    EXPECT_EQ(platform::errnoOf(error), EFBIG);
+    EXPECT_EQ(platform::saveFailedText(again.path.string(), error),
+              "Cannot save the file " + again.path.string() + ".\nFile too large in the temporary folder "
+                  + small.string() + ", /var/tmp, /tmp.");
+    EXPECT_EQ(readText(again.path), old);
+    EXPECT_TRUE(again.copies().empty());
+}
+
+// Before the old file changes its content is copied; where no folder has room for the copy, the save
+// fails with the file as it was and says where it found none.
+TEST_F(FileReplace, AnInPlaceSaveWithNoRoomForTheOldContentsCopyKeepsTheFile)
+{
+    const fs::path spill = env.root() / "spill";
+    fs::create_directories(spill);
+    const TemporaryFolder temporary(spill);
+    const std::string old = varied(8000, 9);
+    const InPlaceFile file(folder, old);
+    int error = 0;
+    {
+        const zt::test::FileSizeLimit full(4096);
+        error = platform::replaceFile(file.path, "short");
+    }
+    EXPECT_EQ(platform::errnoOf(error), EFBIG);
+    EXPECT_EQ(platform::saveFailedText(file.path.string(), error),
+              "Cannot save the file " + file.path.string() + ".\nFile too large for a copy of the old content in "
+                  + folder.string() + ", " + spill.string() + ", /var/tmp, /tmp.");
+    EXPECT_TRUE(readText(file.path) == old);
+    EXPECT_TRUE(file.copies().empty());
+    EXPECT_TRUE(fs::is_empty(spill));
 }
 
 }  // namespace
