@@ -98,10 +98,10 @@ bool CScriptEditPane::IsEditorModified() const
     return editorHost_ && editorHost_->IsModified();
 }
 
-int CScriptEditPane::OpenInEditor(const std::string& path)
+int CScriptEditPane::OpenInEditor(const std::string& path, bool settled)
 {
     if (editorHost_)
-        editorHost_->OpenFile(path);
+        editorHost_->OpenFile(path, settled);
     return 1;
 }
 

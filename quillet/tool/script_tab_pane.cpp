@@ -180,10 +180,15 @@ bool CScriptTabPane::SaveModified()
     return true;
 }
 
+bool CScriptTabPane::SaveModifiedScript()
+{
+    return editPage_ == nullptr || editPage_->editorHost() == nullptr || editPage_->editorHost()->SaveModified();
+}
+
 void CScriptTabPane::LoadScript(const std::string& file)
 {
     if (editPage_ != nullptr)
-        editPage_->OpenInEditor(file);
+        editPage_->OpenInEditor(file, true);
 }
 
 bool CScriptTabPane::MoveScriptTo(const std::string& file)

@@ -203,6 +203,12 @@ void CScriptToolDlg::showTitle()
 
 void CScriptToolDlg::DefineCompile()
 {
+    // One question for the whole compile, whichever file the editor shows: the passes then hand each
+    // file they read to the editor without asking again.
+    if (tabPane_ != nullptr && tabPane_->IsScriptModified()) {
+        if (!tabPane_->SaveModifiedScript())
+            return;
+    }
     commands_.DefineCompile();
 }
 

@@ -47,6 +47,7 @@ public:
     void NewFile();
     // Files dropped on the window: one is opened, two or more are refused.
     void OnDropFiles(const std::vector<std::string>& paths);
+    // Asks once about a changed script (Cancel compiles nothing), then compiles.
     void DefineCompile();
     void RefreshSubDefines();
     void Run(int toolMode);

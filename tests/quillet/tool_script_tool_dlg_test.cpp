@@ -744,6 +744,72 @@ TEST_F(Tool, AnOpenThatCannotReadItsFileLeavesTheToolAsItWas)
     }
 }
 
+// With a script that includes another file, the editor shows the included one; a Define Compile over
+// its edit asks once. Cancel compiles nothing and keeps the edit; No compiles the files as they are on
+// disk (the included one changed there meanwhile); Yes saves the included file and compiles the edit.
+TEST_F(Tool, DefineCompileAsksOnceAboutTheEditAndCancelCompilesNothing)
+{
+    struct Case {
+        const char* name;
+        int answer;
+    };
+    const Case cases[] = {
+        {"Cancel", platform::IDCANCEL},
+        {"No", platform::IDNO},
+        {"Yes", platform::IDYES},
+    };
+    const std::string mainText = "#define MAIN\n#include \"inc.ztt\"\n42 5000 1 ff\n";
+    const std::string incText = "#define INC\n";
+    const std::string onDisk = "#define ON_DISK\n";
+    const std::string edit = "#define EDITED\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = "case" + std::to_string(&c - cases);
+        const auto main = folder.write(dir + "/main.ztt", mainText);
+        const auto inc = folder.write(dir + "/inc.ztt", incText);
+        CScriptToolDlg* dlg = open(main.string());
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_EQ(dlg->tabPane()->GetScriptFileName(), inc.string());
+        const QString title = dlg->windowTitle();
+        const QStringList tree = treeTexts(dlg->defineTreePane()->tree());
+        ASSERT_EQ(tree, (QStringList{"MAIN", "INC"}));
+        replaceEditorText(editPage(dlg), QString::fromStdString(edit));
+        folder.write(dir + "/inc.ztt", onDisk);
+        const QStringList lines = logLines(dlg);
+        boxes.clear();
+        boxes.setAnswer(c.answer);
+        QTest::mouseClick(barButton(dlg, 1058), Qt::LeftButton);
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save changes to inc.ztt?"});
+        EXPECT_EQ(dlg->windowTitle(), title);
+        EXPECT_EQ(dlg->currentFile(), main.string());
+        EXPECT_EQ(dlg->tabPane()->GetScriptFileName(), inc.string());
+        EXPECT_EQ(folder.read(dir + "/main.ztt"), mainText);
+        switch (c.answer) {
+        case platform::IDCANCEL:
+            EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), tree);
+            EXPECT_EQ(logLines(dlg), lines);
+            EXPECT_EQ(editorText(editPage(dlg)).toStdString(), edit);
+            EXPECT_TRUE(dlg->tabPane()->IsScriptModified());
+            EXPECT_EQ(folder.read(dir + "/inc.ztt"), onDisk);
+            dlg->tabPane()->LoadScript(inc.string());
+            break;
+        case platform::IDNO:
+            EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), (QStringList{"MAIN", "ON_DISK"}));
+            EXPECT_EQ(editorText(editPage(dlg)).toStdString(), onDisk);
+            EXPECT_FALSE(dlg->tabPane()->IsScriptModified());
+            EXPECT_EQ(folder.read(dir + "/inc.ztt"), onDisk);
+            break;
+        default:
+            EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), (QStringList{"MAIN", "EDITED"}));
+            EXPECT_EQ(editorText(editPage(dlg)).toStdString(), edit);
+            EXPECT_FALSE(dlg->tabPane()->IsScriptModified());
+            EXPECT_EQ(folder.read(dir + "/inc.ztt"), edit);
+            break;
+        }
+        dlg->close();
+    }
+}
+
 // A run's output file and the register dump that cannot be written say so with the warning icon, as
 // every failed save does.
 TEST_F(Tool, AnOutputThatCannotBeWrittenIsAWarning)
