@@ -29,7 +29,10 @@ public:
     bool DoFileSave();
     // Hears of every Save that gave the untitled document its name, whoever asked for the save (the
     // toolbar, or a Yes to the save question of an open, a compile or the close).
-    void SetNamedHandler(std::function<void(const std::string&)> handler) { namedHandler_ = std::move(handler); }
+    void SetNamedHandler(std::function<void(const std::string&)> handler)
+    {
+        namedHandler_ = std::move(handler);
+    }
     // When modified, asks whether to save: true to go on (saved or not), false when cancelled.
     bool SaveModified();
 

@@ -182,7 +182,8 @@ bool CScriptTabPane::SaveModified()
 
 bool CScriptTabPane::SaveModifiedScript()
 {
-    return editPage_ == nullptr || editPage_->editorHost() == nullptr || editPage_->editorHost()->SaveModified();
+    CEditorHostDlg* editor = editPage_ != nullptr ? editPage_->editorHost() : nullptr;
+    return editor == nullptr || editor->SaveModified();
 }
 
 void CScriptTabPane::LoadScript(const std::string& file)
