@@ -53,6 +53,8 @@ public:
     const std::string& GetScriptPath() const { return scriptPath_; }
     // No script: its name "NULL", its tables empty and the panes shown so.
     void ForgetScript();
+    // The tables emptied and the panes shown so; the script keeps its name.
+    void ForgetDefinitions();
 
     void DefineCompile();
     void CompileDefinitions();

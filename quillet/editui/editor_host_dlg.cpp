@@ -101,9 +101,12 @@ void CMainFrame::OnFileOpen()
 
 void CMainFrame::OnFileSave()
 {
-    const std::string before = doc_->path();
-    if (doc_->DoFileSave() && doc_->path() != before && namedHandler_)
-        namedHandler_(doc_->path());
+    doc_->DoFileSave();
+}
+
+void CMainFrame::SetNamedHandler(std::function<void(const std::string&)> handler)
+{
+    doc_->SetNamedHandler(std::move(handler));
 }
 
 void CMainFrame::OnFilePrint()

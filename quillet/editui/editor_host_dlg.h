@@ -23,14 +23,15 @@ public:
     // Opens the file into the one document, after the save question when it is modified (unless the
     // caller has `settled` the edit already); an empty path empties it (New).
     bool OpenDocument(const std::string& path, bool settled = false);
-    // The toolbar's New and Open (an empty path is New), and Save that named the document.
+    // The toolbar's New, Open (an empty path is New) and Save.
     void OnFileNew();
     void OnFileOpen();
     void OnFileSave();
     // A window that follows the editor's file takes its New and Open over (it opens the file itself,
-    // and asks about the edit once), and hears of a Save that gave the document its name.
+    // and asks about the edit once), and hears of every Save that gave the document its name, the
+    // toolbar's or that of a Yes to a save question.
     void SetOpenHandler(std::function<void(const std::string&)> handler) { openHandler_ = std::move(handler); }
-    void SetNamedHandler(std::function<void(const std::string&)> handler) { namedHandler_ = std::move(handler); }
+    void SetNamedHandler(std::function<void(const std::string&)> handler);
     // Prints the view; without a printer the pages go to a PDF file the user names.
     void OnFilePrint();
     void OnAppAbout();
@@ -41,7 +42,6 @@ private:
     CNWEditView* view_;
     std::unique_ptr<CNWEditDoc> doc_;
     std::function<void(const std::string&)> openHandler_;
-    std::function<void(const std::string&)> namedHandler_;
 };
 
 // Takes the placeholder's place in the dialog and keeps the frame over its client area.

@@ -85,7 +85,11 @@ bool CNWEditDoc::DoFileSave()
     if (chosen.isEmpty())
         return false;
     // A failed save creates nothing and keeps a file that was there: nothing to remove.
-    return SaveAs(chosen.toStdString());
+    if (!SaveAs(chosen.toStdString()))
+        return false;
+    if (namedHandler_)
+        namedHandler_(path_);
+    return true;
 }
 
 bool CNWEditDoc::SaveModified()

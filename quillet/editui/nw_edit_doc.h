@@ -2,6 +2,7 @@
 // the save question, over the view's text buffer.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "quillet/editui/document_text.h"
@@ -26,6 +27,12 @@ public:
     bool SaveAs(const std::string& path);
     // Save: asks for a name (with the save dialog) when the document has none.
     bool DoFileSave();
+    // Hears of every Save that gave the untitled document its name, whoever asked for the save (the
+    // toolbar, or a Yes to the save question of an open, a compile or the close).
+    void SetNamedHandler(std::function<void(const std::string&)> handler)
+    {
+        namedHandler_ = std::move(handler);
+    }
     // When modified, asks whether to save: true to go on (saved or not), false when cancelled.
     bool SaveModified();
 
@@ -38,6 +45,7 @@ private:
     CNWEditView* view_;
     std::string path_;
     LineEnd lineEnd_ = LineEnd::CrLf;
+    std::function<void(const std::string&)> namedHandler_;
 };
 
 }  // namespace quillet

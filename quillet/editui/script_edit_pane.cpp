@@ -82,7 +82,8 @@ void CScriptEditPane::createChildren()
 
     editorHost_ = new CEditorHostDlg();
     editorHost_->Create(this);
-    // A name the editor's own Save gave an untitled script moves the tool to it, as Save As does.
+    // A name a Save gave the untitled script (the editor's own, or a Yes to a save question) moves the
+    // tool to it, as Save As does.
     editorHost_->hostWnd()->frame()->SetNamedHandler([this](const std::string&) { sendPaneCommand(parent_, 0x1003); });
 
     splitter_ = std::make_unique<tessel::CSplitterBar>();
@@ -98,10 +99,10 @@ bool CScriptEditPane::IsEditorModified() const
     return editorHost_ && editorHost_->IsModified();
 }
 
-int CScriptEditPane::OpenInEditor(const std::string& path)
+int CScriptEditPane::OpenInEditor(const std::string& path, bool settled)
 {
     if (editorHost_)
-        editorHost_->OpenFile(path);
+        editorHost_->OpenFile(path, settled);
     return 1;
 }
 

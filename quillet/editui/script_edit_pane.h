@@ -40,8 +40,9 @@ public:
     // The parent receives ScriptPaneCommand 0x1000 and 0x1003.
     bool Create(QWidget* parent);
     bool IsEditorModified() const;
-    // The editor opens the file, after its own question about a changed script.
-    int OpenInEditor(const std::string& path);
+    // The editor opens the file, after its own question about a changed script unless the caller has
+    // `settled` the edit already.
+    int OpenInEditor(const std::string& path, bool settled = false);
     // The editor moves to the file the tool moves to (empty: no file): asks once about a changed
     // script, then reads the file. False, with all as it was (the edit and its modified mark too),
     // when the question was cancelled, its save failed or the file could not be read.

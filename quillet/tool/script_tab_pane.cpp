@@ -180,10 +180,16 @@ bool CScriptTabPane::SaveModified()
     return true;
 }
 
+bool CScriptTabPane::SaveModifiedScript()
+{
+    CEditorHostDlg* editor = editPage_ != nullptr ? editPage_->editorHost() : nullptr;
+    return editor == nullptr || editor->SaveModified();
+}
+
 void CScriptTabPane::LoadScript(const std::string& file)
 {
     if (editPage_ != nullptr)
-        editPage_->OpenInEditor(file);
+        editPage_->OpenInEditor(file, true);
 }
 
 bool CScriptTabPane::MoveScriptTo(const std::string& file)

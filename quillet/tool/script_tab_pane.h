@@ -37,6 +37,10 @@ public:
     // Asks about each page's changed document, the script's first: false at the first cancel, the
     // rest not asked.
     bool SaveModified();
+    // Asks about the changed script alone: false when cancelled or its save failed.
+    bool SaveModifiedScript();
+    // The edit page's editor opens the file without asking: a compile, whose passes hand each file they
+    // read, has asked about the edit once before.
     void LoadScript(const std::string& file);
     // See CScriptEditPane::MoveTo.
     bool MoveScriptTo(const std::string& file);

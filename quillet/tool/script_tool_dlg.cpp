@@ -194,6 +194,25 @@ void CScriptToolDlg::NewFile()
     showTitle();
 }
 
+void CScriptToolDlg::FollowSavedFile(const std::string& file)
+{
+    // The save has made that the file: the title, the saves and Run name it from now on, so none of them
+    // can write one file while another is shown. The editor holds its text already; nothing is read
+    // back into it here.
+    commands_.SetScriptPath(file);
+    showTitle();
+    AddRecentFile(file);
+    if (const int error = scriptOpenError(file); error != 0) {
+        // The trees showed the definitions of the file before: they show none of a file that cannot be
+        // read, and the box says why.
+        commands_.ForgetDefinitions();
+        platform::messageBox(platform::withFileErrorText("Fail to open file " + file + "!", error), {},
+                             platform::MB_ICONWARNING);
+        return;
+    }
+    DefineCompile();
+}
+
 void CScriptToolDlg::showTitle()
 {
     const std::string& file = commands_.GetScriptPath();
@@ -203,6 +222,16 @@ void CScriptToolDlg::showTitle()
 
 void CScriptToolDlg::DefineCompile()
 {
+    // One question for the whole compile, whichever file the editor shows: the passes then hand each
+    // file they read to the editor without asking again.
+    if (tabPane_ != nullptr && tabPane_->IsScriptModified()) {
+        const std::string before = commands_.GetScriptPath();
+        if (!tabPane_->SaveModifiedScript())
+            return;
+        // A Yes that named an untitled text has moved the tool to it, and compiled it there.
+        if (commands_.GetScriptPath() != before)
+            return;
+    }
     commands_.DefineCompile();
 }
 
@@ -307,8 +336,8 @@ platform::LParam CScriptToolDlg::handleMessage(unsigned msg, platform::WParam wP
         DefineCompile();
         break;
     case CmdSaveAs:
-        if (tabPane_ != nullptr)
-            OpenFile(tabPane_->GetScriptFileName());
+        if (tabPane_ != nullptr && !RecentFiles::IsEmptySlot(tabPane_->GetScriptFileName()))
+            FollowSavedFile(tabPane_->GetScriptFileName());
         break;
     case CmdRecentFile + 0:
     case CmdRecentFile + 1:

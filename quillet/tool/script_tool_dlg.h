@@ -45,8 +45,12 @@ public:
     void OpenFile(const std::string& file);
     // The editor's New: after the question, the tool holds no file.
     void NewFile();
+    // A save gave the editor's text a name (Save As, or the Save of an untitled text): the tool moves to
+    // that file with it, whatever the file lets it read afterwards.
+    void FollowSavedFile(const std::string& file);
     // Files dropped on the window: one is opened, two or more are refused.
     void OnDropFiles(const std::vector<std::string>& paths);
+    // Asks once about a changed script (Cancel compiles nothing), then compiles.
     void DefineCompile();
     void RefreshSubDefines();
     void Run(int toolMode);

@@ -2,6 +2,8 @@
 // document, a save that fails, find and replace, and its keys.
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <QMenu>
 #include <QPrinterInfo>
@@ -160,6 +162,40 @@ TEST_F(EditorHostTest, SavingAnUntitledDocumentAsksForAName)
     dialogs.cancel();
     EXPECT_FALSE(doc()->DoFileSave());
     EXPECT_TRUE(doc()->path().empty());
+}
+
+// A window that follows the document's file hears of every save that named the untitled document,
+// whoever asked for it: the toolbar's Save, or a Yes to the question an open asks first. A save to the
+// name it has, or a name not given, is no news.
+TEST_F(EditorHostTest, EverySaveThatNamesTheDocumentIsHeard)
+{
+    zt::test::FileDialogRecorder dialogs;
+    std::vector<std::string> named;
+    host.hostWnd()->frame()->SetNamedHandler([&](const std::string& path) { named.push_back(path); });
+    const std::string next = writeFile("next.ztt", "next\n");
+
+    view()->setText("one\r\n");
+    dialogs.answer(QString::fromStdString(path("toolbar.ztt")));
+    toolbarAction("Save")->trigger();
+    EXPECT_EQ(named, std::vector<std::string>{path("toolbar.ztt")});
+    view()->insertAt("x", 0, 0);
+    toolbarAction("Save")->trigger();
+    EXPECT_EQ(named.size(), 1u) << "saved to the name it has";
+
+    host.OpenFile({});
+    view()->setText("two\r\n");
+    boxes.setAnswer(platform::IDYES);
+    dialogs.answer(QString::fromStdString(path("asked.ztt")));
+    EXPECT_EQ(host.OpenFile(next), 1);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save changes to Untitled?"});
+    EXPECT_EQ(readFile(path("asked.ztt")), "two\r\n");
+    EXPECT_EQ(named, (std::vector<std::string>{path("toolbar.ztt"), path("asked.ztt")}));
+
+    host.OpenFile({});
+    view()->setText("three\r\n");
+    dialogs.cancel();
+    EXPECT_FALSE(host.SaveModified());
+    EXPECT_EQ(named.size(), 2u);
 }
 
 // On a full disk the editor's Save, and its Save As onto a file that is there, keep that file as it

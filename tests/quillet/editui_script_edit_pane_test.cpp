@@ -1,5 +1,8 @@
 // The script edit pane: its file commands, the compile log and the line jump, with the editor.
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <QListWidget>
 #include <QTest>
@@ -193,6 +196,34 @@ TEST_F(ScriptEditPaneTest, AMoveToAFileThatCannotBeReadKeepsTheEditItsMarkAndIts
     EXPECT_EQ(view()->text(), "");
     EXPECT_EQ(pane.SaveEditor(), 0);
     EXPECT_EQ(readFile(second), "b\n");
+}
+
+// Whatever Save gives the untitled script its name tells the tool, as Save As does: the editor's own
+// Save and a Yes to the question of a move; the tool follows the editor's file from then on.
+TEST_F(ScriptEditPaneTest, ASaveThatNamesTheUntitledScriptMovesTheTool)
+{
+    zt::test::FileDialogRecorder dialogs;
+    const std::string next = writeFile("next.ztt", "next\n");
+    struct Case {
+        const char* name;
+        std::function<void()> save;
+    };
+    const Case cases[] = {
+        {"the editor's Save", [&] { pane.editorHost()->hostWnd()->frame()->OnFileSave(); }},
+        {"a Yes to the question of a move", [&] { EXPECT_TRUE(pane.MoveTo(next)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pane.MoveTo({}));
+        view()->insertAt("x", 0, 0);
+        const std::string named = path("named" + std::to_string(&c - cases) + ".ztt");
+        dialogs.answer(QString::fromStdString(named));
+        boxes.setAnswer(platform::IDYES);
+        owner.notices.clear();
+        c.save();
+        EXPECT_EQ(readFile(named), "x");
+        EXPECT_EQ(paneCommands(), std::vector<platform::WParam>{0x1003});
+    }
 }
 
 TEST_F(ScriptEditPaneTest, SaveEncryptionSavesTheScriptFirstThenScramblesIt)

@@ -1,8 +1,10 @@
 // The script tool window opened through its export on the simulated sensor: compile and trees,
 // ticks and runs that reach the sensor, the restricted mode of scrambled scripts, the close notice,
 // settings, recent files, pages and the jump to a compile error.
+#include <cerrno>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include <QListWidget>
@@ -24,6 +26,8 @@
 #include "tessel/ui/tip_list_box.h"
 #include "tests/support/enter_probe.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/owned_files.h"
+#include "tests/support/plain_file_access.h"
 #include "tests/support/window_framed.h"
 #include "tool_window_fixture.h"
 
@@ -740,6 +744,208 @@ TEST_F(Tool, AnOpenThatCannotReadItsFileLeavesTheToolAsItWas)
         QTest::mouseClick(editPage(dlg)->buttonBar()->button(1056), Qt::LeftButton);
         EXPECT_EQ(folder.read(dir + "/sa.ztt"), edit.toStdString());
         EXPECT_EQ(dlg->windowTitle(), title);
+        dlg->close();
+    }
+}
+
+// The text of a file its user may write but not read (the test reads it as the owner may once the
+// read bit is back).
+std::string readWriteOnly(const std::filesystem::path& path)
+{
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::owner_read, fs::perm_options::add);
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::permissions(path, fs::perms::owner_read, fs::perm_options::remove);
+    return text;
+}
+
+std::string withCrLf(const std::string& text)
+{
+    std::string out;
+    for (const char ch : text)
+        out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return out;
+}
+
+// A save that gives the edit a name the tool cannot read (the user's own file, write-only) has made
+// that the tool's file all the same: the title, the recent list, every later save, Run and the close's
+// question name it; a box says at once that it cannot be read, the trees show nothing of the file
+// before, and where the tool reads it again (the compile, Run, the scrambled copy) it says so there.
+TEST_F(Tool, ASaveToAFileTheToolCannotReadMovesTheWholeToolToIt)
+{
+    enum class Way { SaveAs, EditorSave, DefineCompileYes, CloseYes };
+    struct Case {
+        const char* name;
+        Way way;
+    };
+    const Case cases[] = {
+        {"the edit page's Save As", Way::SaveAs},
+        {"the editor's Save of an untitled text", Way::EditorSave},
+        {"a Yes to Define Compile's question about an untitled text", Way::DefineCompileYes},
+        {"a Yes to the close's question about an untitled text", Way::CloseYes},
+    };
+    const zt::test::PlainFileAccess asTheUser;
+    const std::string textA = "#define FIRST\n42 5000 11 ff\n";
+    const std::string edit = "#define EDITED\n42 5000 3 ff\n";
+    ASSERT_EQ(WriteRBUSMP(0x42, 0x5000, 0x22, 0xFF), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = "case" + std::to_string(&c - cases);
+        const auto a = folder.write(dir + "/sa.ztt", textA);
+        const auto w = folder.write(dir + "/w.ztt", "old\n");
+        std::filesystem::permissions(w, std::filesystem::perms::owner_write);
+        ASSERT_EQ(scriptOpenError(w.string()), EACCES) << "the case needs a file its user cannot read";
+        CScriptToolDlg* dlg = open(a.string());
+        ASSERT_NE(dlg, nullptr);
+        // An untitled text is saved with CR LF line ends, sa.ztt's with its own.
+        const bool untitled = c.way != Way::SaveAs;
+        const auto saved = [&](const std::string& text) { return untitled ? withCrLf(text) : text; };
+        if (untitled) {
+            clickEditorToolbar(editPage(dlg), "New");
+            ASSERT_EQ(dlg->currentFile(), "NULL");
+        }
+        replaceEditorText(editPage(dlg), QString::fromStdString(edit));
+        boxes.clear();
+        boxes.setAnswer(platform::IDYES);
+        dialogs.answer(QString::fromStdString(w.string()));
+        std::vector<std::string> shown;
+        switch (c.way) {
+        case Way::SaveAs:
+            QTest::mouseClick(editPage(dlg)->buttonBar()->button(1058), Qt::LeftButton);
+            break;
+        case Way::EditorSave:
+            clickEditorToolbar(editPage(dlg), "Save");
+            break;
+        case Way::DefineCompileYes:
+            QTest::mouseClick(barButton(dlg, 1058), Qt::LeftButton);
+            shown.push_back("Save changes to Untitled?");
+            break;
+        case Way::CloseYes:
+            EXPECT_TRUE(dlg->queryEndSession());
+            shown.push_back("Save changes to Untitled?");
+            break;
+        }
+        const std::string cannotRead = "Fail to open file " + w.string() + "!";
+        shown.push_back(cannotRead + "\nPermission denied.");
+        EXPECT_EQ(boxes.texts(), shown);
+        EXPECT_EQ(boxes.boxes().back().type & 0xF0, platform::MB_ICONWARNING);
+        EXPECT_EQ(readWriteOnly(w), saved(edit));
+        EXPECT_EQ(dlg->windowTitle().toStdString(), "ZTScript[V1.2.4] - " + w.string());
+        EXPECT_EQ(dlg->currentFile(), w.string());
+        EXPECT_EQ(dlg->tabPane()->GetScriptFileName(), w.string());
+        EXPECT_EQ(dlg->recentFiles().slots[0], w.string());
+        EXPECT_TRUE(treeTexts(dlg->defineTreePane()->tree()).isEmpty());
+        EXPECT_EQ(editorText(editPage(dlg)).toStdString(), edit);
+        EXPECT_FALSE(dlg->tabPane()->IsScriptModified());
+
+        // Every later save, Run and the close's question write w.ztt; sa.ztt is left alone.
+        const auto editTo = [&](const std::string& text) {
+            replaceEditorText(editPage(dlg), QString::fromStdString(text));
+            boxes.clear();
+        };
+        editTo("42 5000 4 ff\n");
+        QTest::mouseClick(editPage(dlg)->buttonBar()->button(1056), Qt::LeftButton);
+        EXPECT_EQ(readWriteOnly(w), saved("42 5000 4 ff\n"));
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>(2, cannotRead)) << "the compile's two passes";
+
+        editTo("42 5000 5 ff\n");
+        clickEditorToolbar(editPage(dlg), "Save");
+        EXPECT_EQ(readWriteOnly(w), saved("42 5000 5 ff\n"));
+        EXPECT_TRUE(boxes.texts().empty());
+
+        editTo("42 5000 6 ff\n");
+        const auto scrambled = folder.path() / dir / "w.bin";
+        dialogs.answer(QString::fromStdString(scrambled.string()));
+        QTest::mouseClick(editPage(dlg)->buttonBar()->button(1059), Qt::LeftButton);
+        EXPECT_EQ(readWriteOnly(w), saved("42 5000 6 ff\n"));
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Read File problem"});
+        EXPECT_FALSE(std::filesystem::exists(scrambled));
+
+        editTo("42 5000 7 ff\n");
+        boxes.setAnswer(platform::IDYES);
+        dlg->Run(0);
+        EXPECT_EQ(readWriteOnly(w), saved("42 5000 7 ff\n"));
+        EXPECT_EQ(sensor(0x5000), 0x22) << "neither sa.ztt nor the edit ran";
+        EXPECT_EQ(boxes.texts(),
+                  (std::vector<std::string>{"The scripted was modified \nDo you want to Save and Complie before Run?",
+                                            cannotRead, cannotRead, cannotRead}));
+
+        editTo("42 5000 8 ff\n");
+        boxes.setAnswer(platform::IDYES);
+        EXPECT_TRUE(dlg->queryEndSession());
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save changes to w.ztt?"});
+        EXPECT_EQ(readWriteOnly(w), saved("42 5000 8 ff\n"));
+
+        EXPECT_EQ(folder.read(dir + "/sa.ztt"), textA);
+        EXPECT_EQ(dlg->windowTitle().toStdString(), "ZTScript[V1.2.4] - " + w.string());
+        EXPECT_EQ(zt::test::factsOf(w).mode, 0200u) << "the saves keep the file as the user set it";
+        dlg->close();
+    }
+}
+
+// With a script that includes another file, the editor shows the included one; a Define Compile over
+// its edit asks once. Cancel compiles nothing and keeps the edit; No compiles the files as they are on
+// disk (the included one changed there meanwhile); Yes saves the included file and compiles the edit.
+TEST_F(Tool, DefineCompileAsksOnceAboutTheEditAndCancelCompilesNothing)
+{
+    struct Case {
+        const char* name;
+        int answer;
+    };
+    const Case cases[] = {
+        {"Cancel", platform::IDCANCEL},
+        {"No", platform::IDNO},
+        {"Yes", platform::IDYES},
+    };
+    const std::string mainText = "#define MAIN\n#include \"inc.ztt\"\n42 5000 1 ff\n";
+    const std::string incText = "#define INC\n";
+    const std::string onDisk = "#define ON_DISK\n";
+    const std::string edit = "#define EDITED\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = "case" + std::to_string(&c - cases);
+        const auto main = folder.write(dir + "/main.ztt", mainText);
+        const auto inc = folder.write(dir + "/inc.ztt", incText);
+        CScriptToolDlg* dlg = open(main.string());
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_EQ(dlg->tabPane()->GetScriptFileName(), inc.string());
+        const QString title = dlg->windowTitle();
+        const QStringList tree = treeTexts(dlg->defineTreePane()->tree());
+        ASSERT_EQ(tree, (QStringList{"MAIN", "INC"}));
+        replaceEditorText(editPage(dlg), QString::fromStdString(edit));
+        folder.write(dir + "/inc.ztt", onDisk);
+        const QStringList lines = logLines(dlg);
+        boxes.clear();
+        boxes.setAnswer(c.answer);
+        QTest::mouseClick(barButton(dlg, 1058), Qt::LeftButton);
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save changes to inc.ztt?"});
+        EXPECT_EQ(dlg->windowTitle(), title);
+        EXPECT_EQ(dlg->currentFile(), main.string());
+        EXPECT_EQ(dlg->tabPane()->GetScriptFileName(), inc.string());
+        EXPECT_EQ(folder.read(dir + "/main.ztt"), mainText);
+        switch (c.answer) {
+        case platform::IDCANCEL:
+            EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), tree);
+            EXPECT_EQ(logLines(dlg), lines);
+            EXPECT_EQ(editorText(editPage(dlg)).toStdString(), edit);
+            EXPECT_TRUE(dlg->tabPane()->IsScriptModified());
+            EXPECT_EQ(folder.read(dir + "/inc.ztt"), onDisk);
+            dlg->tabPane()->LoadScript(inc.string());
+            break;
+        case platform::IDNO:
+            EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), (QStringList{"MAIN", "ON_DISK"}));
+            EXPECT_EQ(editorText(editPage(dlg)).toStdString(), onDisk);
+            EXPECT_FALSE(dlg->tabPane()->IsScriptModified());
+            EXPECT_EQ(folder.read(dir + "/inc.ztt"), onDisk);
+            break;
+        default:
+            EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), (QStringList{"MAIN", "EDITED"}));
+            EXPECT_EQ(editorText(editPage(dlg)).toStdString(), edit);
+            EXPECT_FALSE(dlg->tabPane()->IsScriptModified());
+            EXPECT_EQ(folder.read(dir + "/inc.ztt"), edit);
+            break;
+        }
         dlg->close();
     }
 }
