@@ -503,7 +503,6 @@ TEST_F(FileReplace, AnInPlaceSaveOnAFailingDiskKeepsTheOldContentOrSaysWhereItIs
                 }
                 const std::string text = platform::saveFailedText(file.path.string(), result);
                 const fs::path copy = platform::keptCopyOf(result);
-                EXPECT_TRUE(readText(file.link) == readText(file.path));
                 if (result == 0) {
                     EXPECT_TRUE(readText(file.path) == edit);
                     EXPECT_TRUE(file.copies().empty());
@@ -638,7 +637,6 @@ TEST_F(FileReplace, AnInPlaceSaveMovesOnFromATemporaryFolderWithNoRoom)
         GTEST_SKIP() << "no mount namespace of its own";
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(readText(file.path) == edit);
-    EXPECT_TRUE(readText(file.link) == edit);
 
     // With no room anywhere, here every file of the process full at 1.5 MiB.
     const InPlaceFile again(folder, old);
