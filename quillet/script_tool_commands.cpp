@@ -108,8 +108,18 @@ void ScriptToolCommands::ForgetScript()
     }
 }
 
+bool ScriptToolCommands::haveScript() const
+{
+    if (scriptPath_ != "NULL")
+        return true;
+    message("Please Open file");
+    return false;
+}
+
 void ScriptToolCommands::DefineCompile()
 {
+    if (!haveScript())
+        return;
     compiler_.ResetCounts();
     if (host_ != nullptr)
         host_->logCompileStart(scriptPath_);
@@ -156,6 +166,8 @@ void ScriptToolCommands::WriteOutputHeader(std::FILE* file) const
 
 void ScriptToolCommands::Run(int toolMode, int outputs)
 {
+    if (!haveScript())
+        return;
     if (host_ != nullptr)
         host_->clearList();
     compiler_.ResetCounts();
@@ -207,6 +219,8 @@ void ScriptToolCommands::Run(int toolMode, int outputs)
 
 void ScriptToolCommands::DumpRegisters()
 {
+    if (!haveScript())
+        return;
     if (host_ != nullptr)
         host_->clearList();
     dumpFilePath_ = (workingFolder_ / "Dump.txt").string();

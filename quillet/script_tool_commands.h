@@ -54,6 +54,7 @@ public:
     // No script: its name "NULL", its tables empty and the panes shown so.
     void ForgetScript();
 
+    // With no script, Define Compile, Run and Dump say "Please Open file" and read and write nothing.
     void DefineCompile();
     void CompileDefinitions();
     void RefreshSubDefines();
@@ -71,6 +72,7 @@ public:
     std::filesystem::path outputFilePath() const;
 
 private:
+    bool haveScript() const;
     void message(const std::string& text) const
     {
         if (host_ != nullptr)
