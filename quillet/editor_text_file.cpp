@@ -13,7 +13,7 @@
 
 namespace quillet {
 
-bool EditorCanHold(std::string_view bytes)
+bool editorCanHold(std::string_view bytes)
 {
     return bytes.find('\0') == std::string_view::npos;
 }
@@ -25,7 +25,7 @@ std::string EditorTextFile::failureText(const std::string& text) const
     return text + "\n" + NulByteReason + ".";
 }
 
-EditorTextFile ReadEditorTextFile(const std::string& path)
+EditorTextFile readEditorTextFile(const std::string& path)
 {
     EditorTextFile file;
     const int fd = platform::openReadableFd(path);

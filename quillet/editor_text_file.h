@@ -12,17 +12,17 @@ namespace quillet {
 inline constexpr const char* NulByteReason = "It holds a NUL byte, which a script cannot hold";
 
 // True when an editor can hold the bytes as the text they are: a script is 8-bit text ended by a NUL.
-bool EditorCanHold(std::string_view bytes);
+bool editorCanHold(std::string_view bytes);
 
 struct EditorTextFile {
     std::string bytes;  // the whole file, when it could be read
     int error = 0;      // the errno of a file that could not be read
-    bool held() const { return error == 0 && EditorCanHold(bytes); }
+    bool held() const { return error == 0 && editorCanHold(bytes); }
     // An open-failure text of the caller's own with the reason on a line of its own.
     std::string failureText(const std::string& text) const;
 };
 
 // Reads the file (found as every script file is) whole.
-EditorTextFile ReadEditorTextFile(const std::string& path);
+EditorTextFile readEditorTextFile(const std::string& path);
 
 }  // namespace quillet

@@ -284,11 +284,11 @@ void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& bo
             host_->messageBox("Fail to open file " + writtenPath + "!");
         return;
     }
-    const bool scrambled = HasScrambledHeader(text);
+    const bool scrambled = hasScrambledHeader(text);
     // The editor takes only a file it can write back whole; a scrambled script is the tool's to run,
     // never the editor's.
     if (intoEditor && !scrambled && host_ != nullptr && host_->hasTabPane()) {
-        if (EditorCanHold(text))
+        if (editorCanHold(text))
             host_->loadScript(path.string());
         else
             ReportError(1, "Fail to open file " + writtenPath + "! " + NulByteReason);

@@ -13,7 +13,7 @@ namespace quillet {
 
 const std::uint8_t ScrambledScriptHeader[8] = {0x11, 0x08, 0x19, 0x93, 0x00, 0x00, 0x00, 0x10};
 
-bool HasScrambledHeader(std::string_view bytes)
+bool hasScrambledHeader(std::string_view bytes)
 {
     return bytes.size() >= 8 && std::equal(ScrambledScriptHeader, ScrambledScriptHeader + 8, bytes.begin(),
                                            [](std::uint8_t h, char b) { return h == static_cast<std::uint8_t>(b); });

@@ -17,7 +17,7 @@ using ScrambleTable = std::array<std::uint8_t, 256>;
 extern const std::uint8_t ScrambledScriptHeader[8];
 
 // True when the bytes of a file begin with the scrambled script header.
-bool HasScrambledHeader(std::string_view bytes);
+bool hasScrambledHeader(std::string_view bytes);
 
 class ScriptScrambler {
 public:

@@ -23,7 +23,7 @@ void CNWEditDoc::OnNewDocument()
 
 std::optional<std::string> CNWEditDoc::ReadWhole(const std::string& path) const
 {
-    EditorTextFile file = ReadEditorTextFile(path);
+    EditorTextFile file = readEditorTextFile(path);
     if (!file.held()) {
         platform::messageBox(file.failureText("Cannot open the file " + path + "."), {}, platform::MB_ICONWARNING);
         return std::nullopt;

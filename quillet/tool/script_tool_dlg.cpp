@@ -175,8 +175,8 @@ void CScriptToolDlg::OpenFile(const std::string& file)
     // Nothing moves before the file is known to be there and the editor holds it: a file that cannot be
     // read, or held as the text it is, is not worth the question, and a Cancel or a failed save leaves
     // the tool on its file. A scrambled script is run, never edited: the editor lets go of its file.
-    const EditorTextFile read = ReadEditorTextFile(file);
-    const bool scrambled = read.error == 0 && HasScrambledHeader(read.bytes);
+    const EditorTextFile read = readEditorTextFile(file);
+    const bool scrambled = read.error == 0 && hasScrambledHeader(read.bytes);
     if (!read.held() && !scrambled) {
         platform::messageBox(read.failureText("Fail to open file " + file + "!"), {}, platform::MB_ICONWARNING);
         return;
