@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/core/paths.h"
+#include "quillet/editor_text_file.h"
 #include "quillet/expression_evaluator.h"
 #include "quillet/variable_table.h"
 
@@ -248,7 +249,7 @@ std::filesystem::path ScriptCompiler::resolve(const std::string& writtenPath) co
     return platform::findFileCaseInsensitive(path).value_or(path);
 }
 
-void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& body)
+void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& body, bool intoEditor)
 {
     if (static_cast<int>(folders_.size()) >= MaxIncludeDepth) {
         // Once refused, every further include of this pass is passed over, so that a file that
@@ -283,10 +284,18 @@ void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& bo
             host_->messageBox("Fail to open file " + writtenPath + "!");
         return;
     }
+    const bool scrambled = hasScrambledHeader(text);
+    // The editor takes only a file it can write back whole; a scrambled script is the tool's to run,
+    // never the editor's.
+    if (intoEditor && !scrambled && host_ != nullptr && host_->hasTabPane()) {
+        if (editorCanHold(text))
+            host_->loadScript(path.string());
+        else
+            ReportError(1, "Fail to open file " + writtenPath + "! " + NulByteReason);
+    }
     const int length = static_cast<int>(text.size());
     text.push_back('\0');
-    if (length >= 8 && std::equal(ScrambledScriptHeader, ScrambledScriptHeader + 8,
-                                  reinterpret_cast<const std::uint8_t*>(text.data())))
+    if (scrambled)
         scrambler_.Unscramble(text.data(), length);
 
     folders_.push_back(path.parent_path());
@@ -303,11 +312,7 @@ void ScriptCompiler::includeFile(Pass pass)
     const std::string name = quoted.size() >= 2 ? quoted.substr(1, quoted.size() - 2) : std::string();
     switch (pass) {
     case Pass::Definitions:
-        readFile(name, [this](Tokenizer& t, const std::filesystem::path& path) {
-            if (host_ != nullptr && host_->hasTabPane())
-                host_->loadScript(path.string());
-            DefinitionsBlock(t);
-        });
+        readFile(name, [this](Tokenizer& t, const std::filesystem::path&) { DefinitionsBlock(t); }, true);
         break;
     case Pass::SubDefinitions:
         readFile(name, [this](Tokenizer& t, const std::filesystem::path&) { SubDefinitionsBlock(t); });
@@ -322,11 +327,7 @@ void ScriptCompiler::DefinitionsFile(const std::string& path)
 {
     beginPass();
     majorOverflow_ = 0;
-    readFile(path, [this](Tokenizer& t, const std::filesystem::path& resolved) {
-        if (host_ != nullptr && host_->hasTabPane())
-            host_->loadScript(resolved.string());
-        DefinitionsBlock(t);
-    });
+    readFile(path, [this](Tokenizer& t, const std::filesystem::path&) { DefinitionsBlock(t); }, true);
 }
 
 void ScriptCompiler::SubDefinitionsFile(const std::string& path)

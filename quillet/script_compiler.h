@@ -27,7 +27,8 @@ public:
     // The tab pane's compile log; without a tab pane messages are dropped and not counted.
     virtual bool hasTabPane() const { return true; }
     virtual void logError(const std::string& text, std::uint32_t colour) = 0;
-    // The definitions pass hands every file it reads to the document editor.
+    // The definitions pass hands every file it reads to the document editor, but for one the editor
+    // cannot hold.
     virtual void loadScript(const std::string& /*path*/) {}
     virtual void addListLine(const std::string& line) = 0;
     virtual void messageBox(const std::string& text) = 0;
@@ -111,7 +112,9 @@ private:
     void beginPass();
 
     using FileBody = std::function<void(Tokenizer&, const std::filesystem::path&)>;
-    void readFile(const std::string& writtenPath, const FileBody& body);
+    // Reads the file whole for the body; `intoEditor`: the definitions pass hands it to the editor
+    // first, when the editor can hold it.
+    void readFile(const std::string& writtenPath, const FileBody& body, bool intoEditor = false);
     std::filesystem::path resolve(const std::string& writtenPath) const;
     void includeFile(Pass pass);
 

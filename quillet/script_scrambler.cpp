@@ -1,6 +1,7 @@
 // The scrambled script file.
 #include "quillet/script_scrambler.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/core/file_replace.h"
@@ -11,6 +12,12 @@
 namespace quillet {
 
 const std::uint8_t ScrambledScriptHeader[8] = {0x11, 0x08, 0x19, 0x93, 0x00, 0x00, 0x00, 0x10};
+
+bool hasScrambledHeader(std::string_view bytes)
+{
+    return bytes.size() >= 8 && std::equal(ScrambledScriptHeader, ScrambledScriptHeader + 8, bytes.begin(),
+                                           [](std::uint8_t h, char b) { return h == static_cast<std::uint8_t>(b); });
+}
 
 ScriptScrambler::ScriptScrambler(const ScrambleTable& table, MessageSink messages)
     : table_(table), messages_(std::move(messages))

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "quillet/define_table.h"
 
@@ -14,6 +15,9 @@ namespace quillet {
 using ScrambleTable = std::array<std::uint8_t, 256>;
 
 extern const std::uint8_t ScrambledScriptHeader[8];
+
+// True when the bytes of a file begin with the scrambled script header.
+bool hasScrambledHeader(std::string_view bytes);
 
 class ScriptScrambler {
 public:

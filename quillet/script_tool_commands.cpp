@@ -113,8 +113,18 @@ void ScriptToolCommands::ForgetDefinitions()
     }
 }
 
+bool ScriptToolCommands::haveScript() const
+{
+    if (scriptPath_ != "NULL")
+        return true;
+    message("Please Open file");
+    return false;
+}
+
 void ScriptToolCommands::DefineCompile()
 {
+    if (!haveScript())
+        return;
     compiler_.ResetCounts();
     if (host_ != nullptr)
         host_->logCompileStart(scriptPath_);
@@ -161,6 +171,8 @@ void ScriptToolCommands::WriteOutputHeader(std::FILE* file) const
 
 void ScriptToolCommands::Run(int toolMode, int outputs)
 {
+    if (!haveScript())
+        return;
     if (host_ != nullptr)
         host_->clearList();
     compiler_.ResetCounts();
@@ -212,6 +224,8 @@ void ScriptToolCommands::Run(int toolMode, int outputs)
 
 void ScriptToolCommands::DumpRegisters()
 {
+    if (!haveScript())
+        return;
     if (host_ != nullptr)
         host_->clearList();
     dumpFilePath_ = (workingFolder_ / "Dump.txt").string();

@@ -56,6 +56,7 @@ public:
     // The tables emptied and the panes shown so; the script keeps its name.
     void ForgetDefinitions();
 
+    // With no script, Define Compile, Run and Dump say "Please Open file" and read and write nothing.
     void DefineCompile();
     void CompileDefinitions();
     void RefreshSubDefines();
@@ -73,6 +74,7 @@ public:
     std::filesystem::path outputFilePath() const;
 
 private:
+    bool haveScript() const;
     void message(const std::string& text) const
     {
         if (host_ != nullptr)

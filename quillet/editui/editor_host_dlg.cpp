@@ -58,9 +58,16 @@ CMainFrame::CMainFrame(QWidget* parent)
 
 CMainFrame::~CMainFrame() = default;
 
+bool CMainFrame::CanOpen(const std::string& path) const
+{
+    return path.empty() || doc_->ReadWhole(path).has_value();
+}
+
 bool CMainFrame::OpenDocument(const std::string& path, bool settled)
 {
-    if (!settled && !doc_->SaveModified())
+    // A file the document cannot take is said before the question: an open that cannot be made asks
+    // nothing.
+    if (!settled && (!CanOpen(path) || !doc_->SaveModified()))
         return false;
     if (path.empty()) {
         doc_->OnNewDocument();
@@ -193,6 +200,11 @@ CNWEditView* CEditorHostDlg::view() const
 int CEditorHostDlg::OpenFile(const std::string& path, bool settled)
 {
     return host_ && host_->OpenFile(path, settled) ? 1 : 0;
+}
+
+bool CEditorHostDlg::CanOpen(const std::string& path) const
+{
+    return !host_ || host_->frame()->CanOpen(path);
 }
 
 int CEditorHostDlg::SaveFile(const std::string& path)

@@ -23,6 +23,9 @@ public:
     // Opens the file into the one document, after the save question when it is modified (unless the
     // caller has `settled` the edit already); an empty path empties it (New).
     bool OpenDocument(const std::string& path, bool settled = false);
+    // True when the document can take the file (an empty path: none); else false after a box that
+    // says why. Nothing changes either way.
+    bool CanOpen(const std::string& path) const;
     // The toolbar's New, Open (an empty path is New) and Save.
     void OnFileNew();
     void OnFileOpen();
@@ -75,6 +78,8 @@ public:
     // cancelled at the save question or the file could not be read (the document is then as it was,
     // its modified mark too). `settled`: the caller has asked about the edit already.
     int OpenFile(const std::string& path, bool settled = false);
+    // CMainFrame::CanOpen: for a caller that asks about the edit itself before it opens.
+    bool CanOpen(const std::string& path) const;
     // 1 when the file was written, and the document holds that file from then on; 0 (after a message)
     // when it could not be, the document as it was.
     int SaveFile(const std::string& path);

@@ -2,13 +2,12 @@
 #include "quillet/editui/nw_edit_doc.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/file_dialog.h"
+#include "quillet/editor_text_file.h"
 #include "quillet/editui/nw_edit_view.h"
 
 namespace quillet {
@@ -22,19 +21,26 @@ void CNWEditDoc::OnNewDocument()
     view_->setModified(false);
 }
 
+std::optional<std::string> CNWEditDoc::ReadWhole(const std::string& path) const
+{
+    EditorTextFile file = readEditorTextFile(path);
+    if (!file.held()) {
+        platform::messageBox(file.failureText("Cannot open the file " + path + "."), {}, platform::MB_ICONWARNING);
+        return std::nullopt;
+    }
+    return std::move(file.bytes);
+}
+
 bool CNWEditDoc::OnOpenDocument(const std::string& path)
 {
-    std::ifstream in = platform::openReadableStream(path);
-    if (!in) {
-        platform::messageBox("Cannot open the file " + path + ".", {}, platform::MB_ICONWARNING);
+    const std::optional<std::string> bytes = ReadWhole(path);
+    if (!bytes)
         return false;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    lineEnd_ = DetectLineEnd(bytes);
+    lineEnd_ = DetectLineEnd(*bytes);
     view_->setEolMode(lineEnd_ == LineEnd::Lf   ? QsciScintilla::EolUnix
                       : lineEnd_ == LineEnd::Cr ? QsciScintilla::EolMac
                                                 : QsciScintilla::EolWindows);
-    const std::string text = WithLineEnds(bytes, lineEnd_);
+    const std::string text = WithLineEnds(*bytes, lineEnd_);
     view_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
     view_->setCursorPosition(0, 0);
     view_->setModified(false);

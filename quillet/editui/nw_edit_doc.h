@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "quillet/editui/document_text.h"
@@ -17,9 +18,11 @@ public:
 
     // An empty, untitled document with CR LF line ends.
     void OnNewDocument();
-    // Loads the file with its line ends detected; a file that cannot be read shows a box and
-    // leaves the document as it was.
+    // Loads the file with its line ends detected; a file that cannot be read, or not held as the text
+    // it is, shows a box that says why and leaves the document as it was.
     bool OnOpenDocument(const std::string& path);
+    // The file read whole when the document can hold it; else nullopt after that box.
+    std::optional<std::string> ReadWhole(const std::string& path) const;
     // Writes the text with the line ends the document was loaded with, replacing the file whole; clears
     // the modified state. A failed save shows its box with the reason and leaves the file as it was.
     bool OnSaveDocument(const std::string& path);

@@ -108,9 +108,11 @@ int CScriptEditPane::OpenInEditor(const std::string& path, bool settled)
 
 bool CScriptEditPane::MoveTo(const std::string& path)
 {
-    // An edit let go at the question stays, marked, until the new file is in: an open that fails after
-    // a No drops nothing.
-    return !editorHost_ || (editorHost_->SaveModified() && editorHost_->OpenFile(path, true));
+    // A file the editor cannot hold is said before the question: a move that cannot be made asks
+    // nothing. An edit let go at the question stays, marked, until the new file is in: an open that
+    // fails after a No drops nothing.
+    return !editorHost_
+        || (editorHost_->CanOpen(path) && editorHost_->SaveModified() && editorHost_->OpenFile(path, true));
 }
 
 int CScriptEditPane::SaveEditor()

@@ -45,7 +45,8 @@ public:
     int OpenInEditor(const std::string& path, bool settled = false);
     // The editor moves to the file the tool moves to (empty: no file): asks once about a changed
     // script, then reads the file. False, with all as it was (the edit and its modified mark too),
-    // when the question was cancelled, its save failed or the file could not be read.
+    // when the file cannot be held (said before the question), the question was cancelled, its save
+    // failed or the file could not be read.
     bool MoveTo(const std::string& path);
     // 1 when the editor wrote its text to the file it holds; never to another file.
     int SaveEditor();

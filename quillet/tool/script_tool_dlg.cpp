@@ -16,6 +16,7 @@
 #include "platform/qt/screen_fit.h"
 #include "platform/qt/window_frame.h"
 #include "plinth/plinth.h"
+#include "quillet/editor_text_file.h"
 #include "quillet/tool/define_tree_pane.h"
 #include "quillet/tool/output_panes.h"
 #include "quillet/tool/quillet_app.h"
@@ -172,13 +173,15 @@ bool CScriptToolDlg::createSplitters()
 void CScriptToolDlg::OpenFile(const std::string& file)
 {
     // Nothing moves before the file is known to be there and the editor holds it: a file that cannot be
-    // read is not worth the question, and a Cancel or a failed save leaves the tool on its file.
-    if (const int error = scriptOpenError(file); error != 0) {
-        platform::messageBox(platform::withFileErrorText("Fail to open file " + file + "!", error), {},
-                             platform::MB_ICONWARNING);
+    // read, or held as the text it is, is not worth the question, and a Cancel or a failed save leaves
+    // the tool on its file. A scrambled script is run, never edited: the editor lets go of its file.
+    const EditorTextFile read = readEditorTextFile(file);
+    const bool scrambled = read.error == 0 && hasScrambledHeader(read.bytes);
+    if (!read.held() && !scrambled) {
+        platform::messageBox(read.failureText("Fail to open file " + file + "!"), {}, platform::MB_ICONWARNING);
         return;
     }
-    if (tabPane_ != nullptr && !tabPane_->MoveScriptTo(file))
+    if (tabPane_ != nullptr && !tabPane_->MoveScriptTo(scrambled ? std::string() : file))
         return;
     commands_.SetScriptPath(file);
     showTitle();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quillet/script_scrambler.h"
 #include "quillet_fixture.h"
 
 namespace quillet {
@@ -185,6 +186,41 @@ TEST(DefinitionPasses, IncludedFilesJoinTheTablesAndGoToTheEditor)
     EXPECT_EQ(variables(session.commands.variables()), std::vector<std::string>{"GAIN 20 [20]"});
     EXPECT_EQ(session.host.loaded.size(), 3u);
     EXPECT_TRUE(session.host.boxes.empty());
+}
+
+// The editor is handed only a file it can hold whole: an include with a NUL byte (cut there, a save
+// would lose the rest; a script saved as UTF-16 has one after every character) is not loaded and fails
+// the compile at its #include line. A scrambled script is run, never edited: not loaded, no error.
+TEST(DefinitionPasses, FilesTheEditorCannotHoldAreNotLoadedAndIncludesOfThemFail)
+{
+    test::ScriptSession session("#define LOCAL\n#include \"nul.ztt\"\n#include \"wide.ztt\"\n#include \"hidden.ztt\"\n");
+    session.folder.write("nul.ztt", std::string("#define PADDED\0\0\n", 17));
+    std::string wide = "\xFF\xFE";
+    for (const char c : std::string("#define WIDE\r\n"))
+        wide += {c, '\0'};
+    session.folder.write("wide.ztt", wide);
+    const auto plain = session.folder.write("plain.ztt", "#define HIDDEN\n");
+    const std::string hidden = (session.folder.path() / "hidden.ztt").string();
+    ASSERT_EQ(ScriptScrambler().Write(plain.string(), hidden), 1);
+    session.commands.DefineCompile();
+    const std::string main = (session.folder.path() / "main.ztt").string();
+    EXPECT_EQ(session.host.loaded, std::vector<std::string>{main});
+    EXPECT_EQ(session.host.errors,
+              (std::vector<std::string>{
+                  "[Error]  : Fail to open file nul.ztt! It holds a NUL byte, which a script cannot hold at Line[2]",
+                  "[Error]  : Fail to open file wide.ztt! It holds a NUL byte, which a script cannot hold at Line[3]"}));
+    ASSERT_FALSE(session.host.results.empty());
+    EXPECT_EQ(session.host.results.back(), std::make_pair(2, 0));
+    EXPECT_GE(session.commands.majorDefines().Find("HIDDEN"), 0);
+    EXPECT_TRUE(session.host.boxes.empty());
+
+    session.host.errors.clear();
+    session.commands.SetScriptPath(hidden);
+    session.commands.DefineCompile();
+    EXPECT_EQ(session.host.loaded, std::vector<std::string>{main});
+    EXPECT_TRUE(session.host.errors.empty());
+    EXPECT_EQ(session.host.results.back(), std::make_pair(0, 0));
+    EXPECT_GE(session.commands.majorDefines().Find("HIDDEN"), 0);
 }
 
 }  // namespace

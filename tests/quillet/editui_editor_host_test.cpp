@@ -132,16 +132,46 @@ TEST_F(EditorHostTest, OpeningOverAChangedDocumentAsksFirst)
     EXPECT_FALSE(host.IsModified());
 }
 
+// A file the editor cannot read, or cannot hold as the text it is (NUL bytes; a script another editor
+// saved as UTF-16), is said in one box with the reason on a line of its own, before the save question:
+// the document keeps its text, its file and its mark, and the file is left as it is.
 TEST_F(EditorHostTest, AFileThatCannotBeOpenedLeavesTheDocument)
 {
-    host.OpenFile(writeFile("keep.ztt", "keep\n"));
-    host.OpenFile(path("missing.ztt"));
-    EXPECT_EQ(view()->text(), "keep\n");
-    EXPECT_EQ(doc()->path(), path("keep.ztt"));
-    EXPECT_EQ(boxes.texts().size(), 1u);
+    const std::string nul = "It holds a NUL byte, which a script cannot hold.";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {"missing.ztt", {}, "No such file or directory."},
+        {"folder.ztt", {}, "Is a directory."},
+        {"nul.ztt", std::string("keep\0\0 this\nand this\n", 21), nul},
+        {"utf16.ztt", std::string("\xFF\xFE" "k\0" "e\0" "y\0" "\n\0", 10), nul},
+    };
+    const std::string keep = writeFile("keep.ztt", "keep\n");
+    host.OpenFile(keep);
+    view()->insertAt("x", 0, 0);
+    std::filesystem::create_directory(path("folder.ztt"));
+    boxes.setAnswer(platform::IDNO);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = c.bytes.empty() ? path(c.name) : writeFile(c.name, c.bytes);
+        boxes.clear();
+        EXPECT_EQ(host.OpenFile(file), 0);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, "Cannot open the file " + file + ".\n" + c.reason);
+        EXPECT_EQ(boxes.boxes()[0].type & 0xF0, platform::MB_ICONWARNING);
+        EXPECT_EQ(view()->text(), "xkeep\n");
+        EXPECT_EQ(doc()->path(), keep);
+        EXPECT_TRUE(host.IsModified());
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(readFile(file), c.bytes);
+        }
+    }
     // A save that cannot write reports it and says so to the caller.
+    boxes.clear();
     EXPECT_EQ(host.SaveFile(path("no/such/folder/x.ztt")), 0);
-    EXPECT_EQ(boxes.texts().size(), 2u);
+    EXPECT_EQ(boxes.texts().size(), 1u);
 }
 
 TEST_F(EditorHostTest, SavingAnUntitledDocumentAsksForAName)

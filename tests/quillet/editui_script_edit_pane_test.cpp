@@ -166,17 +166,26 @@ TEST_F(ScriptEditPaneTest, AnOpenTheEditorRefusesKeepsThePaneOnItsFile)
 }
 
 // The move the tool makes asks about the edit once, and takes the answer as done only once the new file
-// is in: a No followed by a file that cannot be read drops nothing, the mark included.
+// is in: a No followed by a file that can no longer be read (gone while the question was up) drops
+// nothing, the mark included, and the box says why.
 TEST_F(ScriptEditPaneTest, AMoveToAFileThatCannotBeReadKeepsTheEditItsMarkAndItsFile)
 {
     const std::string first = writeFile("first.ztt", "a\n");
     const std::string second = writeFile("second.ztt", "b\n");
+    const std::string going = writeFile("going.ztt", "g\n");
     pane.OpenInEditor(first);
     view()->insertAt("x", 0, 0);
     boxes.setAnswer(platform::IDNO);
-    EXPECT_FALSE(pane.MoveTo(path("missing.ztt")));
-    ASSERT_EQ(boxes.texts().size(), 2u);
-    EXPECT_EQ(boxes.texts()[0], "Save changes to first.ztt?");
+    platform::MessageBoxHook recorder;
+    recorder = platform::setMessageBoxHook([&](const std::string& text, const std::string& caption, unsigned type) {
+        std::filesystem::remove(going);
+        return recorder(text, caption, type);
+    });
+    const bool moved = pane.MoveTo(going);
+    platform::setMessageBoxHook(std::move(recorder));
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Save changes to first.ztt?",
+                                                       "Cannot open the file " + going + ".\nNo such file or directory."}));
     EXPECT_EQ(pane.path(), first);
     EXPECT_EQ(view()->text(), "xa\n");
     EXPECT_TRUE(pane.IsEditorModified());
@@ -223,6 +232,47 @@ TEST_F(ScriptEditPaneTest, ASaveThatNamesTheUntitledScriptMovesTheTool)
         c.save();
         EXPECT_EQ(readFile(named), "x");
         EXPECT_EQ(paneCommands(), std::vector<platform::WParam>{0x1003});
+    }
+}
+
+// A move to a file the editor cannot hold as the text it is (NUL bytes; a script another editor saved
+// as UTF-16) or cannot read is said in one box, before any question: the pane stays on its file with
+// the edit and its mark, the file is left as it is, and Save && Compile writes the edit where it belongs.
+TEST_F(ScriptEditPaneTest, AMoveToAFileTheEditorCannotHoldAsksNothingAndKeepsThePane)
+{
+    const std::string nul = "It holds a NUL byte, which a script cannot hold.";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {"nul.ztt", std::string("60 01\0\0 02\n60 03 04\n", 20), nul},
+        {"utf16.ztt", std::string("\xFF\xFE" "6\0" "0\0" " \0" "1\0" "\r\0" "\n\0", 14), nul},
+        {"missing.ztt", {}, "No such file or directory."},
+    };
+    const std::string first = writeFile("first.ztt", "a\n");
+    pane.OpenInEditor(first);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = c.bytes.empty() ? path(c.name) : writeFile(c.name, c.bytes);
+        view()->insertAt("x", 0, 0);
+        const QString edit = view()->text();
+        boxes.clear();
+        boxes.setAnswer(platform::IDNO);
+        EXPECT_FALSE(pane.MoveTo(file));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, "Cannot open the file " + file + ".\n" + c.reason);
+        EXPECT_EQ(boxes.boxes()[0].type & 0xF0, platform::MB_ICONWARNING);
+        EXPECT_EQ(pane.path(), first);
+        EXPECT_EQ(view()->text(), edit);
+        EXPECT_TRUE(pane.IsEditorModified());
+        owner.notices.clear();
+        click(1056);
+        EXPECT_EQ(readFile(first), edit.toStdString());
+        EXPECT_FALSE(pane.IsEditorModified());
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(readFile(file), c.bytes);
+        }
     }
 }
 

@@ -673,23 +673,71 @@ TEST_F(Tool, TheEditorsNewLeavesTheToolWithNoFile)
     dlg->close();
 }
 
-// An open whose file cannot be read (gone since it was listed, or a folder) leaves all of the tool as
-// it was, the edit and its mark too, with one box that says why; the next Save && Compile writes the
-// edit into the file the title shows and the close still asks about it.
+// With no file (a new tool, or after the editor's New) the buttons that act on the script say so, as the
+// edit page's do, and read and write nothing: no compile of a file named "NULL", no run output, no dump.
+TEST_F(Tool, WithoutAFileTheScriptButtonsAskForOne)
+{
+    const auto a = folder.write("sa.ztt", "#define FIRST\n42 5000 1 ff\n");
+    for (const bool afterNew : {false, true}) {
+        SCOPED_TRACE(afterNew ? "after the editor's New" : "a new tool");
+        CScriptToolDlg* dlg = open(afterNew ? a.string() : "NULL");
+        ASSERT_NE(dlg, nullptr);
+        if (afterNew)
+            clickEditorToolbar(editPage(dlg), "New");
+        ASSERT_EQ(dlg->currentFile(), "NULL");
+        dlg->listFilePane()->SetRunOutputOptions(RunOutputList | RunOutputHardware | RunOutputFile);
+        const QStringList lines = logLines(dlg);
+        const auto entries = zt::test::folderEntries(folder.path());
+        boxes.clear();
+        QTest::mouseClick(barButton(dlg, CMainButtonBar::CompileId), Qt::LeftButton);
+        QTest::mouseClick(barButton(dlg, CMainButtonBar::RunId), Qt::LeftButton);
+        QTest::mouseClick(barButton(dlg, CMainButtonBar::RunQusoId), Qt::LeftButton);
+        platform::sendMessage(dlg->tabPane()->messageHandle(), ScriptPaneCommand, CmdDump, 0);
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>(4, "Please Open file"));
+        EXPECT_EQ(zt::test::folderEntries(folder.path()), entries);
+        EXPECT_EQ(logLines(dlg), lines);
+        EXPECT_EQ(dlg->listFilePane()->list()->count(), 0);
+        dlg->close();
+    }
+}
+
+// An open whose file cannot be read (gone since it was listed, or a folder), or not held by the editor
+// as the text it is (NUL bytes, a script saved as UTF-16 by another editor), leaves all of the tool as
+// it was, the edit and its mark too, with one box that says why; the file is left as it is, and the next
+// Save && Compile, the editor's Save and the close's Yes write the edit into the file the title shows.
 TEST_F(Tool, AnOpenThatCannotReadItsFileLeavesTheToolAsItWas)
 {
-    enum class Through { RecentFile, EditorOpen, Drop, Export };
+    enum class Through { ToolOpen, RecentFile, EditorOpen, Drop, Export };
+    enum class Becomes { Gone, Folder, NulBytes, Utf16 };
     struct Case {
         const char* name;
         Through through;
-        bool folderInstead;
+        Becomes becomes;
     };
     const Case cases[] = {
-        {"recent file, gone", Through::RecentFile, false},
-        {"the editor's Open, a folder", Through::EditorOpen, true},
-        {"dropped, gone", Through::Drop, false},
-        {"the export, gone", Through::Export, false},
+        {"recent file, gone", Through::RecentFile, Becomes::Gone},
+        {"the editor's Open, a folder", Through::EditorOpen, Becomes::Folder},
+        {"dropped, gone", Through::Drop, Becomes::Gone},
+        {"the export, gone", Through::Export, Becomes::Gone},
+        {"the tool's Open, NUL bytes", Through::ToolOpen, Becomes::NulBytes},
+        {"recent file, NUL bytes", Through::RecentFile, Becomes::NulBytes},
+        {"the editor's Open, NUL bytes", Through::EditorOpen, Becomes::NulBytes},
+        {"dropped, NUL bytes", Through::Drop, Becomes::NulBytes},
+        {"the export, NUL bytes", Through::Export, Becomes::NulBytes},
+        {"the tool's Open, UTF-16", Through::ToolOpen, Becomes::Utf16},
+        {"recent file, UTF-16", Through::RecentFile, Becomes::Utf16},
+        {"the editor's Open, UTF-16", Through::EditorOpen, Becomes::Utf16},
+        {"dropped, UTF-16", Through::Drop, Becomes::Utf16},
+        {"the export, UTF-16", Through::Export, Becomes::Utf16},
     };
+    // A script with two NUL bytes in its first line; the same script as another editor saves it in
+    // UTF-16 (a byte-order mark, a NUL after every ASCII character).
+    std::string nulBytes("#define SECOND\0\0 ; from a tool that pads\n", 41);
+    while (nulBytes.size() < 1202)
+        nulBytes += "42 5000 2 ff ; the rest of the script\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("#define SECOND\r\n42 5000 2 ff\r\n"))
+        utf16 += {c, '\0'};
     const std::string textA = "#define FIRST\n42 5000 1 ff\n";
     const QString edit = "#define EDITED\n42 5000 3 ff\n";
     for (const Case& c : cases) {
@@ -704,12 +752,25 @@ TEST_F(Tool, AnOpenThatCannotReadItsFileLeavesTheToolAsItWas)
         const QStringList tree = treeTexts(dlg->defineTreePane()->tree());
         const QStringList lines = logLines(dlg);
         replaceEditorText(editPage(dlg), edit);
-        std::filesystem::remove(b);
-        if (c.folderInstead)
+        std::string bytes;
+        switch (c.becomes) {
+        case Becomes::Gone: std::filesystem::remove(b); break;
+        case Becomes::Folder:
+            std::filesystem::remove(b);
             std::filesystem::create_directory(b);
+            break;
+        case Becomes::NulBytes: bytes = nulBytes; break;
+        case Becomes::Utf16: bytes = utf16; break;
+        }
+        if (!bytes.empty())
+            folder.write(dir + "/b.ztt", bytes);
         boxes.clear();
         boxes.setAnswer(platform::IDNO);
         switch (c.through) {
+        case Through::ToolOpen:
+            dialogs.answer(QString::fromStdString(b.string()));
+            QTest::mouseClick(barButton(dlg, CMainButtonBar::OpenId), Qt::LeftButton);
+            break;
         case Through::RecentFile:
             ASSERT_EQ(dlg->recentFiles().slots[1], b.string());
             platform::sendMessage(dlg->messageHandle(), ScriptPaneCommand, CmdRecentFile + 1, 0);
@@ -725,7 +786,9 @@ TEST_F(Tool, AnOpenThatCannotReadItsFileLeavesTheToolAsItWas)
             ASSERT_EQ(ZTDSTessel(dlg->messageHandle(), host, b.string(), 1), dlg->messageHandle());
             break;
         }
-        const std::string reason = c.folderInstead ? "Is a directory." : "No such file or directory.";
+        const std::string reason = c.becomes == Becomes::Gone     ? "No such file or directory."
+                                   : c.becomes == Becomes::Folder ? "Is a directory."
+                                                                  : "It holds a NUL byte, which a script cannot hold.";
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, "Fail to open file " + b.string() + "!\n" + reason);
         EXPECT_EQ(boxes.boxes()[0].type & 0xF0, platform::MB_ICONWARNING);
@@ -743,6 +806,16 @@ TEST_F(Tool, AnOpenThatCannotReadItsFileLeavesTheToolAsItWas)
         EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save changes to sa.ztt?"});
         QTest::mouseClick(editPage(dlg)->buttonBar()->button(1056), Qt::LeftButton);
         EXPECT_EQ(folder.read(dir + "/sa.ztt"), edit.toStdString());
+        replaceEditorText(editPage(dlg), "#define SAVED\n");
+        clickEditorToolbar(editPage(dlg), "Save");
+        EXPECT_EQ(folder.read(dir + "/sa.ztt"), "#define SAVED\n");
+        replaceEditorText(editPage(dlg), "#define ASKED\n");
+        boxes.setAnswer(platform::IDYES);
+        EXPECT_TRUE(dlg->queryEndSession());
+        EXPECT_EQ(folder.read(dir + "/sa.ztt"), "#define ASKED\n");
+        if (!bytes.empty()) {
+            EXPECT_EQ(folder.read(dir + "/b.ztt"), bytes);
+        }
         EXPECT_EQ(dlg->windowTitle(), title);
         dlg->close();
     }
@@ -948,6 +1021,72 @@ TEST_F(Tool, DefineCompileAsksOnceAboutTheEditAndCancelCompilesNothing)
         }
         dlg->close();
     }
+}
+
+// An include the editor cannot hold (a NUL byte) is not loaded into it, cut, during the compile: the
+// editor stays on the script it holds, the compile fails at the #include line, and a Save && Compile
+// leaves the include as it is.
+TEST_F(Tool, AnIncludeWithANulByteFailsTheCompileAndStaysOutOfTheEditor)
+{
+    const std::string include("#define PADDED\0\0 ; the rest\n42 5000 9 ff\n", 41);
+    folder.write("padded.ztt", include);
+    const std::string text = "#define FIRST\n#include \"padded.ztt\"\n";
+    const auto main = folder.write("main.ztt", text);
+    CScriptToolDlg* dlg = open(main.string());
+    ASSERT_NE(dlg, nullptr);
+    const QStringList lines = logLines(dlg);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.contains("[Error]  : Fail to open file padded.ztt! It holds a NUL byte, which a script cannot "
+                               "hold at Line[2]"))
+        << lines.join('|').toStdString();
+    EXPECT_EQ(lines.at(lines.size() - 2), "[Fail]   ");
+    EXPECT_EQ(dlg->tabPane()->GetScriptFileName(), main.string());
+    EXPECT_EQ(editorText(editPage(dlg)).toStdString(), text);
+    boxes.clear();
+    QTest::mouseClick(editPage(dlg)->buttonBar()->button(1056), Qt::LeftButton);
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(folder.read("padded.ztt"), include);
+    EXPECT_EQ(folder.read("main.ztt"), text);
+    dlg->close();
+}
+
+// A scrambled script is the tool's to run, never the editor's, which cannot hold its bytes: opened in
+// the full tool it compiles and runs, while the editor lets go of its file (after the question) and
+// holds none, so no save writes over the scrambled file.
+TEST_F(Tool, AScrambledScriptOpenedInTheFullToolIsRunNotEdited)
+{
+    const auto plain = folder.write("plain.ztt", "#define SECRET\n42 5000 4 ff\n");
+    const std::string scrambled = (folder.path() / "plain.bin").string();
+    ASSERT_EQ(ScriptScrambler().Write(plain.string(), scrambled), 1);
+    const std::string bytes = folder.read("plain.bin");
+    const auto a = folder.write("sa.ztt", "#define FIRST\n");
+    CScriptToolDlg* dlg = open(a.string());
+    ASSERT_NE(dlg, nullptr);
+    replaceEditorText(editPage(dlg), "#define EDITED\n");
+    boxes.clear();
+    boxes.setAnswer(platform::IDNO);
+    dlg->OnDropFiles({scrambled});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save changes to sa.ztt?"});
+    EXPECT_EQ(dlg->mode(), FullTool);
+    EXPECT_EQ(dlg->currentFile(), scrambled);
+    EXPECT_EQ(dlg->windowTitle().toStdString(), "ZTScript[V1.2.4] - " + scrambled);
+    EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), QStringList{"SECRET"});
+    const QStringList lines = logLines(dlg);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.at(lines.size() - 2), "[OK! Success]");
+    EXPECT_EQ(dlg->tabPane()->GetScriptFileName(), "NULL");
+    EXPECT_EQ(editorText(editPage(dlg)), "");
+
+    boxes.clear();
+    QTest::mouseClick(editPage(dlg)->buttonBar()->button(1056), Qt::LeftButton);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Please Open file"});
+    ASSERT_NE(sensor(0x5000), 4);
+    dlg->Run(0);
+    EXPECT_EQ(sensor(0x5000), 4);
+    EXPECT_TRUE(dlg->queryEndSession());
+    EXPECT_EQ(folder.read("plain.bin"), bytes);
+    EXPECT_EQ(folder.read("sa.ztt"), "#define FIRST\n");
+    dlg->close();
 }
 
 // A run's output file and the register dump that cannot be written say so with the warning icon, as
