@@ -354,7 +354,10 @@ public:
         folders.insert(folders.begin(), target.parent_path().empty() ? fs::path(".") : target.parent_path());
         Refusals refusals;
         for (const fs::path& folder : folders) {
-            std::string name = (folder / copyNameFor(target)).string();
+            // Named in full: a box names it to a user who does not know the program's current folder.
+            std::error_code unknown;
+            const fs::path whole = fs::absolute(folder, unknown).lexically_normal();
+            std::string name = ((unknown ? folder : whole) / copyNameFor(target)).string();
             file_.reset(::mkostemp(name.data(), O_CLOEXEC));
             if (file_.valid() && copyBytes(fd, file_.get(), size) && stepAllowed(InPlaceStep::Sync)
                 && ::fsync(file_.get()) == 0) {
@@ -500,8 +503,14 @@ void ReplacingFile::openTemporary(unsigned newMode)
 
 void ReplacingFile::goInPlace()
 {
+    if (existingFd_ < 0 && notInPlace_ == ETXTBSY) {
+        // "Text file busy" alone tells a user nothing; other names keep it from being replaced instead.
+        fail(ownCode(ETXTBSY, errnoText(ETXTBSY) + ": it is a program that is running, which cannot be written"
+                                  " while it runs. Close it and try again"));
+        return;
+    }
     if (existingFd_ < 0) {
-        // Not readable, the old content could not be kept; a running program cannot be written.
+        // Not readable: the old content could not be kept.
         fail(notInPlace_);
         return;
     }

@@ -536,6 +536,25 @@ TEST_F(FileReplace, AnInPlaceSaveOnAFailingDiskKeepsTheOldContentOrSaysWhereItIs
     }
 }
 
+// The copy a save names is named in full, also where the save was given a path relative to the
+// current folder, which the user who reads the box does not know.
+TEST_F(FileReplace, TheCopyOfADamagedSaveIsNamedInFull)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    const InPlaceFile file(".", "old");
+    int result = 0;
+    {
+        const InPlaceFaults faults(FailingDisk{ true, 3 });
+        result = platform::replaceFile("still.bmp", "new content");
+    }
+    fs::current_path(before);
+    const fs::path copy = platform::keptCopyOf(result);
+    EXPECT_EQ(copy.parent_path(), folder);
+    EXPECT_EQ(readText(copy), "old");
+    EXPECT_NE(platform::fileErrorText(result).find("kept in " + copy.string()), std::string::npos);
+}
+
 // A save killed in the middle of writing in place leaves the old content in a named copy beside the file.
 TEST_F(FileReplace, AKillDuringAnInPlaceSaveLeavesTheOldContentInACopy)
 {
@@ -609,7 +628,10 @@ TEST_F(FileReplace, ARunningProgramIsReplacedAsAnyFileIs)
     ASSERT_TRUE(runningLinked) << "the program never ran";
     fs::create_hard_link(linked, folder / "linked-too.exe");
     const std::string before = readText(linked);
-    EXPECT_EQ(platform::replaceFile(linked, "rebuilt"), ETXTBSY);
+    const int error = platform::replaceFile(linked, "rebuilt");
+    EXPECT_EQ(platform::errnoOf(error), ETXTBSY);
+    EXPECT_EQ(platform::fileErrorText(error), "Text file busy: it is a program that is running, which cannot be "
+                                              "written while it runs. Close it and try again");
     EXPECT_TRUE(readText(linked) == before);
     EXPECT_EQ(zt::test::folderEntries(folder), (std::set<std::string>{ "keep.exe", "linked.exe", "linked-too.exe" }));
 }
