@@ -6,6 +6,7 @@
 
 #include "quillet/script_scrambler.h"
 #include "quillet_fixture.h"
+#include "tests/support/file_bytes.h"
 
 namespace quillet {
 namespace {
@@ -195,10 +196,7 @@ TEST(DefinitionPasses, FilesTheEditorCannotHoldAreNotLoadedAndIncludesOfThemFail
 {
     test::ScriptSession session("#define LOCAL\n#include \"nul.ztt\"\n#include \"wide.ztt\"\n#include \"hidden.ztt\"\n");
     session.folder.write("nul.ztt", std::string("#define PADDED\0\0\n", 17));
-    std::string wide = "\xFF\xFE";
-    for (const char c : std::string("#define WIDE\r\n"))
-        wide += {c, '\0'};
-    session.folder.write("wide.ztt", wide);
+    session.folder.write("wide.ztt", zt::test::asUtf16("#define WIDE\r\n"));
     const auto plain = session.folder.write("plain.ztt", "#define HIDDEN\n");
     const std::string hidden = (session.folder.path() / "hidden.ztt").string();
     ASSERT_EQ(ScriptScrambler().Write(plain.string(), hidden), 1);

@@ -17,6 +17,7 @@
 #include "quillet/editui/nw_edit_doc.h"
 #include "quillet/editui/nw_edit_view.h"
 #include "tests/quillet/editui_fixture.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/full_disk.h"
 
@@ -146,7 +147,7 @@ TEST_F(EditorHostTest, AFileThatCannotBeOpenedLeavesTheDocument)
         {"missing.ztt", {}, "No such file or directory."},
         {"folder.ztt", {}, "Is a directory."},
         {"nul.ztt", std::string("keep\0\0 this\nand this\n", 21), nul},
-        {"utf16.ztt", std::string("\xFF\xFE" "k\0" "e\0" "y\0" "\n\0", 10), nul},
+        {"utf16.ztt", zt::test::asUtf16("key\n"), nul},
     };
     const std::string keep = writeFile("keep.ztt", "keep\n");
     host.OpenFile(keep);

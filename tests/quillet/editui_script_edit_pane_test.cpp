@@ -18,6 +18,7 @@
 #include "quillet/editui/script_rich_edit.h"
 #include "quillet/script_scrambler.h"
 #include "tests/quillet/editui_fixture.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/full_disk.h"
 
@@ -247,7 +248,7 @@ TEST_F(ScriptEditPaneTest, AMoveToAFileTheEditorCannotHoldAsksNothingAndKeepsThe
         std::string reason;
     } cases[] = {
         {"nul.ztt", std::string("60 01\0\0 02\n60 03 04\n", 20), nul},
-        {"utf16.ztt", std::string("\xFF\xFE" "6\0" "0\0" " \0" "1\0" "\r\0" "\n\0", 14), nul},
+        {"utf16.ztt", zt::test::asUtf16("60 1\r\n"), nul},
         {"missing.ztt", {}, "No such file or directory."},
     };
     const std::string first = writeFile("first.ztt", "a\n");

@@ -24,6 +24,7 @@
 #include "tessel/ui/shaded_button.h"
 #include "tessel/ui/splitter_panel.h"
 #include "tessel/ui/tip_list_box.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/enter_probe.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/owned_files.h"
@@ -735,9 +736,7 @@ TEST_F(Tool, AnOpenThatCannotReadItsFileLeavesTheToolAsItWas)
     std::string nulBytes("#define SECOND\0\0 ; from a tool that pads\n", 41);
     while (nulBytes.size() < 1202)
         nulBytes += "42 5000 2 ff ; the rest of the script\n";
-    std::string utf16 = "\xFF\xFE";
-    for (const char c : std::string("#define SECOND\r\n42 5000 2 ff\r\n"))
-        utf16 += {c, '\0'};
+    const std::string utf16 = zt::test::asUtf16("#define SECOND\r\n42 5000 2 ff\r\n");
     const std::string textA = "#define FIRST\n42 5000 1 ff\n";
     const QString edit = "#define EDITED\n42 5000 3 ff\n";
     for (const Case& c : cases) {

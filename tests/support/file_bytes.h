@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace zt::test {
@@ -14,6 +16,15 @@ inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// ASCII text as another editor saves it in UTF-16: a byte-order mark and a NUL after every character.
+inline std::string asUtf16(std::string_view ascii)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii)
+        bytes += { c, '\0' };
+    return bytes;
 }
 
 inline std::uint32_t be32(const std::uint8_t* p)
