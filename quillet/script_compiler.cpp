@@ -1,12 +1,15 @@
 // The register script compiler: state, nesting stacks, messages, file reading and the shared readers.
 #include "quillet/script_compiler.h"
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "quillet/editor_text_file.h"
 #include "quillet/expression_evaluator.h"
+#include "quillet/script_tool_commands.h"
 #include "quillet/variable_table.h"
 
 namespace quillet {
@@ -269,8 +272,8 @@ void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& bo
         && std::filesystem::file_size(path, error) < static_cast<std::uintmax_t>(MaxScriptBytes) && !error)
         in.open(path, std::ios::binary);
     if (!in.is_open()) {
-        if (host_ != nullptr)
-            host_->messageBox("Fail to open file " + writtenPath + "!");
+        const int reason = scriptOpenError(path.string());
+        cannotUse(writtenPath, path, platform::fileErrorText(reason != 0 ? reason : EFBIG));
         return;
     }
     std::string text;
@@ -279,20 +282,19 @@ void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& bo
         bytes << in.rdbuf();
         text = std::move(bytes).str();
     }
-    if (text.size() >= static_cast<std::size_t>(MaxScriptBytes)) {
-        if (host_ != nullptr)
-            host_->messageBox("Fail to open file " + writtenPath + "!");
+    if (in.bad() || text.size() >= static_cast<std::size_t>(MaxScriptBytes)) {
+        cannotUse(writtenPath, path, platform::fileErrorText(in.bad() ? EIO : EFBIG));
         return;
     }
+    // A scrambled script holds NUL bytes until it is unscrambled; any other script ends at its first,
+    // and what follows would be passed over without a word. The editor is not given either.
     const bool scrambled = hasScrambledHeader(text);
-    // The editor takes only a file it can write back whole; a scrambled script is the tool's to run,
-    // never the editor's.
-    if (intoEditor && !scrambled && host_ != nullptr && host_->hasTabPane()) {
-        if (editorCanHold(text))
-            host_->loadScript(path.string());
-        else
-            ReportError(1, "Fail to open file " + writtenPath + "! " + NulByteReason);
+    if (!scrambled && !editorCanHold(text)) {
+        cannotUse(writtenPath, path, NulByteReason);
+        return;
     }
+    if (intoEditor && !scrambled && host_ != nullptr && host_->hasTabPane())
+        host_->loadScript(path.string());
     const int length = static_cast<int>(text.size());
     text.push_back('\0');
     if (scrambled)
@@ -304,6 +306,18 @@ void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& bo
     body(tokenizer, path);
     token_ = ScriptToken{};
     folders_.pop_back();
+}
+
+void ScriptCompiler::cannotUse(const std::string& writtenPath, const std::filesystem::path& path,
+                               const std::string& reason)
+{
+    // Said once a command, whichever of its passes meet the file; an error, so that the result is not
+    // a success over a script that was not read.
+    if (!unusable_.insert(path.string()).second)
+        return;
+    if (host_ != nullptr)
+        host_->messageBox("Fail to open file " + writtenPath + "!\n" + reason + ".");
+    ReportError(1, "Fail to open file " + writtenPath + "! (" + reason + ")");
 }
 
 void ScriptCompiler::includeFile(Pass pass)

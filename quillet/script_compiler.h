@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,12 @@ public:
 
     int GetErrorCount() const { return errors_; }
     int GetWarningCount() const { return warnings_; }
+    // At the start of each command: its counts, and the files it has said it cannot use.
     void ResetCounts()
     {
         errors_ = 0;
         warnings_ = 0;
+        unusable_.clear();
     }
 
 private:
@@ -116,6 +119,8 @@ private:
     // first, when the editor can hold it.
     void readFile(const std::string& writtenPath, const FileBody& body, bool intoEditor = false);
     std::filesystem::path resolve(const std::string& writtenPath) const;
+    // A file that cannot be read, or that holds a NUL byte, is not read: a box and an error.
+    void cannotUse(const std::string& writtenPath, const std::filesystem::path& path, const std::string& reason);
     void includeFile(Pass pass);
 
     void DefinitionsBlock(Tokenizer& t);
@@ -157,6 +162,7 @@ private:
     ScriptToken token_;
     int errors_ = 0;
     int warnings_ = 0;
+    std::set<std::string> unusable_;
     NestingStack sub_;
     NestingStack run_;
     int majorOverflow_ = 0;

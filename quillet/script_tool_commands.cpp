@@ -129,7 +129,7 @@ void ScriptToolCommands::DefineCompile()
     if (host_ != nullptr)
         host_->logCompileStart(scriptPath_);
     CompileDefinitions();
-    RefreshSubDefines();
+    refreshSubDefinesPass();
     if (host_ != nullptr) {
         host_->logResult(compiler_.GetErrorCount(), compiler_.GetWarningCount());
         host_->showEditPage();
@@ -146,6 +146,12 @@ void ScriptToolCommands::CompileDefinitions()
 }
 
 void ScriptToolCommands::RefreshSubDefines()
+{
+    compiler_.ResetCounts();
+    refreshSubDefinesPass();
+}
+
+void ScriptToolCommands::refreshSubDefinesPass()
 {
     subDefines_.RemoveAll();
     compiler_.SubDefinitionsFile(scriptPath_);
@@ -226,6 +232,7 @@ void ScriptToolCommands::DumpRegisters()
 {
     if (!haveScript())
         return;
+    compiler_.ResetCounts();
     if (host_ != nullptr)
         host_->clearList();
     dumpFilePath_ = (workingFolder_ / "Dump.txt").string();

@@ -59,6 +59,7 @@ public:
     // With no script, Define Compile, Run and Dump say "Please Open file" and read and write nothing.
     void DefineCompile();
     void CompileDefinitions();
+    // The sub-definitions pass as a command of its own (a tree's notice).
     void RefreshSubDefines();
     void Run(int toolMode, int outputs);
     void DumpRegisters();
@@ -75,6 +76,7 @@ public:
 
 private:
     bool haveScript() const;
+    void refreshSubDefinesPass();
     void message(const std::string& text) const
     {
         if (host_ != nullptr)

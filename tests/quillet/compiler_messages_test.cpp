@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "quillet_fixture.h"
+#include "tests/support/file_bytes.h"
 
 namespace quillet {
 namespace {
@@ -143,43 +144,62 @@ TEST(CompilerMessages, MessagesNeedATabPaneAndAreThenNotCounted)
     EXPECT_EQ(commands.compiler().GetErrorCount(), 0);
 }
 
-TEST(CompilerMessages, MissingFilesShowABoxWithThePathAsWritten)
+// A file a command cannot use (not there, no regular file, too large to be a script, a NUL byte, which
+// ends a script's text and would pass over the rest without a word) is said once in a box with the
+// path as written and the reason, whichever passes meet it, and fails the command at its line: the
+// result says so instead of a success. The rest of the script goes on.
+TEST(CompilerMessages, AFileThatCannotBeUsedIsSaidOnceACommandAndFailsIt)
 {
-    test::ScriptSession session("#include \"sub\\none.ztt\"\n60 1 1\n");
-    session.commands.DefineCompile();
-    EXPECT_EQ(session.host.boxes, std::vector<std::string>(2, "Fail to open file sub\\none.ztt!"));
-    EXPECT_TRUE(session.host.errors.empty());
-    EXPECT_EQ(session.run(RunOutputList), std::vector<std::string>{"60 1 1 ffff"});
-
-    session.commands.SetScriptPath((session.folder.path() / "gone.ztt").string());
-    session.commands.DefineCompile();
-    EXPECT_EQ(session.host.boxes.back(), "Fail to open file " + (session.folder.path() / "gone.ztt").string() + "!");
-}
-
-// Only regular files are scripts: a folder gives no text and a device may never end.
-TEST(CompilerMessages, IncludesThatAreNoFilesShowTheBoxAndTheRunGoesOn)
-{
-    for (const char* name : {"", "folder", "/dev/zero"}) {
-        test::ScriptSession session(std::string("#include \"") + name + "\"\n60 1 1\n");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"sub\\none.ztt", {}, "No such file or directory"},
+        {"", {}, "Is a directory"},
+        {"folder", {}, "Is a directory"},
+        {"/dev/zero", {}, "Invalid argument"},
+        {"big.ztt", {}, "File too large"},
+        {"nul.ztt", std::string("60 9 9\0 cut here\n60 9 a\n", 24), "It holds a NUL byte, which a script cannot hold"},
+        {"wide.ztt", zt::test::asUtf16("60 9 9\r\n"), "It holds a NUL byte, which a script cannot hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptSession session(std::string("#include \"") + c.name + "\"\n60 1 1\n");
         std::filesystem::create_directories(session.folder.path() / "folder");
+        if (!c.bytes.empty())
+            session.folder.write(c.name, c.bytes);
+        if (std::string(c.name) == "big.ztt") {
+            // Made sparse, so that it costs no disk and no time.
+            const auto big = session.folder.path() / "big.ztt";
+            std::ofstream(big) << "60 9 9\n";
+            std::filesystem::resize_file(big, ScriptCompiler::MaxScriptBytes);
+        }
+        const std::string box = "Fail to open file " + std::string(c.name) + "!\n" + c.reason + ".";
+        const std::string error =
+            "[Error]  : Fail to open file " + std::string(c.name) + "! (" + c.reason + ") at Line[1]";
+
         session.commands.DefineCompile();
-        EXPECT_EQ(session.run(RunOutputList), std::vector<std::string>{"60 1 1 ffff"}) << name;
-        EXPECT_EQ(session.host.boxes, std::vector<std::string>(3, "Fail to open file " + std::string(name) + "!"))
-            << name;
-        EXPECT_TRUE(session.host.errors.empty()) << name;
+        EXPECT_EQ(session.host.boxes, std::vector<std::string>{box});
+        EXPECT_EQ(session.host.errors, std::vector<std::string>{error});
+        ASSERT_FALSE(session.host.results.empty());
+        EXPECT_EQ(session.host.results.back(), std::make_pair(1, 0));
+
+        EXPECT_EQ(session.run(RunOutputList), std::vector<std::string>{"60 1 1 ffff"});
+        EXPECT_EQ(session.host.boxes, std::vector<std::string>(2, box));
+        EXPECT_EQ(session.host.results.back(), std::make_pair(1, 0));
     }
 }
 
-// A file of the largest size refused is made sparse, so that it costs no disk and no time.
-TEST(CompilerMessages, OversizedScriptsAreRefusedBeforeTheyAreRead)
+TEST(CompilerMessages, AScriptThatIsGoneFailsTheCompile)
 {
-    test::ScriptSession session("#include \"big.ztt\"\n60 1 1\n");
-    const auto big = session.folder.path() / "big.ztt";
-    std::ofstream(big) << "60 9 9\n";
-    std::filesystem::resize_file(big, ScriptCompiler::MaxScriptBytes);
+    test::ScriptSession session("60 1 1\n");
+    const std::string gone = (session.folder.path() / "gone.ztt").string();
+    session.commands.SetScriptPath(gone);
     session.commands.DefineCompile();
-    EXPECT_EQ(session.run(RunOutputList), std::vector<std::string>{"60 1 1 ffff"});
-    EXPECT_EQ(session.host.boxes, std::vector<std::string>(3, "Fail to open file big.ztt!"));
+    EXPECT_EQ(session.host.boxes, std::vector<std::string>{"Fail to open file " + gone + "!\nNo such file or directory."});
+    ASSERT_FALSE(session.host.results.empty());
+    EXPECT_EQ(session.host.results.back(), std::make_pair(1, 0));
 }
 
 }  // namespace

@@ -205,12 +205,13 @@ TEST(DefinitionPasses, FilesTheEditorCannotHoldAreNotLoadedAndIncludesOfThemFail
     EXPECT_EQ(session.host.loaded, std::vector<std::string>{main});
     EXPECT_EQ(session.host.errors,
               (std::vector<std::string>{
-                  "[Error]  : Fail to open file nul.ztt! It holds a NUL byte, which a script cannot hold at Line[2]",
-                  "[Error]  : Fail to open file wide.ztt! It holds a NUL byte, which a script cannot hold at Line[3]"}));
+                  "[Error]  : Fail to open file nul.ztt! (It holds a NUL byte, which a script cannot hold) at Line[2]",
+                  "[Error]  : Fail to open file wide.ztt! (It holds a NUL byte, which a script cannot hold) at Line[3]"}));
     ASSERT_FALSE(session.host.results.empty());
     EXPECT_EQ(session.host.results.back(), std::make_pair(2, 0));
     EXPECT_GE(session.commands.majorDefines().Find("HIDDEN"), 0);
-    EXPECT_TRUE(session.host.boxes.empty());
+    EXPECT_LT(session.commands.majorDefines().Find("PADDED"), 0) << "read up to the NUL";
+    EXPECT_EQ(session.host.boxes.size(), 2u);
 
     session.host.errors.clear();
     session.commands.SetScriptPath(hidden);

@@ -898,8 +898,8 @@ TEST_F(Tool, ASaveToAFileTheToolCannotReadMovesTheWholeToolToIt)
             shown.push_back("Save changes to Untitled?");
             break;
         }
-        const std::string cannotRead = "Fail to open file " + w.string() + "!";
-        shown.push_back(cannotRead + "\nPermission denied.");
+        const std::string cannotRead = "Fail to open file " + w.string() + "!\nPermission denied.";
+        shown.push_back(cannotRead);
         EXPECT_EQ(boxes.texts(), shown);
         EXPECT_EQ(boxes.boxes().back().type & 0xF0, platform::MB_ICONWARNING);
         EXPECT_EQ(readWriteOnly(w), saved(edit));
@@ -919,7 +919,8 @@ TEST_F(Tool, ASaveToAFileTheToolCannotReadMovesTheWholeToolToIt)
         editTo("42 5000 4 ff\n");
         QTest::mouseClick(editPage(dlg)->buttonBar()->button(1056), Qt::LeftButton);
         EXPECT_EQ(readWriteOnly(w), saved("42 5000 4 ff\n"));
-        EXPECT_EQ(boxes.texts(), std::vector<std::string>(2, cannotRead)) << "the compile's two passes";
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{cannotRead}) << "once for the compile's two passes";
+        EXPECT_EQ(logLines(dlg).at(logLines(dlg).size() - 2), "[Fail]   ");
 
         editTo("42 5000 5 ff\n");
         clickEditorToolbar(editPage(dlg), "Save");
@@ -941,7 +942,8 @@ TEST_F(Tool, ASaveToAFileTheToolCannotReadMovesTheWholeToolToIt)
         EXPECT_EQ(sensor(0x5000), 0x22) << "neither sa.ztt nor the edit ran";
         EXPECT_EQ(boxes.texts(),
                   (std::vector<std::string>{"The scripted was modified \nDo you want to Save and Complie before Run?",
-                                            cannotRead, cannotRead, cannotRead}));
+                                            cannotRead, cannotRead}))
+            << "once for the compile, once for the run";
 
         editTo("42 5000 8 ff\n");
         boxes.setAnswer(platform::IDYES);
@@ -1035,15 +1037,16 @@ TEST_F(Tool, AnIncludeWithANulByteFailsTheCompileAndStaysOutOfTheEditor)
     ASSERT_NE(dlg, nullptr);
     const QStringList lines = logLines(dlg);
     ASSERT_GE(lines.size(), 2);
-    EXPECT_TRUE(lines.contains("[Error]  : Fail to open file padded.ztt! It holds a NUL byte, which a script cannot "
-                               "hold at Line[2]"))
+    EXPECT_TRUE(lines.contains("[Error]  : Fail to open file padded.ztt! (It holds a NUL byte, which a script cannot "
+                               "hold) at Line[2]"))
         << lines.join('|').toStdString();
     EXPECT_EQ(lines.at(lines.size() - 2), "[Fail]   ");
     EXPECT_EQ(dlg->tabPane()->GetScriptFileName(), main.string());
     EXPECT_EQ(editorText(editPage(dlg)).toStdString(), text);
     boxes.clear();
     QTest::mouseClick(editPage(dlg)->buttonBar()->button(1056), Qt::LeftButton);
-    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"Fail to open file padded.ztt!\nIt holds a NUL byte, which a script cannot hold."});
     EXPECT_EQ(folder.read("padded.ztt"), include);
     EXPECT_EQ(folder.read("main.ztt"), text);
     dlg->close();
