@@ -99,11 +99,6 @@ std::filesystem::path ScriptToolCommands::outputFilePath() const
 void ScriptToolCommands::ForgetScript()
 {
     scriptPath_ = "NULL";
-    ForgetDefinitions();
-}
-
-void ScriptToolCommands::ForgetDefinitions()
-{
     majorDefines_.RemoveAll();
     variables_.RemoveAll();
     subDefines_.RemoveAll();

@@ -53,8 +53,6 @@ public:
     const std::string& GetScriptPath() const { return scriptPath_; }
     // No script: its name "NULL", its tables empty and the panes shown so.
     void ForgetScript();
-    // The tables emptied and the panes shown so; the script keeps its name.
-    void ForgetDefinitions();
 
     // With no script, Define Compile, Run and Dump say "Please Open file" and read and write nothing.
     void DefineCompile();

@@ -16,15 +16,17 @@
 //   changes. The new content is held in memory only up to its first MiB; the rest goes into an unnamed
 //   file in the temporary folder, so a save of any size takes bounded memory.
 // An existing file that does not open for writing is never replaced: the save fails with that reason.
-// A running program (ETXTBSY) cannot be written but may be replaced: it takes the rename way.
+// A running program (ETXTBSY) cannot be written but may be replaced: it takes the rename way, and where
+// only writing in place would keep it as it is, the save fails.
 //
 // The temporary folder is $TMPDIR, else /var/tmp, else /tmp, each tried in turn where the one before has
 // no room or takes no file. Not the target's folder for the unnamed file, as it is often the very folder
 // that takes no new file, and not the runtime folder, which is a small memory-backed one; /var/tmp comes
 // before /tmp as /tmp is often memory-backed too.
 //
-// Errors are errno values, except where an errno alone would mislead: a save whose undo failed, or one
-// that found no room in any temporary folder, gets a code of its own that fileErrorText() words.
+// Errors are errno values, except where an errno alone would mislead: a save whose undo failed, one that
+// found no room in any temporary folder, and a running program that cannot be saved get a code of their
+// own that fileErrorText() words.
 #pragma once
 
 #include <cstdio>

@@ -200,19 +200,11 @@ void CScriptToolDlg::NewFile()
 void CScriptToolDlg::FollowSavedFile(const std::string& file)
 {
     // The save has made that the file: the title, the saves and Run name it from now on, so none of them
-    // can write one file while another is shown. The editor holds its text already; nothing is read
-    // back into it here.
+    // can write one file while another is shown, also one the tool cannot read back (the compile says
+    // so, and the trees show nothing of the file before).
     commands_.SetScriptPath(file);
     showTitle();
     AddRecentFile(file);
-    if (const int error = scriptOpenError(file); error != 0) {
-        // The trees showed the definitions of the file before: they show none of a file that cannot be
-        // read, and the box says why.
-        commands_.ForgetDefinitions();
-        platform::messageBox(platform::withFileErrorText("Fail to open file " + file + "!", error), {},
-                             platform::MB_ICONWARNING);
-        return;
-    }
     DefineCompile();
 }
 

@@ -842,8 +842,9 @@ std::string withCrLf(const std::string& text)
 
 // A save that gives the edit a name the tool cannot read (the user's own file, write-only) has made
 // that the tool's file all the same: the title, the recent list, every later save, Run and the close's
-// question name it; a box says at once that it cannot be read, the trees show nothing of the file
-// before, and where the tool reads it again (the compile, Run, the scrambled copy) it says so there.
+// question name it; its compile says at once that it cannot be read and fails, the trees show nothing
+// of the file before, and where the tool reads it again (the compile, Run, the scrambled copy) it says so
+// there.
 TEST_F(Tool, ASaveToAFileTheToolCannotReadMovesTheWholeToolToIt)
 {
     enum class Way { SaveAs, EditorSave, DefineCompileYes, CloseYes };
@@ -901,7 +902,7 @@ TEST_F(Tool, ASaveToAFileTheToolCannotReadMovesTheWholeToolToIt)
         const std::string cannotRead = "Fail to open file " + w.string() + "!\nPermission denied.";
         shown.push_back(cannotRead);
         EXPECT_EQ(boxes.texts(), shown);
-        EXPECT_EQ(boxes.boxes().back().type & 0xF0, platform::MB_ICONWARNING);
+        EXPECT_EQ(logLines(dlg).at(logLines(dlg).size() - 2), "[Fail]   ");
         EXPECT_EQ(readWriteOnly(w), saved(edit));
         EXPECT_EQ(dlg->windowTitle().toStdString(), "ZTScript[V1.2.4] - " + w.string());
         EXPECT_EQ(dlg->currentFile(), w.string());
