@@ -202,11 +202,6 @@ int CEditorHostDlg::OpenFile(const std::string& path, bool settled)
     return host_ && host_->OpenFile(path, settled) ? 1 : 0;
 }
 
-bool CEditorHostDlg::CanOpen(const std::string& path) const
-{
-    return !host_ || host_->frame()->CanOpen(path);
-}
-
 int CEditorHostDlg::SaveFile(const std::string& path)
 {
     return host_ && host_->SaveFile(path) ? 1 : 0;

@@ -78,8 +78,6 @@ public:
     // cancelled at the save question or the file could not be read (the document is then as it was,
     // its modified mark too). `settled`: the caller has asked about the edit already.
     int OpenFile(const std::string& path, bool settled = false);
-    // CMainFrame::CanOpen: for a caller that asks about the edit itself before it opens.
-    bool CanOpen(const std::string& path) const;
     // 1 when the file was written, and the document holds that file from then on; 0 (after a message)
     // when it could not be, the document as it was.
     int SaveFile(const std::string& path);

@@ -108,11 +108,9 @@ int CScriptEditPane::OpenInEditor(const std::string& path, bool settled)
 
 bool CScriptEditPane::MoveTo(const std::string& path)
 {
-    // A file the editor cannot hold is said before the question: a move that cannot be made asks
-    // nothing. An edit let go at the question stays, marked, until the new file is in: an open that
-    // fails after a No drops nothing.
-    return !editorHost_
-        || (editorHost_->CanOpen(path) && editorHost_->SaveModified() && editorHost_->OpenFile(path, true));
+    // The editor's own open: a file it cannot hold is said before the question, and an edit let go at
+    // the question stays, marked, until the new file is in.
+    return !editorHost_ || editorHost_->OpenFile(path) != 0;
 }
 
 int CScriptEditPane::SaveEditor()
