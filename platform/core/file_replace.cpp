@@ -166,7 +166,8 @@ int noFolderError(const Refusals& refusals, const std::string& what)
 {
     if (refusals.empty())
         return ENOENT;
-    const auto full = std::find_if(refusals.begin(), refusals.end(), [](const auto& r) { return isNoRoom(r.second); });
+    const auto full =
+        std::find_if(refusals.begin(), refusals.end(), [](const auto& r) { return isNoRoom(r.second); });
     if (full == refusals.end())
         return refusals.front().second;
     std::string folders;
@@ -191,41 +192,60 @@ int openUnnamedIn(const fs::path& folder)
     return fd;
 }
 
+// Copies `count` bytes of `from`, from `fromAt` on, through a buffer of a MiB: each piece goes to
+// `write` with the offset it takes from `toAt` on. False with errno set, EIO where `from` ends early.
+template <class Write>
+bool copyThrough(int from, std::uint64_t fromAt, std::uint64_t count, std::uint64_t toAt, Write write)
+{
+    std::vector<char> piece(std::size_t(std::min<std::uint64_t>(count, std::uint64_t(1) << 20)));
+    for (std::uint64_t done = 0; done < count;) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(count - done, piece.size()));
+        const ssize_t got = readFullyAt(from, piece.data(), n, off_t(fromAt + done));
+        if (got >= 0 && std::size_t(got) < n)
+            errno = EIO;
+        if (got < 0 || std::size_t(got) < n || !write(piece.data(), n, off_t(toAt + done)))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Writes through the test's hook, to the file being saved.
+auto writeStepsTo(int fd)
+{
+    return [fd](const char* data, std::size_t size, off_t at) { return writeStep(fd, data, size, at); };
+}
+
 // Copies `size` bytes of `from` to the start of `to`; false with errno set. Where both sit on one
 // filesystem that shares blocks (a reflink), the copy takes no new room.
 bool copyBytes(int from, int to, std::uint64_t size)
 {
-    bool inKernel = true;  // until the filesystems say they cannot
-    std::vector<char> piece;
     for (std::uint64_t done = 0; done < size;) {
         if (!stepAllowed(InPlaceStep::CopyOld))
             return false;
         const std::size_t want = std::size_t(std::min<std::uint64_t>(size - done, std::uint64_t(1) << 20));
-        if (inKernel) {
-            loff_t in = loff_t(done);
-            loff_t out = loff_t(done);
-            const ssize_t copied = ::copy_file_range(from, &in, to, &out, want, 0);
-            if (copied > 0) {
-                done += std::uint64_t(copied);
-                continue;
-            }
-            if (copied == 0) {
-                errno = EIO;  // the file shrank under the save
-                return false;
-            }
-            if (errno == EINTR)
-                continue;
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-                return false;
-            inKernel = false;
-            piece.resize(std::size_t(1) << 20);
+        loff_t in = loff_t(done);
+        loff_t out = loff_t(done);
+        const ssize_t copied = ::copy_file_range(from, &in, to, &out, want, 0);
+        if (copied > 0) {
+            done += std::uint64_t(copied);
+            continue;
         }
-        const ssize_t got = readFullyAt(from, piece.data(), want, off_t(done));
-        if (got >= 0 && std::size_t(got) < want)
-            errno = EIO;
-        if (got < 0 || std::size_t(got) < want || !writeFullyAt(to, piece.data(), want, off_t(done)))
+        if (copied == 0) {
+            errno = EIO;  // the file shrank under the save
             return false;
-        done += want;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return false;
+        // Filesystems that cannot copy between them: the rest through a buffer, a step a piece, the
+        // first of them taken above.
+        bool first = true;
+        return copyThrough(from, done, size - done, done, [&](const char* data, std::size_t n, off_t at) {
+            return (std::exchange(first, false) || stepAllowed(InPlaceStep::CopyOld))
+                && writeFullyAt(to, data, n, at);
+        });
     }
     return true;
 }
@@ -301,19 +321,7 @@ public:
             count -= n;
             at += off_t(n);
         }
-        std::vector<char> piece(std::size_t(std::min<std::uint64_t>(count, kHeld)));
-        while (count > 0) {
-            const std::size_t n = std::size_t(std::min<std::uint64_t>(count, piece.size()));
-            const ssize_t got = readFullyAt(file_.get(), piece.data(), n, off_t(from - head_.size()));
-            if (got >= 0 && std::size_t(got) < n)
-                errno = EIO;  // the spill file lost bytes it was given
-            if (got < 0 || std::size_t(got) < n || !writeStep(fd, piece.data(), n, at))
-                return false;
-            from += n;
-            count -= n;
-            at += off_t(n);
-        }
-        return true;
+        return copyThrough(file_.get(), from - head_.size(), count, std::uint64_t(at), writeStepsTo(fd));
     }
 
 private:
@@ -377,17 +385,8 @@ public:
     // Writes the old content back over `fd`: false with errno set where that fails too.
     bool putBack(int fd) const
     {
-        std::vector<char> piece(std::size_t(std::min<std::uint64_t>(size_, Spill::kHeld)));
-        for (std::uint64_t at = 0; at < size_;) {
-            const std::size_t n = std::size_t(std::min<std::uint64_t>(size_ - at, piece.size()));
-            const ssize_t got = readFullyAt(file_.get(), piece.data(), n, off_t(at));
-            if (got >= 0 && std::size_t(got) < n)
-                errno = EIO;
-            if (got < 0 || std::size_t(got) < n || !writeStep(fd, piece.data(), n, off_t(at)))
-                return false;
-            at += n;
-        }
-        return truncateStep(fd, size_) && syncStep(fd);
+        return copyThrough(file_.get(), 0, size_, 0, writeStepsTo(fd)) && truncateStep(fd, size_)
+            && syncStep(fd);
     }
 
     // Once the file holds whole content again, the old or the new.
