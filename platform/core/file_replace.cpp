@@ -261,7 +261,8 @@ std::string copyNameFor(const fs::path& target)
     while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
         --keep;
     name.resize(keep);
-    return name + std::string(kSuffix);
+    name += kSuffix;
+    return name;
 }
 
 int renameKeeping(const fs::path& from, const fs::path& to)
