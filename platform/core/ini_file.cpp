@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/ascii_case.h"
@@ -55,36 +56,57 @@ std::size_t closingQuote(const std::string& text, std::size_t start)
     return std::string::npos;
 }
 
-UniqueFd lockFile(const fs::path& file, int operation)
+// Settings files are small; a bound keeps a link to an endless device from eating the memory.
+constexpr std::size_t kMaxSettingsBytes = 4u << 20;
+
+// The lock beside the file, taken by every writer. A reader needs no write access: it opens an
+// existing lock file for reading (flock takes either mode) and reads unlocked where there is none
+// it may open, where no writer can be either.
+UniqueFd lockFile(const fs::path& file, bool exclusive)
 {
     const fs::path lockPath = file.string() + ".lock";
-    UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    UniqueFd fd;
+    if (exclusive)
+        fd = UniqueFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | kFlags, 0600));
+    if (!fd.valid())
+        fd = UniqueFd(::open(lockPath.c_str(), O_RDONLY | kFlags));
     if (!fd.valid())
         return {};
     int result = 0;
     do {
-        result = ::flock(fd.get(), operation);
+        result = ::flock(fd.get(), exclusive ? LOCK_EX : LOCK_SH);
     } while (result != 0 && errno == EINTR);
     return result == 0 ? std::move(fd) : UniqueFd();
 }
 
-bool readWhole(const fs::path& file, std::string& text)
+// 0 with the file's bytes; ENOENT when there is no file; else why it is not a settings file to
+// read. Opened without blocking and its type checked on the descriptor, so a FIFO or a device in
+// its place is refused at once.
+int readSettingsFile(const fs::path& file, std::string& bytes)
 {
-    text.clear();
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
-        return errno == ENOENT;
-    char chunk[8192];
+    bytes.clear();
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;
+    char chunk[16384];
     for (;;) {
         const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
         if (got == 0)
-            return true;
+            return 0;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return errno;
         }
-        text.append(chunk, static_cast<std::size_t>(got));
+        if (bytes.size() + static_cast<std::size_t>(got) > kMaxSettingsBytes)
+            return EFBIG;
+        bytes.append(chunk, static_cast<std::size_t>(got));
     }
 }
 
@@ -121,153 +143,221 @@ std::optional<std::string> unquoteIni(const std::string& text)
     return out;
 }
 
-void IniDocument::parse(const std::string& text)
+
+IniDocument::Line IniDocument::parsed(std::string text, bool ended)
 {
-    sections_.clear();
-    Section* current = nullptr;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = trim(text.substr(start, end - start));
-        start = end + 1;
-        if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
-        if (line[0] == '[') {
-            const auto close = line.rfind(']');
-            if (close == std::string::npos || close == 0)
-                continue;
-            current = &ensureSection(line.substr(1, close - 1));
-            continue;
+    Line line;
+    line.text = std::move(text);
+    line.ended = ended;
+    const std::string& t = line.text;
+    const auto first = t.find_first_not_of(IniBlanks);
+    if (first == std::string::npos || t[first] == ';' || t[first] == '#')
+        return line;
+    const auto last = t.find_last_not_of(IniBlanks);
+    if (t[first] == '[') {
+        const auto close = t.rfind(']', last);
+        if (close != std::string::npos && close > first) {
+            line.kind = Kind::Header;
+            line.name = t.substr(first + 1, close - first - 1);
         }
-        if (!current)
-            continue;  // entries before any section belong nowhere
-        std::string key;
-        std::string rest;
-        if (line[0] == '"') {
-            const auto close = closingQuote(line, 0);
-            if (close == std::string::npos)
-                continue;
-            const auto unquoted = unquoteIni(line.substr(0, close + 1));
-            const auto equals = line.find_first_not_of(" \t", close + 1);
-            if (!unquoted || equals == std::string::npos || line[equals] != '=')
-                continue;
-            key = *unquoted;  // may be empty: the registry's unnamed value
-            rest = line.substr(equals + 1);
-        } else {
-            const auto equals = line.find('=');
-            if (equals == std::string::npos)
-                continue;
-            key = trim(line.substr(0, equals));
-            rest = line.substr(equals + 1);
-            if (key.empty())
-                continue;
-        }
-        setValue(current->name, key, trim(rest));
+        return line;
     }
+    std::size_t equals = std::string::npos;
+    if (t[first] == '"') {
+        const auto close = closingQuote(t, first);
+        if (close == std::string::npos || close > last)
+            return line;
+        const auto unquoted = unquoteIni(t.substr(first, close - first + 1));
+        equals = t.find_first_not_of(" \t", close + 1);
+        if (!unquoted || equals == std::string::npos || t[equals] != '=')
+            return line;
+        line.name = *unquoted;  // may be empty: the registry's unnamed value
+    } else {
+        equals = t.find('=', first);
+        if (equals == std::string::npos)
+            return line;
+        line.name = trim(t.substr(first, equals - first));
+        if (line.name.empty())
+            return line;
+    }
+    line.kind = Kind::Entry;
+    line.value = trim(t.substr(equals + 1));
+    line.valueAt = std::min(t.find_first_not_of(" \t", equals + 1), t.size());
+    return line;
 }
 
-std::string IniDocument::serialize() const
+void IniDocument::load(std::string_view bytes)
 {
-    std::string out;
-    for (const Section& section : sections_) {
-        if (!out.empty())
-            out += '\n';
-        out += "[" + section.name + "]\n";
-        for (const auto& [key, value] : section.entries)
-            out += (quotedKeys_ || needsQuotes(key) ? quoteIni(key) : key) + "=" + value + "\n";
+    const DecodedText decoded = decodeText(bytes);
+    encoding_ = decoded.encoding;
+    const std::optional<std::string> back = encodeText(decoded.text, encoding_);
+    exact_ = decoded.exact && back && *back == bytes;
+    lines_.clear();
+    const std::string& text = decoded.text;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        const bool ended = end != std::string::npos;
+        lines_.push_back(parsed(text.substr(start, (ended ? end : text.size()) - start), ended));
+        start = ended ? end + 1 : text.size();
     }
-    return out;
+    const auto firstEnded = std::find_if(lines_.begin(), lines_.end(), [](const Line& line) { return line.ended; });
+    crlf_ = firstEnded != lines_.end() && !firstEnded->text.empty() && firstEnded->text.back() == '\r';
 }
 
-IniDocument::Section* IniDocument::findSection(const std::string& name)
+std::optional<std::string> IniDocument::bytes() const
 {
-    for (Section& section : sections_)
-        if (equalsIgnoreCase(section.name, name))
-            return &section;
+    if (!exact_)
+        return std::nullopt;
+    std::string text;
+    for (const Line& line : lines_) {
+        text += line.text;
+        if (line.ended)
+            text += '\n';
+    }
+    return encodeText(text, encoding_);
+}
+
+std::vector<IniDocument::Range> IniDocument::sections(const std::string& name) const
+{
+    std::vector<Range> found;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].kind != Kind::Header)
+            continue;
+        if (!found.empty() && found.back().end == lines_.size())
+            found.back().end = i;
+        if (equalsIgnoreCase(lines_[i].name, name))
+            found.push_back(Range{i, lines_.size()});
+    }
+    return found;
+}
+
+const IniDocument::Line* IniDocument::entry(const std::string& section, const std::string& key) const
+{
+    for (const Range& range : sections(section))
+        for (std::size_t i = range.header + 1; i < range.end; ++i)
+            if (lines_[i].kind == Kind::Entry && equalsIgnoreCase(lines_[i].name, key))
+                return &lines_[i];
     return nullptr;
 }
 
-const IniDocument::Section* IniDocument::section(const std::string& name) const
+bool IniDocument::hasSection(const std::string& name) const
 {
-    return const_cast<IniDocument*>(this)->findSection(name);
+    return !sections(name).empty();
 }
 
-IniDocument::Section& IniDocument::ensureSection(const std::string& name)
+std::vector<std::string> IniDocument::keys(const std::string& section) const
 {
-    if (Section* found = findSection(name))
-        return *found;
-    sections_.push_back(Section{name, {}});
-    return sections_.back();
+    std::vector<std::string> names;
+    for (const Range& range : sections(section))
+        for (std::size_t i = range.header + 1; i < range.end; ++i)
+            if (lines_[i].kind == Kind::Entry &&
+                std::none_of(names.begin(), names.end(),
+                             [&](const std::string& name) { return equalsIgnoreCase(name, lines_[i].name); }))
+                names.push_back(lines_[i].name);
+    return names;
+}
+
+std::optional<std::string> IniDocument::value(const std::string& section, const std::string& key) const
+{
+    const Line* found = entry(section, key);
+    return found ? std::optional<std::string>(found->value) : std::nullopt;
+}
+
+void IniDocument::endLastLine()
+{
+    if (!lines_.empty() && !lines_.back().ended) {
+        lines_.back().ended = true;
+        if (crlf_)
+            lines_.back().text += '\r';
+    }
+}
+
+void IniDocument::insertLine(std::size_t at, std::string text)
+{
+    if (at == lines_.size())
+        endLastLine();
+    if (crlf_)
+        text += '\r';
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), parsed(std::move(text), true));
+}
+
+void IniDocument::appendSection(const std::string& name)
+{
+    if (!lines_.empty() && lines_.back().text.find_first_not_of(IniBlanks) != std::string::npos)
+        insertLine(lines_.size(), {});
+    insertLine(lines_.size(), "[" + name + "]");
+}
+
+void IniDocument::ensureSection(const std::string& name)
+{
+    if (!hasSection(name))
+        appendSection(name);
 }
 
 bool IniDocument::removeSection(const std::string& name)
 {
-    const auto it = std::find_if(sections_.begin(), sections_.end(),
-                                 [&](const Section& s) { return equalsIgnoreCase(s.name, name); });
-    if (it == sections_.end())
-        return false;
-    sections_.erase(it);
-    return true;
+    const std::vector<Range> found = sections(name);
+    for (auto range = found.rbegin(); range != found.rend(); ++range)
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->header),
+                     lines_.begin() + static_cast<std::ptrdiff_t>(range->end));
+    return !found.empty();
 }
 
-std::optional<std::string> IniDocument::value(const std::string& sectionName, const std::string& key) const
+void IniDocument::setValue(const std::string& section, const std::string& key, const std::string& value)
 {
-    const Section* found = section(sectionName);
-    if (!found)
-        return std::nullopt;
-    for (const auto& [name, value] : found->entries)
-        if (equalsIgnoreCase(name, key))
-            return value;
-    return std::nullopt;
-}
-
-void IniDocument::setValue(const std::string& sectionName, const std::string& key, const std::string& value)
-{
-    Section& target = ensureSection(sectionName);
-    for (auto& [name, existing] : target.entries) {
-        if (equalsIgnoreCase(name, key)) {
-            existing = value;
-            return;
-        }
+    if (const Line* found = entry(section, key)) {
+        Line& line = lines_[static_cast<std::size_t>(found - lines_.data())];
+        const bool cr = !line.text.empty() && line.text.back() == '\r';
+        line = parsed(line.text.substr(0, line.valueAt) + value + (cr ? "\r" : ""), line.ended);
+        return;
     }
-    target.entries.emplace_back(key, value);
+    ensureSection(section);
+    const Range range = sections(section).front();
+    std::size_t at = range.header + 1;
+    for (std::size_t i = at; i < range.end; ++i)
+        if (lines_[i].kind == Kind::Entry)
+            at = i + 1;
+    insertLine(at, (quotedKeys_ || needsQuotes(key) ? quoteIni(key) : key) + "=" + value);
 }
 
-bool IniDocument::removeValue(const std::string& sectionName, const std::string& key)
+bool IniDocument::removeValue(const std::string& section, const std::string& key)
 {
-    Section* found = findSection(sectionName);
-    if (!found)
-        return false;
-    const auto it = std::find_if(found->entries.begin(), found->entries.end(),
-                                 [&](const auto& entry) { return equalsIgnoreCase(entry.first, key); });
-    if (it == found->entries.end())
-        return false;
-    found->entries.erase(it);
-    return true;
+    bool removed = false;
+    const std::vector<Range> found = sections(section);
+    for (auto range = found.rbegin(); range != found.rend(); ++range)
+        for (std::size_t i = range->end; i-- > range->header + 1;)
+            if (lines_[i].kind == Kind::Entry && equalsIgnoreCase(lines_[i].name, key)) {
+                lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+                removed = true;
+            }
+    return removed;
 }
 
 bool readIniFile(const fs::path& file, IniDocument& document)
 {
-    const UniqueFd lock = lockFile(file, LOCK_SH);
-    std::string text;
-    if (!lock.valid() || !readWhole(file, text))
+    const UniqueFd lock = lockFile(file, false);
+    std::string bytes;
+    const int error = readSettingsFile(file, bytes);
+    if (error != 0 && error != ENOENT)
         return false;
-    document.parse(text);
+    document.load(bytes);
     return true;
 }
 
 bool updateIniFile(const fs::path& file, IniDocument& document, const std::function<bool(IniDocument&)>& change)
 {
-    const UniqueFd lock = lockFile(file, LOCK_EX);
-    std::string text;
-    if (!lock.valid() || !readWhole(file, text))
+    const UniqueFd lock = lockFile(file, true);
+    std::string before;
+    const int error = lock.valid() ? readSettingsFile(file, before) : EACCES;
+    if (error != 0 && error != ENOENT)
         return false;
-    document.parse(text);
-    if (!change(document))
+    document.load(before);
+    if (!document.bytes() || !change(document))
         return false;
-    return replaceFile(file, document.serialize(), ExistingFile::Replace, 0600) == 0;
+    const std::optional<std::string> after = document.bytes();
+    if (!after)
+        return false;
+    return *after == before || replaceFile(file, *after, ExistingFile::Replace, 0600) == 0;
 }
 
 }  // namespace platform

@@ -5,51 +5,80 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
+
+#include "platform/core/bom_text.h"
 
 namespace platform {
 
 // What the reader trims from both ends of lines, keys and values.
 inline constexpr char IniBlanks[] = " \t\r";
 
-// Sections and keys compare ignoring ASCII case and keep their order and spelling. With quotedKeys,
-// keys are written as "name" so that any character may appear in them; without, only keys that would
-// not read back bare are quoted.
+// A settings file as the lines it holds. People edit these files, so a change touches only the line
+// of the setting it sets (a new one goes at the end of its section, a new section at the end of the
+// file) and every other byte stays: comments, lines it does not understand, line ends, blanks, a
+// byte-order mark, the file's encoding. Sections and keys compare ignoring ASCII case; where a name
+// is given twice the first one counts. With quotedKeys, new keys are written as "name" so that any
+// character may appear in them; without, only keys that would not read back bare are quoted.
 class IniDocument {
 public:
-    struct Section {
-        std::string name;
-        std::vector<std::pair<std::string, std::string>> entries;
-    };
-
     explicit IniDocument(bool quotedKeys = false) : quotedKeys_(quotedKeys) {}
 
-    void parse(const std::string& text);
-    std::string serialize() const;
+    void load(std::string_view bytes);
+    // The file's bytes; nullopt when they cannot be written back: the file did not decode to the
+    // very bytes it came from, or a change holds what its encoding cannot.
+    std::optional<std::string> bytes() const;
 
-    const Section* section(const std::string& name) const;
-    Section& ensureSection(const std::string& name);
-    bool removeSection(const std::string& name);
-
+    bool hasSection(const std::string& name) const;
+    std::vector<std::string> keys(const std::string& section) const;
     std::optional<std::string> value(const std::string& section, const std::string& key) const;
+
+    void ensureSection(const std::string& name);
+    bool removeSection(const std::string& name);
     void setValue(const std::string& section, const std::string& key, const std::string& value);
     bool removeValue(const std::string& section, const std::string& key);
 
 private:
-    Section* findSection(const std::string& name);
+    enum class Kind { Other, Header, Entry };
+    struct Line {
+        std::string text;  // without its '\n' (a CRLF line keeps its '\r')
+        bool ended = true;
+        Kind kind = Kind::Other;
+        std::string name;  // of the section or the key
+        std::string value;
+        std::size_t valueAt = 0;  // where the value starts in text
+    };
+    struct Range {
+        std::size_t header;
+        std::size_t end;
+    };
+
+    static Line parsed(std::string text, bool ended);
+    std::vector<Range> sections(const std::string& name) const;
+    const Line* entry(const std::string& section, const std::string& key) const;
+    void insertLine(std::size_t at, std::string text);
+    void endLastLine();
+    void appendSection(const std::string& name);
+
     bool quotedKeys_;
-    std::vector<Section> sections_;
+    TextEncoding encoding_ = TextEncoding::Bytes;
+    bool exact_ = true;
+    bool crlf_ = false;
+    std::vector<Line> lines_;
 };
 
 // "..." with \\, \", \n and \r escaped, and back; unquote gives nullopt for a malformed text.
 std::string quoteIni(const std::string& text);
 std::optional<std::string> unquoteIni(const std::string& text);
 
-// Reads the file under a shared lock (an absent file reads as empty).
+// Reads the file under a shared lock where there is a lock file to take; an absent file reads as
+// empty. False, reading nothing and never blocking, for anything but a regular file of a settings
+// file's size or one that cannot be read.
 bool readIniFile(const std::filesystem::path& file, IniDocument& document);
 // Reads, changes and atomically replaces the file under an exclusive lock, so concurrent writers
-// in other processes never lose each other's changes. The change returns false to write nothing.
+// in other processes never lose each other's changes. The change returns false to write nothing;
+// a change that leaves every byte as it was writes nothing either.
 bool updateIniFile(const std::filesystem::path& file, IniDocument& document,
                    const std::function<bool(IniDocument&)>& change);
 

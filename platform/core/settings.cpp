@@ -78,7 +78,7 @@ RegistryKey::RegistryKey(std::string path) : path_(std::move(path)) {}
 bool RegistryKey::exists() const
 {
     IniDocument document(true);
-    return readIniFile(registryFile(), document) && document.section(path_) != nullptr;
+    return readIniFile(registryFile(), document) && document.hasSection(path_);
 }
 
 bool RegistryKey::create()
@@ -135,13 +135,8 @@ bool RegistryKey::deleteValue(const std::string& value)
 
 std::vector<std::string> RegistryKey::valueNames() const
 {
-    std::vector<std::string> names;
     IniDocument document(true);
-    if (readIniFile(registryFile(), document))
-        if (const auto* section = document.section(path_))
-            for (const auto& entry : section->entries)
-                names.push_back(entry.first);
-    return names;
+    return readIniFile(registryFile(), document) ? document.keys(path_) : std::vector<std::string>();
 }
 
 AppProfile::AppProfile(std::string appName) : appName_(std::move(appName)) {}

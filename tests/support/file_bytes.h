@@ -18,12 +18,13 @@ inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path)
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
-// ASCII text as another editor saves it in UTF-16: a byte-order mark and a NUL after every character.
-inline std::string asUtf16(std::string_view ascii)
+// ASCII text as another editor saves it in UTF-16: a byte-order mark and a NUL beside every character
+// (after it, or before it in the big-endian form).
+inline std::string asUtf16(std::string_view ascii, bool bigEndian = false)
 {
-    std::string bytes = "\xFF\xFE";
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char c : ascii)
-        bytes += { c, '\0' };
+        bytes += bigEndian ? std::string{ '\0', c } : std::string{ c, '\0' };
     return bytes;
 }
 

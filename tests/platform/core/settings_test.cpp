@@ -2,6 +2,7 @@
 #include "platform/core/settings.h"
 
 #include <cctype>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <random>
@@ -9,10 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/instance.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/plain_file_access.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -32,11 +38,23 @@ std::string numbered(const char* prefix, int number)
 
 std::string fileText(const std::filesystem::path& path)
 {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::filesystem::path registryFile()
+{
+    return platform::configDir() / "registry.ini";
+}
+
+const char* const kDevices = "Software\\Velkaro App\\ZTDevices";
 
 TEST(Registry, ValuesRoundTripWithTheirTypes)
 {
@@ -295,6 +313,187 @@ TEST(AppProfile, HandWrittenQuotedNamesSurviveARewrite)
     EXPECT_EQ(profile.getString("S", "a", "<none>"), "<none>") << "no key made from a part of another";
     EXPECT_NE(fileText(platform::configDir() / "Edited.ini").find("\nplain=6\n"), std::string::npos)
         << "names that need no quotes stay as they were";
+}
+
+// Files people edit by hand: a write changes the line of its setting and no other byte.
+TEST(SettingsFile, AWriteChangesOnlyTheLineOfItsSetting)
+{
+    zt::test::TestEnv env;
+    const std::string edited = "; chosen by hand\r\n"
+                               "stray line before any section\r\n"
+                               "\r\n"
+                               "[Window]\r\n"
+                               "  Left = 10  \r\n"
+                               "no equals sign here\r\n"
+                               "# Left is read from the first line\r\n"
+                               "Left=99\r\n"
+                               "\r\n"
+                               "; about Other\r\n"
+                               "[Other]\r\n"
+                               "x=1";
+    const std::string registry = "# devices\n"
+                                 "[Software\\Velkaro App\\ZTDB]\n"
+                                 "\"Success\"=dword:00000001\n"
+                                 "; kept\n"
+                                 "\"success\"=dword:00000002\n"
+                                 "\"ZTDB Dir\" = \"/db\"\n"
+                                 "\n"
+                                 "[Software\\Velkaro App\\ZTScript]\n"
+                                 "\"Dir\"=\"/s\"\n";
+    struct Case {
+        const char* what;
+        std::filesystem::path file;
+        std::string before;
+        std::function<bool()> change;
+        std::string after;
+    };
+    AppProfile profile("Edited");
+    RegistryKey ztdb(kZtdb);
+    const std::filesystem::path profileFile = platform::configDir() / "Edited.ini";
+    const Case cases[] = {
+        {"an existing value", profileFile, edited, [&] { return profile.writeInt("window", "LEFT", 20); },
+         "; chosen by hand\r\nstray line before any section\r\n\r\n[Window]\r\n  Left = 20\r\nno equals sign here\r\n"
+         "# Left is read from the first line\r\nLeft=99\r\n\r\n; about Other\r\n[Other]\r\nx=1"},
+        {"a new value goes after the last one of its section", profileFile, edited,
+         [&] { return profile.writeString("Window", "Top", "5"); },
+         "; chosen by hand\r\nstray line before any section\r\n\r\n[Window]\r\n  Left = 10  \r\nno equals sign here\r\n"
+         "# Left is read from the first line\r\nLeft=99\r\nTop=5\r\n\r\n; about Other\r\n[Other]\r\nx=1"},
+        {"the last line, which has no line end", profileFile, edited, [&] { return profile.writeInt("Other", "x", 2); },
+         "; chosen by hand\r\nstray line before any section\r\n\r\n[Window]\r\n  Left = 10  \r\nno equals sign here\r\n"
+         "# Left is read from the first line\r\nLeft=99\r\n\r\n; about Other\r\n[Other]\r\nx=2"},
+        {"a new section at the end", profileFile, edited, [&] { return profile.writeString("New", "k", "v"); },
+         edited + "\r\n\r\n[New]\r\nk=v\r\n"},
+        {"a value given twice loses both lines", registryFile(), registry, [&] { return ztdb.deleteValue("SUCCESS"); },
+         "# devices\n[Software\\Velkaro App\\ZTDB]\n; kept\n\"ZTDB Dir\" = \"/db\"\n\n"
+         "[Software\\Velkaro App\\ZTScript]\n\"Dir\"=\"/s\"\n"},
+        {"a string keeps the spelling of its name", registryFile(), registry,
+         [&] { return ztdb.setString("ztdb dir", "/other"); },
+         "# devices\n[Software\\Velkaro App\\ZTDB]\n\"Success\"=dword:00000001\n; kept\n\"success\"=dword:00000002\n"
+         "\"ZTDB Dir\" = \"/other\"\n\n[Software\\Velkaro App\\ZTScript]\n\"Dir\"=\"/s\"\n"},
+        {"a removed key takes its lines only", registryFile(), registry, [&] { return ztdb.remove(); },
+         "# devices\n[Software\\Velkaro App\\ZTScript]\n\"Dir\"=\"/s\"\n"},
+    };
+    for (const Case& c : cases) {
+        writeFile(c.file, c.before);
+        EXPECT_TRUE(c.change()) << c.what;
+        EXPECT_EQ(fileText(c.file), c.after) << c.what;
+    }
+
+    writeFile(profileFile, edited);
+    EXPECT_EQ(profile.getInt("Window", "Left", -1), 10) << "the first of a value given twice";
+    EXPECT_EQ(profile.getString("Other", "x"), "1");
+    writeFile(registryFile(), registry);
+    EXPECT_EQ(ztdb.getDword("Success"), 1u);
+    EXPECT_EQ(ztdb.valueNames(), (std::vector<std::string>{"Success", "ZTDB Dir"}));
+
+    // Setting what is already there writes nothing: the file is the same file.
+    struct stat before {};
+    struct stat after {};
+    ASSERT_EQ(::stat(registryFile().c_str(), &before), 0);
+    EXPECT_TRUE(ztdb.setString("ZTDB Dir", "/db"));
+    ASSERT_EQ(::stat(registryFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(fileText(registryFile()), registry);
+}
+
+// As editors on other desktops save them: with a UTF-8 byte-order mark, or in UTF-16 with one.
+TEST(SettingsFile, AFileKeepsItsByteOrderMarkAndEncoding)
+{
+    zt::test::TestEnv env;
+    const std::string text = "; hardware\r\n[Software\\Velkaro App\\ZTDevices]\r\n\"Bus\"=\"i2c-dev\"\r\n";
+    const std::string added = text + "\"Video Device\"=\"/dev/video2\"\r\n";
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + text, "\xEF\xBB\xBF" + added},
+        {"UTF-16, little-endian", zt::test::asUtf16(text), zt::test::asUtf16(added)},
+        {"UTF-16, big-endian", zt::test::asUtf16(text, true), zt::test::asUtf16(added, true)},
+    };
+    RegistryKey devices(kDevices);
+    for (const Case& c : cases) {
+        writeFile(registryFile(), c.before);
+        EXPECT_EQ(devices.getString("Bus"), "i2c-dev") << c.what;
+        EXPECT_TRUE(devices.setString("Video Device", "/dev/video2")) << c.what;
+        EXPECT_EQ(fileText(registryFile()), c.after) << c.what;
+        EXPECT_EQ(devices.getString("Video Device"), "/dev/video2") << c.what;
+    }
+
+    // Beyond ASCII, in the file's own encoding.
+    writeFile(registryFile(), zt::test::asUtf16(text));
+    ASSERT_TRUE(devices.setString("Owner", "M\xC3\xBCller"));
+    EXPECT_NE(fileText(registryFile()).find(std::string("M\0\xFC\0l\0", 6)), std::string::npos);
+    EXPECT_EQ(devices.getString("Owner"), "M\xC3\xBCller");
+
+    // What UTF-16 cannot hold, and a UTF-16 file that would not come back as it was, are not written.
+    const Case unwritable[] = {
+        {"a value that is not UTF-8", zt::test::asUtf16(text), "\xC3"},
+        {"a file cut short in a character", zt::test::asUtf16(text) + "x", "x"},
+        {"a lone surrogate", zt::test::asUtf16(text) + std::string("\x00\xD8", 2), "x"},
+    };
+    for (const Case& c : unwritable) {
+        writeFile(registryFile(), c.before);
+        EXPECT_EQ(devices.getString("Bus"), "i2c-dev") << c.what;
+        EXPECT_FALSE(devices.setString("Other", c.after)) << c.what;
+        EXPECT_EQ(fileText(registryFile()), c.before) << c.what;
+    }
+}
+
+// Anything but a regular file of a settings file's size reads as absent at once and is not written.
+TEST(SettingsFile, WhatIsNoSettingsFileReadsAsAbsentAtOnce)
+{
+    zt::test::TestEnv env;
+    const std::string helper = zt::test::helperProgram("zt_platform_core_helper");
+    const std::filesystem::path file = registryFile();
+    const std::string huge = "[Software\\Velkaro App\\ZTDB]\n\"Dir\"=\"/db\"\n" + std::string(5u << 20, ';') + "\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a FIFO without a writer", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to an endless device", [&] { std::filesystem::create_symlink("/dev/zero", file); }},
+        {"a folder", [&] { std::filesystem::create_directory(file); }},
+        {"a file larger than settings are", [&] { writeFile(file, huge); }},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(file);
+        c.make();
+        const auto type = std::filesystem::symlink_status(file).type();
+        zt::test::ChildProcess reader({helper, "registry-get", kZtdb, "Dir"});
+        EXPECT_EQ(reader.wait(20000), 2) << c.what;
+        zt::test::ChildProcess writer({helper, "registry-set", kZtdb, "Dir", "/other"});
+        EXPECT_EQ(writer.wait(20000), 2) << c.what;
+        EXPECT_EQ(std::filesystem::symlink_status(file).type(), type) << c.what;
+    }
+    EXPECT_EQ(fileText(file).size(), huge.size());
+}
+
+// A configuration folder the user may read but not write: nothing to create, a lock file not his.
+TEST(SettingsFile, ReadingNeedsNoWriteAccess)
+{
+    zt::test::TestEnv env;
+    const std::filesystem::path dir = platform::configDir();
+    const std::filesystem::path lock = registryFile().string() + ".lock";
+    writeFile(registryFile(), "[Software\\Velkaro App\\ZTDB]\n\"Dir\"=\"/db\"\n");
+    for (const bool lockFileThere : {false, true}) {
+        std::filesystem::remove(lock);
+        if (lockFileThere)
+            writeFile(lock, {});
+        ::chmod(lock.c_str(), 0);
+        ::chmod(registryFile().c_str(), 0444);
+        ::chmod(dir.c_str(), 0555);
+        {
+            zt::test::PlainFileAccess plain;
+            EXPECT_EQ(RegistryKey(kZtdb).getString("Dir"), "/db") << lockFileThere;
+            EXPECT_TRUE(RegistryKey(kZtdb).exists()) << lockFileThere;
+            EXPECT_FALSE(RegistryKey(kZtdb).setString("Dir", "/other")) << lockFileThere;
+        }
+        ::chmod(dir.c_str(), 0755);
+        EXPECT_EQ(std::filesystem::exists(lock), lockFileThere);
+    }
 }
 
 }  // namespace
