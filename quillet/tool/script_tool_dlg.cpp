@@ -502,7 +502,7 @@ void CScriptToolDlg::OnDropFiles(const std::vector<std::string>& paths)
     if (paths.size() >= 2)
         platform::messageBox("Don't put 2 or more file at the same time");
     else if (paths.size() == 1)
-        OpenFile(paths.front().substr(0, 1024));
+        OpenFile(paths.front());
 }
 
 }  // namespace quillet

@@ -7,8 +7,11 @@
 #include <iterator>
 #include <string>
 
+#include <QDropEvent>
 #include <QListWidget>
+#include <QMimeData>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include "platform/core/settings.h"
 #include "platform/qt/window_frame.h"
@@ -1370,6 +1373,42 @@ TEST_F(Tool, UnknownCommandsAndTwoDroppedFilesChangeNothing)
     EXPECT_EQ(dlg->currentFile(), sample());
     dlg->OnDropFiles({one.string()});
     EXPECT_EQ(dlg->currentFile(), one.string());
+}
+
+// A file dropped on the define tree is opened by its whole path, however long: where the path's first
+// 1024 bytes name another file, that file is left alone.
+TEST_F(Tool, AFileDroppedWithALongPathIsTheOneOpened)
+{
+    // Folders deep enough that <deep>/s is 1024 bytes long; <deep>/s.ztt is the dropped file.
+    std::string deep = folder.path().string();
+    for (std::size_t left = 1022 - deep.size(); left > 0;) {
+        const std::size_t name = left - 1 <= 200 ? left - 1 : (left - 201 >= 2 ? 200 : 100);
+        deep += "/" + std::string(name, 'd');
+        left -= name + 1;
+    }
+    ASSERT_EQ(deep.size(), 1022u);
+    std::filesystem::create_directories(deep);
+    const std::string other = deep + "/s";
+    const std::string dropped = deep + "/s.ztt";
+    std::ofstream(other) << "#define CUT\n";
+    std::ofstream(dropped) << "#define WHOLE\n";
+    ASSERT_EQ(dropped.substr(0, 1024), other);
+
+    CScriptToolDlg* dlg = open(sample());
+    ASSERT_NE(dlg, nullptr);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))});
+    QWidget* target = dlg->defineTreePane()->tree()->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(dlg->currentFile(), dropped);
+    EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), QStringList{"WHOLE"});
+    dlg->close();
 }
 
 TEST_F(Tool, DumpRecordsTheSensorAndCompareFindsTheChanges)
