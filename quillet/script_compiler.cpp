@@ -316,7 +316,8 @@ void ScriptCompiler::cannotUse(const std::string& writtenPath, const std::filesy
     // Said once a command, whichever of its passes meet the file; an error, so that the result is not
     // a success over a script that was not read.
     const std::string key = path.string();
-    if (std::any_of(unusable_.begin(), unusable_.end(), [&](const UnusableFile& met) { return met.path == key; }))
+    const auto met = [&](const UnusableFile& file) { return file.path == key; };
+    if (std::any_of(unusable_.begin(), unusable_.end(), met))
         return;
     unusable_.push_back({key, writtenPath, reason, token_.line});
     if (host_ != nullptr && said_.insert(key).second)

@@ -97,7 +97,8 @@ TEST(ScriptToolCommands, AnIncludeLostDuringTheRunAddsNothingToTheOutputFile)
     ASSERT_EQ(session.host.results.back(), std::make_pair(0, 0));
     session.host.boxes.clear();
     session.run(RunOutputList | RunOutputHardware | RunOutputFile);
-    EXPECT_EQ(session.host.boxes, std::vector<std::string>{"Fail to open file inc.ztt!\nNo such file or directory."});
+    EXPECT_EQ(session.host.boxes,
+              std::vector<std::string>{"Fail to open file inc.ztt!\nNo such file or directory."});
     EXPECT_EQ(session.folder.read("tmpout.txt"), earlier);
     EXPECT_EQ(session.host.outputNotices, 0);
     EXPECT_EQ(session.host.results.back(), std::make_pair(1, 0));

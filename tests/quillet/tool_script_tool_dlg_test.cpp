@@ -188,7 +188,9 @@ TEST_F(Tool, ARunThatCannotUseItsScriptWritesNothing)
     // The sensor as it is before each run: the frame registers and the script's first two.
     const struct {
         int id, reg, value;
-    } before[] = {{0x102, 0x82, 0x111}, {0x102, 0x83, 0x222}, {0x102, 0x80, 7}, {0x42, 0x5000, 0x33}, {0x42, 0x5001, 0x44}};
+    } before[] = {
+        {0x102, 0x82, 0x111}, {0x102, 0x83, 0x222}, {0x102, 0x80, 7}, {0x42, 0x5000, 0x33}, {0x42, 0x5001, 0x44},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dir = "case" + std::to_string(&c - cases);
