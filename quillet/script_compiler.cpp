@@ -1,8 +1,10 @@
 // The register script compiler: state, nesting stacks, messages, file reading and the shared readers.
 #include "quillet/script_compiler.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/core/file_replace.h"
@@ -313,11 +315,38 @@ void ScriptCompiler::cannotUse(const std::string& writtenPath, const std::filesy
 {
     // Said once a command, whichever of its passes meet the file; an error, so that the result is not
     // a success over a script that was not read.
-    if (!unusable_.insert(path.string()).second)
+    const std::string key = path.string();
+    const auto met = [&](const UnusableFile& file) { return file.path == key; };
+    if (std::any_of(unusable_.begin(), unusable_.end(), met))
         return;
-    if (host_ != nullptr)
+    unusable_.push_back({key, writtenPath, reason, token_.line});
+    if (host_ != nullptr && said_.insert(key).second)
         host_->messageBox("Fail to open file " + writtenPath + "!\n" + reason + ".");
     ReportError(1, "Fail to open file " + writtenPath + "! (" + reason + ")");
+}
+
+bool ScriptCompiler::RunFilesUsable(const std::string& path)
+{
+    // Which files a run reads does not hang on what the tables hold, since an include is read in every
+    // branch, taken or not; so empty tables of the probe's own do, and nothing of the run's is touched.
+    struct Quiet final : ScriptCompilerHost {
+        bool hasTabPane() const override { return false; }
+        void logError(const std::string&, std::uint32_t) override {}
+        void addListLine(const std::string&) override {}
+        void messageBox(const std::string&) override {}
+    } quiet;
+    CVariableTable variables;
+    CDefineTable subDefines(0);
+    CDefineTable majorDefines(1);
+    const auto probe = std::make_unique<ScriptCompiler>(variables, subDefines, majorDefines, runOptions_, nullptr,
+                                                        &quiet, scrambler_);
+    probe->RunFile(path, 0, nullptr);
+    for (const UnusableFile& met : probe->unusable_) {
+        token_ = ScriptToken{};
+        token_.line = met.line;
+        cannotUse(met.writtenPath, met.path, met.reason);
+    }
+    return probe->unusable_.empty();
 }
 
 void ScriptCompiler::includeFile(Pass pass)

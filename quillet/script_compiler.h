@@ -69,19 +69,36 @@ public:
     void DefinitionsFile(const std::string& path);
     void SubDefinitionsFile(const std::string& path);
     void RunFile(const std::string& path, int outputs, std::FILE* file);
+    // Whether a run of the script can use every file it would read, found by reading them as the run
+    // pass does, with tables of its own and neither panes nor sensor, before the run touches either.
+    // Each file it cannot use is said as the run says it; false then.
+    bool RunFilesUsable(const std::string& path);
+    // Whether this command has met a file it cannot use.
+    bool MetUnusableFile() const { return !unusable_.empty(); }
 
     int GetErrorCount() const { return errors_; }
     int GetWarningCount() const { return warnings_; }
-    // At the start of each command: its counts, and the files it has said it cannot use.
-    void ResetCounts()
+    // At the start of each command: its counts, and the files it has met that it cannot use. A command
+    // that goes on from another (the run after its save's compile) keeps the boxes that one showed: a
+    // file is named in one box, and each command's result still fails on it.
+    void ResetCounts(bool goesOn = false)
     {
         errors_ = 0;
         warnings_ = 0;
         unusable_.clear();
+        if (!goesOn)
+            said_.clear();
     }
 
 private:
     enum class Pass { Definitions, SubDefinitions, Run };
+
+    struct UnusableFile {
+        std::string path;  // as resolved
+        std::string writtenPath;
+        std::string reason;
+        int line;  // of the #include, 0 for the script itself
+    };
 
     // A pass's nesting levels. Levels beyond the limit are counted, not stored, so that the pops
     // of a refused push do not take away enclosing levels, and nothing inside them is active.
@@ -162,7 +179,8 @@ private:
     ScriptToken token_;
     int errors_ = 0;
     int warnings_ = 0;
-    std::set<std::string> unusable_;
+    std::vector<UnusableFile> unusable_;
+    std::set<std::string> said_;  // the paths a box has named
     NestingStack sub_;
     NestingStack run_;
     int majorOverflow_ = 0;

@@ -170,17 +170,24 @@ void ScriptToolCommands::WriteOutputHeader(std::FILE* file) const
     }
 }
 
-void ScriptToolCommands::Run(int toolMode, int outputs)
+void ScriptToolCommands::Run(int toolMode, int outputs, bool afterCompile)
 {
     if (!haveScript())
         return;
     if (host_ != nullptr)
         host_->clearList();
-    compiler_.ResetCounts();
+    compiler_.ResetCounts(afterCompile);
     if (host_ != nullptr)
         host_->logRunStart(scriptPath_);
     if (outputs == 0) {
         message("No output option is selected\nPlease check output option");
+        return;
+    }
+    // The tool mode's frame lines and the script's first lines would reach the sensor before the run
+    // meets a file it cannot use: such a script is not run at all.
+    if (!compiler_.RunFilesUsable(scriptPath_)) {
+        if (host_ != nullptr)
+            host_->logResult(compiler_.GetErrorCount(), compiler_.GetWarningCount());
         return;
     }
     std::optional<MemoryOutput> file;
@@ -207,7 +214,8 @@ void ScriptToolCommands::Run(int toolMode, int outputs)
     }
     compiler_.RunFile(scriptPath_, outputs, file ? file->stream() : nullptr);
     bool written = false;
-    if (file) {
+    // A file taken away while the run went on has cut its output short: none of it is added.
+    if (file && !compiler_.MetUnusableFile()) {
         if (file->stream() != nullptr)
             std::fputc('\n', file->stream());
         const std::filesystem::path path = outputFilePath();

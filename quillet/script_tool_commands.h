@@ -59,7 +59,9 @@ public:
     void CompileDefinitions();
     // The sub-definitions pass as a command of its own (a tree's notice).
     void RefreshSubDefines();
-    void Run(int toolMode, int outputs);
+    // afterCompile: the run goes on from the compile of its save (Run's Yes), whose boxes it does not
+    // show again.
+    void Run(int toolMode, int outputs, bool afterCompile = false);
     void DumpRegisters();
     void CompareRegisters();
     void WriteOutputHeader(std::FILE* file) const;

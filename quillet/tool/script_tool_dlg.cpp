@@ -237,6 +237,7 @@ void CScriptToolDlg::RefreshSubDefines()
 
 void CScriptToolDlg::Run(int toolMode)
 {
+    bool compiled = false;
     if (tabPane_ != nullptr && tabPane_->IsScriptModified()) {
         const int answer = platform::messageBox(
             "The scripted was modified \nDo you want to Save and Complie before Run?", {}, platform::MB_YESNOCANCEL);
@@ -252,12 +253,13 @@ void CScriptToolDlg::Run(int toolMode)
             if (!tabPane_->SaveScript())
                 return;
             platform::sendMessage(messageHandle(), ScriptPaneCommand, CmdSaveCompile, 0);
+            compiled = true;
         }
     }
     if (tabPane_ != nullptr)
         tabPane_->GetRunOptions(commands_.runOptions());
     const int outputs = listFilePane_ != nullptr ? listFilePane_->GetRunOutputOptions() : 0;
-    commands_.Run(toolMode, outputs);
+    commands_.Run(toolMode, outputs, compiled);
 }
 
 void CScriptToolDlg::LoadSettings()
@@ -502,7 +504,7 @@ void CScriptToolDlg::OnDropFiles(const std::vector<std::string>& paths)
     if (paths.size() >= 2)
         platform::messageBox("Don't put 2 or more file at the same time");
     else if (paths.size() == 1)
-        OpenFile(paths.front().substr(0, 1024));
+        OpenFile(paths.front());
 }
 
 }  // namespace quillet

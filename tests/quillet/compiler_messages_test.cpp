@@ -147,7 +147,8 @@ TEST(CompilerMessages, MessagesNeedATabPaneAndAreThenNotCounted)
 // A file a command cannot use (not there, no regular file, too large to be a script, a NUL byte, which
 // ends a script's text and would pass over the rest without a word) is said once in a box with the
 // path as written and the reason, whichever passes meet it, and fails the command at its line: the
-// result says so instead of a success. The rest of the script goes on.
+// result says so instead of a success. The compile goes on with the rest of the script; a run uses
+// nothing of a script it cannot use whole.
 TEST(CompilerMessages, AFileThatCannotBeUsedIsSaidOnceACommandAndFailsIt)
 {
     const struct {
@@ -185,8 +186,10 @@ TEST(CompilerMessages, AFileThatCannotBeUsedIsSaidOnceACommandAndFailsIt)
         ASSERT_FALSE(session.host.results.empty());
         EXPECT_EQ(session.host.results.back(), std::make_pair(1, 0));
 
-        EXPECT_EQ(session.run(RunOutputList), std::vector<std::string>{"60 1 1 ffff"});
+        session.host.errors.clear();
+        EXPECT_TRUE(session.run(RunOutputList).empty());
         EXPECT_EQ(session.host.boxes, std::vector<std::string>(2, box));
+        EXPECT_EQ(session.host.errors, std::vector<std::string>{error});
         EXPECT_EQ(session.host.results.back(), std::make_pair(1, 0));
     }
 }

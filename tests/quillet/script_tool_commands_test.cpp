@@ -76,6 +76,34 @@ TEST(ScriptToolCommands, ARunWhoseOutputCannotBeWrittenAddsNothingAndSaysWhy)
     }
 }
 
+// An include that can no longer be used once the run has begun (taken away while the run waits on the
+// sensor) is said as before the run, and what the run has gathered for the output file is not added:
+// the file stays as it was and the run option page is not told of a new output.
+TEST(ScriptToolCommands, AnIncludeLostDuringTheRunAddsNothingToTheOutputFile)
+{
+    struct LosingBus : test::RecordingBus {
+        std::filesystem::path include;
+        int write(int id, int reg, int value, int mask) override
+        {
+            std::filesystem::remove(include);
+            return RecordingBus::write(id, reg, value, mask);
+        }
+    } bus;
+    test::ScriptSession session("60 1 1\n#include \"inc.ztt\"\n61 2 2\n", &bus);
+    bus.include = session.folder.write("inc.ztt", "62 3 3\n");
+    const std::string earlier = "@@ Res 640 x 480 [YUV]\n60 12 33 ffff\n\n";
+    session.folder.write("tmpout.txt", earlier);
+    session.commands.DefineCompile();
+    ASSERT_EQ(session.host.results.back(), std::make_pair(0, 0));
+    session.host.boxes.clear();
+    session.run(RunOutputList | RunOutputHardware | RunOutputFile);
+    EXPECT_EQ(session.host.boxes,
+              std::vector<std::string>{"Fail to open file inc.ztt!\nNo such file or directory."});
+    EXPECT_EQ(session.folder.read("tmpout.txt"), earlier);
+    EXPECT_EQ(session.host.outputNotices, 0);
+    EXPECT_EQ(session.host.results.back(), std::make_pair(1, 0));
+}
+
 TEST(ScriptToolCommands, ToolModeOneSendsFrameSizeAndFormatFirst)
 {
     struct Case {

@@ -7,8 +7,11 @@
 #include <iterator>
 #include <string>
 
+#include <QDropEvent>
 #include <QListWidget>
+#include <QMimeData>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include "platform/core/settings.h"
 #include "platform/qt/window_frame.h"
@@ -157,6 +160,121 @@ TEST_F(Tool, NoOutputChosenRunsNothing)
     dlg->Run(0);
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"No output option is selected\nPlease check output option"});
     EXPECT_EQ(dlg->listFilePane()->list()->count(), 0);
+}
+
+// A run whose script, or a file it includes, cannot be used (gone since the open, a folder, a NUL byte,
+// not readable by its user) touches nothing: neither the sensor (the frame registers of the tool mode
+// nor the lines before the include) nor the output file, which stays as it was or absent, so that the
+// run option page is not told of a new output either. One box says which file and why; the run fails.
+TEST_F(Tool, ARunThatCannotUseItsScriptWritesNothing)
+{
+    enum class Becomes { Gone, Folder, NulBytes, Unreadable, IncludeGone, IncludeNulBytes };
+    struct Case {
+        const char* name;
+        Becomes becomes;
+    };
+    const Case cases[] = {
+        {"the script gone", Becomes::Gone},
+        {"the script a folder", Becomes::Folder},
+        {"a NUL byte in the script", Becomes::NulBytes},
+        {"the script not readable", Becomes::Unreadable},
+        {"its include gone", Becomes::IncludeGone},
+        {"a NUL byte in its include", Becomes::IncludeNulBytes},
+    };
+    const std::string nulBytes("42 5000 5 ff\0\n42 5001 5 ff\n", 27);
+    const zt::test::PlainFileAccess asTheUser;
+    const std::filesystem::path out = std::filesystem::current_path() / "tmpout.txt";
+    const std::string earlier = "@@ Res 640 x 480 [YUV]\n42 5000 9 ff\n\n";
+    // The sensor as it is before each run: the frame registers and the script's first two.
+    const struct {
+        int id, reg, value;
+    } before[] = {
+        {0x102, 0x82, 0x111}, {0x102, 0x83, 0x222}, {0x102, 0x80, 7}, {0x42, 0x5000, 0x33}, {0x42, 0x5001, 0x44},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = "case" + std::to_string(&c - cases);
+        const auto inc = folder.write(dir + "/inc.ztt", "42 5001 2 ff\n");
+        const auto script = folder.write(dir + "/s.ztt", "42 5000 2 ff\n#include \"inc.ztt\"\n42 5001 3 ff\n");
+        CScriptToolDlg* dlg = open(script.string());
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_EQ(dlg->workingFolder() / "tmpout.txt", out);
+        dlg->listFilePane()->SetRunOutputOptions(RunOutputList | RunOutputHardware | RunOutputFile);
+        std::string written = script.string();
+        std::string reason = "It holds a NUL byte, which a script cannot hold.";
+        switch (c.becomes) {
+        case Becomes::Gone:
+            std::filesystem::remove(script);
+            reason = "No such file or directory.";
+            break;
+        case Becomes::Folder:
+            std::filesystem::remove(script);
+            std::filesystem::create_directory(script);
+            reason = "Is a directory.";
+            break;
+        case Becomes::NulBytes: folder.write(dir + "/s.ztt", nulBytes); break;
+        case Becomes::Unreadable:
+            std::filesystem::permissions(script, std::filesystem::perms::owner_write);
+            ASSERT_EQ(scriptOpenError(script.string()), EACCES) << "the case needs a file its user cannot read";
+            reason = "Permission denied.";
+            break;
+        case Becomes::IncludeGone:
+            std::filesystem::remove(inc);
+            written = "inc.ztt";
+            reason = "No such file or directory.";
+            break;
+        case Becomes::IncludeNulBytes:
+            folder.write(dir + "/inc.ztt", nulBytes);
+            written = "inc.ztt";
+            break;
+        }
+        for (const int button : {CMainButtonBar::RunId, CMainButtonBar::RunQusoId}) {
+            for (const bool existing : {false, true}) {
+                SCOPED_TRACE(button == CMainButtonBar::RunId ? "Run" : "Run for QusoTool");
+                SCOPED_TRACE(existing ? "an output file" : "no output file");
+                std::filesystem::remove(out);
+                if (existing)
+                    folder.write("tmpout.txt", earlier);
+                for (const auto& r : before)
+                    ASSERT_EQ(WriteRBUSMP(r.id, r.reg, r.value, 0xFFFF), 1);
+                boxes.clear();
+                QTest::mouseClick(barButton(dlg, button), Qt::LeftButton);
+                EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Fail to open file " + written + "!\n" + reason});
+                for (const auto& r : before)
+                    EXPECT_EQ(ReadRBUSMP(r.id + 1, r.reg, 0xFFFF), r.value) << std::hex << r.id << ' ' << r.reg;
+                EXPECT_EQ(std::filesystem::exists(out), existing);
+                if (existing) {
+                    EXPECT_EQ(folder.read("tmpout.txt"), earlier);
+                }
+                EXPECT_EQ(dlg->listFilePane()->list()->count(), 0);
+                EXPECT_EQ(logLines(dlg).at(logLines(dlg).size() - 2), "[Fail]   ");
+            }
+        }
+        dlg->close();
+    }
+}
+
+// Run's Yes saves the edit and compiles it before the run: an include that cannot be used is named in
+// the compile's box, and the run, which refuses it too, does not name it again.
+TEST_F(Tool, RunsYesOverAnIncludeThatCannotBeUsedSaysItOnce)
+{
+    const auto script = folder.write("s.ztt", "42 5000 1 ff\n");
+    CScriptToolDlg* dlg = open(script.string());
+    ASSERT_NE(dlg, nullptr);
+    dlg->listFilePane()->SetRunOutputOptions(RunOutputList | RunOutputHardware | RunOutputFile);
+    ASSERT_EQ(WriteRBUSMP(0x42, 0x5000, 0x33, 0xFF), 1);
+    replaceEditorText(editPage(dlg), "42 5000 2 ff\n#include \"gone.ztt\"\n");
+    boxes.clear();
+    boxes.setAnswer(platform::IDYES);
+    dlg->Run(1);
+    EXPECT_EQ(boxes.texts(),
+              (std::vector<std::string>{"The scripted was modified \nDo you want to Save and Complie before Run?",
+                                        "Fail to open file gone.ztt!\nNo such file or directory."}));
+    EXPECT_EQ(folder.read("s.ztt"), "42 5000 2 ff\n#include \"gone.ztt\"\n");
+    EXPECT_EQ(sensor(0x5000), 0x33);
+    EXPECT_FALSE(std::filesystem::exists(dlg->workingFolder() / "tmpout.txt"));
+    EXPECT_EQ(logLines(dlg).at(logLines(dlg).size() - 2), "[Fail]   ");
+    dlg->close();
 }
 
 // Whether a check button is drawn ticked: the tick is the only yellow on its blue shading.
@@ -943,8 +1061,9 @@ TEST_F(Tool, ASaveToAFileTheToolCannotReadMovesTheWholeToolToIt)
         EXPECT_EQ(sensor(0x5000), 0x22) << "neither sa.ztt nor the edit ran";
         EXPECT_EQ(boxes.texts(),
                   (std::vector<std::string>{"The scripted was modified \nDo you want to Save and Complie before Run?",
-                                            cannotRead, cannotRead}))
-            << "once for the compile, once for the run";
+                                            cannotRead}))
+            << "once for the compile and the run it goes on to";
+        EXPECT_EQ(logLines(dlg).at(logLines(dlg).size() - 2), "[Fail]   ");
 
         editTo("42 5000 8 ff\n");
         boxes.setAnswer(platform::IDYES);
@@ -1370,6 +1489,42 @@ TEST_F(Tool, UnknownCommandsAndTwoDroppedFilesChangeNothing)
     EXPECT_EQ(dlg->currentFile(), sample());
     dlg->OnDropFiles({one.string()});
     EXPECT_EQ(dlg->currentFile(), one.string());
+}
+
+// A file dropped on the define tree is opened by its whole path, however long: where the path's first
+// 1024 bytes name another file, that file is left alone.
+TEST_F(Tool, AFileDroppedWithALongPathIsTheOneOpened)
+{
+    // Folders deep enough that <deep>/s is 1024 bytes long; <deep>/s.ztt is the dropped file.
+    std::string deep = folder.path().string();
+    for (std::size_t left = 1022 - deep.size(); left > 0;) {
+        const std::size_t name = left - 1 <= 200 ? left - 1 : (left - 201 >= 2 ? 200 : 100);
+        deep += "/" + std::string(name, 'd');
+        left -= name + 1;
+    }
+    ASSERT_EQ(deep.size(), 1022u);
+    std::filesystem::create_directories(deep);
+    const std::string other = deep + "/s";
+    const std::string dropped = deep + "/s.ztt";
+    std::ofstream(other) << "#define CUT\n";
+    std::ofstream(dropped) << "#define WHOLE\n";
+    ASSERT_EQ(dropped.substr(0, 1024), other);
+
+    CScriptToolDlg* dlg = open(sample());
+    ASSERT_NE(dlg, nullptr);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))});
+    QWidget* target = dlg->defineTreePane()->tree()->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(dlg->currentFile(), dropped);
+    EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), QStringList{"WHOLE"});
+    dlg->close();
 }
 
 TEST_F(Tool, DumpRecordsTheSensorAndCompareFindsTheChanges)
