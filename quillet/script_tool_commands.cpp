@@ -239,11 +239,16 @@ void ScriptToolCommands::DumpRegisters()
     if (host_ != nullptr)
         host_->clearList();
     dumpFilePath_ = (workingFolder_ / "Dump.txt").string();
-    // The dump replaces the last one whole: a dump that cannot be written keeps the last one, which
-    // Comp goes on comparing against, and is not shown as if it were new.
+    // The dump replaces the last one whole: a dump that cannot be written, or that could not read all
+    // of its script, keeps the last one, which Comp goes on comparing against, and is not shown as if
+    // it were new.
+    if (!compiler_.RunFilesUsable(scriptPath_))
+        return;
     platform::ReplacingFile file(dumpFilePath_);
     std::FILE* stream = file.stream();
     compiler_.RunFile(scriptPath_, DumpRunOutputs, stream);
+    if (compiler_.MetUnusableFile())
+        return;
     if (stream != nullptr)
         std::fputc('\n', stream);
     if (const int error = file.commit(); error != 0) {

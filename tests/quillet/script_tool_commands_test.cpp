@@ -192,6 +192,38 @@ TEST(ScriptToolCommands, ADumpThatCannotBeWrittenKeepsTheLastOne)
     EXPECT_EQ(session.commands.dumpFilePath(), dump);
 }
 
+// A dump over a script that cannot be read whole is no dump: the last one stays for Comp.
+TEST(ScriptToolCommands, ADumpThatCannotReadItsScriptKeepsTheLastOne)
+{
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string include;  // written as inc.ztt when not empty
+        std::string box;
+    };
+    const Case cases[] = {
+        {"an include that is gone", "60 12 34 ff\n#include \"inc.ztt\"\n", "",
+         "Fail to open file inc.ztt!\nNo such file or directory."},
+        {"an include with a NUL byte", "60 12 34 ff\n#include \"inc.ztt\"\n", std::string("61 1 1\n\0", 8),
+         "Fail to open file inc.ztt!\nIt holds a NUL byte, which a script cannot hold."},
+    };
+    for (const Case& c : cases) {
+        test::ScriptSession session(c.script);
+        session.recorder.registers[{0x60, 0x12}] = 0x99;
+        if (!c.include.empty())
+            session.folder.write("inc.ztt", c.include);
+        const std::string last = "60 12 98 ff\n\n";
+        session.folder.write("Dump.txt", last);
+        const auto entries = zt::test::folderEntries(session.folder.path());
+        session.commands.DumpRegisters();
+        EXPECT_EQ(session.folder.read("Dump.txt"), last) << c.what;
+        EXPECT_EQ(zt::test::folderEntries(session.folder.path()), entries) << c.what;
+        EXPECT_EQ(session.host.boxes, std::vector<std::string>{c.box}) << c.what;
+        EXPECT_TRUE(session.host.list.empty()) << c.what;
+        EXPECT_TRUE(session.host.opened.empty()) << c.what;
+    }
+}
+
 TEST(ScriptToolCommands, IsReadableFileNeedsTwoCharactersAndAnOpenableFile)
 {
     test::ScriptFolder folder;
