@@ -19,6 +19,12 @@ namespace {
 // A box that names every failure of a long list would not fit the screen.
 constexpr std::size_t kNamedFailures = 10;
 
+// The list as the user finds it: under the name that was opened, which may differ in case.
+std::string listName(const std::filesystem::path& path)
+{
+    return platform::findReadableFile(path).value_or(path).string();
+}
+
 bool holdsNul(const std::string& bytes)
 {
     return bytes.find('\0') != std::string::npos;
@@ -71,7 +77,7 @@ StartupCommands::StartupCommands(const std::filesystem::path& path)
             = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), checkedSize_ - checked));
         const std::size_t got = std::fread(chunk.data(), 1, want, file_.get());
         if (std::memchr(chunk.data(), '\0', got)) {
-            refusal_ = "The start-up command list " + platform::pathWithFolder(path.string())
+            refusal_ = "The start-up command list " + platform::pathWithFolder(listName(path))
                 + " holds a NUL byte, which no command line holds: none of its commands was started.";
             break;
         }
@@ -83,7 +89,7 @@ StartupCommands::StartupCommands(const std::filesystem::path& path)
     }
     if (refusal_.empty() && error != 0)
         refusal_ = platform::withFileErrorText(
-            "Can not read the start-up command list " + platform::pathWithFolder(path.string()) + ".", error);
+            "Can not read the start-up command list " + platform::pathWithFolder(listName(path)) + ".", error);
     if (!refusal_.empty() || std::fseek(file_.get(), 0, SEEK_SET) != 0)
         file_.reset();
 }

@@ -15,8 +15,8 @@ namespace lumera {
 // own command. Nothing here goes through a shell.
 class StartupCommands {
 public:
-    // Opens the list, without blocking and holding no more of it in memory than one piece. A list that
-    // is missing, or no regular file, is an empty one; one that is not text is refused whole, before
+    // Opens the list without blocking; it is read as it is started, never held whole. A list that is
+    // missing, or no regular file, is an empty one; one that is not text is refused whole, before
     // anything of it is started.
     explicit StartupCommands(const std::filesystem::path& path);
 

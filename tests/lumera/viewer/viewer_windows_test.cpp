@@ -111,11 +111,13 @@ TEST(StartupCommands, AListThatIsNotTextIsRefusedWholeAndWhatIsNoFileIsNoList)
         std::string bytes;
         bool refused;
         std::vector<Argv> commands;
+        const char* fileName = "democfg.iex";
     };
     const Case cases[] = {
         {"NUL in the last line", Kind::Bytes, std::string("first\nsecond\nthi\0rd\n", 20), true, {}},
         {"random bytes", Kind::Bytes, noise, true, {}},
         {"UTF-16", Kind::Bytes, zt::test::asUtf16("first\r\nsecond\r\n"), true, {}},
+        {"NUL, the name in capitals", Kind::Bytes, std::string("first\0\n", 7), true, {}, "DEMOCFG.IEX"},
         {"FIFO without a writer", Kind::Fifo, {}, false, {}},
         {"link to /dev/zero", Kind::ZeroDevice, {}, false, {}},
         {"empty", Kind::Bytes, {}, false, {}},
@@ -123,8 +125,9 @@ TEST(StartupCommands, AListThatIsNotTextIsRefusedWholeAndWhatIsNoFileIsNoList)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path file = env.root() / "democfg.iex";
-        fs::remove(file);
+        fs::remove(env.root() / "democfg.iex");
+        fs::remove(env.root() / "DEMOCFG.IEX");
+        const fs::path file = env.root() / c.fileName;
         if (c.kind == Kind::Fifo)
             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
         else if (c.kind == Kind::ZeroDevice)
@@ -132,7 +135,7 @@ TEST(StartupCommands, AListThatIsNotTextIsRefusedWholeAndWhatIsNoFileIsNoList)
         else
             std::ofstream(file, std::ios::binary) << c.bytes;
 
-        StartupCommands list(file);
+        StartupCommands list(env.root() / "democfg.iex");
         if (c.refused) {
             EXPECT_NE(list.refusal().find(file.string()), std::string::npos) << list.refusal();
             EXPECT_NE(list.refusal().find("NUL byte"), std::string::npos) << list.refusal();
