@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTimer>
 
 #include "brokel/reg_if_client.h"
 #include "lumera/captured_image_dlg.h"
@@ -105,6 +106,8 @@ AllFormatViewerDlg::AllFormatViewerDlg(platform::WindowHandle host)
     // The host whose handle opened it owns it: a click on the host must not bury the dialog.
     platform::setWindowOwner(*this, host);
     buildControls();
+    startupTimer_ = new QTimer(this);
+    connect(startupTimer_, &QTimer::timeout, this, [this] { startNextStartupCommand(); });
 }
 
 AllFormatViewerDlg::~AllFormatViewerDlg()
@@ -324,10 +327,31 @@ void AllFormatViewerDlg::FindDisplayProgram()
 
 void AllFormatViewerDlg::runStartupCommands()
 {
-    const std::string path = folderFile(engineGlobals().toolFolder, "democfg.iex");
-    for (const std::vector<std::string>& argv : ReadStartupCommands(path))
-        if (!platform::startProgram(argv))
-            platform::messageBox("Can not start '" + argv.front() + "'");
+    auto commands = std::make_unique<StartupCommands>(folderFile(engineGlobals().toolFolder, "democfg.iex"));
+    if (!commands->refusal().empty()) {
+        platform::messageBox(commands->refusal());
+        return;
+    }
+    // One command per turn of the event loop rather than all of them here: a long list neither keeps
+    // the dialog from showing nor a close from being taken, and the close ends it.
+    startupCommands_ = std::move(commands);
+    startupTimer_->start(0);
+}
+
+void AllFormatViewerDlg::startNextStartupCommand()
+{
+    if (startupCommands_ && startupCommands_->startNext())
+        return;
+    startupTimer_->stop();
+    const std::unique_ptr<StartupCommands> done = std::move(startupCommands_);
+    const std::string failures = done ? done->failureText() : std::string();
+    if (failures.empty())
+        return;
+    // One box for the whole list, after it: a box per command would hold the program, its host
+    // included, until each was answered. Shown from the event loop, not from this dialog's timer,
+    // which a close while the box is up may take away.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [failures] { platform::messageBox(failures); }, Qt::QueuedConnection);
 }
 
 void AllFormatViewerDlg::closeViewer()
@@ -335,6 +359,8 @@ void AllFormatViewerDlg::closeViewer()
     if (closed_ || !engine_)
         return;
     closed_ = true;
+    startupTimer_->stop();
+    startupCommands_.reset();
     // A recording in progress ends as "Cap End" ends it (the AVI gets its index, a stream its
     // package) before anything is taken down: nothing else finishes the file, and the program may
     // end right after this close.

@@ -23,6 +23,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace brokel {
 class RegIfClient;
@@ -34,6 +35,7 @@ class CaptureEngine;
 class CCapturedImageDlg;
 class CDisplayWnd;
 class CHtmlImgHost;
+class StartupCommands;
 
 // Messages of the viewer dialog.
 constexpr unsigned kMsgDisplayCommand = platform::WM_USER + 19;
@@ -53,6 +55,9 @@ public:
     // The close sequence (WM_CLOSE); a second call does nothing.
     void closeViewer();
     bool closed() const { return closed_; }
+    // Whether commands of the start-up command list are still to be started: they are started one
+    // at a time from the event loop once the dialog is up, until the list ends or the dialog closes.
+    bool startingCommands() const { return startupCommands_ != nullptr; }
 
     CaptureEngine* engine() const { return engine_.get(); }
     CDisplayWnd* previewFrame() const { return preview_.get(); }
@@ -104,6 +109,7 @@ private:
     void ShowViewerWindows();
     void FindDisplayProgram();
     void runStartupCommands();
+    void startNextStartupCommand();
     void onFrameNotice();
     void onStreamingButton();
     void applyLengthCheck();
@@ -140,6 +146,8 @@ private:
     std::unique_ptr<CCapturedImageDlg> capturedViewer_;
     std::unique_ptr<CHtmlImgHost> htmlHost_;
     QWidget* displayParent_ = nullptr;
+    std::unique_ptr<StartupCommands> startupCommands_;
+    QTimer* startupTimer_ = nullptr;
 
     QLabel* driverHost_ = nullptr; // 1000
     QPushButton* streaming_ = nullptr; // 1156

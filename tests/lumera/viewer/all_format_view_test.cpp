@@ -1,8 +1,13 @@
 // ZTAllFormatView on the simulated sensor: the host's notices, the preview against the display
-// buffer, a register write reaching the picture, a broadcast from another process, open-close cycles.
+// buffer, a register write reaching the picture, a broadcast from another process, open-close cycles,
+// the start-up command list.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <random>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +70,6 @@ class AllFormatView : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zt::test::qtApp();
         previous = fs::current_path();
         base = env.root() / "base";
         fs::create_directories(base / "Init/CFG");
@@ -96,6 +100,9 @@ protected:
     }
 
     zt::test::TestEnv env;
+    // Made before the recorder: the application, when this test is the process's first, installs the
+    // platform's boxes, which would take the recorder's place.
+    QApplication& app = zt::test::qtApp();
     zt::test::MessageBoxRecorder boxes;
     fs::path previous, base;
     HostRecorder host;
@@ -360,6 +367,108 @@ TEST_F(AllFormatView, OpenCloseCyclesAndCloseTogether)
         EXPECT_EQ(GetZTDBuf(), nullptr);
         EXPECT_EQ(OpenAnalyTool(1), 0u);
         pumpFor(50ms);
+    }
+}
+
+// The start-up command list is started once the viewer is up. A list that is no text is refused with
+// one box that names it, and nothing of it is started; what is no regular file is no list, and the
+// viewer comes up at once. Of a text list every command is started, and the ones that could not be
+// are named in one box after the list.
+TEST_F(AllFormatView, TheStartUpCommandListIsStartedOnceTheViewerIsUp)
+{
+    const fs::path list = fs::current_path() / "democfg.iex";
+    const fs::path one = env.root() / "one", two = env.root() / "two words";
+    const std::string text = "touch " + one.string() + "\nzt-no-such-first -x\n\"touch\" \"" + two.string()
+        + "\"\r\nzt-no-such-second\n";
+    std::mt19937 random(79);
+    std::string noise(4096, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random() & 0xFF);
+    const std::string refused = "The start-up command list " + list.string()
+        + " holds a NUL byte, which no command line holds: none of its commands was started.";
+    enum class Kind { Bytes, Fifo, ZeroDevice };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::string bytes;
+        std::vector<std::string> boxes;
+        std::vector<fs::path> made;
+    };
+    const Case cases[] = {
+        {"NUL byte", Kind::Bytes, text + std::string("zt-no-such-third\0\n", 18), {refused}, {}},
+        {"random bytes", Kind::Bytes, noise, {refused}, {}},
+        {"FIFO without a writer", Kind::Fifo, {}, {}, {}},
+        {"link to /dev/zero", Kind::ZeroDevice, {}, {}, {}},
+        {"text", Kind::Bytes, text, {"Can not start 'zt-no-such-first'\nCan not start 'zt-no-such-second'"},
+            {one, two}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(list);
+        fs::remove(one);
+        fs::remove(two);
+        if (c.kind == Kind::Fifo)
+            ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+        else if (c.kind == Kind::ZeroDevice)
+            fs::create_symlink("/dev/zero", list);
+        else
+            std::ofstream(list, std::ios::binary) << c.bytes;
+        boxes.clear();
+
+        ASSERT_NE(open(), 0u);
+        AllFormatViewerDlg* dialog = viewer();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        ASSERT_TRUE(pumpUntil([&] { return !dialog->startingCommands(); }));
+        // The box after the list comes from the event loop.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(boxes.texts(), c.boxes);
+        for (const fs::path& file : c.made)
+            EXPECT_TRUE(pumpUntil([&] { return fs::exists(file); })) << file;
+        EXPECT_EQ(CloseAllFormat(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A close while the list is being started ends it: the window's own close (as the host's close closes
+// every window) and the host's CloseAllFormat alike. Nothing more of it is started and no box comes.
+TEST_F(AllFormatView, AClosedViewerStartsNothingMoreOfItsList)
+{
+    const fs::path first = env.root() / "first", last = env.root() / "last";
+    {
+        std::ofstream list(fs::current_path() / "democfg.iex");
+        list << "touch " << first.string() << "\n";
+        for (int i = 0; i < 1000; ++i)
+            list << "zt-no-such-" << i << "\n";
+        list << "touch " << last.string() << "\n";
+    }
+    struct Case {
+        const char* name;
+        std::function<void(AllFormatViewerDlg&)> close;
+    };
+    const Case cases[] = {
+        {"the window's close", [](AllFormatViewerDlg& dialog) { EXPECT_TRUE(dialog.close()); }},
+        {"CloseAllFormat", [](AllFormatViewerDlg&) { EXPECT_EQ(CloseAllFormat(), 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(first);
+        boxes.clear();
+        ASSERT_NE(open(), 0u);
+        const QPointer<AllFormatViewerDlg> dialog = viewer();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return fs::exists(first) || !dialog->startingCommands(); }));
+        ASSERT_TRUE(dialog->startingCommands()) << "the list is under way";
+
+        c.close(*dialog);
+        EXPECT_TRUE(dialog->closed());
+        EXPECT_FALSE(dialog->startingCommands());
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(last));
+        CloseAllFormat();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull());
     }
 }
 

@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -16,11 +19,13 @@
 #include "lumera/html_img_view.h"
 #include "lumera/startup_commands.h"
 #include "platform/core/file_replace.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace lumera {
 namespace {
@@ -52,13 +57,23 @@ TEST(StartupCommands, SplitsLinesIntoArgumentVectorsWithoutAShell)
         EXPECT_EQ(SplitCommandLine(c.line), c.argv) << c.line;
 }
 
+std::vector<Argv> readCommands(StartupCommands& list)
+{
+    std::vector<Argv> commands;
+    for (Argv argv; list.next(argv);)
+        commands.push_back(argv);
+    return commands;
+}
+
 TEST(StartupCommands, ReadsEveryCommandOfTheFileInOrder)
 {
     zt::test::TestEnv env;
     const fs::path file = env.root() / "democfg.iex";
     const std::string longArgument(300, 'x');
-    std::ofstream(file) << "first -v\n\n   \nsecond \"with space\"\nthird " << longArgument << "\n";
-    const auto commands = ReadStartupCommands(file.string());
+    std::ofstream(file) << "first -v\n\n   \nsecond \"with space\"\r\nthird " << longArgument << "\n";
+    StartupCommands list(file);
+    EXPECT_EQ(list.refusal(), "");
+    const auto commands = readCommands(list);
     ASSERT_GE(commands.size(), 3u);
     EXPECT_EQ(commands[0], (Argv{"first", "-v"}));
     EXPECT_EQ(commands[1], (Argv{"second", "with space"}));
@@ -73,7 +88,93 @@ TEST(StartupCommands, ReadsEveryCommandOfTheFileInOrder)
         for (const std::string& arg : argv)
             EXPECT_LE(arg.size(), 255u);
 
-    EXPECT_TRUE(ReadStartupCommands((env.root() / "missing.iex").string()).empty());
+    StartupCommands missing(env.root() / "missing.iex");
+    EXPECT_EQ(missing.refusal(), "");
+    EXPECT_TRUE(readCommands(missing).empty());
+}
+
+// A list is read as text only: one that holds a NUL byte is refused whole before any command of it is
+// read, and what is no regular file is no list, found at once without waiting on a writer or reading
+// without end.
+TEST(StartupCommands, AListThatIsNotTextIsRefusedWholeAndWhatIsNoFileIsNoList)
+{
+    zt::test::TestEnv env;
+    std::mt19937 random(79);
+    std::string noise(4096, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random() & 0xFF);
+    ASSERT_NE(noise.find('\0'), std::string::npos);
+    enum class Kind { Bytes, Fifo, ZeroDevice };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::string bytes;
+        bool refused;
+        std::vector<Argv> commands;
+        const char* fileName = "democfg.iex";
+    };
+    const Case cases[] = {
+        {"NUL in the last line", Kind::Bytes, std::string("first\nsecond\nthi\0rd\n", 20), true, {}},
+        {"random bytes", Kind::Bytes, noise, true, {}},
+        {"UTF-16", Kind::Bytes, zt::test::asUtf16("first\r\nsecond\r\n"), true, {}},
+        {"NUL, the name in capitals", Kind::Bytes, std::string("first\0\n", 7), true, {}, "DEMOCFG.IEX"},
+        {"FIFO without a writer", Kind::Fifo, {}, false, {}},
+        {"link to /dev/zero", Kind::ZeroDevice, {}, false, {}},
+        {"empty", Kind::Bytes, {}, false, {}},
+        {"text", Kind::Bytes, "first -a\r\n\n\"second one\" b\n", false, {{"first", "-a"}, {"second one", "b"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(env.root() / "democfg.iex");
+        fs::remove(env.root() / "DEMOCFG.IEX");
+        const fs::path file = env.root() / c.fileName;
+        if (c.kind == Kind::Fifo)
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else if (c.kind == Kind::ZeroDevice)
+            fs::create_symlink("/dev/zero", file);
+        else
+            std::ofstream(file, std::ios::binary) << c.bytes;
+
+        StartupCommands list(env.root() / "democfg.iex");
+        if (c.refused) {
+            EXPECT_NE(list.refusal().find(file.string()), std::string::npos) << list.refusal();
+            EXPECT_NE(list.refusal().find("NUL byte"), std::string::npos) << list.refusal();
+        } else {
+            EXPECT_EQ(list.refusal(), "");
+        }
+        EXPECT_EQ(readCommands(list), c.commands);
+        EXPECT_FALSE(list.startNext());
+        EXPECT_EQ(list.failureText(), "");
+    }
+}
+
+// The commands that could not be started are named in one text after the run, a long list of them cut
+// short; the ones that could are started.
+TEST(StartupCommands, NamesTheCommandsThatCouldNotBeStarted)
+{
+    zt::test::TestEnv env;
+    const fs::path file = env.root() / "democfg.iex";
+    const fs::path made = env.root() / "made by a command";
+    std::ofstream(file) << "zt-no-such-first -x\ntouch \"" << made.string() << "\"\nzt-no-such-second\n";
+    StartupCommands list(file);
+    int commands = 0;
+    while (list.startNext())
+        ++commands;
+    EXPECT_EQ(commands, 3);
+    EXPECT_EQ(list.failureText(), "Can not start 'zt-no-such-first'\nCan not start 'zt-no-such-second'");
+    EXPECT_TRUE(zt::test::pumpUntil([&] { return fs::exists(made); }));
+
+    std::ofstream many(file);
+    for (int i = 1; i <= 12; ++i)
+        many << "zt-no-such-" << i << "\n";
+    many.close();
+    StartupCommands failing(file);
+    while (failing.startNext()) {
+    }
+    std::string named;
+    for (int i = 1; i <= 10; ++i)
+        named += "Can not start 'zt-no-such-" + std::to_string(i) + "'\n";
+    EXPECT_EQ(failing.failureText(), named + "and 2 more");
 }
 
 TEST(CapturedImageViewer, ShowsTheFileAndSavesAByteCopy)
