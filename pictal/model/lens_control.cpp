@@ -46,8 +46,7 @@ std::int32_t LensPreset::*wholeField(int role)
 }  // namespace
 
 LensControl::LensControl(int busId, const std::string& cfgPath, const std::string& presetFolder)
-    : busId_(busId), cfgPath_(cfgPath), presetPath_(presetFolder + kPresetFileName),
-      presetFile_(platform::toNativePath(presetPath_))
+    : busId_(busId), cfgPath_(cfgPath), presetFile_(platform::toNativePath(presetFolder + kPresetFileName))
 {
 }
 

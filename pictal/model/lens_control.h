@@ -50,7 +50,7 @@ public:
     // The sensor has an each-gain bit when role 8 names a mask.
     bool hasEachGain() const { return roles_[LensEachGain].mask != 0; }
     int deviceId() const { return deviceId_; }
-    const std::string& presetPath() const { return presetPath_; }
+    const std::string& presetPath() const { return presetFile_.path(); }
 
     LensPreset values;
 
@@ -94,7 +94,6 @@ private:
     int busId_;
     int deviceId_ = 0x60;
     std::string cfgPath_;
-    std::string presetPath_;
     PresetFile presetFile_;
     std::array<RegisterRole, LensRoleCount> roles_{};
 };
