@@ -411,8 +411,9 @@ void CColorMatrixDlg::OnInitDialog()
     InitRBUSDriverMaster(MasterInitCode);
     model_ = std::make_unique<ColourMatrixModel>(GetRBUSID(), cfgPath_);
     model_->scale = 128;
-    presetPath_ = platform::toNativePath(folder_) + pictal::MatrixPresets::kFileName;
-    presets_.load(presetPath_);
+    presets_ = pictal::MatrixPresets(platform::toNativePath(folder_) + pictal::MatrixPresets::kFileName);
+    if (!presets_.load())
+        platform::messageBox(presets_.file().unreadableText());
     SendRegFileVer4(cfgPath_, 4, 0);
     ReadConfig();
     presets_.setFixedEntries(model_.get());
@@ -741,8 +742,8 @@ void CColorMatrixDlg::hideEvent(QHideEvent* e)
 
 void CColorMatrixDlg::closeEvent(QCloseEvent* e)
 {
-    if (const int error = presets_.save(presetPath_); error != 0)
-        platform::messageBox(platform::saveFailedText(platform::toNativePath(presetPath_), error));
+    if (const int error = presets_.save(); error != 0)
+        platform::messageBox(platform::saveFailedText(presets_.file().path(), error));
     fileList_.close();
     e->ignore();
     hide();

@@ -81,7 +81,6 @@ private:
 
     std::string cfgPath_;
     std::string folder_;
-    std::string presetPath_;
     std::unique_ptr<pictal::ColourMatrixModel> model_;
     pictal::MatrixPresets presets_;
     std::array<std::int32_t, 16> firstBackup_{};

@@ -150,6 +150,8 @@ void CLensCtlDlg::OnInitDialog()
     model_ = std::make_unique<LensControl>(GetRBUSID(), cfgPath_, folder_);
     model_->readConfig();
     model_->loadPresets();
+    if (const std::string box = model_->presetFile().unreadableText(); !box.empty())
+        platform::messageBox(box);
     fillPresets();
     for (const RoleControls& r : kRoles)
         findChild<QLabel*>(QString::number(r.value))->setText("0x" + hex(model_->role(r.role).reg));
@@ -267,7 +269,7 @@ void CLensCtlDlg::OnDebug()
 void CLensCtlDlg::closeEvent(QCloseEvent* event)
 {
     if (const int error = model_->savePresets(); error != 0)
-        platform::messageBox(platform::saveFailedText(platform::toNativePath(model_->presetPath()), error));
+        platform::messageBox(platform::saveFailedText(model_->presetFile().path(), error));
     event->ignore();
     hide();
 }

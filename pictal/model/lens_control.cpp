@@ -46,7 +46,7 @@ std::int32_t LensPreset::*wholeField(int role)
 }  // namespace
 
 LensControl::LensControl(int busId, const std::string& cfgPath, const std::string& presetFolder)
-    : busId_(busId), cfgPath_(cfgPath), presetPath_(presetFolder + kPresetFileName)
+    : busId_(busId), cfgPath_(cfgPath), presetFile_(platform::toNativePath(presetFolder + kPresetFileName))
 {
 }
 
@@ -140,7 +140,7 @@ void LensControl::loadPresets()
 {
     presetNames.clear();
     presets.clear();
-    const platform::FilePtr f = platform::openReadableFile(platform::toNativePath(presetPath_));
+    const platform::FilePtr f = presetFile_.open();
     if (!f)
         return;
     tessel::ArchiveReader in(f.get());
@@ -153,15 +153,14 @@ void LensControl::loadPresets()
     for (LensPreset& record : records)
         for (auto field : kRecordFields)
             in.readInt32(record.*field);
-    // A file cut short holds no usable presets.
-    if (!in.ok())
+    if (!presetFile_.finishRead(in))
         return;
     const std::size_t n = std::size_t(std::clamp<std::int32_t>(count, 0, kMaxPresets));
     presetNames.assign(names.begin(), names.begin() + std::ptrdiff_t(n));
     presets.assign(records.begin(), records.begin() + std::ptrdiff_t(n));
 }
 
-int LensControl::savePresets() const
+int LensControl::savePresets()
 {
     tessel::ArchiveWriter out;
     out.writeInt32(std::int32_t(presets.size()));
@@ -172,15 +171,14 @@ int LensControl::savePresets() const
         for (auto field : kRecordFields)
             out.writeInt32(record.*field);
     }
-    platform::ReplacingFile file(platform::toNativePath(presetPath_));
-    file.write(out.bytes().data(), out.bytes().size());
-    return file.commit();
+    return presetFile_.save(out.bytes());
 }
 
 void LensControl::storePreset(const std::string& name)
 {
     presets.insert(presets.begin(), values);
     presetNames.insert(presetNames.begin(), name);
+    presetFile_.markChanged();
     if (presets.size() > kMaxPresets) {
         presets.resize(kMaxPresets);
         presetNames.resize(kMaxPresets);

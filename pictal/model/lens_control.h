@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pictal/model/preset_file.h"
 #include "pictal/model/register_role.h"
 
 namespace pictal {
@@ -49,7 +50,7 @@ public:
     // The sensor has an each-gain bit when role 8 names a mask.
     bool hasEachGain() const { return roles_[LensEachGain].mask != 0; }
     int deviceId() const { return deviceId_; }
-    const std::string& presetPath() const { return presetPath_; }
+    const std::string& presetPath() const { return presetFile_.path(); }
 
     LensPreset values;
 
@@ -70,10 +71,13 @@ public:
     // Presets: names and records, newest first.
     std::vector<std::string> presetNames;
     std::vector<LensPreset> presets;
-    // Reads the preset file; a missing, unreadable or truncated file gives no presets.
+    // Reads the preset file; a missing file, or one that cannot be read whole, gives no presets
+    // (presetFile() tells which).
     void loadPresets();
-    // Saves the preset file whole: 0, or the errno of the failed save (the old file kept).
-    int savePresets() const;
+    const PresetFile& presetFile() const { return presetFile_; }
+    // The close's save of the preset file (see PresetFile::save), whole: 0, or the error of the failed
+    // save (the old file kept).
+    int savePresets();
     // "<<": the current values as preset 0 named by the combo box text; the oldest beyond twelve is dropped.
     void storePreset(const std::string& name);
     // The values of preset n (each gain from the record only when the sensor has the bit, else 1).
@@ -90,7 +94,7 @@ private:
     int busId_;
     int deviceId_ = 0x60;
     std::string cfgPath_;
-    std::string presetPath_;
+    PresetFile presetFile_;
     std::array<RegisterRole, LensRoleCount> roles_{};
 };
 

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "tessel/regcontrol/archive.h"
 
@@ -53,7 +52,7 @@ struct Lists {
     std::int32_t counts[3] = {};
 };
 
-bool readArchive(std::FILE* f, Lists& lists)
+bool readArchive(std::FILE* f, PresetFile& file, Lists& lists)
 {
     tessel::ArchiveReader in(f);
     in.readInt32(lists.counts[0]);
@@ -74,7 +73,7 @@ bool readArchive(std::FILE* f, Lists& lists)
             in.readInt32(e);
     for (FinalPreset& p : lists.final)
         in.readString(p.name);
-    return in.ok();
+    return file.finishRead(in);
 }
 
 template <typename T, std::size_t N>
@@ -86,7 +85,7 @@ std::vector<T> firstOf(const std::array<T, N>& slots, std::int32_t count, std::i
 
 }  // namespace
 
-MatrixPresets::MatrixPresets()
+MatrixPresets::MatrixPresets(std::string path) : file_(std::move(path))
 {
     correction.resize(2);
     rgbToYuv.resize(kRgbToYuvMatrices);
@@ -94,23 +93,21 @@ MatrixPresets::MatrixPresets()
     setFixedEntries(nullptr);
 }
 
-bool MatrixPresets::load(const std::string& path, const ColourMatrixModel* overrides)
+bool MatrixPresets::load(const ColourMatrixModel* overrides)
 {
     correction.assign(2, {});
     rgbToYuv.assign(kRgbToYuvMatrices, {});
     final.assign(1, {});
-    bool accepted = true;
-    if (const platform::FilePtr f = platform::openReadableFile(platform::toNativePath(path))) {
+    if (const platform::FilePtr f = file_.open()) {
         auto lists = std::make_unique<Lists>();
-        accepted = readArchive(f.get(), *lists);
-        if (accepted) {
+        if (readArchive(f.get(), file_, *lists)) {
             correction = firstOf(lists->correction, lists->counts[0], 2, kSlots);
             rgbToYuv = firstOf(lists->rgbToYuv, 2, 2, 2);
             final = firstOf(lists->final, lists->counts[2], 0, kSlots);
         }
     }
     setFixedEntries(overrides);
-    return accepted;
+    return file_.state() != PresetFile::State::Unreadable;
 }
 
 void MatrixPresets::setFixedEntries(const ColourMatrixModel* overrides)
@@ -162,17 +159,15 @@ std::vector<std::uint8_t> MatrixPresets::archive() const
     return out.bytes();
 }
 
-int MatrixPresets::save(const std::string& path) const
+int MatrixPresets::save()
 {
-    const std::vector<std::uint8_t> bytes = archive();
-    platform::ReplacingFile file(platform::toNativePath(path));
-    file.write(bytes.data(), bytes.size());
-    return file.commit();
+    return file_.save(archive());
 }
 
 void MatrixPresets::insertCorrection(const Matrix3& m, const std::string& name)
 {
     insertAt(correction, kCorrectionInsert, CorrectionPreset{m, name});
+    file_.markChanged();
 }
 
 void MatrixPresets::insertFinal(const std::array<int, 9>& coefficients, const std::string& name)
@@ -180,6 +175,7 @@ void MatrixPresets::insertFinal(const std::array<int, 9>& coefficients, const st
     FinalPreset entry{{}, name};
     std::copy(coefficients.begin(), coefficients.end(), entry.values.begin());
     insertAt(final, kFinalInsert, std::move(entry));
+    file_.markChanged();
 }
 
 std::string MatrixPresets::finalName(const std::array<int, 9>& coefficients)

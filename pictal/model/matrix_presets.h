@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pictal/model/colour_matrix_model.h"
+#include "pictal/model/preset_file.h"
 
 namespace pictal {
 
@@ -28,7 +29,8 @@ public:
     static constexpr std::size_t kCorrectionInsert = 2;
     static constexpr std::size_t kFinalInsert = 1;
 
-    MatrixPresets();
+    // The lists of a dialog whose archive is at `path`.
+    explicit MatrixPresets(std::string path = {});
 
     // Colour correction (2..12 entries), RGB-to-YUV (always 2), final matrices (0..12); entry order is
     // the combo boxes' order.
@@ -36,13 +38,15 @@ public:
     std::vector<CorrectionPreset> rgbToYuv;
     std::vector<FinalPreset> final;
 
-    // Reads the archive; a missing file, or one that is cut short or holds a value that is not finite,
-    // leaves only the fixed entries. Then the fixed entries and the configuration's overrides of entry 0.
-    // False when the file was there but refused.
-    bool load(const std::string& path, const ColourMatrixModel* overrides = nullptr);
-    // The archive as bytes, and saved whole: 0, or the errno of the failed save (the old file kept).
+    // Reads the archive; a missing file, or one that cannot be read whole (cut short, a value that is
+    // not finite, bytes past its end), leaves only the fixed entries. Then the fixed entries and the
+    // configuration's overrides of entry 0. False when the file was there but refused (file() says why).
+    bool load(const ColourMatrixModel* overrides = nullptr);
+    const PresetFile& file() const { return file_; }
+    // The archive as bytes, and the close's save of it (see PresetFile::save), whole: 0, or the error
+    // of the failed save (the old file kept).
     std::vector<std::uint8_t> archive() const;
-    int save(const std::string& path) const;
+    int save();
 
     // Sets the fixed entries ("ZT Recommended", "Base Matrix", "ZTT RGB to YUV", the name of "Original
     // Sensor Value") and applies the configuration's elements of entry 0.
@@ -56,6 +60,9 @@ public:
 
     // A final matrix's name: every coefficient as "%x " or, for a negative one, "-%x " of its magnitude.
     static std::string finalName(const std::array<int, 9>& coefficients);
+
+private:
+    PresetFile file_;
 };
 
 // A file's title as the preset names take it: the path without its folder, cut at its first '.'.

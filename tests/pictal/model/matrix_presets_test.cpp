@@ -25,8 +25,8 @@ std::vector<std::string> names(const auto& list)
 
 TEST_F(PresetTest, AMissingArchiveGivesTheFixedEntries)
 {
-    MatrixPresets p;
-    EXPECT_TRUE(p.load(path(MatrixPresets::kFileName)));
+    MatrixPresets p(path(MatrixPresets::kFileName));
+    EXPECT_TRUE(p.load());
     EXPECT_EQ(names(p.correction), (std::vector<std::string>{"ZT Recommended", "Base Matrix"}));
     EXPECT_EQ(names(p.rgbToYuv), (std::vector<std::string>{"ZTT RGB to YUV", "Base Matrix"}));
     EXPECT_EQ(names(p.final), (std::vector<std::string>{"Original Sensor Value"}));
@@ -59,15 +59,15 @@ TEST_F(PresetTest, ArchiveBytes)
 
 TEST_F(PresetTest, StoredEntriesSurviveARoundTripAndFixedOnesAreRewritten)
 {
-    MatrixPresets p;
+    MatrixPresets p(path(MatrixPresets::kFileName));
     p.insertFinal({1, 2, 3, 4, 5, 6, 7, 8, 9}, "older");
     p.insertFinal({38, 76, 14, -38, -76, 114, 90, -76, -14}, MatrixPresets::finalName({38, 76, 14, -38, -76, 114, 90, -76, -14}));
     p.insertCorrection({2, 0, 0, 0, 2, 0, 0, 0, 2}, "double");
     p.correction[0].values[0] = 99;  // fixed entries are never taken from the archive
-    ASSERT_EQ(p.save(path(MatrixPresets::kFileName)), 0);
+    ASSERT_EQ(p.save(), 0);
 
-    MatrixPresets again;
-    ASSERT_TRUE(again.load(path(MatrixPresets::kFileName)));
+    MatrixPresets again(path(MatrixPresets::kFileName));
+    ASSERT_TRUE(again.load());
     EXPECT_EQ(names(again.final),
               (std::vector<std::string>{"Original Sensor Value", "26 4c e -26 -4c 72 5a -4c -e ", "older"}));
     EXPECT_EQ(again.final[2].values[8], 9);
@@ -91,8 +91,8 @@ TEST_F(PresetTest, ConfigurationOverridesEntryZeroAfterReading)
 {
     pictal::ColourMatrixModel model(kSensor, writeFile("m.cfg", "20 1 2\n38 3 1\n"));
     ASSERT_EQ(model.readConfig(), 1);
-    MatrixPresets p;
-    p.load(path(MatrixPresets::kFileName), &model);
+    MatrixPresets p(path(MatrixPresets::kFileName));
+    p.load(&model);
     EXPECT_DOUBLE_EQ(p.correction[0].values[0], 0.5);
     EXPECT_DOUBLE_EQ(p.rgbToYuv[0].values[8], 3.0);
     EXPECT_DOUBLE_EQ(p.correction[0].values[1], -0.96883);
@@ -114,24 +114,24 @@ TEST_F(PresetTest, BadArchivesAreRefusedAndCountsClamped)
 
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         writeFile(MatrixPresets::kFileName, patched(good, 4 + 2 * 72 + 8, &bad, 8));
-        MatrixPresets p;
-        EXPECT_FALSE(p.load(file));
+        MatrixPresets p(file);
+        EXPECT_FALSE(p.load());
         EXPECT_EQ(p.correction.size(), 2u) << "only the fixed entries";
     }
 
     writeFile(MatrixPresets::kFileName, std::string(good.begin(), good.end() - 1));
-    MatrixPresets cut;
-    EXPECT_FALSE(cut.load(file));
+    MatrixPresets cut(file);
+    EXPECT_FALSE(cut.load());
     EXPECT_EQ(cut.final.size(), 1u);
 
     const std::int32_t zero = 0, many = 99;
     writeFile(MatrixPresets::kFileName, patched(good, 0, &zero, 4));
-    MatrixPresets low;
-    EXPECT_TRUE(low.load(file));
+    MatrixPresets low(file);
+    EXPECT_TRUE(low.load());
     EXPECT_EQ(low.correction.size(), 2u) << "a count of 0 is read as 2";
     writeFile(MatrixPresets::kFileName, patched(good, 0, &many, 4));
-    MatrixPresets high;
-    EXPECT_TRUE(high.load(file));
+    MatrixPresets high(file);
+    EXPECT_TRUE(high.load());
     EXPECT_EQ(high.correction.size(), 12u);
 }
 

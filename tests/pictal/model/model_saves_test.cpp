@@ -89,13 +89,13 @@ const ModelSave kSaves[] = {
      }},
     {"MatrixPresets", pictal::MatrixPresets::kFileName,
      [](ModelSaveTest&, const std::string& path) -> std::function<int()> {
-         auto presets = std::make_shared<pictal::MatrixPresets>();
+         auto presets = std::make_shared<pictal::MatrixPresets>(path);
          presets->insertFinal(kMatrix, "kept");
-         return [presets, path] { return presets->save(path); };
+         return [presets] { return presets->save(); };
      },
      [](ModelSaveTest&, const std::string& path) {
-         pictal::MatrixPresets again;
-         return again.load(path) && again.final.size() == 2 && again.final[1].name == "kept" &&
+         pictal::MatrixPresets again(path);
+         return again.load() && again.final.size() == 2 && again.final[1].name == "kept" &&
                 again.final[1].values == kMatrix;
      }},
     {"MatrixRegisterFile", "matrix.dat",

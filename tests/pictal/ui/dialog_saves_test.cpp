@@ -137,9 +137,13 @@ std::unique_ptr<QWidget> openWindowDialog(DialogSaveTest& t, const std::string& 
     return CWindowCtlDlg::CreateModeless2(sampleConfig("SimWindow.cfg"), "");
 }
 
-void closeTheDialog(QWidget& dlg)
+// A preset stored with the dialog's Store button `id`, then the close, which saves the presets.
+std::function<void(QWidget&)> storeAndClose(int id)
 {
-    dlg.close();
+    return [id](QWidget& dlg) {
+        DialogSaveTest::click(dlg, id);
+        dlg.close();
+    };
 }
 
 const DialogSave kSaves[] = {
@@ -168,10 +172,10 @@ const DialogSave kSaves[] = {
      nullptr},
     {"LensSaveToFile", "lens.dat", openLensDialog, [](QWidget& dlg) { DialogSaveTest::click(dlg, 1160); }, saveFailedBox,
      nullptr},
-    {"LensPresetsAtClose", "LENS4120.icf", openLensDialog, closeTheDialog, saveFailedBox, nullptr},
+    {"LensPresetsAtClose", "LENS4120.icf", openLensDialog, storeAndClose(2030), saveFailedBox, nullptr},
     {"MatrixSaveToFile", "matrix.dat", openMatrixDialog, [](QWidget& dlg) { DialogSaveTest::click(dlg, 1114); },
      saveFailedBox, nullptr},
-    {"MatrixPresetsAtClose", "CMat4120.icf", openMatrixDialog, closeTheDialog, saveFailedBox, nullptr},
+    {"MatrixPresetsAtClose", "CMat4120.icf", openMatrixDialog, storeAndClose(2028), saveFailedBox, nullptr},
     {"MatrixCorrectionSave", "crossmat.dat",
      [](DialogSaveTest& t, const std::string& target) {
          auto dlg = openMatrixDialog(t, target);

@@ -1,0 +1,88 @@
+// A preset file that a dialog reads when it opens and writes when it closes.
+#include "pictal/model/preset_file.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include <sys/stat.h>
+
+#include "platform/core/file_replace.h"
+#include "tessel/regcontrol/archive.h"
+
+namespace pictal {
+
+platform::FilePtr PresetFile::open()
+{
+    state_ = State::Absent;
+    reason_.clear();
+    const std::optional<std::filesystem::path> found = platform::findFileCaseInsensitive(path_);
+    const std::string at = found ? found->string() : path_;
+    shownPath_ = platform::pathWithFolder(at);
+    errno = 0;
+    if (platform::FilePtr file = platform::openReadableFile(path_)) {
+        state_ = State::Read;
+        return file;
+    }
+    const int opening = errno;
+    struct stat st {};
+    if (::stat(at.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return nullptr;
+        return refuse(platform::fileErrorText(errno));
+    }
+    if (S_ISDIR(st.st_mode))
+        return refuse(platform::fileErrorText(EISDIR));
+    // A FIFO or a device may never end, or never begin: no presets to read.
+    if (!S_ISREG(st.st_mode))
+        return refuse("It is not a regular file");
+    return refuse(platform::fileErrorText(opening != 0 ? opening : EACCES));
+}
+
+bool PresetFile::finishRead(const tessel::ArchiveReader& in)
+{
+    if (in.ok() && in.remaining() == 0)
+        return true;
+    // Bytes past the layout are not the dialog's to drop by writing the file again.
+    const std::uint64_t extra = in.remaining();
+    if (!in.ok())
+        refuse("Its presets cannot be read: " + in.error());
+    else
+        refuse("It holds " + std::to_string(extra) + (extra == 1 ? " byte" : " bytes") + " more than its presets");
+    return false;
+}
+
+platform::FilePtr PresetFile::refuse(std::string reason)
+{
+    state_ = State::Unreadable;
+    reason_ = std::move(reason);
+    return nullptr;
+}
+
+std::string PresetFile::unreadableText() const
+{
+    if (state_ != State::Unreadable)
+        return {};
+    return "Cannot read the preset file " + shownPath_ + ".\n" + reason_ +
+           ".\nThe file is kept as it is: presets stored in this dialog are not saved.";
+}
+
+int PresetFile::save(const std::vector<std::uint8_t>& bytes)
+{
+    if (state_ == State::Unreadable || (state_ == State::Read && !changed_))
+        return 0;
+    // A file that has come since the open was not read either: only a change of the user's replaces it.
+    const platform::ExistingFile existing = changed_ ? platform::ExistingFile::Replace : platform::ExistingFile::Keep;
+    const int error = platform::replaceFile(
+        path_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), existing);
+    if (error == EEXIST && existing == platform::ExistingFile::Keep)
+        return 0;
+    if (error == 0) {
+        state_ = State::Read;
+        changed_ = false;
+    }
+    return error;
+}
+
+}  // namespace pictal
