@@ -191,6 +191,12 @@ void StreamPlayerDlg::OnOpenStream()
         setButtonsEnabled(true);
         return;
     }
+    // The window keeps its stream, name and picture until the chosen file is known to be a stream.
+    if (const std::string reason = StreamPlayback::checkStreamFile(chosen); !reason.empty()) {
+        platform::messageBox("Can not open " + chosen + "\n" + reason);
+        setButtonsEnabled(true);
+        return;
+    }
     streamPath_ = chosen;
     PlayStreamOnce();
 }
