@@ -197,6 +197,14 @@ void StreamPlayerDlg::OnOpenStream()
         setButtonsEnabled(true);
         return;
     }
+    // A play-through under way is of the stream this one replaces: it ends as "Stop" ends it, so that
+    // the new stream is the one played, named and sought.
+    if (playThroughRunning()) {
+        playing_ = false;
+        keepPlaying_ = false;
+        playback_.stop();
+        endPlayThrough();
+    }
     streamPath_ = chosen;
     PlayStreamOnce();
 }

@@ -897,6 +897,40 @@ TEST_F(Player, OpenStreamOfAFileThatIsNoStreamKeepsTheWindowAsItWas)
     EXPECT_EQ(boxes->texts(), std::vector<std::string>{});
 }
 
+// A stream opened while another plays (the play button and "Keep Play" leave Open Stream enabled) is
+// the one played, named and sought from then on.
+TEST_F(Player, OpenStreamWhileAnotherPlaysPlaysTheNewOne)
+{
+    std::string s;
+    for (int i = 0; i < 40; ++i)
+        s += record(14, bmpPayload(6, 4, 10 + i));
+    StreamPlayerDlg dlg(package("long.dat", s));
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    const auto idle = [&] { return !dlg.playThroughRunning() && child<QAbstractButton>(dlg, 1001)->isEnabled(); };
+    ASSERT_TRUE(pumpUntil([&] { return dlg.playback().frameCount() == 40 && idle(); }));
+    child<QLineEdit>(dlg, 1018)->setText("20");
+    const std::string next = write("next.dat", record(14, bmpPayload(6, 4, 90)) + record(14, bmpPayload(6, 4, 91)));
+    for (int button : { 1002, 1003 }) { // play once, Keep Play
+        SCOPED_TRACE(button);
+        QTest::mouseClick(child<QAbstractButton>(dlg, button), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return dlg.playback().framesRead() >= 2; }));
+        ASSERT_TRUE(dlg.playThroughRunning());
+        dialogs.answer(QString::fromStdString(next));
+        QTest::mouseClick(child<QAbstractButton>(dlg, 1001), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return idle() && dlg.playback().frameCount() == 2; }));
+        EXPECT_EQ(dlg.display()->windowTitle().toStdString(), next);
+        EXPECT_EQ(shownTag(dlg), 91);
+        QTest::mouseClick(child<QAbstractButton>(dlg, 1006), Qt::LeftButton); // 1st Frame
+        EXPECT_EQ(shownTag(dlg), 90);
+        // Back to the long one for the next round.
+        dialogs.answer(QString::fromStdString((env.root() / "long.dattmp").string()));
+        QTest::mouseClick(child<QAbstractButton>(dlg, 1001), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return idle() && dlg.playback().frameCount() == 40; }));
+    }
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{});
+}
+
 TEST_F(Player, ButtonsCarryTheirBitmapsAndPlayShowsItsPressedOne)
 {
     const QImage play = resourceImage(StreamPlayerDlg::kBitmapPlay);
