@@ -2,11 +2,17 @@
 #include "stream/stream_playback.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "ImageProc/ImgProc/jpeg_codec.h"
 #include "ImageProc/ImgProc/yuv422_to_rgb24.h"
+#include "platform/core/fd_write.h"
 #include "platform/core/file_replace.h"
 
 namespace stream {
@@ -16,6 +22,10 @@ namespace {
 constexpr int kTypeJpeg = 13, kTypeBmp = 14, kTypeYuv = 16, kTypeSensorJpeg = 17, kTypeRegisterLog = 255;
 constexpr std::size_t kBmpHeaders = 54;
 constexpr const char* kRegisterLogFile = "Stream.tmp";
+constexpr const char* kCutRecordText = "The stream ends inside a record";
+constexpr std::size_t kRecordHeader = 16;
+// Beside the errno values of openStream: a FIFO, a device or a socket, which no recording is.
+constexpr int kNotAFile = -1;
 
 std::uint32_t le32(const std::uint8_t* p)
 {
@@ -30,6 +40,27 @@ std::size_t stride(int width)
 bool isFrameType(int type)
 {
     return type == kTypeJpeg || type == kTypeBmp || type == kTypeYuv || type == kTypeSensorJpeg;
+}
+
+// The stream file, opened without blocking and kept only when it is a regular file: a FIFO or a
+// device at its path, also one put there after a check, is refused at once instead of waited on.
+// `error` (when given) says why not: an errno or kNotAFile.
+platform::UniqueFd openStream(const std::string& path, std::uint64_t& size, int* error = nullptr)
+{
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    int why = 0;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        why = errno;
+    else if (!S_ISREG(st.st_mode))
+        why = S_ISDIR(st.st_mode) ? EISDIR : kNotAFile;
+    if (why != 0) {
+        if (error)
+            *error = why;
+        return {};
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
 }
 
 } // namespace
@@ -57,40 +88,48 @@ std::string StreamPlayback::logFileReport() const
     return platform::saveFailedText(ec ? std::string(kRegisterLogFile) : where.string(), logFileError_);
 }
 
+std::string StreamPlayback::checkStreamFile(const std::string& path)
+{
+    std::uint64_t size = 0;
+    int error = 0;
+    const platform::UniqueFd fd = openStream(path, size, &error);
+    if (!fd.valid())
+        return error == kNotAFile ? "Not a stream file" : platform::fileErrorText(error);
+    std::uint8_t header[kRecordHeader];
+    const ssize_t got = size < sizeof header ? 0 : platform::readFullyAt(fd.get(), header, sizeof header, 0);
+    if (got < 0)
+        return platform::fileErrorText(errno);
+    if (got != static_cast<ssize_t>(sizeof header) || le32(header) != kRecordMagic)
+        return "Not a stream file";
+    if (le32(header + 8) > size - sizeof header)
+        return kCutRecordText;
+    return {};
+}
+
 bool StreamPlayback::begin(const std::string& path)
 {
-    file_.close();
-    file_.clear();
+    file_.reset();
     path_ = path;
     framesRead_ = 0;
     damagedFrames_ = 0;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec)
-        return false;
-    file_.open(path, std::ios::binary);
-    if (!file_)
-        return false;
-    fileSize_ = size;
+    file_ = openStream(path, fileSize_);
     position_ = 0;
-    return true;
+    return file_.valid();
 }
 
 void StreamPlayback::stop()
 {
-    if (!file_.is_open())
+    if (!file_.valid())
         return;
     frameCount_ = std::min(framesRead_, kMaxIndexedFrames);
-    file_.close();
+    file_.reset();
 }
 
-bool StreamPlayback::readPayload(std::ifstream& in, std::uint64_t offset, std::uint32_t length)
+bool StreamPlayback::readPayload(int fd, std::uint64_t offset, std::uint32_t length)
 {
     record_.resize(length);
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(offset));
-    in.read(reinterpret_cast<char*>(record_.data()), length);
-    return static_cast<std::uint64_t>(in.gcount()) == length;
+    return platform::readFullyAt(fd, record_.data(), length, static_cast<off_t>(offset))
+        == static_cast<ssize_t>(length);
 }
 
 int StreamPlayback::indexFrame(int type, std::uint64_t offset, std::uint32_t length)
@@ -120,19 +159,18 @@ std::string StreamPlayback::damagedReport() const
 StreamPlayback::Step StreamPlayback::next()
 {
     message_.clear();
-    if (!file_.is_open())
+    if (!file_.valid())
         return Step::End;
     const auto finish = [this] {
         stop();
         return Step::End;
     };
-    std::uint8_t header[16];
+    std::uint8_t header[kRecordHeader];
     if (fileSize_ - position_ < sizeof header)
         return finish();
-    file_.clear();
-    file_.seekg(static_cast<std::streamoff>(position_));
-    file_.read(reinterpret_cast<char*>(header), sizeof header);
-    if (file_.gcount() != sizeof header || le32(header) != kRecordMagic)
+    if (platform::readFullyAt(file_.get(), header, sizeof header, static_cast<off_t>(position_))
+            != static_cast<ssize_t>(sizeof header)
+        || le32(header) != kRecordMagic)
         return finish();
     const int type = static_cast<int>(le32(header + 4));
     const std::uint32_t length = le32(header + 8);
@@ -147,7 +185,7 @@ StreamPlayback::Step StreamPlayback::next()
         }
         if (length > kMaxRecordBytes)
             return damaged(i);
-        if (!readPayload(file_, payloadAt, length))
+        if (!readPayload(file_.get(), payloadAt, length))
             return finish();
         if (!showFrame(type, record_))
             return damaged(i);
@@ -155,7 +193,7 @@ StreamPlayback::Step StreamPlayback::next()
         return Step::Frame;
     }
     if (cut) {
-        message_ = "The stream ends inside a record";
+        message_ = kCutRecordText;
         finish();
         return Step::Skipped;
     }
@@ -173,7 +211,7 @@ StreamPlayback::Step StreamPlayback::next()
         index_[static_cast<std::size_t>(j)].regOffset = static_cast<std::uint32_t>(payloadAt);
         index_[static_cast<std::size_t>(j)].regLength = length;
     }
-    if (!readPayload(file_, payloadAt, length))
+    if (!readPayload(file_.get(), payloadAt, length))
         return finish();
     passThroughLogFile(record_);
     hasLog_ = true;
@@ -239,11 +277,12 @@ bool StreamPlayback::show(int n)
     const IndexEntry e = index_[static_cast<std::size_t>(n)];
     if (e.damaged)
         return false;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in || !readPayload(in, e.offset, e.length) || !showFrame(e.type, record_))
+    std::uint64_t size = 0;
+    const platform::UniqueFd in = openStream(path_, size);
+    if (!in.valid() || !readPayload(in.get(), e.offset, e.length) || !showFrame(e.type, record_))
         return false;
     hasLog_ = false;
-    if (e.regFlag == 1 && readPayload(in, e.regOffset, e.regLength)) {
+    if (e.regFlag == 1 && readPayload(in.get(), e.regOffset, e.regLength)) {
         passThroughLogFile(record_);
         hasLog_ = true;
     }

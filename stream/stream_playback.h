@@ -6,9 +6,10 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/core/unique_fd.h"
 
 namespace stream {
 
@@ -30,13 +31,18 @@ class StreamPlayback {
 public:
     enum class Step { Frame, RegisterLog, Damaged, Skipped, End };
 
+    // Why the file at `path` is no stream to play, in words for a box; empty when it is one: a regular
+    // file that begins with a whole record. Reads the first record's header only, and never waits on
+    // what is no file (a FIFO without a writer, a device).
+    static std::string checkStreamFile(const std::string& path);
+
     // Opens the file for a play-through from its start; false when it cannot be opened.
     bool begin(const std::string& path);
     // Reads the next record. Frame and RegisterLog have been shown (image(), registerLog());
     // Damaged is a frame record that cannot be shown (counted in damagedFrames()); Skipped carries
     // message(); End closes the file (frameCount() holds the frames indexed).
     Step next();
-    bool playing() const { return file_.is_open(); }
+    bool playing() const { return file_.valid(); }
     // Ends the play-through where it stands; what was read stays indexed.
     void stop();
     // Frame records read in this play-through (the current frame number while playing).
@@ -81,11 +87,11 @@ private:
     int indexFrame(int type, std::uint64_t offset, std::uint32_t length);
     Step damaged(int frame);
     bool showFrame(int type, const std::vector<std::uint8_t>& payload);
-    bool readPayload(std::ifstream& in, std::uint64_t offset, std::uint32_t length);
+    bool readPayload(int fd, std::uint64_t offset, std::uint32_t length);
     void passThroughLogFile(const std::vector<std::uint8_t>& payload);
 
     std::string path_;
-    std::ifstream file_;
+    platform::UniqueFd file_;
     std::uint64_t fileSize_ = 0;
     std::uint64_t position_ = 0;
     std::array<IndexEntry, kMaxIndexedFrames> index_{};

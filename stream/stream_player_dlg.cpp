@@ -191,6 +191,20 @@ void StreamPlayerDlg::OnOpenStream()
         setButtonsEnabled(true);
         return;
     }
+    // The window keeps its stream, name and picture until the chosen file is known to be a stream.
+    if (const std::string reason = StreamPlayback::checkStreamFile(chosen); !reason.empty()) {
+        platform::messageBox("Can not open " + chosen + "\n" + reason);
+        setButtonsEnabled(true);
+        return;
+    }
+    // A play-through under way is of the stream this one replaces: it ends as "Stop" ends it, so that
+    // the new stream is the one played, named and sought.
+    if (playThroughRunning()) {
+        playing_ = false;
+        keepPlaying_ = false;
+        playback_.stop();
+        endPlayThrough();
+    }
     streamPath_ = chosen;
     PlayStreamOnce();
 }

@@ -2,14 +2,22 @@
 // type, damaged records, a package played from start-up to "BMP Save", the dialog's pictures and
 // About box, and the real program run alone from a package in a bare folder.
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <random>
+#include <thread>
 
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +44,7 @@
 #include "tests/support/file_dialog_recorder.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/message_box_recorder.h"
+#include "tests/support/plain_file_access.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wait.h"
@@ -110,6 +119,49 @@ std::string readText(const fs::path& p)
     std::ifstream in(p, std::ios::binary);
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
+
+// A FIFO that no writer opens. A reader that waits in its open for one would hang the test: after a
+// while a writer comes and goes to let it go on, and released() tells that one had to.
+class LoneFifo {
+public:
+    explicit LoneFifo(fs::path path)
+        : path_(std::move(path))
+    {
+        made_ = ::mkfifo(path_.c_str(), 0600) == 0;
+        watcher_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            while (!cv_.wait_for(lock, 5s, [this] { return done_; })) {
+                // Opens only while a reader holds the FIFO, as one waiting in its open does.
+                const int writer = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0) {
+                    released_ = true;
+                    ::close(writer);
+                }
+            }
+        });
+    }
+    ~LoneFifo()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        watcher_.join();
+    }
+    bool made() const { return made_; }
+    bool released() const { return released_; }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+    bool made_ = false;
+    std::atomic<bool> released_{ false };
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread watcher_;
+};
 
 class Playback : public ::testing::Test {
 protected:
@@ -269,6 +321,21 @@ TEST_F(Playback, AFrameFoundDamagedIsNotDecodedAgainWhenSought)
     ASSERT_TRUE(p.show(0));
     EXPECT_FALSE(p.show(1));
     EXPECT_EQ(p.image().width, 4) << "the frame shown before stays";
+}
+
+// A seek reads the file again: a FIFO put in the stream's place meanwhile is refused, not waited on.
+TEST_F(Playback, ASeekAfterTheStreamBecameAFifoShowsNothingAndDoesNotWait)
+{
+    StreamPlayback p;
+    const std::string path = write("s", record(14, bmpPayload(4, 2, 1)) + record(14, bmpPayload(4, 2, 2)));
+    playAll(p, path);
+    ASSERT_EQ(p.frameCount(), 2);
+    fs::remove(path);
+    LoneFifo fifo(path);
+    ASSERT_TRUE(fifo.made());
+    EXPECT_FALSE(p.show(0));
+    EXPECT_FALSE(fifo.released()) << "the seek waited for a writer";
+    EXPECT_EQ(p.image().pixels[2], 2) << "the frame shown before stays";
 }
 
 TEST_F(Playback, IndexStopsAtItsSizeWithoutOverrunning)
@@ -736,6 +803,132 @@ TEST_F(Player, EmptyIndexSeeksReadNothing)
     for (int id : { 1006, 1008, 1011, 1013 })
         QTest::mouseClick(child<QAbstractButton>(dlg, id), Qt::LeftButton);
     EXPECT_TRUE(dlg.playback().image().pixels.empty());
+}
+
+// Open Stream of a file that is no stream says which and why in one box, and the window goes on with
+// the stream it had: its name, its picture, its frame and its index. A stream still opens after.
+TEST_F(Player, OpenStreamOfAFileThatIsNoStreamKeepsTheWindowAsItWas)
+{
+    std::string s;
+    for (int i = 0; i < 3; ++i)
+        s += record(14, bmpPayload(6, 4, 60 + i)) + record(255, "kept " + std::to_string(i) + "\n");
+    StreamPlayerDlg dlg(package("kept.dat", s));
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    const auto idle
+        = [&] { return !dlg.playThroughRunning() && child<QAbstractButton>(dlg, 1001)->isEnabled(); };
+    ASSERT_TRUE(pumpUntil([&] { return dlg.playback().frameCount() == 3 && idle(); }));
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1006), Qt::LeftButton); // 1st Frame
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1011), Qt::LeftButton); // ">": frame 1
+    ASSERT_EQ(shownTag(dlg), 61);
+    const std::string title = dlg.display()->windowTitle().toStdString();
+    const QImage picture = dlg.display()->grab().toImage();
+    ASSERT_EQ(title, "kept.dattmp");
+
+    std::mt19937 noise(79);
+    std::string random(4 << 20, '\0');
+    for (char& c : random)
+        c = static_cast<char>(noise());
+    const fs::path folder = env.root() / "a folder";
+    fs::create_directories(folder);
+    const std::string unreadable = write("unreadable.dat", record(14, bmpPayload(6, 4, 99)));
+    fs::permissions(unreadable, fs::perms::owner_write);
+    LoneFifo fifo(env.root() / "fifo.dat");
+    ASSERT_TRUE(fifo.made());
+    const struct {
+        const char* what;
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        { "empty", write("empty.dat", ""), "Not a stream file" },
+        { "text", write("notes.txt", "These are notes, not a recording.\n"), "Not a stream file" },
+        { "random bytes", write("random.dat", random), "Not a stream file" },
+        { "shorter than a record header", write("short.dat", le32(0xFF77FF77) + le32(14)),
+            "Not a stream file" },
+        { "cut inside its first record", write("cut.dat", record(14, bmpPayload(6, 4, 98)).substr(0, 70)),
+            "The stream ends inside a record" },
+        { "a FIFO without a writer", fifo.path().string(), "Not a stream file" },
+        { "a device", "/dev/zero", "Not a stream file" },
+        { "a folder", folder.string(), "Is a directory" },
+        { "no read permission", unreadable, "Permission denied" },
+        { "gone", (env.root() / "gone.dat").string(), "No such file or directory" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes->clear();
+        dialogs.answer(QString::fromStdString(c.path));
+        {
+            const zt::test::PlainFileAccess plainUser;
+            QTest::mouseClick(child<QAbstractButton>(dlg, 1001), Qt::LeftButton);
+        }
+        EXPECT_EQ(boxes->texts(), std::vector<std::string>{ "Can not open " + c.path + "\n" + c.reason });
+        EXPECT_FALSE(dlg.playThroughRunning());
+        EXPECT_TRUE(idle()) << "the buttons are enabled again";
+        EXPECT_EQ(dlg.streamPath(), "kept.dattmp");
+        EXPECT_EQ(dlg.display()->windowTitle().toStdString(), title);
+        EXPECT_TRUE(dlg.display()->isVisible());
+        EXPECT_EQ(dlg.display()->grab().toImage(), picture);
+        EXPECT_EQ(child<QLineEdit>(dlg, 1012)->text(), "1");
+        EXPECT_EQ(dlg.playback().frameCount(), 3);
+    }
+    EXPECT_FALSE(fifo.released()) << "an open waited for a writer";
+    // The stream it kept is the one it seeks in.
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1008), Qt::LeftButton); // End Frame
+    EXPECT_EQ(shownTag(dlg), 62);
+    ASSERT_EQ(dlg.monitor()->list()->count(), 1);
+    EXPECT_EQ(dlg.monitor()->list()->item(0)->text(), "kept 2");
+
+    // Streams still open: one of frames, and one of register logs only, as a "No Video" recording is.
+    boxes->clear();
+    const std::string frames
+        = write("next.dat", record(14, bmpPayload(6, 4, 70)) + record(14, bmpPayload(6, 4, 71)));
+    dialogs.answer(QString::fromStdString(frames));
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1001), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return dlg.playback().frameCount() == 2 && idle(); }));
+    EXPECT_EQ(dlg.display()->windowTitle().toStdString(), frames);
+    EXPECT_EQ(shownTag(dlg), 71);
+    const std::string logs = write("logs.dat", record(255, "only a log\n"));
+    dialogs.answer(QString::fromStdString(logs));
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1001), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return dlg.playback().frameCount() == 0 && idle(); }));
+    EXPECT_EQ(dlg.display()->windowTitle().toStdString(), logs);
+    ASSERT_EQ(dlg.monitor()->list()->count(), 1);
+    EXPECT_EQ(dlg.monitor()->list()->item(0)->text(), "only a log");
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{});
+}
+
+// A stream opened while another plays (the play button and "Keep Play" leave Open Stream enabled) is
+// the one played, named and sought from then on.
+TEST_F(Player, OpenStreamWhileAnotherPlaysPlaysTheNewOne)
+{
+    std::string s;
+    for (int i = 0; i < 40; ++i)
+        s += record(14, bmpPayload(6, 4, 10 + i));
+    StreamPlayerDlg dlg(package("long.dat", s));
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    const auto idle = [&] { return !dlg.playThroughRunning() && child<QAbstractButton>(dlg, 1001)->isEnabled(); };
+    ASSERT_TRUE(pumpUntil([&] { return dlg.playback().frameCount() == 40 && idle(); }));
+    child<QLineEdit>(dlg, 1018)->setText("20");
+    const std::string next = write("next.dat", record(14, bmpPayload(6, 4, 90)) + record(14, bmpPayload(6, 4, 91)));
+    for (int button : { 1002, 1003 }) { // play once, Keep Play
+        SCOPED_TRACE(button);
+        QTest::mouseClick(child<QAbstractButton>(dlg, button), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return dlg.playback().framesRead() >= 2; }));
+        ASSERT_TRUE(dlg.playThroughRunning());
+        dialogs.answer(QString::fromStdString(next));
+        QTest::mouseClick(child<QAbstractButton>(dlg, 1001), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return idle() && dlg.playback().frameCount() == 2; }));
+        EXPECT_EQ(dlg.display()->windowTitle().toStdString(), next);
+        EXPECT_EQ(shownTag(dlg), 91);
+        QTest::mouseClick(child<QAbstractButton>(dlg, 1006), Qt::LeftButton); // 1st Frame
+        EXPECT_EQ(shownTag(dlg), 90);
+        // Back to the long one for the next round.
+        dialogs.answer(QString::fromStdString((env.root() / "long.dattmp").string()));
+        QTest::mouseClick(child<QAbstractButton>(dlg, 1001), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return idle() && dlg.playback().frameCount() == 40; }));
+    }
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{});
 }
 
 TEST_F(Player, ButtonsCarryTheirBitmapsAndPlayShowsItsPressedOne)
