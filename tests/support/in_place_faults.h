@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "platform/core/file_replace.h"
+#include "tests/support/full_disk.h"
 
 namespace zt::test {
 
@@ -40,6 +44,21 @@ struct FailingDisk {
 inline FailingDisk diesAfterTheCopy()
 {
     return FailingDisk{ true, 2 };
+}
+
+// The file a damaged save kept in `folder`: the one name there that is not in `before`; empty where
+// there is none, or more than one.
+inline std::filesystem::path keptCopyIn(const std::filesystem::path& folder, const std::set<std::string>& before)
+{
+    std::filesystem::path copy;
+    for (const std::string& name : folderEntries(folder)) {
+        if (before.count(name) != 0)
+            continue;
+        if (!copy.empty())
+            return {};
+        copy = folder / name;
+    }
+    return copy;
 }
 
 }  // namespace zt::test
