@@ -56,17 +56,23 @@ bool CSensorDetector::loadForDetection(const std::string& path, int type)
     if (type == tessel::kRegDBTypeText) {
         tessel::TextDBHeadLine head;
         addressWidth_ = tessel::ReadTextDBHeadLine(path, head) ? head.addressWidth : 8;
-        return tessel::WriteSensorIdScriptFromText(path, script) == 1;
     }
     std::string error;
     tessel::RegDBHeader header;
-    if (tessel::WriteSensorIdScriptFromDB(path, type, sideFile_, kDetectorLimits, script,
-                                          workFolder_ / tessel::kSensorIdTempName, true, header, &error) != 1) {
-        // Its script is left empty, and an empty script passes the read-back check: it is not tried.
-        platform::messageBox(tessel::BadRegDBMessage(path, error), "DBDetect", platform::MB_OK | platform::MB_ICONERROR);
+    const int result = type == tessel::kRegDBTypeText
+        ? tessel::WriteSensorIdScriptFromText(path, script, &error)
+        : tessel::WriteSensorIdScriptFromDB(path, type, sideFile_, kDetectorLimits, script,
+                                            workFolder_ / tessel::kSensorIdTempName, true, header, &error);
+    if (result != 1) {
+        // Its script is left empty or as it was, and neither may decide a match: it is not tried. Of a
+        // text database only a script that cannot be saved is said.
+        if (type != tessel::kRegDBTypeText || !error.empty())
+            platform::messageBox(tessel::BadRegDBMessage(path, error), "DBDetect",
+                                 platform::MB_OK | platform::MB_ICONERROR);
         return false;
     }
-    addressWidth_ = header.addressWidth();
+    if (type != tessel::kRegDBTypeText)
+        addressWidth_ = header.addressWidth();
     return true;
 }
 
@@ -116,9 +122,14 @@ bool CSensorDetector::WriteChapterFile()
 {
     if (chosen_.empty())
         return false;
-    if (chosenType_ == tessel::kRegDBTypeText)
-        return tessel::WriteNavroFromText(chosen_, chapterFile_) == 1;
-    return tessel::WriteNavroFromDB(loader_, chapterFile_) >= 0;
+    int error = 0;
+    const bool written = chosenType_ == tessel::kRegDBTypeText
+        ? tessel::WriteNavroFromText(chosen_, chapterFile_, &error) == 1
+        : tessel::WriteNavroFromDB(loader_, chapterFile_, &error) >= 0;
+    if (error != 0)
+        platform::messageBox(platform::saveFailedText(chapterFile_.string(), error), "DBDetect",
+                             platform::MB_OK | platform::MB_ICONWARNING);
+    return written;
 }
 
 }  // namespace vetrine

@@ -47,16 +47,35 @@ fs::path followLinks(const fs::path& path)
     return current;
 }
 
+// `count` characters of a name no other save picks at the same time.
+std::string randomChars(std::size_t count)
+{
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{ std::random_device{}() };
+    std::string chars(count, 'x');
+    for (char& c : chars)
+        c = kChars[random() % (sizeof kChars - 1)];
+    return chars;
+}
+
 // A fresh name beside the target that no listing by extension picks up. Its length does not depend on
 // the target's, so a target with the longest legal name still saves.
 fs::path tempNameFor(const fs::path& target)
 {
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 random{ std::random_device{}() };
-    std::string suffix(10, 'x');
-    for (char& c : suffix)
-        c = kChars[random() % (sizeof kChars - 1)];
-    return target.parent_path() / (".zt-" + suffix + ".tmp");
+    return target.parent_path() / (".zt-" + randomChars(10) + ".tmp");
+}
+
+// A new file beside `target` under a fresh name, which it sets, opened with `access`: the descriptor, or
+// -1 with errno set.
+int createBeside(const fs::path& target, int access, mode_t mode, fs::path& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = tempNameFor(target);
+        const int fd = ::open(name.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 std::function<int(InPlaceStep)>& faultHook()
@@ -159,30 +178,43 @@ std::vector<fs::path> temporaryFolders()
 // The folders a save tried for a file of its own, each with why it did not take it.
 using Refusals = std::vector<std::pair<fs::path, int>>;
 
-// The error of a save that found no folder for a file of its own, `what` ("in the temporary folder").
-// Where a folder had no room, the words name those folders, as the saved file's own disk may have
-// plenty.
+// The error of a save that found no folder for a file of its own, `what` ("in the temporary folder"):
+// every folder with why it did not take the file, those of one reason together, as one folder's refusal
+// (no permission in the saved file's own) says nothing of the others (a read-only or full disk). It
+// stands on no room where a folder had none, which a user can make, else on the first folder's reason.
 int noFolderError(const Refusals& refusals, const std::string& what)
 {
     if (refusals.empty())
         return ENOENT;
+    std::vector<std::pair<int, std::string>> reasons;  // each errno with its folders
+    for (const auto& refusal : refusals) {
+        const auto same = std::find_if(reasons.begin(), reasons.end(),
+                                       [&](const auto& r) { return r.first == refusal.second; });
+        if (same == reasons.end())
+            reasons.emplace_back(refusal.second, refusal.first.string());
+        else
+            same->second += ", " + refusal.first.string();
+    }
+    std::string text;
+    for (const auto& [error, folders] : reasons)
+        text += text.empty() ? errnoText(error) + " " + what + " " + folders
+                             : "; " + errnoText(error) + " in " + folders;
     const auto full =
         std::find_if(refusals.begin(), refusals.end(), [](const auto& r) { return isNoRoom(r.second); });
-    if (full == refusals.end())
-        return refusals.front().second;
-    std::string folders;
-    for (const auto& [folder, error] : refusals) {
-        if (isNoRoom(error))
-            folders += (folders.empty() ? "" : ", ") + folder.string();
-    }
-    return ownCode(full->second, errnoText(full->second) + " " + what + " " + folders);
+    return ownCode((full == refusals.end() ? refusals.front() : *full).second, text);
+}
+
+// Whether open() refused an unnamed file because the filesystem (or the kernel) has none.
+bool noUnnamedFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR;
 }
 
 // An unnamed file in `folder`, for what an in-place save holds past its first MiB; -1 with errno set.
 int openUnnamedIn(const fs::path& folder)
 {
     int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+    if (fd < 0 && noUnnamedFiles(errno)) {
         // A filesystem without unnamed files: a named one, gone from the folder at once.
         std::string name = (folder / ".zt-XXXXXX").string();
         fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -250,19 +282,33 @@ bool copyBytes(int from, int to, std::uint64_t size)
     return true;
 }
 
-// The name of the copy of `target`'s old content, with the characters mkostemp fills in: the target's
-// name first, so that a user who finds it knows what it holds, cut to stay a legal name.
+// A fresh name for the copy of `target`'s old content: the target's name first, so that a user who finds
+// it knows what it holds, cut to stay a legal name.
 std::string copyNameFor(const fs::path& target)
 {
-    static constexpr std::string_view kSuffix = ".zt-old-XXXXXX";
+    static constexpr std::string_view kSuffix = ".zt-old-";
+    static constexpr std::size_t kRandom = 6;
     std::string name = target.filename().string();
-    std::size_t keep = std::min<std::size_t>(name.size(), NAME_MAX - kSuffix.size());
+    std::size_t keep = std::min<std::size_t>(name.size(), NAME_MAX - kSuffix.size() - kRandom);
     // Not inside a UTF-8 sequence.
     while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
         --keep;
     name.resize(keep);
     name += kSuffix;
+    name += randomChars(kRandom);
     return name;
+}
+
+// Gives the unnamed file `fd` the name `path` where no file has it: 0, or the errno.
+int linkUnnamed(int fd, const fs::path& path)
+{
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno != ENOENT && errno != EPERM)
+        return errno;
+    // Kernels that let only a privileged user link a descriptor itself link it through /proc.
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 int renameKeeping(const fs::path& from, const fs::path& to)
@@ -366,19 +412,12 @@ public:
             // Named in full: a box names it to a user who does not know the program's current folder.
             std::error_code unknown;
             const fs::path whole = fs::absolute(folder, unknown).lexically_normal();
-            std::string name = ((unknown ? folder : whole) / copyNameFor(target)).string();
-            file_.reset(::mkostemp(name.data(), O_CLOEXEC));
-            if (file_.valid() && copyBytes(fd, file_.get(), size) && stepAllowed(InPlaceStep::Sync)
-                && ::fsync(file_.get()) == 0) {
-                path_ = name;
-                syncFolder(folder);
-                return 0;
+            if (const int error = makeIn(unknown ? folder : whole, fd, target); error != 0) {
+                refusals.emplace_back(folder, error);
+                continue;
             }
-            const int error = errno;
-            refusals.emplace_back(folder, error);
-            if (file_.valid())
-                ::unlink(name.c_str());
-            file_.reset();
+            syncFolder(folder);
+            return 0;
         }
         return noFolderError(refusals, "for a copy of the old content in");
     }
@@ -401,6 +440,62 @@ public:
     const fs::path& path() const { return path_; }
 
 private:
+    // The copy in `folder`: 0, or the errno. It takes the copy's name only once it holds the whole old
+    // content, synced, so that no kill leaves less under that name: it is written unnamed and linked in,
+    // or, on a filesystem without unnamed files (or with no way here to link one), written under a
+    // temporary name and renamed, which a kill meanwhile leaves behind.
+    int makeIn(const fs::path& folder, int from, const fs::path& target)
+    {
+        UniqueFd unnamed(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (!unnamed.valid() && !noUnnamedFiles(errno))
+            return errno;
+        if (unnamed.valid()) {
+            if (!copyWhole(from, unnamed.get()))
+                return errno;
+            const int linked =
+                name(folder, target, [&](const fs::path& copy) { return linkUnnamed(unnamed.get(), copy); });
+            if (linked == 0)
+                file_ = std::move(unnamed);
+            if (linked != ENOENT && linked != EPERM)
+                return linked;
+        }
+        fs::path temporary;
+        UniqueFd named(createBeside(folder / copyNameFor(target), O_RDWR, 0600, temporary));
+        if (!named.valid())
+            return errno;
+        const int error = copyWhole(from, named.get())
+            ? name(folder, target, [&](const fs::path& copy) { return renameKeeping(temporary, copy); })
+            : errno;
+        if (error != 0) {
+            ::unlink(temporary.c_str());
+            return error;
+        }
+        file_ = std::move(named);
+        return 0;
+    }
+
+    // The old content in `to`, synced; false with errno set.
+    bool copyWhole(int from, int to) const
+    {
+        return copyBytes(from, to, size_) && stepAllowed(InPlaceStep::Sync) && ::fsync(to) == 0;
+    }
+
+    // Gives the copy a fresh name in `folder` with `give`, which fails with EEXIST where the name is
+    // taken: 0, or the errno.
+    template <class Give>
+    int name(const fs::path& folder, const fs::path& target, const Give& give)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path copy = folder / copyNameFor(target);
+            if (const int error = give(copy); error != EEXIST) {
+                if (error == 0)
+                    path_ = copy;
+                return error;
+            }
+        }
+        return EEXIST;
+    }
+
     UniqueFd file_;
     fs::path path_;
     std::uint64_t size_ = 0;
@@ -488,13 +583,8 @@ ReplacingFile::ReplacingFile(const fs::path& path, ExistingFile existing, unsign
 
 void ReplacingFile::openTemporary(unsigned newMode)
 {
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = tempNameFor(target_);
-        // The umask applies as it does to any new file; an existing file's bits are copied after.
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(newMode));
-        if (fd_ < 0 && errno != EEXIST)
-            break;
-    }
+    // The umask applies as it does to any new file; an existing file's bits are copied after.
+    fd_ = createBeside(target_, O_WRONLY, mode_t(newMode), temp_);
     if (fd_ < 0) {
         fail(errno);
         temp_.clear();

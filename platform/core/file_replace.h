@@ -9,12 +9,13 @@
 //   file (permission, not space), when the owner or group cannot be given to a new file, and when the
 //   file has other hard links, which a rename would split off. Before a byte of the old file changes,
 //   its content is copied to a named file, synced, beside it where the folder takes one, else in the
-//   temporary folder, readable by the saver only. That copy goes once the new content is in place and
-//   synced, or once a failed write has been undone from it; where even the undo fails (a failing disk),
-//   it stays and the error says so and names it, and a kill midway leaves it too. Content longer than
-//   the old is written past the old end first, so a full disk fails before a byte of the old file
-//   changes. The new content is held in memory only up to its first MiB; the rest goes into an unnamed
-//   file in the temporary folder, so a save of any size takes bounded memory.
+//   temporary folder, readable by the saver only, and takes its name only once it is whole. That copy
+//   goes once the new content is in place and synced, or once a failed write has been undone from it;
+//   where even the undo fails (a failing disk), it stays and the error says so and names it, and a kill
+//   midway leaves it too. Content longer than the old is written past the old end first, so a full disk
+//   fails before a byte of the old file changes. The new content is held in memory only up to its first
+//   MiB; the rest goes into an unnamed file in the temporary folder, so a save of any size takes bounded
+//   memory.
 // An existing file that does not open for writing is never replaced: the save fails with that reason.
 // A running program (ETXTBSY) cannot be written but may be replaced: it takes the rename way, and where
 // only writing in place would keep it as it is, the save fails.
@@ -25,8 +26,8 @@
 // before /tmp as /tmp is often memory-backed too.
 //
 // Errors are errno values, except where an errno alone would mislead: a save whose undo failed, one that
-// found no room in any temporary folder, and a running program that cannot be saved get a code of their
-// own that fileErrorText() words.
+// found no folder for a file of its own (the words name each folder tried and why it refused), and a
+// running program that cannot be saved get a code of their own that fileErrorText() words.
 #pragma once
 
 #include <cstdio>

@@ -124,12 +124,15 @@ std::vector<std::uint8_t> EncodeRegDB(const RegDBContent& c)
     return w.bytes();
 }
 
-bool WriteRegDB(const std::filesystem::path& path, const RegDBContent& content)
+bool WriteRegDB(const std::filesystem::path& path, const RegDBContent& content, int* error)
 {
     const std::vector<std::uint8_t> bytes = EncodeRegDB(content);
     platform::ReplacingFile file(path);
     file.write(bytes.data(), bytes.size());
-    return file.commit() == 0;
+    const int failed = file.commit();
+    if (error)
+        *error = failed;
+    return failed == 0;
 }
 
 }  // namespace tessel

@@ -61,7 +61,8 @@ struct RegDBContent {
 // The bytes of the file. Types 2 and 3 fill the tables up to 1024 functions and 512 registers with
 // free slots; type 4 writes the records given and their counts in its header.
 std::vector<std::uint8_t> EncodeRegDB(const RegDBContent& content);
-// Saves the database whole; false when it cannot be saved (the old file kept).
-bool WriteRegDB(const std::filesystem::path& path, const RegDBContent& content);
+// Saves the database whole; false when it cannot be saved, with the save's error (which
+// platform::saveFailedText words) in `error`.
+bool WriteRegDB(const std::filesystem::path& path, const RegDBContent& content, int* error = nullptr);
 
 }  // namespace tessel

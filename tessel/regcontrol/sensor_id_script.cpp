@@ -15,14 +15,21 @@
 namespace tessel {
 namespace fs = std::filesystem;
 
-int WriteBlobFile(const std::vector<std::uint8_t>& data, const fs::path& path)
+namespace {
+
+// 1 for a save that went through, else -1 with its error in `error`.
+int saved(int failed, int* error)
 {
-    platform::ReplacingFile file(path);
-    file.write(data.data(), data.size());
-    return file.commit() == 0 ? 1 : -1;
+    if (error)
+        *error = failed;
+    return failed == 0 ? 1 : -1;
 }
 
-namespace {
+// Why the script was not saved, as the box about its database gives it.
+std::string scriptNotSaved(const fs::path& scriptPath, int error)
+{
+    return "cannot write '" + scriptPath.string() + "': " + platform::fileErrorText(error);
+}
 
 // No script of an earlier database may decide a match for one that was refused: its script is saved
 // empty.
@@ -71,6 +78,13 @@ int saveSensorIdScript(const RegDBHeader& header, const BlobSideFile& side, cons
 
 }  // namespace
 
+int WriteBlobFile(const std::vector<std::uint8_t>& data, const fs::path& path, int* error)
+{
+    platform::ReplacingFile file(path);
+    file.write(data.data(), data.size());
+    return saved(file.commit(), error);
+}
+
 int WriteSensorIdScript(const RegDBHeader& header, const BlobSideFile& side, const fs::path& scriptPath,
                         const fs::path& tempPath, bool blankLineBeforeGroup)
 {
@@ -88,15 +102,15 @@ int WriteSensorIdScriptFromDB(const fs::path& dbPath, int type, const fs::path& 
         return -1;
     }
     header = data.header;
-    const int saved = saveSensorIdScript(header, *side, scriptPath, tempPath, blankLineBeforeGroup);
-    if (saved == 0)
+    const int failed = saveSensorIdScript(header, *side, scriptPath, tempPath, blankLineBeforeGroup);
+    if (failed == 0)
         return 1;
     if (error)
-        *error = "cannot write '" + scriptPath.string() + "': " + platform::fileErrorText(saved);
+        *error = scriptNotSaved(scriptPath, failed);
     return -1;
 }
 
-int WriteSensorIdScriptFromText(const fs::path& dbPath, const fs::path& scriptPath)
+int WriteSensorIdScriptFromText(const fs::path& dbPath, const fs::path& scriptPath, std::string* error)
 {
     const FilePtr in = openFile(dbPath, "r");
     if (!in) {
@@ -105,17 +119,18 @@ int WriteSensorIdScriptFromText(const fs::path& dbPath, const fs::path& scriptPa
     }
     platform::ReplacingFile script(scriptPath);
     std::FILE* out = script.stream();
-    if (!out)
-        return -1;
     std::string line;
-    if (readLine(in.get(), line)) {
+    if (out && readLine(in.get(), line)) {
         // The rest of an overlong first line still belongs to it.
         while (!line.empty() && line.back() != '\n' && readLine(in.get(), line)) {
         }
         while (readLine(in.get(), line) && !isChapterLine(line))
             writeLine(out, line);
     }
-    return script.commit() == 0 ? 1 : -1;
+    const int failed = script.commit();
+    if (failed != 0 && error)
+        *error = scriptNotSaved(scriptPath, failed);
+    return failed == 0 ? 1 : -1;
 }
 
 int RunSensorIdScript(const fs::path& scriptPath, SensorIdBus& bus)
@@ -146,27 +161,29 @@ int RunSensorIdScript(const fs::path& scriptPath, SensorIdBus& bus)
     return 1;
 }
 
-int WriteNavroFromText(const fs::path& dbPath, const fs::path& navroPath)
+int WriteNavroFromText(const fs::path& dbPath, const fs::path& navroPath, int* error)
 {
+    if (error)
+        *error = 0;
     const FilePtr in = openFile(dbPath, "r");
     if (!in)
         return -1;
     platform::ReplacingFile navro(navroPath);
     std::FILE* out = navro.stream();
-    if (!out)
-        return -1;
     std::string line;
     bool copying = false;
-    while (readLine(in.get(), line)) {
+    while (out && readLine(in.get(), line)) {
         copying = copying || isChapterLine(line);
         if (copying)
             writeLine(out, line);
     }
-    return navro.commit() == 0 ? 1 : -1;
+    return saved(navro.commit(), error);
 }
 
-int WriteNavroFromDB(const RegDBLoader& loader, const fs::path& navroPath)
+int WriteNavroFromDB(const RegDBLoader& loader, const fs::path& navroPath, int* error)
 {
+    if (error)
+        *error = 0;
     const RegDBData& data = loader.data();
     for (int i = 0; i < data.functionCount && i < static_cast<int>(data.functions.size()); ++i) {
         const RegDBFunctionRecord& f = data.functions[i];
@@ -175,7 +192,7 @@ int WriteNavroFromDB(const RegDBLoader& loader, const fs::path& navroPath)
         std::vector<std::uint8_t> blob;
         if (!loader.ReadDBBlob(f.samples[0], blob))
             return -1;
-        return WriteBlobFile(blob, navroPath);
+        return WriteBlobFile(blob, navroPath, error);
     }
     return 0;
 }

@@ -26,38 +26,44 @@ public:
     virtual void writeRBUS(int id, int reg, int value) = 0;
 };
 
-// Saves the bytes as the whole file; 1, or -1 when it cannot be saved (the old file kept).
-int WriteBlobFile(const std::vector<std::uint8_t>& data, const std::filesystem::path& path);
+// Where a file cannot be saved, `error` below takes the save's error (else 0), which
+// platform::saveFailedText words: it may say the file is damaged and name the copy of its old content.
+
+// Saves the bytes as the whole file; 1, or -1 when it cannot be saved.
+int WriteBlobFile(const std::vector<std::uint8_t>& data, const std::filesystem::path& path, int* error = nullptr);
 
 // Writes the script of an archive header: the prefix script, then per identification group three
 // lines selecting its device in the driver, its read check and its script. A blob that does not end
 // its last line gets a line end, so the next line is never glued to it. blankLineBeforeGroup gives
-// the detection component's layout. The script is saved whole: 1, or -1 (the old script kept) when a
-// file cannot be written or a blob not read back.
+// the detection component's layout. The script is saved whole: 1, or -1 when a file cannot be written
+// or a blob not read back.
 int WriteSensorIdScript(const RegDBHeader& header, const BlobSideFile& side, const std::filesystem::path& scriptPath,
                         const std::filesystem::path& tempPath, bool blankLineBeforeGroup = false);
 // Reads the header of an archive database (types 2 to 4), its blobs into a new side file at
 // sidePath, and saves its script whole. 1; or -1 with *error when the database is refused (the script
 // then saved empty, so that no script of an earlier database can decide a match) or its script cannot
-// be saved (the old one kept).
+// be saved.
 int WriteSensorIdScriptFromDB(const std::filesystem::path& dbPath, int type, const std::filesystem::path& sidePath,
                               const RegDBLimits& limits, const std::filesystem::path& scriptPath,
                               const std::filesystem::path& tempPath, bool blankLineBeforeGroup, RegDBHeader& header,
                               std::string* error);
 // The lines after the first up to the first "@@" line, saved whole. 1, or -1 when the database cannot
-// be opened (the script is then saved empty) or the script cannot be saved (the old one kept).
-int WriteSensorIdScriptFromText(const std::filesystem::path& dbPath, const std::filesystem::path& scriptPath);
+// be opened (the script is then saved empty) or, with *error as WriteSensorIdScriptFromDB gives it,
+// the script cannot be saved.
+int WriteSensorIdScriptFromText(const std::filesystem::path& dbPath, const std::filesystem::path& scriptPath,
+                                std::string* error = nullptr);
 
 // Runs a script against the sensor: 1 when every check passed, -1 at the first mismatch, -2 when
 // the file cannot be opened. Lines beginning with '#' and lines without three numbers are skipped.
 int RunSensorIdScript(const std::filesystem::path& scriptPath, SensorIdBus& bus);
 
 // "Navro.set" from a text database: its lines from the first "@@" line on, saved whole. 1, or -1
-// when the database cannot be opened or the file not saved (the old one kept).
-int WriteNavroFromText(const std::filesystem::path& dbPath, const std::filesystem::path& navroPath);
+// when the database cannot be opened or the file not saved.
+int WriteNavroFromText(const std::filesystem::path& dbPath, const std::filesystem::path& navroPath,
+                       int* error = nullptr);
 // "Navro.set" from a loaded archive database: the first sample of the first function flagged as
 // holding the mode chapters whose first sample is not empty. 1 written, 0 when no function qualifies
-// (the file is left as it was), -1 when the blob cannot be read or the file not saved (the old one kept).
-int WriteNavroFromDB(const RegDBLoader& loader, const std::filesystem::path& navroPath);
+// (the file is left as it was), -1 when the blob cannot be read or the file not saved.
+int WriteNavroFromDB(const RegDBLoader& loader, const std::filesystem::path& navroPath, int* error = nullptr);
 
 }  // namespace tessel

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/core/file_replace.h"
 #include "platform/core/ui_hooks.h"
 #include "tessel/regcontrol/file_utils.h"
 #include "tessel/regcontrol/reg_db_file.h"
@@ -79,12 +80,15 @@ int SensorIdentifier::ReadRegDBHeader(const fs::path& path, int type)
             header_.groups[0].value = head.addressWidth;
             header_.strings[0] = head.name;
         }
-        return WriteSensorIdScriptFromText(path, scriptPath());
     }
     std::string error;
-    const int result = WriteSensorIdScriptFromDB(path, type, sidePath(), RegDBLimits{}, scriptPath(),
-                                                 appFolder_ / kSensorIdTempName, false, header_, &error);
-    if (result != 1)
+    const int result = type == kRegDBTypeText
+        ? WriteSensorIdScriptFromText(path, scriptPath(), &error)
+        : WriteSensorIdScriptFromDB(path, type, sidePath(), RegDBLimits{}, scriptPath(),
+                                    appFolder_ / kSensorIdTempName, false, header_, &error);
+    // Of a text database only a script that cannot be saved is said: the database itself passed the
+    // type test a moment ago.
+    if (result != 1 && (type != kRegDBTypeText || !error.empty()))
         platform::messageBox(BadRegDBMessage(path, error), "Register Database", platform::MB_OK | platform::MB_ICONERROR);
     return result;
 }
@@ -93,12 +97,21 @@ int SensorIdentifier::LoadSelectedDatabase(RegDBLoader& loader)
 {
     if (selected_.empty())
         return -1;
-    if (selectedType_ == kRegDBTypeText)
-        return WriteNavroFromText(selected_, navroPath());
     const bool held = loader.loaded() && loader.path() == fs::path(selected_);
-    if (!held && loader.LoadRegDB(selected_, selectedType_, sidePath()) != 1)
+    if (selectedType_ != kRegDBTypeText && !held && loader.LoadRegDB(selected_, selectedType_, sidePath()) != 1)
         return -1;
-    return WriteNavroFromDB(loader, navroPath()) < 0 ? -1 : 1;
+    return WriteNavro(selected_, selectedType_, loader) < 0 ? -1 : 1;
+}
+
+int SensorIdentifier::WriteNavro(const std::string& path, int type, const RegDBLoader& loader)
+{
+    int error = 0;
+    const int result = type == kRegDBTypeText ? WriteNavroFromText(path, navroPath(), &error)
+                                              : WriteNavroFromDB(loader, navroPath(), &error);
+    if (error != 0)
+        platform::messageBox(platform::saveFailedText(navroPath().string(), error), "Register Database",
+                             platform::MB_OK | platform::MB_ICONWARNING);
+    return result;
 }
 
 }  // namespace tessel

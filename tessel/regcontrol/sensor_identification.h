@@ -36,12 +36,16 @@ public:
     int FindSensorDB();
     // Reads the header of a database into the working header and writes its identification script.
     // 1, or -1 when the database is refused (the script is then left empty, so no stale script of an
-    // earlier database can decide a match).
+    // earlier database can decide a match) or, said in a box, the script cannot be saved.
     int ReadRegDBHeader(const std::filesystem::path& path, int type);
     // After a match: a text database writes "Navro.set" from its chapters; an archive database is
     // loaded into the loader (unless it holds it already) and writes "Navro.set" from its mode
     // chapter function. 1, or -1.
     int LoadSelectedDatabase(RegDBLoader& loader);
+    // Writes "Navro.set" from the database at `path` of `type`, an archive one as loaded into `loader`:
+    // 1, 0 for an archive without mode chapters (the file left as it was), or -1; a file that cannot be
+    // saved is said in a box.
+    int WriteNavro(const std::string& path, int type, const RegDBLoader& loader);
 
     const std::vector<std::string>& foundFiles() const { return found_; }
     const std::vector<std::string>& validDatabases() const { return valid_; }

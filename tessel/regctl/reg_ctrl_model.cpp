@@ -87,7 +87,7 @@ bool RegCtrlModel::ChooseDatabase(int i)
         TextDBHeadLine head;
         if (!ReadTextDBHeadLine(selected_, head))
             return false;
-        if (WriteNavroFromText(selected_, appFolder_ / kNavroFileName) != 1)
+        if (identifier_->WriteNavro(selected_, type, loader_) != 1)
             return false;
         title_ = head.name;
         return true;
@@ -95,7 +95,7 @@ bool RegCtrlModel::ChooseDatabase(int i)
     if (!IsKnownRegDBType(type) || loader_.LoadRegDB(selected_, type, dbFolder_ / kSideFileName) != 1)
         return false;
     tablesShown_ = true;
-    WriteNavroFromDB(loader_, appFolder_ / kNavroFileName);
+    identifier_->WriteNavro(selected_, type, loader_);
     title_ = loader_.data().header.name();
     if (!fixedHooks_)
         hooks_ = hooksFor(loader_.data().header);

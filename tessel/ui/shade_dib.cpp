@@ -2,6 +2,7 @@
 #include "tessel/ui/shade_dib.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -154,17 +155,23 @@ void CShadeDib::Draw(QPainter& painter, int x, int y) const
     painter.drawImage(x, y, image.mirrored(false, true));
 }
 
-int CShadeDib::SaveBmp(const std::string& path) const
+int CShadeDib::SaveBmp(const std::string& path, int* error) const
 {
-    if (path.empty() || empty())
+    if (path.empty() || empty()) {
+        if (error)
+            *error = EINVAL;
         return 0;
+    }
     std::uint8_t header[14] = {'B', 'M'};
     put32(header + 2, static_cast<std::uint32_t>(block_.size() + 14));
     put32(header + 10, static_cast<std::uint32_t>(kHeaderSize + 4 * entries_ + 14));
     platform::ReplacingFile out(path);
     out.write(header, sizeof header);
     out.write(block_.data(), block_.size());
-    return out.commit() == 0 ? 1 : 0;
+    const int failed = out.commit();
+    if (error)
+        *error = failed;
+    return failed == 0 ? 1 : 0;
 }
 
 void drawShading(CShadeDib& dib, int kind, int granularity, const ShadeRandom& random)

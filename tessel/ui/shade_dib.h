@@ -29,9 +29,9 @@ public:
     // y counted from the top; ignored outside the picture.
     void SetPixelIndex(int x, int y, std::uint8_t value);
     void Draw(QPainter& painter, int x, int y) const;
-    // Saves the BMP file whole: 1 on success; 0 for an empty path, no picture, or a file that cannot be
-    // saved (the old file kept).
-    int SaveBmp(const std::string& path) const;
+    // Saves the BMP file whole: 1 on success; 0 for an empty path or no picture (EINVAL in `error`), or a
+    // file that cannot be saved (the save's error, which platform::saveFailedText words, in `error`).
+    int SaveBmp(const std::string& path, int* error = nullptr) const;
 
     bool empty() const { return block_.empty(); }
     int width() const { return width_; }

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/core/file_replace.h"
 #include "tests/tessel/sample_reg_db.h"
 
 int main(int argc, char** argv)
@@ -11,8 +12,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path target = std::filesystem::path(argv[1]) / zt::test::kSampleRegDBName;
-    if (!tessel::WriteRegDB(target, zt::test::sampleRegDB())) {
-        std::fprintf(stderr, "cannot write %s\n", target.c_str());
+    if (int error = 0; !tessel::WriteRegDB(target, zt::test::sampleRegDB(), &error)) {
+        std::fprintf(stderr, "%s\n", platform::saveFailedText(target.string(), error).c_str());
         return 1;
     }
     return 0;

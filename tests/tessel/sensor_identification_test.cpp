@@ -7,6 +7,8 @@
 
 #include "tessel/regcontrol/reg_db_file.h"
 #include "tessel/regcontrol/reg_db_loader.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/in_place_faults.h"
 #include "tests/support/test_env.h"
 #include "tests/tessel/reg_db_fixture.h"
 
@@ -236,6 +238,56 @@ TEST(SensorIdentification, NavroOfTextAndArchiveDatabases)
     ASSERT_EQ(id.LoadSelectedDatabase(loader), 1);
     EXPECT_EQ(readText(id.navroPath()), "@@ Mode of Txt\n42 0100 01\n");
     EXPECT_EQ(loader.data().header.name(), "Plain");
+}
+
+// A script or chapter file that a dying disk leaves damaged is said in a box that names the copy of its
+// old content, the file the user needs.
+TEST(SensorIdentification, AWorkFileADyingDiskDamagedIsSaidWithTheCopyOfItsOldContent)
+{
+    struct Case {
+        const char* what;
+        int type;
+        bool script;  // else the chapter file
+    };
+    const Case cases[] = {
+        {"the script of a text database", 1, true},
+        {"the chapter file of a text database", 1, false},
+        {"the chapter file of an archive database", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folders f;
+        const fs::path db = f.db / "s.ztd";
+        ASSERT_TRUE(tessel::WriteRegDB(db, smallRegDB(c.type, "S")));
+        tessel::RegDBLoader loader;
+        auto id = f.identifier();
+        const fs::path file = c.script ? id.scriptPath() : id.navroPath();
+        const std::string old = "the file as it was\n";
+        writeText(file, old);
+        fs::create_hard_link(file, f.app / "second-name");
+        MessageBoxRecorder messages;
+        if (!c.script) {
+            ASSERT_EQ(id.FindSensorDB(), 1);
+        }
+        const auto before = folderEntries(f.app);
+        {
+            const InPlaceFaults faults(diesAfterTheCopy());
+            if (c.script) {
+                EXPECT_EQ(id.FindSensorDB(), 0);
+            } else {
+                EXPECT_EQ(id.LoadSelectedDatabase(loader), -1);
+            }
+        }
+        const fs::path copy = keptCopyIn(f.app, before);
+        ASSERT_FALSE(copy.empty()) << "no copy, or more than one, of the old file";
+        EXPECT_EQ(readText(copy), old);
+        const std::string damaged =
+            "Input/output error.\nThe file may be damaged. Its old content is kept in " + copy.string();
+        const std::string box = c.script
+            ? "Can't load register database '" + db.string() + "': cannot write '" + file.string() + "': " + damaged
+            : "Cannot save the file " + file.string() + ".\n" + damaged + ".";
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{box});
+    }
 }
 
 }  // namespace

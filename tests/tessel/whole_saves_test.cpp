@@ -13,7 +13,9 @@
 #include "tessel/regcontrol/reg_db_loader.h"
 #include "tessel/regcontrol/reg_db_writer.h"
 #include "tessel/regcontrol/sensor_id_script.h"
+#include "platform/core/file_replace.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/in_place_faults.h"
 #include "tests/support/test_env.h"
 #include "tests/tessel/reg_db_fixture.h"
 
@@ -141,6 +143,107 @@ TEST_P(WholeSaveTest, AFullDiskKeepsTheOldFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(RegisterControl, WholeSaveTest, ::testing::ValuesIn(kSaves),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A saver of the register control and the text its failure is said with.
+struct DamagedSave {
+    const char* name;
+    const char* file;  // the file saved, in the test's folder
+    // Makes ready what the save needs in `folder` and gives the save of `target`, which returns the
+    // text of its failure.
+    std::function<std::function<std::string()>(const fs::path& folder, const fs::path& target)> prepare;
+};
+
+void PrintTo(const DamagedSave& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The text of a save of `target` that failed, after checking that it did: `save` gives whether it went
+// through and sets the error.
+std::string failedSave(const fs::path& target, const std::function<bool(int* error)>& save)
+{
+    int error = 0;
+    EXPECT_FALSE(save(&error));
+    return platform::saveFailedText(target.string(), error);
+}
+
+const DamagedSave kDamagedSaves[] = {
+    {"WriteRegDB", "saved.ztd",
+     [](const fs::path&, const fs::path& target) -> std::function<std::string()> {
+         return [target] {
+             return failedSave(target, [&](int* error) {
+                 return tessel::WriteRegDB(target, zt::test::smallRegDB(3, "Saved"), error);
+             });
+         };
+     }},
+    {"WriteBlobFile", "blob.bin",
+     [](const fs::path&, const fs::path& target) -> std::function<std::string()> {
+         return [target] {
+             return failedSave(target, [&](int* error) {
+                 return tessel::WriteBlobFile({'4', '2', ' ', '1', '\n'}, target, error) == 1;
+             });
+         };
+     }},
+    {"WriteNavroFromText", tessel::kNavroFileName,
+     [](const fs::path& folder, const fs::path& target) -> std::function<std::string()> {
+         writeText(folder / "t.ztd", kSavedTextDB);
+         return [db = folder / "t.ztd", target] {
+             return failedSave(target, [&](int* error) { return tessel::WriteNavroFromText(db, target, error) == 1; });
+         };
+     }},
+    {"WriteNavroFromDB", tessel::kNavroFileName,
+     [](const fs::path& folder, const fs::path& target) -> std::function<std::string()> {
+         EXPECT_TRUE(tessel::WriteRegDB(folder / "s.ztd", zt::test::smallRegDB(3, "S")));
+         auto loader = std::make_shared<tessel::RegDBLoader>();
+         EXPECT_EQ(loader->LoadRegDB(folder / "s.ztd", 3, folder / "side.ztx"), 1);
+         return [loader, target] {
+             return failedSave(target,
+                               [&](int* error) { return tessel::WriteNavroFromDB(*loader, target, error) == 1; });
+         };
+     }},
+    {"WriteSensorIdScriptFromText", tessel::kSensorIdScriptName,
+     [](const fs::path& folder, const fs::path& target) -> std::function<std::string()> {
+         writeText(folder / "t.ztd", kSavedTextDB);
+         return [db = folder / "t.ztd", target] {
+             std::string error;
+             EXPECT_EQ(tessel::WriteSensorIdScriptFromText(db, target, &error), -1);
+             return error;
+         };
+     }},
+};
+
+class DamagedSaveTest : public ::testing::TestWithParam<DamagedSave> {
+protected:
+    DamagedSaveTest() : folder(env.root() / "saves") { fs::create_directories(folder); }
+    zt::test::TestEnv env;
+    fs::path folder;
+};
+
+// A file with a second name is written in place; where the disk dies once the copy of its old content
+// is made, the file may be damaged: what the saver gives its box says so and names the copy.
+TEST_P(DamagedSaveTest, ADamagedSaveSaysSoAndNamesTheCopyOfTheOldFile)
+{
+    const DamagedSave& c = GetParam();
+    const fs::path target = folder / c.file;
+    const std::function<std::string()> save = c.prepare(folder, target);
+    writeText(target, kUsersOldFile);
+    fs::create_hard_link(target, folder / "second-name");
+    const auto before = zt::test::folderEntries(folder);
+    std::string text;
+    {
+        const zt::test::InPlaceFaults faults(zt::test::diesAfterTheCopy());
+        text = save();
+    }
+    const fs::path copy = zt::test::keptCopyIn(folder, before);
+    ASSERT_FALSE(copy.empty()) << "no copy, or more than one, of the old file";
+    EXPECT_EQ(readText(copy), kUsersOldFile);
+    EXPECT_NE(text.find("Input/output error.\nThe file may be damaged. Its old content is kept in " + copy.string()),
+              std::string::npos)
+        << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(RegisterControl, DamagedSaveTest, ::testing::ValuesIn(kDamagedSaves),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WholeSave, ADatabaseWhoseScriptCannotBeSavedSaysWhy)

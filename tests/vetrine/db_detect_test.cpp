@@ -10,6 +10,7 @@
 #include "platform/core/settings.h"
 #include "plinth/plinth.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/in_place_faults.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/test_env.h"
 #include "tests/tessel/reg_db_fixture.h"
@@ -192,6 +193,44 @@ TEST(DBDetect, AFullDiskKeepsTheOldDebugFile)
     }
     EXPECT_EQ(readText(e.work / "NRSID.dbg2"), old);
     EXPECT_EQ(folderEntries(e.work), before) << "no temporary file left";
+}
+
+// A work file of detection that a dying disk leaves damaged is said in a box that names the copy of its
+// old content.
+TEST(DBDetect, AWorkFileADyingDiskDamagedIsSaidWithTheCopyOfItsOldContent)
+{
+    for (const char* name : {"NRSID.set", "Navro.set"}) {
+        SCOPED_TRACE(name);
+        DetectEnv e;
+        const fs::path db = e.db / "text.ztd";
+        writeText(db, "11081993 1 10 TextSensor\n43 300a 56 ff\n@@ Only mode\n42 5000 01\n");
+        const fs::path file = e.work / name;
+        const std::string old = "the file as it was\n";
+        fs::create_directories(e.work);
+        writeText(file, old);
+        fs::create_hard_link(file, e.work / "second-name");
+        auto d = e.detector();
+        // The debug file is saved at the end of every detection: there from a first one.
+        d->SensorDetect(0);
+        writeText(file, old);
+        e.messages.clear();
+        const auto before = folderEntries(e.work);
+        {
+            const InPlaceFaults faults(diesAfterTheCopy());
+            d->SensorDetect(0);
+        }
+        EXPECT_EQ(success(), 0u);
+        const fs::path copy = keptCopyIn(e.work, before);
+        ASSERT_FALSE(copy.empty()) << "no copy, or more than one, of the old file";
+        EXPECT_EQ(readText(copy), old);
+        const std::string damaged =
+            "Input/output error.\nThe file may be damaged. Its old content is kept in " + copy.string();
+        const std::string box = name == std::string("NRSID.set")
+            ? "Can't load register database '" + db.string() + "': cannot write '" + file.string() + "': " + damaged
+            : "Cannot save the file " + file.string() + ".\n" + damaged + ".";
+        const std::vector<std::string> texts = e.messages.texts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), box), 1) << ::testing::PrintToString(texts);
+    }
 }
 
 TEST(DBDetect, NoMatchKeepsTheChapterFile)

@@ -1,6 +1,8 @@
 // Saves that are whole or not at all: a failed save keeps the old file, links and permission bits.
 #include "platform/core/file_replace.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -24,6 +27,8 @@
 #include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/in_place_faults.h"
+#include "tests/support/no_unnamed_files.h"
 #include "tests/support/other_user.h"
 #include "tests/support/owned_files.h"
 #include "tests/support/test_env.h"
@@ -455,29 +460,8 @@ public:
     const fs::path link = folder_ / "still-link.bmp";
 };
 
-// The steps of an in-place save fail as a disk does: from one step on (the disk has died), or at that
-// step only. Counts the steps it saw.
-struct FailingDisk {
-    bool dies;
-    int at;
-    int seen = 0;
-    int operator()(platform::InPlaceStep)
-    {
-        const int step = seen++;
-        return (dies ? step >= at : step == at) ? EIO : 0;
-    }
-};
-
-class InPlaceFaults {
-public:
-    explicit InPlaceFaults(std::function<int(platform::InPlaceStep)> hook)
-    {
-        platform::setInPlaceFaultHook(std::move(hook));
-    }
-    ~InPlaceFaults() { platform::setInPlaceFaultHook({}); }
-    InPlaceFaults(const InPlaceFaults&) = delete;
-    InPlaceFaults& operator=(const InPlaceFaults&) = delete;
-};
+using zt::test::FailingDisk;
+using zt::test::InPlaceFaults;
 
 // Whatever step of an in-place save a failing disk breaks, the save holds the new content and says it
 // did, or says it failed and holds the old content, or says the file may be damaged and names a copy
@@ -507,10 +491,18 @@ TEST_F(FileReplace, AnInPlaceSaveOnAFailingDiskKeepsTheOldContentOrSaysWhereItIs
                     EXPECT_TRUE(readText(file.path) == edit);
                     EXPECT_TRUE(file.copies().empty());
                 } else if (copy.empty()) {
-                    EXPECT_EQ(result, EIO);
+                    EXPECT_EQ(platform::errnoOf(result), EIO);
                     EXPECT_TRUE(readText(file.path) == old);
                     EXPECT_TRUE(file.copies().empty());
-                    EXPECT_EQ(text, "Cannot save the file " + file.path.string() + ".\nInput/output error.");
+                    const std::string failed =
+                        "Cannot save the file " + file.path.string() + ".\nInput/output error";
+                    if (result == EIO) {
+                        EXPECT_EQ(text, failed + ".");
+                    } else {
+                        EXPECT_TRUE(dies) << "a copy that one folder failed was not made in the next";
+                        const std::string inFolders = " for a copy of the old content in " + folder.string();
+                        EXPECT_TRUE(text.starts_with(failed + inFolders + ", ")) << text;
+                    }
                 } else {
                     ++damaged;
                     EXPECT_TRUE(dies) << "a put-back that could be written was not";
@@ -555,43 +547,72 @@ TEST_F(FileReplace, TheCopyOfADamagedSaveIsNamedInFull)
     EXPECT_NE(platform::fileErrorText(result).find("kept in " + copy.string()), std::string::npos);
 }
 
-// A save killed in the middle of writing in place leaves the old content in a named copy beside the file.
+// A save killed in the middle of writing in place leaves the old content in a named copy beside the file,
+// and no name of a copy ever holds less: killed while the copy is written, the save leaves no copy, or,
+// where the filesystem has no unnamed files, a part of one under a temporary name only.
 TEST_F(FileReplace, AKillDuringAnInPlaceSaveLeavesTheOldContentInACopy)
 {
     const std::string old = varied(5 * kMiB / 2, 6);
     const std::string edit = varied(3 * kMiB / 2, 7);
-    int torn = 0;
-    for (int at = 0;; ++at) {
-        SCOPED_TRACE("killed at step " + std::to_string(at));
+    std::vector<platform::InPlaceStep> steps;  // of a save that is not killed
+    {
         const InPlaceFile file(folder, old);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int seen = 0;
-            platform::setInPlaceFaultHook([&](platform::InPlaceStep) {
-                if (seen++ == at)
-                    ::raise(SIGKILL);
-                return 0;
-            });
-            ::_exit(platform::replaceFile(file.path, edit) == 0 ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        const std::string now = readText(file.path);
-        const std::set<std::string> copies = file.copies();
-        if (now != old && now != edit) {
-            ++torn;
-            ASSERT_EQ(copies.size(), 1u) << "a torn file with no copy of its old content";
-            EXPECT_TRUE(readText(folder / *copies.begin()) == old);
-        }
+        const InPlaceFaults record([&](platform::InPlaceStep step) {
+            steps.push_back(step);
+            return 0;
+        });
+        ASSERT_EQ(platform::replaceFile(file.path, edit), 0);
         file.removeCopies();
-        if (!WIFSIGNALED(status)) {
-            EXPECT_EQ(WEXITSTATUS(status), 0);
-            EXPECT_TRUE(now == edit);
-            break;
-        }
     }
-    EXPECT_GT(torn, 0) << "no kill fell while the file was being written";
+    ASSERT_GE(std::count(steps.begin(), steps.end(), platform::InPlaceStep::CopyOld), 3)
+        << "the copy is made in fewer pieces: no kill falls inside it";
+    for (const bool unnamedFiles : { true, false }) {
+        int torn = 0;
+        for (std::size_t at = 0;; ++at) {
+            SCOPED_TRACE(std::string(unnamedFiles ? "" : "no unnamed files, ") + "killed at step "
+                         + std::to_string(at));
+            const InPlaceFile file(folder, old);
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                if (!unnamedFiles && !zt::test::refuseUnnamedFiles())
+                    ::_exit(3);
+                std::size_t seen = 0;
+                platform::setInPlaceFaultHook([&](platform::InPlaceStep) {
+                    if (seen++ == at)
+                        ::raise(SIGKILL);
+                    return 0;
+                });
+                ::_exit(platform::replaceFile(file.path, edit) == 0 ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+                GTEST_SKIP() << "no filter of unnamed files on this machine";
+            const std::string now = readText(file.path);
+            int copies = 0;
+            for (const std::string& name : file.copies()) {
+                if (name.starts_with("still.bmp.zt-old-")) {
+                    ++copies;
+                    EXPECT_TRUE(readText(folder / name) == old) << name << " holds less than the old content";
+                } else {
+                    EXPECT_TRUE(!unnamedFiles && name.starts_with(".zt-") && name.ends_with(".tmp"))
+                        << "left beside the file: " << name;
+                }
+            }
+            if (now != old && now != edit) {
+                ++torn;
+                EXPECT_EQ(copies, 1) << "a torn file with no copy of its old content";
+            }
+            file.removeCopies();
+            if (!WIFSIGNALED(status)) {
+                EXPECT_EQ(WEXITSTATUS(status), 0);
+                EXPECT_TRUE(now == edit);
+                break;
+            }
+        }
+        EXPECT_GT(torn, 0) << "no kill fell while the file was being written";
+    }
 }
 
 // Starts a copy of a program at `path` and waits until it runs from there, so that it cannot be written.
@@ -696,6 +717,100 @@ TEST_F(FileReplace, AnInPlaceSaveWithNoRoomForTheOldContentsCopyKeepsTheFile)
     EXPECT_TRUE(readText(file.path) == old);
     EXPECT_TRUE(file.copies().empty());
     EXPECT_TRUE(fs::is_empty(spill));
+}
+
+// Where no folder takes the copy of the old content, for whatever reason (a read-only or failing disk, no
+// permission, no room), the save fails with the file as it was and gives each folder with its reason:
+// the first folder's alone would read as a reason about the saved file, which the user may write.
+TEST_F(FileReplace, AnInPlaceSaveWhoseCopyNoFolderTakesSaysEachFolderAndWhy)
+{
+    const fs::path spill = env.root() / "spill";
+    fs::create_directories(spill);
+    const TemporaryFolder temporary(spill);
+    const std::string here = folder.string();
+    const std::string there = spill.string();
+    struct Case {
+        const char* what;
+        std::array<int, 4> refusals;  // beside the file, $TMPDIR, /var/tmp, /tmp
+        int error;
+        std::string reasons;
+    };
+    const Case cases[] = {
+        { "read-only everywhere", { EROFS, EROFS, EROFS, EROFS }, EROFS,
+          "Read-only file system for a copy of the old content in " + here + ", " + there
+              + ", /var/tmp, /tmp" },
+        { "no permission beside the file, failing disks elsewhere", { EACCES, EIO, EROFS, EIO }, EACCES,
+          "Permission denied for a copy of the old content in " + here + "; Input/output error in " + there
+              + ", /tmp; Read-only file system in /var/tmp" },
+        { "one with no room", { EACCES, EROFS, ENOSPC, EROFS }, ENOSPC,
+          "Permission denied for a copy of the old content in " + here + "; Read-only file system in "
+              + there + ", /tmp; No space left on device in /var/tmp" },
+    };
+    const std::string old = varied(8000, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const InPlaceFile file(folder, old);
+        std::size_t tried = 0;
+        int result = 0;
+        {
+            const InPlaceFaults faults([&](platform::InPlaceStep step) {
+                return step != platform::InPlaceStep::CopyOld ? 0 : tried < 4 ? c.refusals[tried++] : EIO;
+            });
+            result = platform::replaceFile(file.path, "short");
+        }
+        EXPECT_EQ(tried, 4u) << "a folder not tried";
+        EXPECT_EQ(platform::errnoOf(result), c.error);
+        EXPECT_EQ(platform::saveFailedText(file.path.string(), result),
+                  "Cannot save the file " + file.path.string() + ".\n" + c.reasons + ".");
+        EXPECT_TRUE(platform::keptCopyOf(result).empty());
+        EXPECT_TRUE(readText(file.path) == old);
+        EXPECT_TRUE(file.copies().empty());
+        EXPECT_TRUE(fs::is_empty(spill));
+    }
+}
+
+// The same where the folders refuse the file itself: a user's file in a folder that takes no new file from
+// them, with read-only disks and a folder of another user for the temporary ones.
+TEST_F(FileReplaceAsUser, AnInPlaceSaveOnReadOnlyDisksSaysEachFolderAndWhy)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string old = "the settings as the user had them\n";
+    // In a mount namespace of its own: /var/tmp and $TMPDIR read-only, /tmp a fresh one of root's.
+    const int status = zt::test::runAsUser(0, [&] {
+        ::close(fds[0]);
+        const fs::path tmp = "/tmp";
+        const fs::path shared = tmp / "shared";
+        const fs::path spill = tmp / "spill";
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0
+            || ::mount("tmpfs", "/var/tmp", "tmpfs", MS_RDONLY, "size=64k") != 0
+            || ::mkdir(shared.c_str(), 0755) != 0 || ::mkdir(spill.c_str(), 0777) != 0
+            || ::mount("tmpfs", spill.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+            return 200;
+        const fs::path file = shared / "user.ini";
+        writeText(file, old);
+        if (!zt::test::setOwnerAndMode(file, user, 0644) || ::setenv("TMPDIR", spill.c_str(), 1) != 0
+            || ::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0
+            || ::setresuid(user, user, user) != 0)
+            return 201;
+        const int result = platform::replaceFile(file, "edited");
+        const std::string text = platform::errnoOf(result) == EACCES ? platform::fileErrorText(result) : "";
+        const bool kept =
+            readText(file) == old && zt::test::folderEntries(shared) == std::set<std::string>{ "user.ini" };
+        return ::write(fds[1], text.data(), text.size()) == ssize_t(text.size()) && kept ? 0 : 1;
+    });
+    ::close(fds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(got));
+    ::close(fds[0]);
+    if (status == 200)
+        GTEST_SKIP() << "no mount namespace of its own";
+    EXPECT_EQ(status, 0) << "the file changed or a file was left beside it";
+    EXPECT_EQ(text, "Permission denied for a copy of the old content in /tmp/shared, /tmp; "
+                    "Read-only file system in /tmp/spill, /var/tmp");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "plinth/plinth.h"
 #include "tessel/regcontrol/reg_db_writer.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/in_place_faults.h"
 #include "tests/tessel/reg_db_fixture.h"
 #include "tests/tessel/regctl/regctl_fixture.h"
 #include "tests/tessel/sample_reg_db.h"
@@ -122,6 +124,35 @@ TEST_F(RegCtrlModelTest, PseudoDevicesGoThroughThePseudoCommandParser)
     EXPECT_EQ(ReadRBUSMP(VirtualRegisterReadId, 0x20, 0xFFFF), 0x77);
     EXPECT_EQ(hooks.ReadRegisterValue(0x20), 0x77);
     EXPECT_EQ(ReadRBUSM(VirtualRegisterId, 0x20, 0xFFFF), 0) << "no bus traffic to the pseudo id";
+}
+
+// Choosing a database whose chapter file a dying disk leaves damaged says so in one box that names the
+// copy of the file's old content.
+TEST_F(RegCtrlModelTest, AChapterFileADyingDiskDamagedIsSaidWithTheCopyOfItsOldContent)
+{
+    zt::test::writeText(dbFolder / "Text.ztd", "11081993 1 10 TextSensor\n43 300a 99 ff\n@@ Mode\n42 5000 01\n");
+    RegCtrlModel model(appFolder, dbFolder);
+    ASSERT_TRUE(model.Initialise());
+    const fs::path navro = appFolder / kNavroFileName;
+    const std::string old = zt::test::readText(navro);
+    fs::create_hard_link(navro, appFolder / "second-name");
+    for (const std::string file : {"Text.ztd", zt::test::kSampleRegDBName}) {
+        SCOPED_TRACE(file);
+        boxes.clear();
+        const auto before = zt::test::folderEntries(appFolder);
+        {
+            const zt::test::InPlaceFaults faults(zt::test::diesAfterTheCopy());
+            model.ChooseDatabase(databaseIndex(model, file));
+        }
+        const fs::path copy = zt::test::keptCopyIn(appFolder, before);
+        ASSERT_FALSE(copy.empty()) << "no copy, or more than one, of the old chapter file";
+        EXPECT_EQ(zt::test::readText(copy), old);
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot save the file " + navro.string()
+                                                          + ".\nInput/output error.\nThe file may be damaged. Its "
+                                                            "old content is kept in " + copy.string() + "."});
+        fs::remove(copy);
+        zt::test::writeText(navro, old);
+    }
 }
 
 TEST_F(RegCtrlModelTest, ChoosingAnotherDatabaseDropsWhatPointedIntoTheOldTables)

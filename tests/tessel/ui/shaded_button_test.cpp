@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/file_replace.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/in_place_faults.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_env.h"
 #include "tests/tessel/ui/owner_window.h"
@@ -126,6 +128,32 @@ TEST(ShadeDib, AFullDiskKeepsTheOldBitmap)
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the bitmap saved before");
     EXPECT_EQ(zt::test::folderEntries(env.root()), before) << "no temporary file left";
+}
+
+// A bitmap with a second name is written in place; where the disk dies once the copy of its old content
+// is made, the error the save gives says the file may be damaged and names the copy.
+TEST(ShadeDib, ADamagedSaveGivesTheErrorThatNamesTheCopyOfTheOldBitmap)
+{
+    zt::test::TestEnv env;
+    const auto path = env.root() / "shade.bmp";
+    std::ofstream(path, std::ios::binary) << "the bitmap saved before";
+    std::filesystem::create_hard_link(path, env.root() / "second-name.bmp");
+    const auto before = zt::test::folderEntries(env.root());
+    CShadeDib dib;
+    ASSERT_TRUE(dib.Create(3, 2, 8));
+    int error = 0;
+    {
+        const zt::test::InPlaceFaults faults(zt::test::diesAfterTheCopy());
+        EXPECT_EQ(dib.SaveBmp(path.string(), &error), 0);
+    }
+    const std::filesystem::path copy = zt::test::keptCopyIn(env.root(), before);
+    ASSERT_FALSE(copy.empty()) << "no copy, or more than one, of the old bitmap";
+    std::ifstream in(copy, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the bitmap saved before");
+    EXPECT_EQ(platform::saveFailedText(path.string(), error),
+              "Cannot save the file " + path.string()
+                  + ".\nInput/output error.\nThe file may be damaged. Its old content is kept in " + copy.string()
+                  + ".");
 }
 
 TEST(Shading, PatternValuesFromTheFormulas)
