@@ -30,7 +30,7 @@ EditorTextFile readEditorTextFile(const std::string& path)
     EditorTextFile file;
     const int fd = platform::openReadableFd(path);
     if (fd < 0) {
-        file.error = scriptOpenError(path);
+        file.error = platform::readableFileError(path);
         if (file.error == 0)
             file.error = ENOENT;  // gone and back between the two looks: not read either way
         return file;

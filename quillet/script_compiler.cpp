@@ -274,7 +274,7 @@ void ScriptCompiler::readFile(const std::string& writtenPath, const FileBody& bo
         && std::filesystem::file_size(path, error) < static_cast<std::uintmax_t>(MaxScriptBytes) && !error)
         in.open(path, std::ios::binary);
     if (!in.is_open()) {
-        const int reason = scriptOpenError(path.string());
+        const int reason = platform::readableFileError(path.string());
         cannotUse(writtenPath, path, platform::fileErrorText(reason != 0 ? reason : EFBIG));
         return;
     }

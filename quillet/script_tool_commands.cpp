@@ -7,8 +7,6 @@
 #include <optional>
 #include <string_view>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/core/file_append.h"
 #include "platform/core/file_replace.h"
@@ -59,24 +57,6 @@ bool IsReadableFile(const std::string& path)
     if (path.size() < 2)
         return false;
     return platform::openReadableFile(path) != nullptr;
-}
-
-int scriptOpenError(const std::string& path)
-{
-    errno = 0;
-    if (const int fd = platform::openReadableFd(path); fd >= 0) {
-        ::close(fd);
-        return 0;
-    }
-    const int opening = errno;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return errno;
-    if (S_ISDIR(st.st_mode))
-        return EISDIR;
-    if (!S_ISREG(st.st_mode))
-        return EINVAL;  // a FIFO or a device is no script to read
-    return opening != 0 ? opening : EACCES;
 }
 
 ScriptToolCommands::ScriptToolCommands(RegisterBus* bus, ScriptToolHost* host, std::filesystem::path workingFolder,

@@ -34,9 +34,6 @@ public:
 // TRUE when the path has at least two characters and the file opens for reading.
 bool IsReadableFile(const std::string& path);
 
-// 0 when the script file opens for reading, else the errno that says why not.
-int scriptOpenError(const std::string& path);
-
 class ScriptToolCommands {
 public:
     enum ToolMode { RunMode = 0, QusoToolMode = 1 };

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string_view>
 
-#include <sys/stat.h>
 
 #include "platform/core/file_replace.h"
 #include "tessel/regcontrol/archive.h"
@@ -20,24 +19,14 @@ platform::FilePtr PresetFile::open()
     const std::optional<std::filesystem::path> found = platform::findFileCaseInsensitive(path_);
     const std::string at = found ? found->string() : path_;
     shownPath_ = platform::pathWithFolder(at);
-    errno = 0;
     if (platform::FilePtr file = platform::openReadableFile(path_)) {
         state_ = State::Read;
         return file;
     }
-    const int opening = errno;
-    struct stat st {};
-    if (::stat(at.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return nullptr;
-        return refuse(platform::fileErrorText(errno));
-    }
-    if (S_ISDIR(st.st_mode))
-        return refuse(platform::fileErrorText(EISDIR));
-    // A FIFO or a device may never end, or never begin: no presets to read.
-    if (!S_ISREG(st.st_mode))
-        return refuse("It is not a regular file");
-    return refuse(platform::fileErrorText(opening != 0 ? opening : EACCES));
+    const int error = platform::readableFileError(path_);
+    if (error == ENOENT || error == ENOTDIR)
+        return nullptr;
+    return refuse(platform::fileErrorText(error != 0 ? error : EACCES));
 }
 
 bool PresetFile::finishRead(const tessel::ArchiveReader& in)

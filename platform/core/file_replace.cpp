@@ -127,6 +127,9 @@ struct OwnCode {
     fs::path keptCopy;
 };
 
+// The one code that is not a save's: a reader's, for a FIFO, a device or a socket named as a file.
+constexpr int kNotRegularFileSlot = (kOwnCode >> 12) - 1;
+
 std::mutex ownCodesMutex;
 std::deque<OwnCode> ownCodes;
 int lastOwnCode = 0;
@@ -134,7 +137,7 @@ int lastOwnCode = 0;
 int ownCode(int error, std::string reason, fs::path keptCopy = {})
 {
     const std::lock_guard lock(ownCodesMutex);
-    lastOwnCode = (lastOwnCode + 1) % (kOwnCode >> 12);
+    lastOwnCode = lastOwnCode % (kNotRegularFileSlot - 1) + 1;
     const int code = kOwnCode | (lastOwnCode << 12) | (error & kErrnoBits);
     ownCodes.push_back({ code, std::move(reason), std::move(keptCopy) });
     if (ownCodes.size() > std::size_t(kKeptCodes))
@@ -780,8 +783,15 @@ int copyFileWhole(const fs::path& source, const fs::path& target, ExistingFile e
     }
 }
 
+int notRegularFileError()
+{
+    return kOwnCode | (kNotRegularFileSlot << 12) | EINVAL;
+}
+
 std::string fileErrorText(int error)
 {
+    if (error == notRegularFileError())
+        return "It is not a regular file";
     if (const auto own = findOwnCode(error))
         return own->reason;
     return errnoText(errnoOf(error));

@@ -115,6 +115,10 @@ PLATFORM_API int copyFileWhole(const std::filesystem::path& source, const std::f
 // full stop; for the codes of its own that a save returns, the reason with what it means for the file.
 PLATFORM_API std::string fileErrorText(int error);
 
+// The error of a file to read that is a FIFO, a device or a socket, which may never end or never
+// begin: EINVAL, worded as what it is.
+PLATFORM_API int notRegularFileError();
+
 // The errno behind a save's error: the error itself, or the errno under a code of a save's own.
 PLATFORM_API int errnoOf(int error);
 

@@ -2,12 +2,14 @@
 #include "platform/core/paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/core/ascii_case.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/unique_fd.h"
 
 namespace platform {
@@ -92,6 +94,23 @@ int openReadableFd(const fs::path& path)
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return -1;
     return fd.release();
+}
+
+int readableFileError(const fs::path& path)
+{
+    errno = 0;
+    if (const UniqueFd fd(openReadableFd(path)); fd.valid())
+        return 0;
+    const int opening = errno;
+    const fs::path found = findFileCaseInsensitive(path).value_or(path);
+    struct stat st {};
+    if (::stat(found.c_str(), &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return notRegularFileError();
+    return opening != 0 ? opening : EACCES;
 }
 
 FilePtr openReadableFile(const fs::path& path)

@@ -34,6 +34,10 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // nullptr when there is no such file.
 PLATFORM_API int openReadableFd(const std::filesystem::path& path);
 PLATFORM_API FilePtr openReadableFile(const std::filesystem::path& path);
+// Why openReadableFd cannot open the file: 0 when it can; ENOENT when there is none, EISDIR for a
+// folder, notRegularFileError() for anything else that is no regular file, else the open's errno.
+// For fileErrorText().
+PLATFORM_API int readableFileError(const std::filesystem::path& path);
 // An input stream (binary) on the file findReadableFile finds; not open when there is none.
 PLATFORM_API std::ifstream openReadableStream(const std::filesystem::path& path);
 

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "platform/core/file_replace.h"
+#include "platform/core/paths.h"
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
@@ -86,7 +87,7 @@ void CScriptToolDlg::initialise(const std::string& file)
     InitRBUSDriverMaster(MasterInitCode);
     const bool fileGiven = !RecentFiles::IsEmptySlot(file);
     // A file that cannot be read is said once, by the open below.
-    if (fileGiven && scriptOpenError(file) == 0) {
+    if (fileGiven && platform::readableFileError(file) == 0) {
         ScriptScrambler probe(ScriptScrambler::LoadTable(), [](const std::string& text) { platform::messageBox(text); });
         if (probe.IsScrambled(file) == 1)
             mode_ = RestrictedTool;

@@ -159,7 +159,7 @@ TEST(CompilerMessages, AFileThatCannotBeUsedIsSaidOnceACommandAndFailsIt)
         {"sub\\none.ztt", {}, "No such file or directory"},
         {"", {}, "Is a directory"},
         {"folder", {}, "Is a directory"},
-        {"/dev/zero", {}, "Invalid argument"},
+        {"/dev/zero", {}, "It is not a regular file"},
         {"big.ztt", {}, "File too large"},
         {"nul.ztt", std::string("60 9 9\0 cut here\n60 9 a\n", 24), "It holds a NUL byte, which a script cannot hold"},
         {"wide.ztt", zt::test::asUtf16("60 9 9\r\n"), "It holds a NUL byte, which a script cannot hold"},

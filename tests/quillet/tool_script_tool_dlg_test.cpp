@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "platform/core/paths.h"
 #include "platform/core/settings.h"
 #include "platform/qt/window_frame.h"
 #include "quillet/script_scrambler.h"
@@ -215,7 +216,7 @@ TEST_F(Tool, ARunThatCannotUseItsScriptWritesNothing)
         case Becomes::NulBytes: folder.write(dir + "/s.ztt", nulBytes); break;
         case Becomes::Unreadable:
             std::filesystem::permissions(script, std::filesystem::perms::owner_write);
-            ASSERT_EQ(scriptOpenError(script.string()), EACCES) << "the case needs a file its user cannot read";
+            ASSERT_EQ(platform::readableFileError(script.string()), EACCES) << "the case needs a file its user cannot read";
             reason = "Permission denied.";
             break;
         case Becomes::IncludeGone:
@@ -986,7 +987,7 @@ TEST_F(Tool, ASaveToAFileTheToolCannotReadMovesTheWholeToolToIt)
         const auto a = folder.write(dir + "/sa.ztt", textA);
         const auto w = folder.write(dir + "/w.ztt", "old\n");
         std::filesystem::permissions(w, std::filesystem::perms::owner_write);
-        ASSERT_EQ(scriptOpenError(w.string()), EACCES) << "the case needs a file its user cannot read";
+        ASSERT_EQ(platform::readableFileError(w.string()), EACCES) << "the case needs a file its user cannot read";
         CScriptToolDlg* dlg = open(a.string());
         ASSERT_NE(dlg, nullptr);
         // An untitled text is saved with CR LF line ends, sa.ztt's with its own.

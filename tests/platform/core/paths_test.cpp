@@ -1,6 +1,7 @@
 // Paths from Windows users: separators, drive letters and case.
 #include "platform/core/paths.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/file_replace.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -80,20 +82,23 @@ TEST(Paths, OnlyRegularFilesAreReadable)
     fs::create_directory_symlink(base / "folder.txt", base / "folderlink.txt");
     fs::create_symlink(base / "gone.txt", base / "dangling.txt");
 
+    const int notRegular = platform::notRegularFileError();
     const struct {
         const char* name;
         const char* found;  // nullptr: refused
+        int error;          // why, when refused
     } cases[] = {
-        {"Regular.txt", "Regular.txt"}, {"REGULAR.TXT", "Regular.txt"}, {"link.txt", "link.txt"},
-        {"folder.txt", nullptr},        {"FOLDER.TXT", nullptr},        {"fifo.txt", nullptr},
-        {"folderlink.txt", nullptr},    {"dangling.txt", nullptr},      {"missing.txt", nullptr},
-        {"", nullptr},
+        {"Regular.txt", "Regular.txt", 0},  {"REGULAR.TXT", "Regular.txt", 0}, {"link.txt", "link.txt", 0},
+        {"folder.txt", nullptr, EISDIR},    {"FOLDER.TXT", nullptr, EISDIR},   {"fifo.txt", nullptr, notRegular},
+        {"folderlink.txt", nullptr, EISDIR}, {"dangling.txt", nullptr, ENOENT}, {"missing.txt", nullptr, ENOENT},
+        {"", nullptr, ENOENT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path path = *c.name ? base / c.name : fs::path();
         const auto found = platform::findReadableFile(path);
         const platform::FilePtr file = platform::openReadableFile(path);
+        EXPECT_EQ(platform::readableFileError(path), c.error);
         std::ifstream stream = platform::openReadableStream(path);
         if (!c.found) {
             EXPECT_EQ(found, std::nullopt);
@@ -112,6 +117,7 @@ TEST(Paths, OnlyRegularFilesAreReadable)
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
+    EXPECT_EQ(platform::fileErrorText(notRegular), "It is not a regular file");
 }
 
 }  // namespace
