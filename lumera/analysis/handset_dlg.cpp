@@ -94,6 +94,7 @@ CHandsetDlg::CHandsetDlg(AllFormatViewerDlg& owner)
 
 CHandsetDlg::~CHandsetDlg()
 {
+    // Each drawing thread has joined the one before it: none outlives the window.
     if (drawing_.joinable())
         drawing_.join();
 }
@@ -238,8 +239,13 @@ void CHandsetDlg::StartDrawThread()
     ++drawsStarted_;
     const CaptureEngine* engine = owner_.engine();
     const int w = drawnWidth_, h = drawnHeight_;
-    drawing_ = std::thread([this, engine, blank, withMenu, shown = std::move(shown), w, h] {
+    // The previous thread has handed its picture over and is ending. The new one waits for it, not the
+    // UI thread: on a busy machine a lowest-priority thread waits seconds for a core, even to end.
+    drawing_ = std::thread([this, previous = std::move(drawing_), engine, blank, withMenu,
+                               shown = std::move(shown), w, h]() mutable {
         lowestPriority();
+        if (previous.joinable())
+            previous.join();
         const FrameSnapshot frame = engine ? TakeDisplaySnapshot(*engine) : FrameSnapshot{};
         QImage picture = withMenu ? HandsetScreen::withMenu(frame, shown, w, h) : HandsetScreen::frameOnly(frame, w, h);
         QMetaObject::invokeMethod(
@@ -249,9 +255,6 @@ void CHandsetDlg::StartDrawThread()
 
 void CHandsetDlg::showDrawing(bool blank, QImage picture)
 {
-    // The thread has handed its picture over and is ending; no drawing thread outlives its picture.
-    if (drawing_.joinable())
-        drawing_.join();
     if (blank) {
         ClearScreen();
         update();

@@ -38,7 +38,7 @@ public:
     void onKey(int id);
     HandsetMenu& menu() { return menu_; }
     bool shownFlag() const { return shown_; }
-    // No drawing thread runs (its picture has reached the screen).
+    // No drawing runs: the last one's picture has reached the screen (its thread may still be ending).
     bool ready() const { return ready_; }
     int drawsStarted() const { return drawsStarted_; }
     const QImage& screen() const { return screen_; }
@@ -72,7 +72,7 @@ private:
     QImage screen_;
     QString status_;
     QWidget* screenView_ = nullptr; // 1183
-    std::thread drawing_;
+    std::thread drawing_; // the last drawing thread started; it joins the one before it
 };
 
 } // namespace lumera

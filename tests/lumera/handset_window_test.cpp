@@ -1,6 +1,7 @@
 // The handset simulator on the simulated sensor's viewer: created hidden, shown by a handed-over
 // function file, keys that send chapters the sensor's registers show, a screen drawn off the UI
 // thread, one drawing at a time, the Cam key with and without the still capture, the skin.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -36,6 +37,12 @@ protected:
         std::ofstream(path) << "@@ Flat 0 1\n42 5000 3\n@@@ Bars 0 2\n42 5000 1\n";
         return path.string();
     }
+    // A drawing runs at the lowest priority, which a busy machine serves last: there one takes
+    // seconds, at times more than the shared limit, so the wait for it has a longer one.
+    static bool drawn(const CHandsetDlg* dlg)
+    {
+        return pumpUntil([dlg] { return dlg->ready(); }, std::chrono::minutes(2));
+    }
     void press(CHandsetDlg* dlg, int id)
     {
         auto* key = dlg->findChild<QAbstractButton*>(QString::number(id));
@@ -64,21 +71,21 @@ TEST_F(HandsetWindow, AHandedOverFileShowsItsMenuAndCenterSendsTheChapter)
     EXPECT_TRUE(dlg->shownFlag());
     EXPECT_EQ(dlg->menu().selection(), 1);
     // The screen is composed on the drawing thread and reaches the window.
-    ASSERT_TRUE(pumpUntil([&] { return dlg->ready(); }));
+    ASSERT_TRUE(drawn(dlg));
     const QImage first = dlg->screen();
     EXPECT_EQ(first.pixel(10, 26), qRgb(0x14, 0x14, 0x14));
 
     press(dlg, 1142);
     EXPECT_EQ(ReadRBUS(outside::SimSensor::SensorId, outside::simreg::kPattern), 1);
     press(dlg, 1139);
-    ASSERT_TRUE(pumpUntil([&] { return dlg->ready(); }));
+    ASSERT_TRUE(drawn(dlg));
     press(dlg, 1142);
     EXPECT_EQ(ReadRBUS(outside::SimSensor::SensorId, outside::simreg::kPattern), 3);
     // The frame under the menu follows the flat picture.
     waitFrames(3);
-    ASSERT_TRUE(pumpUntil([&] { return dlg->ready(); }));
+    ASSERT_TRUE(drawn(dlg));
     press(dlg, 1140);
-    ASSERT_TRUE(pumpUntil([&] { return dlg->ready(); }));
+    ASSERT_TRUE(drawn(dlg));
     EXPECT_NE(dlg->screen(), first);
 
     press(dlg, 1079); // Power
@@ -97,10 +104,10 @@ TEST_F(HandsetWindow, OneDrawingAtATime)
     dlg->onKey(1140);
     dlg->onKey(1139);
     EXPECT_EQ(dlg->drawsStarted(), started);
-    ASSERT_TRUE(pumpUntil([&] { return dlg->ready(); }));
+    ASSERT_TRUE(drawn(dlg));
     dlg->onKey(1140);
     EXPECT_EQ(dlg->drawsStarted(), started + 1);
-    ASSERT_TRUE(pumpUntil([&] { return dlg->ready(); }));
+    ASSERT_TRUE(drawn(dlg));
 }
 
 TEST_F(HandsetWindow, TheCamKeyRunsTheStillCaptureWhenThereIsOne)
