@@ -94,7 +94,12 @@ CHandsetDlg::CHandsetDlg(AllFormatViewerDlg& owner)
 
 CHandsetDlg::~CHandsetDlg()
 {
-    // Each drawing thread has joined the one before it: none outlives the window.
+    // A drawing in progress still reads the engine and posts to this window: it ends first.
+    {
+        std::lock_guard lock(drawMutex_);
+        drawStop_ = true;
+    }
+    drawWake_.notify_one();
     if (drawing_.joinable())
         drawing_.join();
 }
@@ -227,30 +232,46 @@ void CHandsetDlg::StartDrawThread()
             return;
         withMenu = true;
     }
-    HandsetScreen::Menu shown;
+    DrawJob job{ owner_.engine(), blank, withMenu, {}, drawnWidth_, drawnHeight_ };
     if (withMenu) {
         const int file = menu_.currentFile();
-        shown.title = menu_.title(file);
+        job.menu.title = menu_.title(file);
         for (const RegFuncItem& item : menu_.menu())
-            shown.lines.push_back(item.name);
-        shown.selection = menu_.selection();
+            job.menu.lines.push_back(item.name);
+        job.menu.selection = menu_.selection();
     }
     ready_ = false;
     ++drawsStarted_;
-    const CaptureEngine* engine = owner_.engine();
-    const int w = drawnWidth_, h = drawnHeight_;
-    // The previous thread has handed its picture over and is ending. The new one waits for it, not the
-    // UI thread: on a busy machine a lowest-priority thread waits seconds for a core, even to end.
-    drawing_ = std::thread([this, previous = std::move(drawing_), engine, blank, withMenu,
-                               shown = std::move(shown), w, h]() mutable {
-        lowestPriority();
-        if (previous.joinable())
-            previous.join();
-        const FrameSnapshot frame = engine ? TakeDisplaySnapshot(*engine) : FrameSnapshot{};
-        QImage picture = withMenu ? HandsetScreen::withMenu(frame, shown, w, h) : HandsetScreen::frameOnly(frame, w, h);
+    {
+        std::lock_guard lock(drawMutex_);
+        drawJob_ = std::move(job);
+    }
+    drawWake_.notify_one();
+    // One thread draws for the window's life rather than one per drawing: on a busy machine a
+    // lowest-priority thread takes minutes to end, and whoever joins it waits that long.
+    if (!drawing_.joinable())
+        drawing_ = std::thread([this] { drawLoop(); });
+}
+
+void CHandsetDlg::drawLoop()
+{
+    lowestPriority();
+    std::unique_lock lock(drawMutex_);
+    for (;;) {
+        drawWake_.wait(lock, [this] { return drawStop_ || drawJob_; });
+        if (drawStop_)
+            return;
+        const DrawJob job = std::move(*drawJob_);
+        drawJob_.reset();
+        lock.unlock();
+        const FrameSnapshot frame = job.engine ? TakeDisplaySnapshot(*job.engine) : FrameSnapshot{};
+        QImage picture = job.withMenu ? HandsetScreen::withMenu(frame, job.menu, job.width, job.height)
+                                      : HandsetScreen::frameOnly(frame, job.width, job.height);
         QMetaObject::invokeMethod(
-            this, [this, blank, picture = std::move(picture)] { showDrawing(blank, picture); }, Qt::QueuedConnection);
-    });
+            this, [this, blank = job.blank, picture = std::move(picture)] { showDrawing(blank, picture); },
+            Qt::QueuedConnection);
+        lock.lock();
+    }
 }
 
 void CHandsetDlg::showDrawing(bool blank, QImage picture)

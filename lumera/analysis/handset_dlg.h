@@ -3,7 +3,10 @@
 // menu, send a function's chapter and take a still.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -17,6 +20,7 @@
 namespace lumera {
 
 class AllFormatViewerDlg;
+class CaptureEngine;
 class ShapedWindowSkin;
 
 class CHandsetDlg : public QDialog, public platform::MessageWindow {
@@ -38,7 +42,7 @@ public:
     void onKey(int id);
     HandsetMenu& menu() { return menu_; }
     bool shownFlag() const { return shown_; }
-    // No drawing runs: the last one's picture has reached the screen (its thread may still be ending).
+    // No drawing runs: the last one's picture has reached the screen.
     bool ready() const { return ready_; }
     int drawsStarted() const { return drawsStarted_; }
     const QImage& screen() const { return screen_; }
@@ -56,7 +60,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // What one drawing composes, decided on the UI thread.
+    struct DrawJob {
+        const CaptureEngine* engine = nullptr;
+        bool blank = false;
+        bool withMenu = false;
+        HandsetScreen::Menu menu;
+        int width = 0, height = 0;
+    };
+
     bool OnInitDialog();
+    // The drawing thread: waits for a job, composes it, hands the picture to the UI thread.
+    void drawLoop();
     // On the UI thread when a drawing finished.
     void showDrawing(bool blank, QImage picture);
 
@@ -72,7 +87,12 @@ private:
     QImage screen_;
     QString status_;
     QWidget* screenView_ = nullptr; // 1183
-    std::thread drawing_; // the last drawing thread started; it joins the one before it
+    // The drawing thread, one for the window's life, started by the first drawing.
+    std::mutex drawMutex_;
+    std::condition_variable drawWake_;
+    std::optional<DrawJob> drawJob_;
+    bool drawStop_ = false;
+    std::thread drawing_;
 };
 
 } // namespace lumera

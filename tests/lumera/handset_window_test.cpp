@@ -100,7 +100,7 @@ TEST_F(HandsetWindow, OneDrawingAtATime)
     dlg->AddRegisterFile(phoneFile(), "Phone");
     const int started = dlg->drawsStarted();
     EXPECT_FALSE(dlg->ready());
-    // Keys handled before the drawing is shown start no second thread.
+    // Keys handled before the drawing is shown start no second drawing.
     dlg->onKey(1140);
     dlg->onKey(1139);
     EXPECT_EQ(dlg->drawsStarted(), started);
