@@ -126,10 +126,19 @@ bool StartupCommands::startNext()
 std::string StartupCommands::failureText() const
 {
     std::string text;
-    for (const std::string& program : failed_)
-        text += (text.empty() ? "" : "\n") + ("Can not start '" + program + "'");
-    if (failedCount_ > failed_.size())
-        text += "\nand " + std::to_string(failedCount_ - failed_.size()) + " more";
+    // Appended piece by piece: GCC 12 takes "..." + std::string for an overlapping copy.
+    for (const std::string& program : failed_) {
+        if (!text.empty())
+            text += '\n';
+        text += "Can not start '";
+        text += program;
+        text += '\'';
+    }
+    if (failedCount_ > failed_.size()) {
+        text += "\nand ";
+        text += std::to_string(failedCount_ - failed_.size());
+        text += " more";
+    }
     return text;
 }
 

@@ -1500,7 +1500,8 @@ TEST_F(Tool, AFileDroppedWithALongPathIsTheOneOpened)
     std::string deep = folder.path().string();
     for (std::size_t left = 1022 - deep.size(); left > 0;) {
         const std::size_t name = left - 1 <= 200 ? left - 1 : (left - 201 >= 2 ? 200 : 100);
-        deep += "/" + std::string(name, 'd');
+        deep += '/';
+        deep.append(name, 'd');
         left -= name + 1;
     }
     ASSERT_EQ(deep.size(), 1022u);
