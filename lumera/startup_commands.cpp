@@ -18,6 +18,8 @@ namespace {
 
 // A box that names every failure of a long list would not fit the screen.
 constexpr std::size_t kNamedFailures = 10;
+// Nor would a name as long as a command line may be.
+constexpr std::size_t kNamedBytes = 100;
 
 // The list as the user finds it: under the name that was opened, which may differ in case.
 std::string listName(const std::filesystem::path& path)
@@ -25,9 +27,26 @@ std::string listName(const std::filesystem::path& path)
     return platform::findReadableFile(path).value_or(path).string();
 }
 
-bool holdsNul(const std::string& bytes)
+// Tab and the line ends are the only bytes below a blank that a command line holds.
+bool isText(unsigned char c)
 {
-    return bytes.find('\0') != std::string::npos;
+    return c >= 32 || c == '\t' || c == '\r' || c == '\n';
+}
+
+const unsigned char* firstNonText(const unsigned char* bytes, std::size_t size)
+{
+    return std::find_if(bytes, bytes + size, [](unsigned char c) { return !isText(c); });
+}
+
+// The start of `text` for a box, cut where a UTF-8 character begins.
+std::string named(const std::string& text)
+{
+    if (text.size() <= kNamedBytes)
+        return text;
+    std::size_t cut = kNamedBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut) + "\u2026";
 }
 
 } // namespace
@@ -72,13 +91,25 @@ StartupCommands::StartupCommands(const std::filesystem::path& path)
     std::string chunk(64 * 1024, '\0');
     std::uint64_t checked = 0;
     int error = 0;
+    bool bom = false;
     while (checked < checkedSize_) {
         const std::size_t want
             = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), checkedSize_ - checked));
         const std::size_t got = std::fread(chunk.data(), 1, want, file_.get());
-        if (std::memchr(chunk.data(), '\0', got)) {
-            refusal_ = "The start-up command list " + platform::pathWithFolder(listName(path))
-                + " holds a NUL byte, which no command line holds: none of its commands was started.";
+        const auto* bytes = reinterpret_cast<const unsigned char*>(chunk.data());
+        if (checked == 0)
+            bom = got >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+        if (const unsigned char* bad = firstNonText(bytes, got); bad != bytes + got) {
+            char what[32];
+            if (*bad == 0)
+                std::snprintf(what, sizeof what, "a NUL byte");
+            else
+                std::snprintf(what, sizeof what, "the control byte 0x%02X", *bad);
+            refusal_ = "The start-up command list ";
+            refusal_ += platform::pathWithFolder(listName(path));
+            refusal_ += " holds ";
+            refusal_ += what;
+            refusal_ += ", which no command line holds: none of its commands was started.";
             break;
         }
         checked += got;
@@ -90,19 +121,72 @@ StartupCommands::StartupCommands(const std::filesystem::path& path)
     if (refusal_.empty() && error != 0)
         refusal_ = platform::withFileErrorText(
             "Can not read the start-up command list " + platform::pathWithFolder(listName(path)) + ".", error);
-    if (!refusal_.empty() || std::fseek(file_.get(), 0, SEEK_SET) != 0)
+    // An editor's byte-order mark is no part of the first command.
+    read_ = bom ? 3 : 0;
+    if (!refusal_.empty() || std::fseek(file_.get(), static_cast<long>(read_), SEEK_SET) != 0)
         file_.reset();
+}
+
+bool StartupCommands::readLine(std::string& line, std::uint64_t& length)
+{
+    line.clear();
+    length = 0;
+    if (!file_ || read_ >= checkedSize_)
+        return false;
+    ++lineNumber_;
+    int last = EOF;
+    while (read_ < checkedSize_) {
+        const int c = std::getc(file_.get());
+        if (c == EOF)
+            break;
+        ++read_;
+        if (c == '\n')
+            break;
+        // Changed since it was checked: nothing more of it is run.
+        if (!isText(static_cast<unsigned char>(c))) {
+            read_ = checkedSize_;
+            return false;
+        }
+        // Past the longest line only counted, never held: a huge line costs no memory.
+        if (line.size() <= kLongestLine)
+            line.push_back(static_cast<char>(c));
+        ++length;
+        last = c;
+    }
+    // Files from Windows users end their lines in CR LF.
+    if (last == '\r') {
+        --length;
+        if (line.size() > length)
+            line.pop_back();
+    }
+    return true;
+}
+
+void StartupCommands::fail(std::string text)
+{
+    if (failed_.size() < kNamedFailures)
+        failed_.push_back(std::move(text));
+    ++failedCount_;
 }
 
 bool StartupCommands::next(std::vector<std::string>& argv)
 {
-    std::string piece;
-    while (file_ && static_cast<std::uint64_t>(std::ftell(file_.get())) < checkedSize_
-        && tessel::readLine(file_.get(), piece)) {
-        // Changed since it was checked: nothing more of it is run.
-        if (holdsNul(piece))
-            break;
-        argv = SplitCommandLine(piece);
+    std::string line;
+    std::uint64_t length = 0;
+    while (readLine(line, length)) {
+        if (length > kLongestLine) {
+            // Started in part it could do what its whole line never meant (a cut name to delete).
+            std::string text = "Can not start line ";
+            text += std::to_string(lineNumber_);
+            text += ", longer than a command line (";
+            text += std::to_string(length);
+            text += " bytes): '";
+            text += named(line);
+            text += '\'';
+            fail(std::move(text));
+            continue;
+        }
+        argv = SplitCommandLine(line);
         if (!argv.empty())
             return true;
     }
@@ -116,9 +200,10 @@ bool StartupCommands::startNext()
     if (!next(argv))
         return false;
     if (!platform::startProgram(argv)) {
-        if (failed_.size() < kNamedFailures)
-            failed_.push_back(argv.front());
-        ++failedCount_;
+        std::string text = "Can not start '";
+        text += named(argv.front());
+        text += '\'';
+        fail(std::move(text));
     }
     return true;
 }
@@ -127,12 +212,10 @@ std::string StartupCommands::failureText() const
 {
     std::string text;
     // Appended piece by piece: GCC 12 takes "..." + std::string for an overlapping copy.
-    for (const std::string& program : failed_) {
+    for (const std::string& failure : failed_) {
         if (!text.empty())
             text += '\n';
-        text += "Can not start '";
-        text += program;
-        text += '\'';
+        text += failure;
     }
     if (failedCount_ > failed_.size()) {
         text += "\nand ";

@@ -1,6 +1,8 @@
 // ZTAllFormatView on the simulated sensor: the host's notices, the preview against the display
 // buffer, a register write reaching the picture, a broadcast from another process, open-close cycles,
 // the start-up command list.
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -372,20 +374,32 @@ TEST_F(AllFormatView, OpenCloseCyclesAndCloseTogether)
 
 // The start-up command list is started once the viewer is up. A list that is no text is refused with
 // one box that names it, and nothing of it is started; what is no regular file is no list, and the
-// viewer comes up at once. Of a text list every command is started, and the ones that could not be
-// are named in one box after the list.
+// viewer comes up at once. Of a text list every command is started whole, past an editor's byte-order
+// mark, and the ones that could not be are named in one box after the list.
 TEST_F(AllFormatView, TheStartUpCommandListIsStartedOnceTheViewerIsUp)
 {
     const fs::path list = fs::current_path() / "democfg.iex";
     const fs::path one = env.root() / "one", two = env.root() / "two words";
     const std::string text = "touch " + one.string() + "\nzt-no-such-first -x\n\"touch\" \"" + two.string()
         + "\"\r\nzt-no-such-second\n";
+    // A line longer than a read piece of 255 bytes, whose cut would name another file.
+    const fs::path kept = env.root() / (std::string(255 - 6 - env.root().string().size() - 1 - 4, 'k') + "kept");
+    const fs::path dropped = kept.string() + "-old-copy.tmp";
+    const std::string longLine = "rm -f " + dropped.string();
     std::mt19937 random(79);
     std::string noise(4096, '\0');
     for (char& c : noise)
         c = static_cast<char>(random() & 0xFF);
-    const std::string refused = "The start-up command list " + list.string()
-        + " holds a NUL byte, which no command line holds: none of its commands was started.";
+    const auto refused = [&](const std::string& what) {
+        return "The start-up command list " + list.string() + " holds " + what
+            + ", which no command line holds: none of its commands was started.";
+    };
+    const auto firstControl = std::find_if(noise.begin(), noise.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\r' && c != '\n';
+    });
+    char noiseByte[32];
+    std::snprintf(noiseByte, sizeof noiseByte, *firstControl ? "the control byte 0x%02X" : "a NUL byte",
+        static_cast<unsigned>(*firstControl));
     enum class Kind { Bytes, Fifo, ZeroDevice };
     struct Case {
         const char* name;
@@ -395,18 +409,25 @@ TEST_F(AllFormatView, TheStartUpCommandListIsStartedOnceTheViewerIsUp)
         std::vector<fs::path> made;
     };
     const Case cases[] = {
-        {"NUL byte", Kind::Bytes, text + std::string("zt-no-such-third\0\n", 18), {refused}, {}},
-        {"random bytes", Kind::Bytes, noise, {refused}, {}},
+        {"NUL byte", Kind::Bytes, text + std::string("zt-no-such-third\0\n", 18), {refused("a NUL byte")}, {}},
+        {"escape sequence", Kind::Bytes, text + "\x1B[0m\n", {refused("the control byte 0x1B")}, {}},
+        {"random bytes", Kind::Bytes, noise, {refused(noiseByte)}, {}},
         {"FIFO without a writer", Kind::Fifo, {}, {}, {}},
         {"link to /dev/zero", Kind::ZeroDevice, {}, {}, {}},
         {"text", Kind::Bytes, text, {"Can not start 'zt-no-such-first'\nCan not start 'zt-no-such-second'"},
             {one, two}},
+        {"byte-order mark", Kind::Bytes, "\xEF\xBB\xBF" + text,
+            {"Can not start 'zt-no-such-first'\nCan not start 'zt-no-such-second'"}, {one, two}},
+        {"a long line", Kind::Bytes, longLine + "\n" + text,
+            {"Can not start 'zt-no-such-first'\nCan not start 'zt-no-such-second'"}, {one, two}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(list);
         fs::remove(one);
         fs::remove(two);
+        std::ofstream(kept) << "kept";
+        std::ofstream(dropped) << "dropped";
         if (c.kind == Kind::Fifo)
             ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
         else if (c.kind == Kind::ZeroDevice)
@@ -425,6 +446,10 @@ TEST_F(AllFormatView, TheStartUpCommandListIsStartedOnceTheViewerIsUp)
         EXPECT_EQ(boxes.texts(), c.boxes);
         for (const fs::path& file : c.made)
             EXPECT_TRUE(pumpUntil([&] { return fs::exists(file); })) << file;
+        if (c.bytes.find(longLine) != std::string::npos) {
+            EXPECT_TRUE(pumpUntil([&] { return !fs::exists(dropped); }));
+            EXPECT_TRUE(fs::exists(kept));
+        }
         EXPECT_EQ(CloseAllFormat(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

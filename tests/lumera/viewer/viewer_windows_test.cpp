@@ -1,8 +1,11 @@
 // The viewer's smaller windows and files: the start-up command list, the captured image viewer and
 // the HTML view.
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,32 +73,100 @@ TEST(StartupCommands, ReadsEveryCommandOfTheFileInOrder)
     zt::test::TestEnv env;
     const fs::path file = env.root() / "democfg.iex";
     const std::string longArgument(300, 'x');
-    std::ofstream(file) << "first -v\n\n   \nsecond \"with space\"\r\nthird " << longArgument << "\n";
+    std::ofstream(file) << "first -v\n\n   \nsecond \"with space\"\r\nthird " << longArgument
+                        << " \"quoted \r\" 1\tend\r\n";
     StartupCommands list(file);
     EXPECT_EQ(list.refusal(), "");
-    const auto commands = readCommands(list);
-    ASSERT_GE(commands.size(), 3u);
-    EXPECT_EQ(commands[0], (Argv{"first", "-v"}));
-    EXPECT_EQ(commands[1], (Argv{"second", "with space"}));
-    EXPECT_EQ(commands[2].front(), "third");
-    // A line longer than a read piece goes on as further commands, never as one long argument.
-    std::string rest;
-    for (std::size_t i = 2; i < commands.size(); ++i)
-        for (const std::string& arg : commands[i])
-            rest += arg;
-    EXPECT_EQ(rest, "third" + longArgument);
-    for (const Argv& argv : commands)
-        for (const std::string& arg : argv)
-            EXPECT_LE(arg.size(), 255u);
+    EXPECT_EQ(readCommands(list),
+        (std::vector<Argv>{ { "first", "-v" }, { "second", "with space" },
+            { "third", longArgument, "quoted \r", "1", "end" } }));
+    EXPECT_EQ(list.failureText(), "");
 
     StartupCommands missing(env.root() / "missing.iex");
     EXPECT_EQ(missing.refusal(), "");
     EXPECT_TRUE(readCommands(missing).empty());
 }
 
-// A list is read as text only: one that holds a NUL byte is refused whole before any command of it is
-// read, and what is no regular file is no list, found at once without waiting on a writer or reading
-// without end.
+// The refusal of a list that is not text: the first byte that is no text, named.
+std::string refusalOf(const fs::path& list, const std::string& what)
+{
+    return "The start-up command list " + list.string() + " holds " + what
+        + ", which no command line holds: none of its commands was started.";
+}
+
+// A line is one command whatever its length: a command cut where a read piece ends ran as another
+// command (an "rm -f" of a longer name deleted the file of the shorter one). A line longer than a
+// command line may be is not started at all, and named after the run; it is never held whole.
+TEST(StartupCommands, ALineIsStartedWholeOrNotAtAll)
+{
+    zt::test::TestEnv env;
+    const fs::path dir = env.root() / "keep";
+    fs::create_directories(dir);
+    // The name of the file to drop begins with the name of a file to keep, which ends where a piece
+    // of 255 bytes would end.
+    const std::string prefix = "rm -f " + (dir / "").string();
+    ASSERT_LT(prefix.size() + 8, 255u);
+    const std::string kept = std::string(255 - prefix.size() - 8, 'p') + "precious";
+    const fs::path precious = dir / kept, drop = dir / (kept + "-old-copy-to-drop.tmp");
+    const std::string rmLine = prefix + drop.filename().string();
+    ASSERT_EQ(rmLine.size() + 1, 277u);
+    std::ofstream(precious) << "keep me";
+    std::ofstream(drop) << "drop me";
+
+    // Probes of what was started: each line touches files of its own. A line of a given length holds
+    // one long argument, an environment variable of the program that touches.
+    const auto longestLine = [&](const fs::path& made, std::size_t length) {
+        const std::string touch = " touch " + made.string();
+        std::string line = "env ZT_FILL=";
+        line.append(length - line.size() - touch.size(), 'x');
+        return line + touch;
+    };
+    const std::size_t longest = StartupCommands::kLongestLine;
+    const fs::path several[] = { dir / "several-1", dir / std::string(200, 's'), dir / "several-3" };
+    const fs::path atBound = dir / "at-the-bound", atBoundCrLf = dir / "at-the-bound-crlf",
+                   pastBound = dir / "past-the-bound", huge = dir / "huge", last = dir / "last";
+    const std::string pastLine = longestLine(pastBound, longest + 1);
+    const std::string hugeLine = longestLine(huge, 3 << 20);
+    {
+        std::ofstream out(env.root() / "democfg.iex", std::ios::binary);
+        out << rmLine << "\n";
+        out << "touch " << several[0].string() << " " << several[1].string() << " " << several[2].string() << "\n";
+        out << longestLine(atBound, longest) << "\n";
+        out << longestLine(atBoundCrLf, longest) << "\r\n";
+        out << pastLine << "\n";
+        out << "\n" << hugeLine << "\r\n";
+        out << "touch " << last.string(); // no line end
+    }
+    StartupCommands list(env.root() / "democfg.iex");
+    ASSERT_EQ(list.refusal(), "");
+    int started = 0;
+    while (list.startNext())
+        ++started;
+    EXPECT_EQ(started, 5);
+    EXPECT_TRUE(zt::test::pumpUntil([&] {
+        return !fs::exists(drop) && fs::exists(last) && fs::exists(atBound) && fs::exists(atBoundCrLf)
+            && std::all_of(std::begin(several), std::end(several), [](const fs::path& f) { return fs::exists(f); });
+    }));
+    EXPECT_FALSE(fs::exists(drop));
+    EXPECT_EQ(readAll(precious), "keep me");
+    for (const fs::path& f : several)
+        EXPECT_TRUE(fs::exists(f)) << f;
+    EXPECT_TRUE(fs::exists(atBound));
+    EXPECT_TRUE(fs::exists(atBoundCrLf));
+    EXPECT_FALSE(fs::exists(pastBound));
+    EXPECT_FALSE(fs::exists(huge));
+    EXPECT_TRUE(fs::exists(last));
+    const auto named = [](const std::string& line) { return line.substr(0, 100) + "\u2026"; };
+    EXPECT_EQ(list.failureText(),
+        "Can not start line 5, longer than a command line (" + std::to_string(longest + 1) + " bytes): '"
+            + named(pastLine) + "'\nCan not start line 7, longer than a command line ("
+            + std::to_string(3 << 20) + " bytes): '" + named(hugeLine) + "'");
+}
+
+// A list is read as text only: one that holds a byte below a blank other than tab and the line ends (a
+// NUL byte, a control byte, random data, UTF-16) is refused whole before any command of it is read,
+// and what is no regular file is no list, found at once without waiting on a writer or reading
+// without end. A UTF-8 byte-order mark is no part of the first command.
 TEST(StartupCommands, AListThatIsNotTextIsRefusedWholeAndWhatIsNoFileIsNoList)
 {
     zt::test::TestEnv env;
@@ -104,24 +175,49 @@ TEST(StartupCommands, AListThatIsNotTextIsRefusedWholeAndWhatIsNoFileIsNoList)
     for (char& c : noise)
         c = static_cast<char>(random() & 0xFF);
     ASSERT_NE(noise.find('\0'), std::string::npos);
+    // A megabyte of random bytes without a NUL: refused as well, not started command by command.
+    std::string noNul(1 << 20, '\0');
+    for (char& c : noNul)
+        c = static_cast<char>(1 + random() % 255);
+    const auto firstControl = [](const std::string& bytes) {
+        const auto at = std::find_if(bytes.begin(), bytes.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\r' && c != '\n';
+        });
+        char what[32];
+        if (*at == '\0')
+            std::snprintf(what, sizeof what, "a NUL byte");
+        else
+            std::snprintf(what, sizeof what, "the control byte 0x%02X", static_cast<unsigned>(*at));
+        return std::string(what);
+    };
     enum class Kind { Bytes, Fifo, ZeroDevice };
     struct Case {
         const char* name;
         Kind kind;
         std::string bytes;
-        bool refused;
+        std::string refused; // what the box names; empty when the list is run
         std::vector<Argv> commands;
         const char* fileName = "democfg.iex";
     };
     const Case cases[] = {
-        {"NUL in the last line", Kind::Bytes, std::string("first\nsecond\nthi\0rd\n", 20), true, {}},
-        {"random bytes", Kind::Bytes, noise, true, {}},
-        {"UTF-16", Kind::Bytes, zt::test::asUtf16("first\r\nsecond\r\n"), true, {}},
-        {"NUL, the name in capitals", Kind::Bytes, std::string("first\0\n", 7), true, {}, "DEMOCFG.IEX"},
-        {"FIFO without a writer", Kind::Fifo, {}, false, {}},
-        {"link to /dev/zero", Kind::ZeroDevice, {}, false, {}},
-        {"empty", Kind::Bytes, {}, false, {}},
-        {"text", Kind::Bytes, "first -a\r\n\n\"second one\" b\n", false, {{"first", "-a"}, {"second one", "b"}}},
+        { "NUL in the last line", Kind::Bytes, std::string("first\nsecond\nthi\0rd\n", 20), "a NUL byte", {} },
+        { "random bytes", Kind::Bytes, noise, firstControl(noise), {} },
+        { "random bytes without a NUL", Kind::Bytes, noNul, firstControl(noNul), {} },
+        { "UTF-16", Kind::Bytes, zt::test::asUtf16("first\r\nsecond\r\n"), "a NUL byte", {} },
+        { "NUL, the name in capitals", Kind::Bytes, std::string("first\0\n", 7), "a NUL byte", {}, "DEMOCFG.IEX" },
+        { "escape sequence in the last line", Kind::Bytes, "first\nsecond \x1B[31mred\n", "the control byte 0x1B", {} },
+        { "form feed", Kind::Bytes, "first\n\fsecond\n", "the control byte 0x0C", {} },
+        { "control byte after a byte-order mark", Kind::Bytes, "\xEF\xBB\xBF\x01", "the control byte 0x01", {} },
+        { "FIFO without a writer", Kind::Fifo, {}, {}, {} },
+        { "link to /dev/zero", Kind::ZeroDevice, {}, {}, {} },
+        { "empty", Kind::Bytes, {}, {}, {} },
+        { "text", Kind::Bytes, "first -a\r\n\n\"second one\" b\n", {}, { { "first", "-a" }, { "second one", "b" } } },
+        { "tabs, DEL and a Latin-1 name", Kind::Bytes, "first\t-a\x7F\ntouch caf\xE9\n", {},
+            { { "first", "-a\x7F" }, { "touch", "caf\xE9" } } },
+        { "UTF-8 byte-order mark", Kind::Bytes, "\xEF\xBB\xBF" "first -a\nsecond\n", {}, { { "first", "-a" }, { "second" } } },
+        { "byte-order mark alone", Kind::Bytes, "\xEF\xBB\xBF", {}, {} },
+        { "byte-order mark in a later line", Kind::Bytes, "first\n\xEF\xBB\xBFsecond\n", {},
+            { { "first" }, { "\xEF\xBB\xBFsecond" } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,12 +232,7 @@ TEST(StartupCommands, AListThatIsNotTextIsRefusedWholeAndWhatIsNoFileIsNoList)
             std::ofstream(file, std::ios::binary) << c.bytes;
 
         StartupCommands list(env.root() / "democfg.iex");
-        if (c.refused) {
-            EXPECT_NE(list.refusal().find(file.string()), std::string::npos) << list.refusal();
-            EXPECT_NE(list.refusal().find("NUL byte"), std::string::npos) << list.refusal();
-        } else {
-            EXPECT_EQ(list.refusal(), "");
-        }
+        EXPECT_EQ(list.refusal(), c.refused.empty() ? "" : refusalOf(file, c.refused));
         EXPECT_EQ(readCommands(list), c.commands);
         EXPECT_FALSE(list.startNext());
         EXPECT_EQ(list.failureText(), "");
