@@ -221,12 +221,37 @@ void StreamPlayerDlg::startPlayThrough()
 {
     setButtonBitmap(1002, kBitmapPlaying);
     damageTold_ = false;
+    if (keepPlaying_) {
+        if (beginKeepPlayPass())
+            playTimer_.start(delay_);
+        return;
+    }
     if (!playback_.begin(streamPath_)) {
         endPlayThrough();
         return;
     }
     playing_ = true;
     playTimer_.start(delay_);
+}
+
+// Every pass of "Keep Play" begins here. A file that is no stream any more (rewritten, emptied, gone)
+// would end each pass at once and begin the next, over and over, showing nothing: the loop ends as
+// "Stop" ends it, with the box Open Stream gives such a file. false then.
+bool StreamPlayerDlg::beginKeepPlayPass()
+{
+    std::string reason = StreamPlayback::checkStreamFile(streamPath_);
+    if (reason.empty() && playback_.begin(streamPath_))
+        return true;
+    if (reason.empty()) // gone right after the check
+        reason = StreamPlayback::checkStreamFile(streamPath_);
+    OnStop();
+    std::string text = "Can not open " + streamPath_;
+    if (!reason.empty()) {
+        text += '\n';
+        text += reason;
+    }
+    platform::messageBox(text);
+    return false;
 }
 
 void StreamPlayerDlg::tick()
@@ -269,10 +294,10 @@ void StreamPlayerDlg::endPlayThrough()
     playTimer_.stop();
     if (playing_ && keepPlaying_) {
         tellDamaged(); // the next pass waits for the answer
-        if (playback_.begin(streamPath_)) {
+        // A "Stop" or a close while the box was up has ended the loop.
+        if (playing_ && keepPlaying_ && !playThroughRunning() && beginKeepPlayPass())
             playTimer_.start(delay_);
-            return;
-        }
+        return;
     }
     setButtonBitmap(1002, kBitmapPlay);
     if (buttonsLocked_) {

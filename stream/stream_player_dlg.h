@@ -75,6 +75,7 @@ private:
     void startPlayThrough();
     void tick();
     void endPlayThrough();
+    bool beginKeepPlayPass();
     void tellDamaged();
     void setButtonsEnabled(bool enabled);
     void showFrame();

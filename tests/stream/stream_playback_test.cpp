@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <random>
@@ -567,6 +568,86 @@ TEST_F(Player, KeepPlayLoopsUntilStopAndCloseEndsPlaying)
     pumpFor(100ms);
     EXPECT_FALSE(dlg.playThroughRunning());
     EXPECT_FALSE(dlg.display()->isVisible());
+}
+
+// "Keep Play" over a stream that is no stream any more (rewritten while it loops, emptied, gone, or
+// so when the loop begins) would end each pass at once and begin the next, over and over, showing
+// nothing. The loop ends as "Stop" ends it, with one box that says which file and why as Open Stream
+// says it; the player then loops again once the file is a stream again.
+TEST_F(Player, KeepPlayOverAStreamThatIsNoLongerOneStopsWithOneBox)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+        s += record(14, bmpPayload(4, 4, i));
+    StreamPlayerDlg dlg(package("loop.dat", s));
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    const fs::path stream = env.root() / dlg.streamPath();
+    const auto idle = [&] {
+        return !dlg.playThroughRunning() && child<QAbstractButton>(dlg, 1003)->isEnabled()
+            && child<QAbstractButton>(dlg, 1002)->isEnabled();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return dlg.playback().frameCount() == 4 && idle(); }));
+    child<QLineEdit>(dlg, 1018)->setText("2");
+
+    std::mt19937 noise(79);
+    std::string random(1 << 20, '\0');
+    for (char& c : random)
+        c = static_cast<char>(noise());
+    const auto replace = [&](const std::string& bytes) { std::ofstream(stream, std::ios::binary) << bytes; };
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        std::string reason;
+    } cases[] = {
+        { "emptied", [&] { replace(""); }, "Not a stream file" },
+        { "text", [&] { replace("These are notes, not a recording.\n"); }, "Not a stream file" },
+        { "random bytes", [&] { replace(random); }, "Not a stream file" },
+        { "cut inside its first record", [&] { replace(s.substr(0, 40)); }, "The stream ends inside a record" },
+        { "gone", [&] { fs::remove(stream); }, "No such file or directory" },
+        { "a FIFO in its place", [&] { fs::remove(stream); ASSERT_EQ(::mkfifo(stream.c_str(), 0600), 0); },
+            "Not a stream file" },
+        { "a folder in its place", [&] { fs::remove(stream); fs::create_directory(stream); }, "Is a directory" },
+    };
+    const std::string boxText = "Can not open " + dlg.streamPath() + "\n";
+    for (const bool whileLooping : { true, false }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (whileLooping ? ", while it loops" : ", before the loop"));
+            boxes->clear();
+            fs::remove_all(stream);
+            replace(s);
+            LoopPasses passes(dlg);
+            if (!whileLooping)
+                c.spoil();
+            QTest::mouseClick(child<QAbstractButton>(dlg, 1003), Qt::LeftButton); // Keep Play
+            if (whileLooping) {
+                ASSERT_TRUE(pumpUntil([&] { return passes.count >= 2; }));
+                ASSERT_TRUE(dlg.playThroughRunning());
+                c.spoil();
+            }
+            ASSERT_TRUE(pumpUntil([&] { return !boxes->texts().empty() && idle(); }));
+            const int passesAtTheBox = passes.count;
+            pumpFor(200ms);
+            EXPECT_EQ(boxes->texts(), std::vector<std::string>{ boxText + c.reason });
+            EXPECT_TRUE(idle()) << "the loop ended";
+            EXPECT_EQ(passes.count, passesAtTheBox);
+            EXPECT_EQ(iconImage(child<QAbstractButton>(dlg, 1002)), resourceImage(StreamPlayerDlg::kBitmapPlay));
+            for (int id : { 1001, 1006, 1013, 1011, 1008 })
+                EXPECT_TRUE(child<QAbstractButton>(dlg, id)->isEnabled()) << id;
+        }
+    }
+
+    // A stream again: it loops again, until "Stop".
+    boxes->clear();
+    fs::remove_all(stream);
+    replace(s);
+    LoopPasses passes(dlg);
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1003), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return passes.count >= 2; }));
+    EXPECT_TRUE(dlg.playThroughRunning());
+    QTest::mouseClick(child<QAbstractButton>(dlg, 1004), Qt::LeftButton);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{});
 }
 
 // What the display window shows: the red of its middle, which the fixtures' BMP frames carry as
