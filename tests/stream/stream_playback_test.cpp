@@ -650,6 +650,46 @@ TEST_F(Player, KeepPlayOverAStreamThatIsNoLongerOneStopsWithOneBox)
     EXPECT_EQ(boxes->texts(), std::vector<std::string>{});
 }
 
+// The damaged-frames box at the end of a "Keep Play" pass holds the loop; a "Stop" or a close while it
+// is up ends the loop, and no next pass begins after it.
+TEST_F(Player, AStopOrACloseWhileTheDamagedFramesBoxIsUpEndsKeepPlay)
+{
+    const std::string s
+        = record(14, bmpPayload(6, 4, 1)) + record(13, "\xFF\xD8 not a jpeg") + record(14, bmpPayload(6, 4, 2));
+    for (const bool close : { false, true }) {
+        SCOPED_TRACE(close ? "close" : "Stop");
+        StreamPlayerDlg dlg(package("damaged.dat", s));
+        ASSERT_TRUE(dlg.OnInitDialog());
+        dlg.show();
+        ASSERT_TRUE(pumpUntil([&] {
+            return dlg.playback().frameCount() == 3 && !dlg.playThroughRunning()
+                && child<QAbstractButton>(dlg, 1003)->isEnabled();
+        }));
+        // The user's answer to the box, given while it is up.
+        int told = 0;
+        struct Hook {
+            platform::MessageBoxHook previous;
+            ~Hook() { platform::setMessageBoxHook(previous); }
+        } hook{ platform::setMessageBoxHook([&](const std::string&, const std::string&, unsigned) {
+            ++told;
+            if (close)
+                dlg.close();
+            else
+                QTest::mouseClick(child<QAbstractButton>(dlg, 1004), Qt::LeftButton);
+            return platform::IDOK;
+        }) };
+        QTest::mouseClick(child<QAbstractButton>(dlg, 1003), Qt::LeftButton); // Keep Play
+        ASSERT_TRUE(pumpUntil([&] { return told > 0; }));
+        pumpFor(200ms);
+        EXPECT_FALSE(dlg.playThroughRunning());
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(dlg.isVisible(), !close);
+        if (!close) {
+            EXPECT_TRUE(child<QAbstractButton>(dlg, 1003)->isEnabled());
+        }
+    }
+}
+
 // What the display window shows: the red of its middle, which the fixtures' BMP frames carry as
 // their tag.
 int shownTag(const StreamPlayerDlg& dlg)
