@@ -135,13 +135,19 @@ bool StartupCommands::readLine(std::string& line, std::uint64_t& length)
         return false;
     ++lineNumber_;
     int last = EOF;
+    bool ended = false;
     while (read_ < checkedSize_) {
         const int c = std::getc(file_.get());
-        if (c == EOF)
-            break;
+        // Cut since it was checked: the line may be a part of one.
+        if (c == EOF) {
+            read_ = checkedSize_;
+            return false;
+        }
         ++read_;
-        if (c == '\n')
+        if (c == '\n') {
+            ended = true;
             break;
+        }
         // Changed since it was checked: nothing more of it is run.
         if (!isText(static_cast<unsigned char>(c))) {
             read_ = checkedSize_;
@@ -152,6 +158,12 @@ bool StartupCommands::readLine(std::string& line, std::uint64_t& length)
             line.push_back(static_cast<char>(c));
         ++length;
         last = c;
+    }
+    // The last line checked, without a line end: written on since, it may be a part of a longer one.
+    if (!ended) {
+        const int more = std::getc(file_.get());
+        if (more != EOF && more != '\n' && more != '\r')
+            return false;
     }
     // Files from Windows users end their lines in CR LF.
     if (last == '\r') {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -235,6 +236,48 @@ TEST(StartupCommands, AListThatIsNotTextIsRefusedWholeAndWhatIsNoFileIsNoList)
         EXPECT_EQ(list.refusal(), c.refused.empty() ? "" : refusalOf(file, c.refused));
         EXPECT_EQ(readCommands(list), c.commands);
         EXPECT_FALSE(list.startNext());
+        EXPECT_EQ(list.failureText(), "");
+    }
+}
+
+// The list is what the file held when it was checked: what is written to it after is not run, nor is a
+// line that was cut or written on since (it may be a part of another), and a list cut short ends.
+TEST(StartupCommands, AListChangedAfterItWasCheckedRunsOnlyWhatWasChecked)
+{
+    zt::test::TestEnv env;
+    const fs::path file = env.root() / "democfg.iex";
+    struct Case {
+        const char* name;
+        std::string before;
+        std::function<void()> change;
+        std::vector<Argv> commands;
+    };
+    const auto append = [&](const std::string& bytes) {
+        return [&file, bytes] { std::ofstream(file, std::ios::binary | std::ios::app) << bytes; };
+    };
+    const auto overwrite = [&](std::uintmax_t at, char byte) {
+        return [&file, at, byte] {
+            std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+            f.seekp(static_cast<std::streamoff>(at));
+            f.put(byte);
+        };
+    };
+    const Case cases[] = {
+        { "a line appended", "first\nsecond\n", append("third\n"), { { "first" }, { "second" } } },
+        { "the last line written on", "first\nrm -f keep", append("-old-copy.tmp\n"), { { "first" } } },
+        { "the last line ended", "first\nsecond", append("\r\n"), { { "first" }, { "second" } } },
+        { "cut inside a line", "first\nsecond line\nthird\n",
+            [&] { fs::resize_file(file, 10); }, { { "first" } } },
+        { "cut to nothing", "first\nsecond\n", [&] { fs::resize_file(file, 0); }, {} },
+        { "a control byte written in", "first\nsecond\nthird\n", overwrite(8, '\x1B'), { { "first" } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.before;
+        StartupCommands list(file);
+        ASSERT_EQ(list.refusal(), "");
+        c.change();
+        EXPECT_EQ(readCommands(list), c.commands);
         EXPECT_EQ(list.failureText(), "");
     }
 }
