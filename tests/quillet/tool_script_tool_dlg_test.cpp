@@ -1531,16 +1531,22 @@ TEST_F(Tool, AFileDroppedWithALongPathIsTheOneOpened)
 }
 
 // A file whose name is not UTF-8, dropped as a file manager drops it (the name's bytes escaped in the URI
-// list), is the file opened and the one the saves write, also beside a file with U+FFFD in that place.
+// list), is the file opened and the one the saves write: alone, beside a file with U+FFFD in that place,
+// and as a symbolic link, whose file is written and which stays a link.
 TEST_F(Tool, ADroppedNameThatIsNotUtf8IsTheFileOpenedAndSaved)
 {
-    for (const bool beside : {false, true}) {
-        SCOPED_TRACE(beside ? "beside a U+FFFD name" : "alone");
-        const std::string dir = beside ? "beside" : "alone";
+    enum Kind { Alone, Beside, Link };
+    for (const Kind kind : {Alone, Beside, Link}) {
+        const std::string dir = kind == Alone ? "alone" : kind == Beside ? "beside" : "link";
+        SCOPED_TRACE(dir);
         const std::string latinName = dir + "/caf\xE9.ztt";
         const std::string otherName = dir + "/caf\xEF\xBF\xBD.ztt";
-        const std::string latin = folder.write(latinName, "#define LATIN\n42 5000 1 ff\n").string();
-        if (beside)
+        const std::string fileName = kind == Link ? dir + "/target.ztt" : latinName;
+        const std::string latin = (folder.path() / latinName).string();
+        folder.write(fileName, "#define LATIN\n42 5000 1 ff\n");
+        if (kind == Link)
+            std::filesystem::create_symlink("target.ztt", latin);
+        if (kind != Alone)
             folder.write(otherName, "#define OTHER\n42 5000 2 ff\n");
 
         CScriptToolDlg* dlg = open(sample());
@@ -1554,13 +1560,14 @@ TEST_F(Tool, ADroppedNameThatIsNotUtf8IsTheFileOpenedAndSaved)
 
         replaceEditorText(editPage(dlg), "#define COMPILED\n42 5000 3 ff\n");
         QTest::mouseClick(editPage(dlg)->buttonBar()->button(1056), Qt::LeftButton);
-        EXPECT_EQ(folder.read(latinName), "#define COMPILED\n42 5000 3 ff\n");
+        EXPECT_EQ(folder.read(fileName), "#define COMPILED\n42 5000 3 ff\n");
         replaceEditorText(editPage(dlg), "#define SAVED\n42 5000 4 ff\n");
         clickEditorToolbar(editPage(dlg), "Save");
-        EXPECT_EQ(folder.read(latinName), "#define SAVED\n42 5000 4 ff\n");
-        if (beside) {
+        EXPECT_EQ(folder.read(fileName), "#define SAVED\n42 5000 4 ff\n");
+        if (kind != Alone) {
             EXPECT_EQ(folder.read(otherName), "#define OTHER\n42 5000 2 ff\n");
         }
+        EXPECT_EQ(std::filesystem::is_symlink(latin), kind == Link);
         EXPECT_TRUE(boxes.texts().empty());
         dlg->close();
     }
