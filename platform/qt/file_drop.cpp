@@ -2,6 +2,8 @@
 #include "platform/qt/file_drop.h"
 
 #include <optional>
+#include <string>
+#include <utility>
 
 #include <QByteArray>
 #include <QMimeData>
@@ -13,7 +15,7 @@ namespace {
 
 const QString kUriList = QStringLiteral("text/uri-list");
 
-// Far longer than any name a box needs to show; an entry that is no name (a "data:" URI) can be megabytes.
+// What a box shows of a refused entry: enough to tell what it is, a box's worth.
 constexpr std::size_t kShownEntry = 1024;
 
 bool isBlank(char c)
@@ -106,7 +108,7 @@ const char* reasonText(DropRefusal reason)
     return "";
 }
 
-}  // namespace
+} // namespace
 
 std::string FileDrop::refusalText(const std::string& before, const std::string& after) const
 {
@@ -150,7 +152,7 @@ FileDrop parseFileUriList(std::string_view list)
             continue;
         std::string file;
         if (const std::optional<DropRefusal> refusal = readEntry(line, file))
-            drop.refused.push_back({std::string(line), *refusal});
+            drop.refused.push_back({ std::string(line), *refusal });
         else
             drop.files.push_back(std::move(file));
     }
@@ -170,4 +172,4 @@ bool offersFileDrop(const QMimeData* mime)
     return mime != nullptr && mime->hasFormat(kUriList);
 }
 
-}  // namespace platform
+} // namespace platform

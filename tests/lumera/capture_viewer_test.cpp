@@ -1162,8 +1162,8 @@ TEST_F(CaptureViewer, DroppedFilesKeepTheFirstPathOfEachDrop)
 
     // Something that is no local file is not taken, and the box says why.
     EXPECT_TRUE(drop({ "https://example.com/regs.txt" }));
-    EXPECT_EQ(boxes->texts(),
-        std::vector<std::string>{ "Can not open https://example.com/regs.txt\nIt is not a file on this computer." });
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{
+        "Can not open https://example.com/regs.txt\nIt is not a file on this computer." });
     EXPECT_EQ(files.count(), 2);
     EXPECT_EQ(viewer()->engine()->state().get(vs::kProcessingEnabled), 1);
     boxes->clear();

@@ -1552,7 +1552,8 @@ TEST_F(Tool, ADroppedNameThatIsNotUtf8IsTheFileOpenedAndSaved)
         CScriptToolDlg* dlg = open(sample());
         ASSERT_NE(dlg, nullptr);
         boxes.clear();
-        ASSERT_TRUE(zt::test::dropUriList(dlg->defineTreePane()->tree()->viewport(), zt::test::fileUriList({latin})));
+        QWidget* tree = dlg->defineTreePane()->tree()->viewport();
+        ASSERT_TRUE(zt::test::dropUriList(tree, zt::test::fileUriList({latin})));
         EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
         EXPECT_EQ(dlg->currentFile(), latin);
         EXPECT_EQ(dlg->recentFiles().slots[0], latin);
@@ -1586,7 +1587,8 @@ TEST_F(Tool, ADropOfWhatIsNoFileHereSaysSoAndOpensNothing)
         std::string box;
     };
     const Case cases[] = {
-        {"https://example.com/a.ztt\r\n", "Fail to open file https://example.com/a.ztt!\nIt is not a file on this computer."},
+        {"https://example.com/a.ztt\r\n",
+         "Fail to open file https://example.com/a.ztt!\nIt is not a file on this computer."},
         {zt::test::fileUri(a) + "\r\nfile://lab/a.ztt\r\n",
          "Fail to open file file://lab/a.ztt!\nIt is a file on another computer."},
         {"file://" + folder.path().string() + "/a%zz.ztt\r\n",

@@ -10,7 +10,7 @@ namespace zt::test {
 
 namespace {
 const QString kUriList = QStringLiteral("text/uri-list");
-}  // namespace
+} // namespace
 
 UriListMimeData::UriListMimeData(const std::string& list)
     : list_(list.data(), static_cast<qsizetype>(list.size()))
@@ -19,7 +19,7 @@ UriListMimeData::UriListMimeData(const std::string& list)
 
 QStringList UriListMimeData::formats() const
 {
-    return {kUriList};
+    return { kUriList };
 }
 
 bool UriListMimeData::hasFormat(const QString& mimeType) const
@@ -73,4 +73,4 @@ bool dropUriList(QWidget* target, const std::string& list)
     return drop.isAccepted();
 }
 
-}  // namespace zt::test
+} // namespace zt::test

@@ -37,4 +37,4 @@ std::string fileUriList(const std::vector<std::string>& paths);
 // Sends the drag's entry to `target` and, when the entry was accepted, the drop; true when both were.
 bool dropUriList(QWidget* target, const std::string& list);
 
-}  // namespace zt::test
+} // namespace zt::test

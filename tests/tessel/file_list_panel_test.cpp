@@ -406,9 +406,10 @@ TEST_F(FileListPanelTest, DroppedFilesAreTheFilesDropped)
     EXPECT_TRUE(panel->fileSlots().slot(2).empty());
 
     const std::string more = functions("more.txt");
-    ASSERT_TRUE(zt::test::dropUriList(list()->viewport(), zt::test::fileUri(more) + "\r\nsmb://lab/regs.txt\r\n"));
-    EXPECT_EQ(boxes.texts(),
-              std::vector<std::string>{"Can not open the file smb://lab/regs.txt\nIt is not a file on this computer."});
+    ASSERT_TRUE(
+        zt::test::dropUriList(list()->viewport(), zt::test::fileUri(more) + "\r\nsmb://lab/regs.txt\r\n"));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can not open the file smb://lab/regs.txt\n"
+                                                      "It is not a file on this computer."});
     EXPECT_EQ(list()->topLevelItemCount(), 2);
     EXPECT_EQ(panel->fileSlots().slot(0).fileName, plain);
 }

@@ -412,7 +412,8 @@ TEST_F(FuncTreeDlgTest, ADroppedNameIsTheFileDropped)
     EXPECT_EQ(tree()->topLevelItem(0)->text(0), "Latin");
 
     ASSERT_TRUE(zt::test::dropUriList(tree()->viewport(), "file://lab/regs.fn\r\n"));
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't open 'file://lab/regs.fn' file\nIt is a file on another computer."});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't open 'file://lab/regs.fn' file\n"
+                                                      "It is a file on another computer."});
     EXPECT_EQ(dlg->file(), latin);
     EXPECT_EQ(tree()->topLevelItemCount(), 1);
 }
