@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -39,6 +38,7 @@
 #include "platform/core/process.h"
 #include "platform/core/settings.h"
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/file_drop.h"
 #include "platform/qt/screen_fit.h"
 #include "platform/qt/window_owner.h"
 #include "plinth/plinth.h"
@@ -638,31 +638,20 @@ void AllFormatViewerDlg::OnSysCommand(platform::WParam command)
     about.exec();
 }
 
-namespace {
-std::vector<std::string> localFiles(const QMimeData* mime)
-{
-    std::vector<std::string> paths;
-    if (mime)
-        for (const QUrl& url : mime->urls())
-            if (url.isLocalFile())
-                paths.push_back(url.toLocalFile().toStdString());
-    return paths;
-}
-} // namespace
-
 void AllFormatViewerDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!localFiles(event->mimeData()).empty())
+    if (platform::offersFileDrop(event->mimeData()))
         event->acceptProposedAction();
 }
 
 void AllFormatViewerDlg::dropEvent(QDropEvent* event)
 {
-    const std::vector<std::string> paths = localFiles(event->mimeData());
-    if (paths.empty())
-        return;
+    const platform::FileDrop drop = platform::fileDrop(event->mimeData());
     event->acceptProposedAction();
-    OnDropFiles(paths);
+    if (!drop.refused.empty())
+        platform::messageBox(drop.refusalText("Can not open ", ""));
+    else
+        OnDropFiles(drop.files);
 }
 
 void AllFormatViewerDlg::OnDropFiles(const std::vector<std::string>& paths)

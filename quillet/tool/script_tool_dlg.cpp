@@ -5,15 +5,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QResizeEvent>
-#include <QUrl>
 
 #include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/file_drop.h"
 #include "platform/qt/screen_fit.h"
 #include "platform/qt/window_frame.h"
 #include "plinth/plinth.h"
@@ -487,17 +486,18 @@ void CScriptToolDlg::keyPressEvent(QKeyEvent* event)
 
 void CScriptToolDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    if (platform::offersFileDrop(event->mimeData()))
         event->acceptProposedAction();
 }
 
 void CScriptToolDlg::dropEvent(QDropEvent* event)
 {
-    std::vector<std::string> paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        paths.push_back(url.toLocalFile().toStdString());
-    OnDropFiles(paths);
+    const platform::FileDrop drop = platform::fileDrop(event->mimeData());
     event->acceptProposedAction();
+    if (!drop.refused.empty())
+        platform::messageBox(drop.refusalText("Fail to open file ", "!"), {}, platform::MB_ICONWARNING);
+    else
+        OnDropFiles(drop.files);
 }
 
 void CScriptToolDlg::OnDropFiles(const std::vector<std::string>& paths)

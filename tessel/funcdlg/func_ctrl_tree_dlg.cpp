@@ -7,17 +7,16 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QMenu>
-#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include "platform/core/file_replace.h"
 #include "platform/core/process.h"
 #include "platform/core/settings.h"
 #include "platform/core/ui_hooks.h"
+#include "platform/qt/file_drop.h"
 #include "platform/qt/message_window.h"
 #include "plinth/plinth.h"
 #include "tessel/funcdlg/func_tree_file.h"
@@ -405,15 +404,16 @@ void CFuncCtrlTreeDlg::layoutControls(int cx, int cy)
 
 void CFuncCtrlTreeDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    if (platform::offersFileDrop(event->mimeData()))
         event->acceptProposedAction();
 }
 
 void CFuncCtrlTreeDlg::dropEvent(QDropEvent* event)
 {
-    std::vector<std::string> paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        paths.push_back(url.toLocalFile().toStdString());
-    DropFiles(paths);
+    const platform::FileDrop drop = platform::fileDrop(event->mimeData());
     event->acceptProposedAction();
+    if (!drop.refused.empty())
+        platform::messageBox(drop.refusalText("Can't open '", "' file"));
+    else
+        DropFiles(drop.files);
 }

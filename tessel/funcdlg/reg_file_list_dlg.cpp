@@ -11,15 +11,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QMoveEvent>
 #include <QResizeEvent>
-#include <QUrl>
 
 #include "platform/core/instance.h"
 #include "platform/core/process.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/file_drop.h"
 #include "platform/qt/screen_fit.h"
 #include "plinth/register_files.h"
 #include "tessel/funcdlg/func_ctrl_dlg.h"
@@ -320,18 +319,21 @@ void CRegFileListDlg::resizeEvent(QResizeEvent* event)
 
 void CRegFileListDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    if (platform::offersFileDrop(event->mimeData()))
         event->acceptProposedAction();
 }
 
 void CRegFileListDlg::dropEvent(QDropEvent* event)
 {
-    for (const QUrl& url : event->mimeData()->urls()) {
-        const std::string path = url.toLocalFile().toStdString();
-        if (!path.empty() && path.size() <= kMaxDroppedPath)
-            AddFile(path);
-    }
+    const platform::FileDrop drop = platform::fileDrop(event->mimeData());
     event->acceptProposedAction();
+    if (!drop.refused.empty()) {
+        platform::messageBox(drop.refusalText("Can not open the file ", ""));
+        return;
+    }
+    for (const std::string& path : drop.files)
+        if (path.size() <= kMaxDroppedPath)
+            AddFile(path);
 }
 
 void CRegFileListDlg::closeEvent(QCloseEvent* event)

@@ -43,6 +43,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/file_dialog_recorder.h"
+#include "tests/support/file_drop_events.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/qt_app.h"
@@ -1159,13 +1160,24 @@ TEST_F(CaptureViewer, DroppedFilesKeepTheFirstPathOfEachDrop)
     ASSERT_EQ(files.count(), 2);
     EXPECT_EQ(files.at(1), "/tmp/d.txt");
 
-    // Something that is no local file is not taken.
-    EXPECT_FALSE(drop({ "https://example.com/regs.txt" }));
+    // Something that is no local file is not taken, and the box says why.
+    EXPECT_TRUE(drop({ "https://example.com/regs.txt" }));
+    EXPECT_EQ(boxes->texts(), std::vector<std::string>{
+        "Can not open https://example.com/regs.txt\nIt is not a file on this computer." });
     EXPECT_EQ(files.count(), 2);
+    EXPECT_EQ(viewer()->engine()->state().get(vs::kProcessingEnabled), 1);
+    boxes->clear();
+
+    // A name that is not UTF-8, as a file manager drops it, is kept as its bytes.
+    const std::string latin = (env.root() / "caf\xE9.txt").string();
+    ASSERT_TRUE(zt::test::dropUriList(viewer(), zt::test::fileUriList({ latin })));
+    EXPECT_TRUE(boxes->texts().empty());
+    EXPECT_EQ(files.count(), 3);
+    EXPECT_EQ(files.at(2), latin);
 
     // A path longer than the list keeps is cut; a full list keeps what it has.
     ASSERT_TRUE(drop({ QString("/") + QString(600, 'p') }));
-    EXPECT_EQ(files.at(2), "/" + std::string(DroppedFiles::kMaxPathLength - 1, 'p'));
+    EXPECT_EQ(files.at(3), "/" + std::string(DroppedFiles::kMaxPathLength - 1, 'p'));
     for (int i = files.count(); i < DroppedFiles::kCapacity + 3; ++i)
         drop({ QString("/tmp/f%1.txt").arg(i) });
     ASSERT_EQ(files.count(), DroppedFiles::kCapacity);

@@ -29,6 +29,7 @@
 #include "tessel/ui/splitter_panel.h"
 #include "tessel/ui/tip_list_box.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/file_drop_events.h"
 #include "tests/support/enter_probe.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/owned_files.h"
@@ -1526,6 +1527,83 @@ TEST_F(Tool, AFileDroppedWithALongPathIsTheOneOpened)
     EXPECT_TRUE(boxes.texts().empty());
     EXPECT_EQ(dlg->currentFile(), dropped);
     EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), QStringList{"WHOLE"});
+    dlg->close();
+}
+
+// A file whose name is not UTF-8, dropped as a file manager drops it (the name's bytes escaped in the URI
+// list), is the file opened and the one the saves write: alone, beside a file with U+FFFD in that place,
+// and as a symbolic link, whose file is written and which stays a link.
+TEST_F(Tool, ADroppedNameThatIsNotUtf8IsTheFileOpenedAndSaved)
+{
+    enum Kind { Alone, Beside, Link };
+    for (const Kind kind : {Alone, Beside, Link}) {
+        const std::string dir = kind == Alone ? "alone" : kind == Beside ? "beside" : "link";
+        SCOPED_TRACE(dir);
+        const std::string latinName = dir + "/caf\xE9.ztt";
+        const std::string otherName = dir + "/caf\xEF\xBF\xBD.ztt";
+        const std::string fileName = kind == Link ? dir + "/target.ztt" : latinName;
+        const std::string latin = (folder.path() / latinName).string();
+        folder.write(fileName, "#define LATIN\n42 5000 1 ff\n");
+        if (kind == Link)
+            std::filesystem::create_symlink("target.ztt", latin);
+        if (kind != Alone)
+            folder.write(otherName, "#define OTHER\n42 5000 2 ff\n");
+
+        CScriptToolDlg* dlg = open(sample());
+        ASSERT_NE(dlg, nullptr);
+        boxes.clear();
+        QWidget* tree = dlg->defineTreePane()->tree()->viewport();
+        ASSERT_TRUE(zt::test::dropUriList(tree, zt::test::fileUriList({latin})));
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+        EXPECT_EQ(dlg->currentFile(), latin);
+        EXPECT_EQ(dlg->recentFiles().slots[0], latin);
+        EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), QStringList{"LATIN"});
+
+        replaceEditorText(editPage(dlg), "#define COMPILED\n42 5000 3 ff\n");
+        QTest::mouseClick(editPage(dlg)->buttonBar()->button(1056), Qt::LeftButton);
+        EXPECT_EQ(folder.read(fileName), "#define COMPILED\n42 5000 3 ff\n");
+        replaceEditorText(editPage(dlg), "#define SAVED\n42 5000 4 ff\n");
+        clickEditorToolbar(editPage(dlg), "Save");
+        EXPECT_EQ(folder.read(fileName), "#define SAVED\n42 5000 4 ff\n");
+        if (kind != Alone) {
+            EXPECT_EQ(folder.read(otherName), "#define OTHER\n42 5000 2 ff\n");
+        }
+        EXPECT_EQ(std::filesystem::is_symlink(latin), kind == Link);
+        EXPECT_TRUE(boxes.texts().empty());
+        dlg->close();
+    }
+}
+
+// A drop that names anything but files on this computer says so and opens nothing, not even the file
+// dropped with it.
+TEST_F(Tool, ADropOfWhatIsNoFileHereSaysSoAndOpensNothing)
+{
+    const std::string a = folder.write("a.ztt", "#define A\n").string();
+    CScriptToolDlg* dlg = open(sample());
+    ASSERT_NE(dlg, nullptr);
+    const QStringList trees = treeTexts(dlg->defineTreePane()->tree());
+    struct Case {
+        std::string list;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"https://example.com/a.ztt\r\n",
+         "Fail to open file https://example.com/a.ztt!\nIt is not a file on this computer."},
+        {zt::test::fileUri(a) + "\r\nfile://lab/a.ztt\r\n",
+         "Fail to open file file://lab/a.ztt!\nIt is a file on another computer."},
+        {"file://" + folder.path().string() + "/a%zz.ztt\r\n",
+         "Fail to open file file://" + folder.path().string() + "/a%zz.ztt!\nIt does not name a file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        boxes.clear();
+        EXPECT_TRUE(zt::test::dropUriList(dlg->defineTreePane()->tree()->viewport(), c.list));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes().front().text, c.box);
+        EXPECT_EQ(boxes.boxes().front().type, platform::MB_ICONWARNING);
+        EXPECT_EQ(dlg->currentFile(), sample());
+        EXPECT_EQ(treeTexts(dlg->defineTreePane()->tree()), trees);
+    }
     dlg->close();
 }
 

@@ -22,6 +22,7 @@
 #include "tessel/funcdlg/reg_file_slots.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/tessel/func_images.h"
+#include "tests/support/file_drop_events.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/text_fit.h"
 #include "tests/support/window_framed.h"
@@ -388,6 +389,29 @@ TEST_F(FileListPanelTest, VanishedFileIsReportedAndReadShowsNoOldDump)
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can not find the file"});
     EXPECT_FALSE(std::filesystem::exists(dump));
     EXPECT_EQ(list()->topLevelItemCount(), 0) << "the slot is emptied";
+}
+
+// Files dropped on the panel are the files dropped, a name that is not UTF-8 too (beside a file with
+// U+FFFD in that place), in drop order; a drop with anything that is no file here adds none of it.
+TEST_F(FileListPanelTest, DroppedFilesAreTheFilesDropped)
+{
+    openPanel("dropped");
+    const std::string latin = functions("caf\xE9.txt");
+    functions("caf\xEF\xBF\xBD.txt");
+    const std::string plain = functions("plain name.txt");
+    ASSERT_TRUE(zt::test::dropUriList(list()->viewport(), zt::test::fileUriList({latin, plain})));
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(panel->fileSlots().slot(0).fileName, plain);
+    EXPECT_EQ(panel->fileSlots().slot(1).fileName, latin);
+    EXPECT_TRUE(panel->fileSlots().slot(2).empty());
+
+    const std::string more = functions("more.txt");
+    ASSERT_TRUE(
+        zt::test::dropUriList(list()->viewport(), zt::test::fileUri(more) + "\r\nsmb://lab/regs.txt\r\n"));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can not open the file smb://lab/regs.txt\n"
+                                                      "It is not a file on this computer."});
+    EXPECT_EQ(list()->topLevelItemCount(), 2);
+    EXPECT_EQ(panel->fileSlots().slot(0).fileName, plain);
 }
 
 TEST_F(FileListPanelTest, DeleteAndDeleteAll)

@@ -27,6 +27,7 @@
 #include "tessel/ui/tip_list_box.h"
 #include "tests/pictal/model/sensor_fixture.h"
 #include "tests/tessel/func_images.h"
+#include "tests/support/file_drop_events.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
 
@@ -395,6 +396,26 @@ TEST_F(FuncTreeDlgTest, DropAndMissingFile)
     dlg->DropFiles({writeFile("c.fn", "@@ X\n@@ Y\n")});
     EXPECT_EQ(dlg->file(), path("c.fn"));
     EXPECT_EQ(tree()->topLevelItemCount(), 2);
+}
+
+// A dropped name that is not UTF-8 is the file shown, beside a file with U+FFFD in that place; a drop of
+// what is no file here says so and keeps the file shown.
+TEST_F(FuncTreeDlgTest, ADroppedNameIsTheFileDropped)
+{
+    const std::string latin = writeFile("caf\xE9.fn", "@@ Latin\n42 5000 1\n");
+    writeFile("caf\xEF\xBF\xBD.fn", "@@ Other one\n@@ Other two\n");
+    open(writeFile("first.fn", "@@ First\n"));
+    ASSERT_TRUE(zt::test::dropUriList(tree()->viewport(), zt::test::fileUriList({latin})));
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(dlg->file(), latin);
+    ASSERT_EQ(tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(tree()->topLevelItem(0)->text(0), "Latin");
+
+    ASSERT_TRUE(zt::test::dropUriList(tree()->viewport(), "file://lab/regs.fn\r\n"));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't open 'file://lab/regs.fn' file\n"
+                                                      "It is a file on another computer."});
+    EXPECT_EQ(dlg->file(), latin);
+    EXPECT_EQ(tree()->topLevelItemCount(), 1);
 }
 
 }  // namespace
