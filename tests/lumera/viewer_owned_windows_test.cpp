@@ -10,9 +10,11 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include "lumera/all_format_viewer_dlg.h"
 #include "lumera/analysis/handset_dlg.h"
+#include "lumera/capture/capture_controller.h"
 #include "lumera/capture/capture_tools.h"
 #include "lumera/lumera_exports.h"
 #include "platform/core/file_replace.h"
@@ -211,6 +213,24 @@ TEST_F(ViewerOwnedWindows, AClosedViewerTakesNoStill)
     EXPECT_FALSE(fs::exists(env.root() / "late.bmp"));
     ASSERT_TRUE(pumpUntilPostedDelivered());
     EXPECT_TRUE(boxes->texts().empty());
+}
+
+// A programmable capture series running at the close ends with the viewer, as its stop button ends
+// it: no still from the closed engine, and no "Capture Done" for stills that were never written.
+TEST_F(ViewerOwnedWindows, ASeriesOfStillsEndsWithTheViewer)
+{
+    AllFormatViewerDlg* dlg = openViewer();
+    ASSERT_NE(dlg, nullptr);
+    std::ofstream(base / "advcap.cfg") << "30\n5\n0\n";
+    dlg->onCommand(1079);
+    const QTimer* series = CaptureController::of(*dlg).advanceTimer();
+    ASSERT_TRUE(series->isActive());
+    const int taken = static_cast<int>(std::distance(fs::directory_iterator(base / "CapturedImage"), {}));
+    dlg->close();
+    ASSERT_TRUE(pumpUntil([&] { return !series->isActive(); }));
+    ASSERT_TRUE(pumpUntilPostedDelivered());
+    EXPECT_TRUE(boxes->texts().empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(base / "CapturedImage"), {}), taken);
 }
 
 } // namespace
