@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,8 @@
 #include "lumera/analysis/handset_dlg.h"
 #include "lumera/capture/capture_controller.h"
 #include "lumera/capture/capture_tools.h"
+#include "lumera/captured_image_dlg.h"
+#include "lumera/html_img_view.h"
 #include "lumera/lumera_exports.h"
 #include "platform/core/file_replace.h"
 #include "platform/core/messages.h"
@@ -111,11 +114,17 @@ TEST_P(ViewerClose, EveryWindowItOwnsEndsWithItAndNoneOpensAgain)
     for (int analysisTool = 0; analysisTool <= 4; ++analysisTool)
         ASSERT_NE(OpenAnalyTool(analysisTool), 0u) << analysisTool;
     dlg->onCommand(32807); // image control
+    const fs::path still = env.root() / "still.bmp";
+    ASSERT_TRUE(QImage(64, 48, QImage::Format_RGB32).save(QString::fromStdString(still.string()), "BMP"));
+    dlg->ShowCapturedImage(still.string());
+    dlg->ShowHtmlFile(still.string());
     CHandsetDlg* phone = handset();
     ASSERT_NE(phone, nullptr);
     std::vector<QPointer<QWidget>> windows;
     for (int t = 0; t < kViewerToolCount; ++t)
         windows.emplace_back(dlg->tool(static_cast<ViewerTool>(t))->widget());
+    windows.emplace_back(dlg->capturedViewer());
+    windows.emplace_back(dlg->htmlHost());
     ASSERT_TRUE(pumpUntil([&] {
         return std::all_of(windows.begin(), windows.end(), [](const QPointer<QWidget>& w) { return w->isVisible(); });
     })) << "every window is up before the close";
@@ -126,8 +135,9 @@ TEST_P(ViewerClose, EveryWindowItOwnsEndsWithItAndNoneOpensAgain)
         return std::all_of(windows.begin(), windows.end(), [](const QPointer<QWidget>& w) { return !w || !w->isVisible(); });
     };
     EXPECT_TRUE(pumpUntil(allGone)) << "a window the viewer owned outlived it";
-    for (int t = 0; t < kViewerToolCount; ++t)
-        EXPECT_TRUE(!windows[t] || !windows[t]->isVisible()) << "tool " << t;
+    for (const QPointer<QWidget>& window : windows)
+        EXPECT_TRUE(!window || !window->isVisible()) << window->objectName().toStdString() << " "
+                                                     << window->windowTitle().toStdString();
 
     // Nothing opens them again: not the exports, not the viewer's commands, not the hand-over.
     for (int analysisTool = 0; analysisTool <= 4; ++analysisTool)
@@ -137,6 +147,8 @@ TEST_P(ViewerClose, EveryWindowItOwnsEndsWithItAndNoneOpensAgain)
         closed->onCommand(32807);
         platform::sendMessage(closed->messageHandle(), kMsgDisplayCommand, 19, 4);
         platform::sendMessage(closed->messageHandle(), kMsgDisplayCommand, 19, 3);
+        closed->ShowCapturedImage(still.string());
+        closed->ShowHtmlFile(still.string());
     }
     ASSERT_TRUE(pumpUntilPostedDelivered());
     EXPECT_TRUE(allGone());
