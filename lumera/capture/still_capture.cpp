@@ -224,7 +224,8 @@ bool StillCapture::saveStillByFlags(const std::string& path, int flags, FileCrea
         const std::string raw = ChangeExtension(path, ".raw");
         const std::vector<std::uint8_t> frame = rawFrame();
         ok = havePicture(raw, frame)
-            && writeReported(raw, [&](int* error) { return WriteRawStillFile(raw, frame, creation, error); }) && ok;
+            && writeReported(raw, [&](int* error) { return WriteRawStillFile(raw, frame, creation, error); })
+            && ok;
     }
     if (flags & 1) {
         const std::vector<std::uint8_t> jpeg = jpegImage();

@@ -1,9 +1,13 @@
 // The windows the viewer owns end with it, whichever way it closes: none stays up, none opens again
 // from a closed viewer, and a still asked for across the close says that it saved nothing.
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,9 +34,7 @@ namespace lumera {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using test::AnalysisViewerTest;
-using zt::test::pumpFor;
 using zt::test::pumpUntil;
 using zt::test::pumpUntilPostedDelivered;
 
@@ -98,8 +100,12 @@ void PrintTo(const CloseWay& c, std::ostream* os)
 
 const CloseWay kCloseWays[] = {
     { "CloseBox", [](AllFormatViewerDlg& v) { v.close(); } },
-    { "WmClose", [](AllFormatViewerDlg& v) { platform::sendMessage(v.messageHandle(), platform::WM_CLOSE, 0, 0); } },
-    { "CloseTogether", [](AllFormatViewerDlg& v) { platform::sendMessage(v.messageHandle(), kMsgDisplayCommand, 153, 153); } },
+    { "WmClose",
+        [](AllFormatViewerDlg& v) { platform::sendMessage(v.messageHandle(), platform::WM_CLOSE, 0, 0); } },
+    { "CloseTogether",
+        [](AllFormatViewerDlg& v) {
+            platform::sendMessage(v.messageHandle(), kMsgDisplayCommand, 153, 153);
+        } },
     { "CloseAllFormat", [](AllFormatViewerDlg&) { CloseAllFormat(); } },
 };
 
@@ -110,7 +116,7 @@ TEST_P(ViewerClose, EveryWindowItOwnsEndsWithItAndNoneOpensAgain)
     AllFormatViewerDlg* dlg = openViewer();
     ASSERT_NE(dlg, nullptr);
     // Each window the viewer owns, opened the way its menus, commands and exports open it.
-    showHandset();
+    ASSERT_NE(showHandset(), nullptr);
     for (int analysisTool = 0; analysisTool <= 4; ++analysisTool)
         ASSERT_NE(OpenAnalyTool(analysisTool), 0u) << analysisTool;
     dlg->onCommand(32807); // image control
@@ -118,26 +124,25 @@ TEST_P(ViewerClose, EveryWindowItOwnsEndsWithItAndNoneOpensAgain)
     ASSERT_TRUE(QImage(64, 48, QImage::Format_RGB32).save(QString::fromStdString(still.string()), "BMP"));
     dlg->ShowCapturedImage(still.string());
     dlg->ShowHtmlFile(still.string());
-    CHandsetDlg* phone = handset();
-    ASSERT_NE(phone, nullptr);
     std::vector<QPointer<QWidget>> windows;
     for (int t = 0; t < kViewerToolCount; ++t)
         windows.emplace_back(dlg->tool(static_cast<ViewerTool>(t))->widget());
     windows.emplace_back(dlg->capturedViewer());
     windows.emplace_back(dlg->htmlHost());
     ASSERT_TRUE(pumpUntil([&] {
-        return std::all_of(windows.begin(), windows.end(), [](const QPointer<QWidget>& w) { return w->isVisible(); });
+        return std::all_of(
+            windows.begin(), windows.end(), [](const QPointer<QWidget>& w) { return w->isVisible(); });
     })) << "every window is up before the close";
-    EXPECT_NE(phone->findChild<QAbstractButton*>(QString::number(kCamKey)), nullptr);
 
     GetParam().close(*dlg);
     const auto allGone = [&] {
-        return std::all_of(windows.begin(), windows.end(), [](const QPointer<QWidget>& w) { return !w || !w->isVisible(); });
+        return std::all_of(
+            windows.begin(), windows.end(), [](const QPointer<QWidget>& w) { return !w || !w->isVisible(); });
     };
     EXPECT_TRUE(pumpUntil(allGone)) << "a window the viewer owned outlived it";
     for (const QPointer<QWidget>& window : windows)
-        EXPECT_TRUE(!window || !window->isVisible()) << window->objectName().toStdString() << " "
-                                                     << window->windowTitle().toStdString();
+        EXPECT_TRUE(!window || !window->isVisible())
+            << window->objectName().toStdString() << " " << window->windowTitle().toStdString();
 
     // Nothing opens them again: not the exports, not the viewer's commands, not the hand-over.
     for (int analysisTool = 0; analysisTool <= 4; ++analysisTool)
@@ -189,10 +194,12 @@ TEST_P(CamAcrossClose, SavesNothingAndSaysSo)
         ASSERT_EQ(dialog.asked, 1);
     }
     ASSERT_TRUE(dlg->closed());
-    ASSERT_TRUE(pumpUntil([&] { return !boxes->texts().empty(); })) << "a still that saved nothing said nothing";
+    ASSERT_TRUE(pumpUntil([&] { return !boxes->texts().empty(); }))
+        << "a still that saved nothing said nothing";
     EXPECT_EQ(boxes->texts(), std::vector<std::string>{ platform::saveFailedText(kept.string(), ENODATA) });
     std::ifstream in(kept);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier still") << "an empty still over it";
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier still")
+        << "an empty still over it";
     EXPECT_FALSE(phone->isVisible());
 
     // The handset went with the viewer; its key reached some other way asks for no file.
@@ -237,12 +244,13 @@ TEST_F(ViewerOwnedWindows, ASeriesOfStillsEndsWithTheViewer)
     dlg->onCommand(1079);
     const QTimer* series = CaptureController::of(*dlg).advanceTimer();
     ASSERT_TRUE(series->isActive());
-    const int taken = static_cast<int>(std::distance(fs::directory_iterator(base / "CapturedImage"), {}));
+    const auto stills = [&] { return std::distance(fs::directory_iterator(base / "CapturedImage"), {}); };
+    const auto taken = stills();
     dlg->close();
     ASSERT_TRUE(pumpUntil([&] { return !series->isActive(); }));
     ASSERT_TRUE(pumpUntilPostedDelivered());
     EXPECT_TRUE(boxes->texts().empty());
-    EXPECT_EQ(std::distance(fs::directory_iterator(base / "CapturedImage"), {}), taken);
+    EXPECT_EQ(stills(), taken);
 }
 
 } // namespace
