@@ -379,7 +379,7 @@ void AllFormatViewerDlg::closeViewer()
     s.set(vs::kProcessingEnabled, 0);
     for (ViewerTool t : { ViewerTool::HistogramViewer, ViewerTool::WaveViewer, ViewerTool::VectorViewer,
              ViewerTool::OpticalAnalysis })
-        if (ViewerToolWindow* window = tool(t))
+        if (ViewerToolWindow* window = ownedTool(t))
             window->close();
     if (preview_) {
         SavePreviewPlacement(kPlacementName);
@@ -402,12 +402,37 @@ void AllFormatViewerDlg::closeViewer()
     engine_->closeDenoise();
     s.set(vs::kEngineStamp, 0);
     driverRunning_ = false;
+    endOwnedWindows();
     hide();
+}
+
+void AllFormatViewerDlg::endOwnedWindows()
+{
+    // The window system ends a window's owned windows with it, whether or not its close names them:
+    // none stays up on a viewer that is gone, where a key of the handset or a save of a tool would
+    // work on an engine without frames. Each takes its own close step (the lost-bit window lets go of
+    // the engine's answer), then goes out of sight and out of reach (tool() gives none any more).
+    // The objects go with the dialog object: this close may have come in while one of them waits on
+    // a box or a file dialog of its own.
+    for (const std::unique_ptr<ViewerToolWindow>& window : tools_)
+        if (window) {
+            window->close();
+            window->widget()->hide();
+        }
+    if (capturedViewer_)
+        capturedViewer_->hide();
+    if (htmlHost_)
+        htmlHost_->hide();
+}
+
+ViewerToolWindow* AllFormatViewerDlg::ownedTool(ViewerTool t) const
+{
+    return tools_[static_cast<std::size_t>(t)].get();
 }
 
 ViewerToolWindow* AllFormatViewerDlg::tool(ViewerTool t) const
 {
-    return tools_[static_cast<std::size_t>(t)].get();
+    return closed_ ? nullptr : ownedTool(t);
 }
 
 void AllFormatViewerDlg::PlaceControlDialog(int show)
@@ -497,6 +522,10 @@ void AllFormatViewerDlg::runCommand(int id)
 
 void AllFormatViewerDlg::onCommand(int id)
 {
+    // A closed viewer is gone: a late command (an export, a key of a window it owned) opens nothing
+    // and takes no still from an engine without frames.
+    if (closed_)
+        return;
     const auto showTool = [this](ViewerTool t, int bit) {
         if (ViewerToolWindow* window = tool(t)) {
             analysisFlags_ |= bit;

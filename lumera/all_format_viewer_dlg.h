@@ -52,7 +52,7 @@ public:
     // driverRunning() says whether the capture driver started.
     bool Create(int mode);
     bool driverRunning() const { return driverRunning_; }
-    // The close sequence (WM_CLOSE); a second call does nothing.
+    // The close sequence (WM_CLOSE); the windows the dialog owns end with it. A second call does nothing.
     void closeViewer();
     bool closed() const { return closed_; }
     // Whether commands of the start-up command list are still to be started: they are started one
@@ -61,6 +61,7 @@ public:
 
     CaptureEngine* engine() const { return engine_.get(); }
     CDisplayWnd* previewFrame() const { return preview_.get(); }
+    // The tool window, or nullptr once the viewer is closed: its windows end with it.
     ViewerToolWindow* tool(ViewerTool tool) const;
     int analysisWindowFlags() const { return analysisFlags_; }
     void setAnalysisWindowFlags(int flags) { analysisFlags_ = flags; }
@@ -114,6 +115,9 @@ private:
     void onStreamingButton();
     void applyLengthCheck();
     void runCommand(int id);
+    ViewerToolWindow* ownedTool(ViewerTool tool) const;
+    // The end of the close: the windows the dialog owns end with it.
+    void endOwnedWindows();
     void showPopupMenu(const QPoint& globalPos);
     // The stand-in of the window's system menu, with "&About Lumera...".
     void showSystemMenu(const QPoint& globalPos);

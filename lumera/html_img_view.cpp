@@ -53,6 +53,8 @@ void CHtmlImgHost::resizeEvent(QResizeEvent* event)
 
 void AllFormatViewerDlg::OpenHtmlView()
 {
+    if (closed_)
+        return;
     htmlHost_ = std::make_unique<CHtmlImgHost>(this);
     htmlHost_->setWindowTitle("Cap");
     htmlHost_->setParent(nullptr, Qt::Window);
@@ -63,6 +65,8 @@ void AllFormatViewerDlg::OpenHtmlView()
 
 void AllFormatViewerDlg::ShowHtmlFile(const std::string& path)
 {
+    if (closed_)
+        return;
     if (!htmlHost_)
         OpenHtmlView();
     htmlHost_->setWindowTitle(QString::fromStdString(path));

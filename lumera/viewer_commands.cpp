@@ -142,6 +142,8 @@ void AllFormatViewerDlg::OnImageExchangeMessage(platform::WParam wParam, platfor
 
 void AllFormatViewerDlg::ShowCapturedImage(const std::string& path)
 {
+    if (closed_)
+        return;
     if (!capturedViewer_) {
         capturedViewer_ = std::make_unique<CCapturedImageDlg>(this);
         capturedViewer_->setGeometry(10, 10, 800, 600);

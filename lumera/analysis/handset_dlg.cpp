@@ -186,9 +186,10 @@ void CHandsetDlg::onKey(int id)
         hide();
         return;
     case 1141:
-        // The still capture of the viewer, when the capture tools are there.
-        if (const ViewerCommand* capture = findViewerCommand(kStillCaptureCommand)) {
-            (*capture)(owner_);
+        // The still capture of the viewer, as the host's export takes it, when the capture tools are
+        // there and the viewer is: a closed one has no frames to save.
+        if (findViewerCommand(kStillCaptureCommand) && !owner_.closed()) {
+            owner_.onCommand(kStillCaptureCommand);
         } else {
             status_ = "Still capture is not available";
             QStatusTipEvent tip(status_);

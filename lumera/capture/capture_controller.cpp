@@ -247,15 +247,20 @@ void CaptureController::OnAutoNaming()
         MakeCaptureName(-1, 0);
 }
 
+void CaptureController::endSeries()
+{
+    advanceTimer_->stop();
+    advTotal_ = 0;
+    advDone_ = 0;
+    if (auto* button = control<QAbstractButton>(1079))
+        button->setText("Programmable Capture");
+}
+
 void CaptureController::OnAdvanceCap()
 {
     auto* button = control<QAbstractButton>(1079);
     if (advDone_ < advTotal_) {
-        advanceTimer_->stop();
-        advTotal_ = 0;
-        advDone_ = 0;
-        if (button)
-            button->setText("Programmable Capture");
+        endSeries();
         return;
     }
     const std::string path = (std::filesystem::path(engineGlobals().toolFolder) / "advcap.cfg").string();
@@ -277,6 +282,11 @@ void CaptureController::OnAdvanceCap()
 
 void CaptureController::onAdvanceTimer()
 {
+    // The series ends with the viewer, as its stop ends it: a closed viewer has no frames to take.
+    if (viewer_.closed()) {
+        endSeries();
+        return;
+    }
     timedStill_ = true;
     CaptureStill();
     timedStill_ = false;

@@ -69,6 +69,8 @@ private:
     int checkedStillFormat() const;
     int fixedCount() const;
     void finishCapEnd();
+    // Stops the programmable capture's series, as its button does while one runs.
+    void endSeries();
 
     AllFormatViewerDlg& viewer_;
     CaptureEngine& engine_;

@@ -150,19 +150,31 @@ std::vector<std::uint8_t> StillCapture::jpegImage() const
     return jpeg;
 }
 
+bool StillCapture::havePicture(const std::string& path, const std::vector<std::uint8_t>& picture)
+{
+    if (!picture.empty())
+        return true;
+    // No frame to take (the viewer closed while its file dialog was up, the encoder gave nothing):
+    // an empty file would pass for a still, and no file at all without a word for a save that worked.
+    engine_.postBoxOnUiThread(platform::saveFailedText(path, ENODATA));
+    return false;
+}
+
 bool StillCapture::saveStill(const std::string& path, int format, FileCreation creation)
 {
     bool written = false;
     if (format == kStillRaw) {
-        return writeReported(path, [&](int* error) { return WriteRawStillFile(path, rawFrame(), creation, error); });
+        const std::vector<std::uint8_t> raw = rawFrame();
+        return havePicture(path, raw)
+            && writeReported(path, [&](int* error) { return WriteRawStillFile(path, raw, creation, error); });
     } else if (format == kStillJpeg) {
         const std::vector<std::uint8_t> jpeg = jpegImage();
-        written = !jpeg.empty() && writeReported(path, [&](int* error) {
+        written = havePicture(path, jpeg) && writeReported(path, [&](int* error) {
             return WriteJpegStillFile(path, jpeg, dump_, creation, error);
         });
     } else if (format == kStillBmp) {
         const std::vector<std::uint8_t> image = displayImage();
-        written = !image.empty() && writeReported(path, [&](int* error) {
+        written = havePicture(path, image) && writeReported(path, [&](int* error) {
             return WriteBmpStillFile(
                 path, image.data(), engine_.frameWidth(), engine_.frameHeight(), dump_, creation, error);
         });
@@ -203,19 +215,22 @@ bool StillCapture::saveStillByFlags(const std::string& path, int flags, FileCrea
     if (flags & 4) {
         const std::vector<std::uint8_t> image = displayImage();
         const std::string bmp = ChangeExtension(path, ".bmp");
-        ok = !image.empty() && writeReported(bmp, [&](int* error) {
+        ok = havePicture(bmp, image) && writeReported(bmp, [&](int* error) {
             return WriteBmpStillFile(
                 bmp, image.data(), engine_.frameWidth(), engine_.frameHeight(), dump_, creation, error);
         }) && ok;
     }
     if (flags & 2) {
         const std::string raw = ChangeExtension(path, ".raw");
-        ok = writeReported(raw, [&](int* error) { return WriteRawStillFile(raw, rawFrame(), creation, error); }) && ok;
+        const std::vector<std::uint8_t> frame = rawFrame();
+        ok = havePicture(raw, frame)
+            && writeReported(raw, [&](int* error) { return WriteRawStillFile(raw, frame, creation, error); })
+            && ok;
     }
     if (flags & 1) {
         const std::vector<std::uint8_t> jpeg = jpegImage();
         const std::string jpg = ChangeExtension(path, ".jpg");
-        ok = !jpeg.empty()
+        ok = havePicture(jpg, jpeg)
             && writeReported(jpg, [&](int* error) { return WriteJpegStillFile(jpg, jpeg, dump_, creation, error); })
             && ok;
     }

@@ -47,6 +47,8 @@ private:
     // Runs a still writer, given where to put the errno; a still that could not be saved is always
     // said, with the reason: an automatic name would otherwise pass without a word.
     template <class Write> bool writeReported(const std::string& path, Write write);
+    // Whether there is a picture to write to `path`; a box says so when there is none.
+    bool havePicture(const std::string& path, const std::vector<std::uint8_t>& picture);
     std::vector<std::uint8_t> rawFrame() const;
     std::vector<std::uint8_t> displayImage() const;
     std::vector<std::uint8_t> jpegImage() const;
