@@ -58,15 +58,18 @@ bool CSensorDetector::loadForDetection(const std::string& path, int type)
         addressWidth_ = tessel::ReadTextDBHeadLine(path, head) ? head.addressWidth : 8;
     }
     std::string error;
+    tessel::WorkFileFault unsaved;
     tessel::RegDBHeader header;
     const int result = type == tessel::kRegDBTypeText
-        ? tessel::WriteSensorIdScriptFromText(path, script, &error)
+        ? tessel::WriteSensorIdScriptFromText(path, script, &unsaved)
         : tessel::WriteSensorIdScriptFromDB(path, type, sideFile_, kDetectorLimits, script,
-                                            workFolder_ / tessel::kSensorIdTempName, true, header, &error);
+                                            workFolder_ / tessel::kSensorIdTempName, true, header, &error, &unsaved);
     if (result != 1) {
-        // Its script is left empty or as it was, and neither may decide a match: it is not tried. Of a
-        // text database only a script that cannot be saved is said.
-        if (type != tessel::kRegDBTypeText || !error.empty())
+        // Its script is left empty or as it was, and neither may decide a match: it is not tried. A work
+        // file that cannot be saved is said once a detection; of a database, only an archive's refusal.
+        if (result == -2)
+            unsavedBoxes_.say(unsaved);
+        else if (type != tessel::kRegDBTypeText)
             platform::messageBox(tessel::BadRegDBMessage(path, error), "DBDetect",
                                  platform::MB_OK | platform::MB_ICONERROR);
         return false;
@@ -83,6 +86,7 @@ bool CSensorDetector::Detect()
     databases_.clear();
     chosen_.clear();
     chosenType_ = 0;
+    unsavedBoxes_.clear();
     // The debug file is saved whole when detection ends; when it cannot be, detection goes on without
     // it and the old one stays.
     platform::ReplacingFile debugFile(workFolder_ / "NRSID.dbg2");

@@ -8,6 +8,7 @@
 
 #include "tessel/regcontrol/reg_db_format.h"
 #include "tessel/regcontrol/reg_db_loader.h"
+#include "tessel/regcontrol/sensor_id_script.h"
 
 namespace vetrine {
 
@@ -38,7 +39,7 @@ public:
     const std::string& chosen() const { return chosen_; }
 
 private:
-    // Writes NRSID.set of the database; false when it is refused.
+    // Writes NRSID.set of the database; false when it is refused or a work file cannot be saved.
     bool loadForDetection(const std::string& path, int type);
 
     std::filesystem::path dbFolder_;
@@ -50,6 +51,7 @@ private:
     int chosenType_ = 0;
     int addressWidth_ = 8;
     tessel::RegDBLoader loader_;
+    tessel::WorkFileBoxes unsavedBoxes_{"DBDetect"};
 };
 
 }  // namespace vetrine

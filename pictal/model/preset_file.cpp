@@ -3,22 +3,30 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <optional>
 #include <string_view>
-
 
 #include "platform/core/file_replace.h"
 #include "tessel/regcontrol/archive.h"
 
 namespace pictal {
 
+namespace {
+
+// The file a preset file's name stands for: the entry that has the name in any case, else the name.
+std::string presetFileNamed(const std::string& name)
+{
+    return platform::findFileCaseInsensitive(name).value_or(name).string();
+}
+
+}  // namespace
+
 platform::FilePtr PresetFile::open()
 {
     state_ = State::Absent;
     reason_.clear();
-    const std::optional<std::filesystem::path> found = platform::findFileCaseInsensitive(path_);
-    const std::string at = found ? found->string() : path_;
-    shownPath_ = platform::pathWithFolder(at);
+    // The close writes the file read here, not a second one beside it under the dialog's own case.
+    path_ = presetFileNamed(name_);
+    shownPath_ = platform::pathWithFolder(path_);
     if (platform::FilePtr file = platform::openReadableFile(path_)) {
         state_ = State::Read;
         return file;
@@ -61,7 +69,10 @@ int PresetFile::save(const std::vector<std::uint8_t>& bytes)
 {
     if (state_ == State::Unreadable || (state_ == State::Read && !changed_))
         return 0;
-    // A file that has come since the open was not read either: only a change of the user's replaces it.
+    // A file that has come since the open was not read either: only a change of the user's replaces it,
+    // also where it came under another case.
+    if (state_ == State::Absent)
+        path_ = presetFileNamed(name_);
     const platform::ExistingFile existing = changed_ ? platform::ExistingFile::Replace : platform::ExistingFile::Keep;
     const int error = platform::replaceFile(
         path_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), existing);

@@ -21,10 +21,11 @@ public:
     enum class State { Absent, Read, Unreadable };
 
     PresetFile() = default;
-    explicit PresetFile(std::string path) : path_(std::move(path)) {}
+    explicit PresetFile(std::string path) : name_(path), path_(std::move(path)) {}
 
-    // Opens the file to read, regular files only and without blocking: nullptr when it is missing
-    // (Absent) or is there but cannot be read (Unreadable, with the reason).
+    // Opens the file to read, found by its name in any case (it may come from a Windows user),
+    // regular files only and without blocking: nullptr when it is missing (Absent) or is there but
+    // cannot be read (Unreadable, with the reason).
     platform::FilePtr open();
     // Ends the read of what open() gave: the file was read whole when its layout held and no byte
     // follows it. False (Unreadable, with the reason) otherwise.
@@ -32,6 +33,8 @@ public:
 
     void markChanged() { changed_ = true; }
     State state() const { return state_; }
+    // The file the close writes: the one the open found, by the name it has, else the dialog's own
+    // name.
     const std::string& path() const { return path_; }
     // The box for a file that is there but could not be read whole: the file, why, and that it is
     // kept as it is. Empty for any other.
@@ -45,6 +48,7 @@ public:
 private:
     platform::FilePtr refuse(std::string reason);
 
+    std::string name_;  // the dialog's own name for the file
     std::string path_;
     std::string shownPath_;  // the file the read found, with its folder
     std::string reason_;

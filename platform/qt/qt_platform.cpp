@@ -1,10 +1,16 @@
 // Installs the Qt side of the platform layer: message box, pump, queue waker, broadcast socket.
 #include "platform/qt/qt_platform.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QWindow>
@@ -13,6 +19,8 @@
 #include "platform/core/messages.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/dialog_keys.h"
+#include "platform/qt/screen_fit.h"
+#include "platform/qt/window_frame.h"
 
 namespace platform {
 
@@ -76,11 +84,105 @@ QWidget* boxOwner()
 
 constexpr QChar BreakOpportunity(0x200B);
 
+// A box that lies within the screen it shows on. Qt sizes a box to its whole text, which a long one (a
+// deep folder, a list of reasons) makes taller than the screen, its buttons off it: there the text
+// scrolls between the icon and the buttons, which stay in view.
+class ScreenMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        // Sizes the box to its text and centres it on its owner.
+        QMessageBox::showEvent(event);
+        if (!textScrolls())
+            natural_ = size();
+        // The decoration a window manager gives may differ from the one expected.
+        whenFramed(*this, "platform.boxFit", [this] { keepWithinScreen(); });
+        keepWithinScreen();
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::LayoutRequest || !isVisible())
+            return QMessageBox::event(event);
+        // Qt sizes the box to its whole text again, which it cannot do for a text that scrolls.
+        const bool result = textScrolls() ? QDialog::event(event) : QMessageBox::event(event);
+        if (!textScrolls())
+            natural_ = size();
+        keepWithinScreen();
+        return result;
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        QMessageBox::changeEvent(event);
+        const QEvent::Type type = event->type();
+        if (!isVisible() ||
+            (type != QEvent::StyleChange && type != QEvent::FontChange && type != QEvent::ApplicationFontChange))
+            return;
+        // Sized to its text again for the new font or style.
+        if (!textScrolls())
+            natural_ = size();
+        keepWithinScreen();
+    }
+
+private:
+    bool textScrolls() const { return scroll_ != nullptr; }
+
+    // The text moves into a scroll area in the label's place.
+    void scrollText()
+    {
+        auto* label = findChild<QLabel*>("qt_msgbox_label");
+        if (!label || !layout())
+            return;
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName("messageScroll");
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        delete layout()->replaceWidget(label, scroll);
+        scroll->setWidget(label);
+        label->setAutoFillBackground(false);
+        scroll->show();
+        scroll_ = scroll;
+    }
+
+    void keepWithinScreen()
+    {
+        const QRect area = screenAreaFor(expectedFrame(*this));
+        if (!area.isEmpty()) {
+            const QSize room = area.size().shrunkBy(expectedDecoration(*this));
+            int width = std::min(natural_.width(), room.width());
+            int height = natural_.height();
+            if (width < natural_.width() && layout() && layout()->hasHeightForWidth())
+                height = layout()->totalHeightForWidth(width);
+            if (height > room.height() && !textScrolls())
+                scrollText();
+            if (textScrolls()) {
+                // A text that scrolls keeps the lines it had beside the bar, as far as the screen has room,
+                // and shows as much of itself as the screen's height does.
+                if (auto* label = qobject_cast<QLabel*>(scroll_->widget()))
+                    label->setWordWrap(true);
+                width = std::min(natural_.width() + scroll_->verticalScrollBar()->sizeHint().width(), room.width());
+                height = room.height();
+            }
+            if (QSize(width, height) != size())
+                setFixedSize(width, height);
+        }
+        fitToScreen(*this);
+    }
+
+    QSize natural_;
+    QScrollArea* scroll_ = nullptr;
+};
+
 int showBox(const QString& text, const QString& caption, unsigned type)
 {
     const QPointer<QWidget> owner = boxOwner();
-    QMessageBox box(iconFor(type), caption.isEmpty() ? QApplication::applicationName() : caption,
-                    breakableText(text), buttonsFor(type), owner);
+    ScreenMessageBox box(iconFor(type), caption.isEmpty() ? QApplication::applicationName() : caption,
+                         breakableText(text), buttonsFor(type), owner);
     const int result = box.exec();
     // The keys go back to the window the box belongs to: without a window manager no window takes them
     // when the box goes, and a manager hands them to whatever it finds.

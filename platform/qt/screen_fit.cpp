@@ -35,6 +35,16 @@ QRect fittedToScreen(const QRect& frame, const QMargins& = {})
     return area.isEmpty() ? frame : fitFrameInto(frame, area);
 }
 
+// The window's scrolling client. Not found by findChild, which takes any scroll area for one: the class
+// has no meta-object of its own.
+const ScrollingClient* scrollingClientOf(const QWidget& window)
+{
+    for (const QObject* child : window.children())
+        if (const auto* client = dynamic_cast<const ScrollingClient*>(child))
+            return client;
+    return nullptr;
+}
+
 // Keeps the window's client area and its frame's corner, unless the frame, with the decoration it is
 // expected to get, does not fit within the screen.
 void fitNow(QWidget& window)
@@ -45,7 +55,7 @@ void fitNow(QWidget& window)
     QRect fitted = fittedToScreen(wanted);
     // A client that scrolls along the side the screen takes from the window shows a bar across the
     // other: that side gets the bar's room too, as far as the screen has it, so as not to scroll.
-    if (const auto* client = window.findChild<ScrollingClient*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (const ScrollingClient* client = scrollingClientOf(window)) {
         size += client->roomForBars(size - (wanted.size() - fitted.size()));
         wanted.setSize(frame.size() + (size - window.size()));
         fitted = fittedToScreen(wanted);

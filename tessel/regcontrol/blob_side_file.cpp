@@ -18,13 +18,16 @@ BlobSideFile::BlobSideFile(fs::path path, fs::path temp, int fd)
 {
 }
 
-std::unique_ptr<BlobSideFile> BlobSideFile::create(const fs::path& path, std::string* error)
+std::unique_ptr<BlobSideFile> BlobSideFile::create(const fs::path& path, std::string* error, int* errorCode)
 {
     std::string pattern = path.string() + ".XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
+        const int failed = errno;
         if (error)
-            *error = "cannot create '" + path.string() + "': " + std::strerror(errno);
+            *error = "cannot create '" + path.string() + "': " + std::strerror(failed);
+        if (errorCode)
+            *errorCode = failed;
         return nullptr;
     }
     return std::unique_ptr<BlobSideFile>(new BlobSideFile(path, pattern, fd));
@@ -63,13 +66,16 @@ bool BlobSideFile::append(const std::vector<std::uint8_t>& data, BlobRef& ref, s
     return true;
 }
 
-bool BlobSideFile::commit(std::string* error)
+bool BlobSideFile::commit(std::string* error, int* errorCode)
 {
     if (committed_)
         return true;
     if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+        const int failed = errno;
         if (error)
-            *error = "cannot create '" + path_.string() + "': " + std::strerror(errno);
+            *error = "cannot create '" + path_.string() + "': " + std::strerror(failed);
+        if (errorCode)
+            *errorCode = failed;
         return false;
     }
     committed_ = true;

@@ -18,16 +18,18 @@ constexpr const char* kSideFileName = "TempDB.ztx";
 // its own blobs even after another load (another dialog, the detection component) replaced the file.
 class BlobSideFile {
 public:
-    // nullptr (and *error set) when the folder cannot take the file.
-    static std::unique_ptr<BlobSideFile> create(const std::filesystem::path& path, std::string* error);
+    // nullptr (and *error set, *errorCode to the errno) when the folder cannot take the file.
+    static std::unique_ptr<BlobSideFile> create(const std::filesystem::path& path, std::string* error,
+                                                int* errorCode = nullptr);
     ~BlobSideFile();
     BlobSideFile(const BlobSideFile&) = delete;
     BlobSideFile& operator=(const BlobSideFile&) = delete;
 
     // Appends the bytes; the blob's position is the offset at which they were appended.
     bool append(const std::vector<std::uint8_t>& data, BlobRef& ref, std::string* error);
-    // Publishes the file under its final name.
-    bool commit(std::string* error);
+    // Publishes the file under its final name; false with *error and *errorCode (the errno) when it
+    // cannot be.
+    bool commit(std::string* error, int* errorCode = nullptr);
     // Reads a blob back; refuses positions and lengths outside the file or above maxLength.
     bool read(const BlobRef& ref, std::vector<std::uint8_t>& data, std::int32_t maxLength = kRegDBMaxBlob) const;
 

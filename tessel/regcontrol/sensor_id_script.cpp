@@ -1,12 +1,14 @@
 // The identification script and the mode chapter file of a database.
 #include "tessel/regcontrol/sensor_id_script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
 
 #include "platform/core/file_replace.h"
+#include "platform/core/ui_hooks.h"
 #include "tessel/regcontrol/file_utils.h"
 #include "tessel/regcontrol/reg_db_file.h"
 #include "tessel/regcontrol/reg_db_loader.h"
@@ -25,12 +27,6 @@ int saved(int failed, int* error)
     return failed == 0 ? 1 : -1;
 }
 
-// Why the script was not saved, as the box about its database gives it.
-std::string scriptNotSaved(const fs::path& scriptPath, int error)
-{
-    return "cannot write '" + scriptPath.string() + "': " + platform::fileErrorText(error);
-}
-
 // No script of an earlier database may decide a match for one that was refused: its script is saved
 // empty.
 void emptyScript(const fs::path& scriptPath)
@@ -38,32 +34,34 @@ void emptyScript(const fs::path& scriptPath)
     platform::replaceFile(scriptPath, {});
 }
 
-// The blob goes to the script through the temporary file: 0, or the errno of the failure (EIO for a
-// blob the side file cannot give back).
-int appendBlob(std::FILE* out, const BlobSideFile& side, const BlobRef& ref, const fs::path& tempPath)
+// The blob goes to the script through the temporary file: no fault, or the file that failed (the
+// side file for a blob it cannot give back).
+WorkFileFault appendBlob(std::FILE* out, const BlobSideFile& side, const BlobRef& ref, const fs::path& tempPath)
 {
     std::vector<std::uint8_t> blob;
     if (!side.read(ref, blob, ref.length))
-        return EIO;
+        return {side.path(), EIO};
     if (!blob.empty() && blob.back() != '\n')
         blob.push_back('\n');
     const std::string_view bytes(reinterpret_cast<const char*>(blob.data()), blob.size());
     if (const int saved = platform::replaceFile(tempPath, bytes); saved != 0)
-        return saved;
-    return AppendFileTo(out, tempPath.string()) == 1 ? 0 : EIO;
+        return {tempPath, saved};
+    if (AppendFileTo(out, tempPath.string()) != 1)
+        return {tempPath, EIO};
+    return {};
 }
 
-// The script saved whole: 0, or the errno of the failure; one that stops half way never takes the
-// place of the old one.
-int saveSensorIdScript(const RegDBHeader& header, const BlobSideFile& side, const fs::path& scriptPath,
-                       const fs::path& tempPath, bool blankLineBeforeGroup)
+// The script saved whole: no fault, or the file that failed; a script that stops half way never
+// takes the place of the old one.
+WorkFileFault saveSensorIdScript(const RegDBHeader& header, const BlobSideFile& side, const fs::path& scriptPath,
+                                 const fs::path& tempPath, bool blankLineBeforeGroup)
 {
     platform::ReplacingFile script(scriptPath);
     std::FILE* out = script.stream();
     if (!out)
-        return script.error();
-    int failed = appendBlob(out, side, header.groups[0].script, tempPath);
-    for (int i = 1; i <= 6 && failed == 0; ++i) {
+        return {scriptPath, script.error()};
+    WorkFileFault fault = appendBlob(out, side, header.groups[0].script, tempPath);
+    for (int i = 1; i <= 6 && !fault.failed(); ++i) {
         const RegDBHeaderGroup& g = header.groups[i];
         if (blankLineBeforeGroup)
             std::fputs("\n", out);
@@ -71,9 +69,11 @@ int saveSensorIdScript(const RegDBHeader& header, const BlobSideFile& side, cons
             std::fprintf(out, "88 00 %x\n", static_cast<unsigned>(g.deviceId));
         std::fprintf(out, "%x %x %x %x\n", static_cast<unsigned>(g.deviceId) + 1u, static_cast<unsigned>(g.reg),
                      static_cast<unsigned>(g.value), static_cast<unsigned>(g.mask));
-        failed = appendBlob(out, side, g.script, tempPath);
+        fault = appendBlob(out, side, g.script, tempPath);
     }
-    return failed != 0 ? failed : script.commit();
+    if (fault.failed())
+        return fault;
+    return {scriptPath, script.commit()};
 }
 
 }  // namespace
@@ -85,32 +85,44 @@ int WriteBlobFile(const std::vector<std::uint8_t>& data, const fs::path& path, i
     return saved(file.commit(), error);
 }
 
+void WorkFileBoxes::say(const WorkFileFault& fault)
+{
+    if (!fault.failed() || std::find(said_.begin(), said_.end(), fault.path) != said_.end())
+        return;
+    said_.push_back(fault.path);
+    platform::messageBox(platform::saveFailedText(fault.path.string(), fault.error), caption_,
+                         platform::MB_OK | platform::MB_ICONWARNING);
+}
+
 int WriteSensorIdScript(const RegDBHeader& header, const BlobSideFile& side, const fs::path& scriptPath,
                         const fs::path& tempPath, bool blankLineBeforeGroup)
 {
-    return saveSensorIdScript(header, side, scriptPath, tempPath, blankLineBeforeGroup) == 0 ? 1 : -1;
+    return saveSensorIdScript(header, side, scriptPath, tempPath, blankLineBeforeGroup).failed() ? -1 : 1;
 }
 
 int WriteSensorIdScriptFromDB(const fs::path& dbPath, int type, const fs::path& sidePath, const RegDBLimits& limits,
                               const fs::path& scriptPath, const fs::path& tempPath, bool blankLineBeforeGroup,
-                              RegDBHeader& header, std::string* error)
+                              RegDBHeader& header, std::string* error, WorkFileFault* unsaved)
 {
+    WorkFileFault fault{sidePath, 0};
     RegDBData data;
-    std::unique_ptr<BlobSideFile> side = BlobSideFile::create(sidePath, error);
-    if (!side || !ReadRegDBHeader(dbPath, type, *side, data, limits, error) || !side->commit(error)) {
+    std::unique_ptr<BlobSideFile> side = BlobSideFile::create(sidePath, error, &fault.error);
+    if (side && ReadRegDBHeader(dbPath, type, *side, data, limits, error) && side->commit(error, &fault.error)) {
+        header = data.header;
+        fault = saveSensorIdScript(header, *side, scriptPath, tempPath, blankLineBeforeGroup);
+        if (!fault.failed())
+            return 1;
+    } else {
         emptyScript(scriptPath);
-        return -1;
     }
-    header = data.header;
-    const int failed = saveSensorIdScript(header, *side, scriptPath, tempPath, blankLineBeforeGroup);
-    if (failed == 0)
-        return 1;
-    if (error)
-        *error = scriptNotSaved(scriptPath, failed);
-    return -1;
+    if (!fault.failed())
+        return -1;
+    if (unsaved)
+        *unsaved = fault;
+    return -2;
 }
 
-int WriteSensorIdScriptFromText(const fs::path& dbPath, const fs::path& scriptPath, std::string* error)
+int WriteSensorIdScriptFromText(const fs::path& dbPath, const fs::path& scriptPath, WorkFileFault* unsaved)
 {
     const FilePtr in = openFile(dbPath, "r");
     if (!in) {
@@ -128,9 +140,11 @@ int WriteSensorIdScriptFromText(const fs::path& dbPath, const fs::path& scriptPa
             writeLine(out, line);
     }
     const int failed = script.commit();
-    if (failed != 0 && error)
-        *error = scriptNotSaved(scriptPath, failed);
-    return failed == 0 ? 1 : -1;
+    if (failed == 0)
+        return 1;
+    if (unsaved)
+        *unsaved = {scriptPath, failed};
+    return -2;
 }
 
 int RunSensorIdScript(const fs::path& scriptPath, SensorIdBus& bus)

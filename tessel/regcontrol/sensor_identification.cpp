@@ -40,7 +40,11 @@ bool IsKnownRegDBType(int type)
 }
 
 SensorIdentifier::SensorIdentifier(fs::path appFolder, fs::path dbFolder, SensorIdBus& bus, RegDBLoader* loader)
-    : appFolder_(std::move(appFolder)), dbFolder_(std::move(dbFolder)), bus_(bus), loader_(loader)
+    : appFolder_(std::move(appFolder)),
+      dbFolder_(std::move(dbFolder)),
+      bus_(bus),
+      loader_(loader),
+      unsavedBoxes_("Register Database")
 {
 }
 
@@ -50,6 +54,7 @@ int SensorIdentifier::FindSensorDB()
     valid_.clear();
     selected_.clear();
     selectedType_ = 0;
+    unsavedBoxes_.clear();
     for (const std::string& path : found_) {
         const int type = GetRegDBType(path);
         if (!IsKnownRegDBType(type))
@@ -82,13 +87,16 @@ int SensorIdentifier::ReadRegDBHeader(const fs::path& path, int type)
         }
     }
     std::string error;
+    WorkFileFault unsaved;
     const int result = type == kRegDBTypeText
-        ? WriteSensorIdScriptFromText(path, scriptPath(), &error)
+        ? WriteSensorIdScriptFromText(path, scriptPath(), &unsaved)
         : WriteSensorIdScriptFromDB(path, type, sidePath(), RegDBLimits{}, scriptPath(),
-                                    appFolder_ / kSensorIdTempName, false, header_, &error);
-    // Of a text database only a script that cannot be saved is said: the database itself passed the
-    // type test a moment ago.
-    if (result != 1 && (type != kRegDBTypeText || !error.empty()))
+                                    appFolder_ / kSensorIdTempName, false, header_, &error, &unsaved);
+    // A work file that cannot be saved is no fault of the database, and is the same for every one
+    // tried. A text database that cannot be opened is not said: it passed the type test a moment ago.
+    if (result == -2)
+        unsavedBoxes_.say(unsaved);
+    else if (result != 1 && type != kRegDBTypeText)
         platform::messageBox(BadRegDBMessage(path, error), "Register Database", platform::MB_OK | platform::MB_ICONERROR);
     return result;
 }

@@ -32,11 +32,13 @@ public:
 
     // Tries the databases in descending path order until one's script runs through; 1 when one
     // matched. Every file with a known type joins the valid databases; when some file is no database,
-    // "Something Wrong 1" is shown once. A damaged database is reported and not tried.
+    // "Something Wrong 1" is shown once. A damaged database is reported and not tried; a work file
+    // that cannot be saved is said once, whatever number of databases it keeps from being tried.
     int FindSensorDB();
     // Reads the header of a database into the working header and writes its identification script.
-    // 1, or -1 when the database is refused (the script is then left empty, so no stale script of an
-    // earlier database can decide a match) or, said in a box, the script cannot be saved.
+    // 1; -1 when the database is refused (the script is then left empty, so no stale script of an
+    // earlier database can decide a match); -2 when a work file cannot be saved, said in a box unless
+    // said already in this scan.
     int ReadRegDBHeader(const std::filesystem::path& path, int type);
     // After a match: a text database writes "Navro.set" from its chapters; an archive database is
     // loaded into the loader (unless it holds it already) and writes "Navro.set" from its mode
@@ -66,6 +68,7 @@ private:
     std::string selected_;
     int selectedType_ = 0;
     RegDBHeader header_;
+    WorkFileBoxes unsavedBoxes_;
 };
 
 }  // namespace tessel

@@ -9,6 +9,7 @@
 #include "tessel/regcontrol/reg_db_loader.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/in_place_faults.h"
+#include "tests/support/plain_file_access.h"
 #include "tests/support/test_env.h"
 #include "tests/tessel/reg_db_fixture.h"
 
@@ -283,10 +284,50 @@ TEST(SensorIdentification, AWorkFileADyingDiskDamagedIsSaidWithTheCopyOfItsOldCo
         EXPECT_EQ(readText(copy), old);
         const std::string damaged =
             "Input/output error.\nThe file may be damaged. Its old content is kept in " + copy.string();
-        const std::string box = c.script
-            ? "Can't load register database '" + db.string() + "': cannot write '" + file.string() + "': " + damaged
-            : "Cannot save the file " + file.string() + ".\n" + damaged + ".";
-        EXPECT_EQ(messages.texts(), std::vector<std::string>{box});
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{"Cannot save the file " + file.string() + ".\n" + damaged + "."});
+    }
+}
+
+// A folder of work files that takes no new file (an application folder installed read-only): the file
+// that cannot be saved is said once a scan, however many databases it keeps from being tried, and no
+// database is called unloadable for it.
+TEST(SensorIdentification, AWorkFolderThatTakesNoFileIsSaidOnceAScan)
+{
+    struct Case {
+        const char* what;
+        bool appFolder;  // else the database folder
+        std::vector<int> types;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"the application folder", true, {1, 2, 3, 4}, tessel::kSensorIdScriptName},
+        {"the database folder", false, {2, 3, 4}, tessel::kSideFileName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folders f;
+        for (int i = 0; i < 8; ++i) {
+            const std::string name = "db" + std::to_string(i);
+            ASSERT_TRUE(tessel::WriteRegDB(f.db / (name + ".ztd"), smallRegDB(c.types[i % c.types.size()], name)));
+        }
+        const fs::path folder = c.appFolder ? f.app : f.db;
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        MessageBoxRecorder messages;
+        auto id = f.identifier();
+        {
+            const PlainFileAccess asTheUser;
+            EXPECT_EQ(id.FindSensorDB(), 0);
+            EXPECT_EQ(id.validDatabases().size(), 8u);
+            EXPECT_EQ(id.FindSensorDB(), 0);
+        }
+        fs::permissions(folder, fs::perms::owner_all);
+        const std::string box = "Cannot save the file " + (folder / c.file).string() + ".\nPermission denied.";
+        EXPECT_EQ(messages.texts(), (std::vector<std::string>{box, box})) << "once in each of two scans";
+        EXPECT_TRUE(f.bus.log.empty()) << "no database was tried on the sensor";
+
+        // Once the folder takes the file, the databases are tried again.
+        EXPECT_EQ(id.FindSensorDB(), 1);
+        EXPECT_EQ(messages.texts().size(), 2u);
     }
 }
 

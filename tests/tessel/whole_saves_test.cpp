@@ -95,7 +95,7 @@ const WholeSave kSaves[] = {
          writeText(folder / "t.ztd", kSavedTextDB);
          return [db = folder / "t.ztd", target] { return tessel::WriteSensorIdScriptFromText(db, target); };
      },
-     1, -1, [](const fs::path& target) { return readText(target) == "43 300a 56 ff\n"; }},
+     1, -2, [](const fs::path& target) { return readText(target) == "43 300a 56 ff\n"; }},
     {"WriteSensorIdScript", tessel::kSensorIdScriptName,
      [](const fs::path& folder, const fs::path& target) -> std::function<int()> {
          EXPECT_TRUE(tessel::WriteRegDB(folder / "s.ztd", zt::test::smallRegDB(3, "S")));
@@ -206,9 +206,10 @@ const DamagedSave kDamagedSaves[] = {
      [](const fs::path& folder, const fs::path& target) -> std::function<std::string()> {
          writeText(folder / "t.ztd", kSavedTextDB);
          return [db = folder / "t.ztd", target] {
-             std::string error;
-             EXPECT_EQ(tessel::WriteSensorIdScriptFromText(db, target, &error), -1);
-             return error;
+             tessel::WorkFileFault unsaved;
+             EXPECT_EQ(tessel::WriteSensorIdScriptFromText(db, target, &unsaved), -2);
+             EXPECT_EQ(unsaved.path, target);
+             return platform::saveFailedText(unsaved.path.string(), unsaved.error);
          };
      }},
 };
@@ -246,19 +247,39 @@ TEST_P(DamagedSaveTest, ADamagedSaveSaysSoAndNamesTheCopyOfTheOldFile)
 INSTANTIATE_TEST_SUITE_P(RegisterControl, DamagedSaveTest, ::testing::ValuesIn(kDamagedSaves),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WholeSave, ADatabaseWhoseScriptCannotBeSavedSaysWhy)
+// The script of a database that reads well but cannot be saved, or its temporary file or side file:
+// the work file that failed, never a fault of the database.
+TEST(WholeSave, ADatabaseWhoseWorkFilesCannotBeSavedNamesTheFile)
 {
     zt::test::TestEnv env;
     const fs::path folder = env.root() / "saves";
+    const fs::path gone = folder / "gone";
     fs::create_directories(folder);
     ASSERT_TRUE(tessel::WriteRegDB(folder / "s.ztd", zt::test::smallRegDB(3, "S")));
-    const fs::path script = folder / "gone" / tessel::kSensorIdScriptName;
-    tessel::RegDBHeader header;
-    std::string error;
-    EXPECT_EQ(tessel::WriteSensorIdScriptFromDB(folder / "s.ztd", 3, folder / "side.ztx", {}, script,
-                                                folder / tessel::kSensorIdTempName, false, header, &error),
-              -1);
-    EXPECT_EQ(error, "cannot write '" + script.string() + "': No such file or directory");
+    struct Case {
+        const char* what;
+        fs::path script, temp, side;
+        fs::path failing;
+    };
+    const fs::path script = folder / tessel::kSensorIdScriptName;
+    const fs::path temp = folder / tessel::kSensorIdTempName;
+    const fs::path side = folder / "side.ztx";
+    const Case cases[] = {
+        {"the script", gone / tessel::kSensorIdScriptName, temp, side, gone / tessel::kSensorIdScriptName},
+        {"its temporary file", script, gone / tessel::kSensorIdTempName, side, gone / tessel::kSensorIdTempName},
+        {"the side file", script, temp, gone / "side.ztx", gone / "side.ztx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tessel::RegDBHeader header;
+        std::string error;
+        tessel::WorkFileFault unsaved;
+        EXPECT_EQ(tessel::WriteSensorIdScriptFromDB(folder / "s.ztd", 3, c.side, {}, c.script, c.temp, false, header,
+                                                    &error, &unsaved),
+                  -2);
+        EXPECT_EQ(unsaved.path, c.failing);
+        EXPECT_EQ(unsaved.error, ENOENT);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The detection component against the simulated sensor: detection, chapter file and chapters.
 #include "vetrine/db_detect.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "tests/support/full_disk.h"
 #include "tests/support/in_place_faults.h"
 #include "tests/support/message_box_recorder.h"
+#include "tests/support/plain_file_access.h"
 #include "tests/support/test_env.h"
 #include "tests/tessel/reg_db_fixture.h"
 #include "tests/tessel/sample_reg_db.h"
@@ -225,12 +227,33 @@ TEST(DBDetect, AWorkFileADyingDiskDamagedIsSaidWithTheCopyOfItsOldContent)
         EXPECT_EQ(readText(copy), old);
         const std::string damaged =
             "Input/output error.\nThe file may be damaged. Its old content is kept in " + copy.string();
-        const std::string box = name == std::string("NRSID.set")
-            ? "Can't load register database '" + db.string() + "': cannot write '" + file.string() + "': " + damaged
-            : "Cannot save the file " + file.string() + ".\n" + damaged + ".";
+        const std::string box = "Cannot save the file " + file.string() + ".\n" + damaged + ".";
         const std::vector<std::string> texts = e.messages.texts();
         EXPECT_EQ(std::count(texts.begin(), texts.end(), box), 1) << ::testing::PrintToString(texts);
     }
+}
+
+// A work folder that takes no new file: the script that cannot be saved is said once a detection, not
+// once per database, and no database is called unloadable for it.
+TEST(DBDetect, AWorkFolderThatTakesNoFileIsSaidOnce)
+{
+    DetectEnv e;
+    for (int i = 0; i < 4; ++i) {
+        e.sample("sample" + std::to_string(i) + ".ztd");
+        writeText(e.db / ("text" + std::to_string(i) + ".ztd"), "11081993 1 10 TextSensor\n43 300a 56 ff\n@@ Mode\n");
+    }
+    auto d = e.detector();
+    fs::permissions(e.work, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        const PlainFileAccess asTheUser;
+        d->SensorDetect(0);
+    }
+    fs::permissions(e.work, fs::perms::owner_all);
+    EXPECT_EQ(success(), 0u);
+    const std::string box = "Cannot save the file " + (e.work / "NRSID.set").string() + ".\nPermission denied.";
+    const std::vector<std::string> texts = e.messages.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), box), 1) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(e.dbMessages().empty()) << ::testing::PrintToString(e.dbMessages());
 }
 
 TEST(DBDetect, NoMatchKeepsTheChapterFile)

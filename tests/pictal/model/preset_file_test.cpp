@@ -2,12 +2,14 @@
 // the close writes.
 #include "pictal/model/preset_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -254,6 +256,94 @@ TEST_P(ReadPresetFileTest, AMissingFileIsMadeAtTheCloseButNotOverOneThatCameMean
     const std::string theirs = readFile(at.string());
     EXPECT_EQ(looking->save(), 0);
     EXPECT_EQ(readFile(at.string()), theirs) << "a close without change keeps a file it never read";
+}
+
+// The dialog's name in lower case, as a Windows user's copy may have it.
+std::string lowerCase(std::string name)
+{
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The names in a folder.
+std::set<std::string> entries(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A preset file that the dialog finds under another name than its own reads, and the close writes that
+// file: never a second one beside it under the dialog's own name.
+TEST_P(ReadPresetFileTest, AFileFoundUnderAnotherCaseIsTheOneWritten)
+{
+    const PresetDialog& dialog = GetParam();
+    const std::string good = goodFile(dialog);
+    fs::remove(folder / dialog.file);
+    const std::string lower = lowerCase(dialog.file);
+    struct Case {
+        const char* what;
+        fs::path in;        // the folder the dialog is given
+        bool link = false;  // the lower-case name is a symbolic link to the file
+    };
+    const Case cases[] = {
+        {"a file", folder / "plain"},
+        {"a symbolic link", folder / "linked", true},
+        {"a folder whose name is not UTF-8", folder / "caf\xe9 \xff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(c.in);
+        const fs::path read = c.in / lower;
+        const fs::path file = c.link ? c.in / "kept.bin" : read;
+        std::ofstream(file, std::ios::binary) << good;
+        if (c.link)
+            fs::create_symlink("kept.bin", read);
+        const std::set<std::string> before = entries(c.in);
+
+        auto presets = dialog.make(c.in);
+        presets->load();
+        EXPECT_EQ(presets->file().state(), PresetFile::State::Read);
+        EXPECT_EQ(presets->stored(), 2u);
+        presets->store("third");
+        EXPECT_EQ(presets->file().path(), read.string()) << "the file the close writes";
+        ASSERT_EQ(presets->save(), 0);
+        EXPECT_EQ(entries(c.in), before) << "no second file beside the one read";
+        EXPECT_EQ(fs::symlink_status(read).type(), c.link ? fs::file_type::symlink : fs::file_type::regular);
+        EXPECT_TRUE(readFile(file.string()) != good) << "the third preset is in the file read";
+        auto again = dialog.make(c.in);
+        again->load();
+        EXPECT_EQ(again->stored(), 3u);
+    }
+}
+
+// With no file at all, the close makes the file under the dialog's own name; one that comes under
+// another case while the dialog is open is the file the close finds there.
+TEST_P(ReadPresetFileTest, AFileThatCameUnderAnotherCaseIsNotDoubled)
+{
+    const PresetDialog& dialog = GetParam();
+    const std::string good = goodFile(dialog);
+    fs::remove(folder / dialog.file);
+    const fs::path theirs = folder / lowerCase(dialog.file);
+    std::set<std::string> after = entries(folder);
+    after.insert(theirs.filename().string());
+
+    auto looking = open(dialog);
+    auto storing = open(dialog);
+    EXPECT_EQ(looking->file().state(), PresetFile::State::Absent);
+    EXPECT_EQ(looking->file().path(), path(dialog.file));
+    std::ofstream(theirs, std::ios::binary) << good;
+    EXPECT_EQ(looking->save(), 0);
+    EXPECT_EQ(entries(folder), after);
+    EXPECT_EQ(readFile(theirs.string()), good) << "a close without change keeps a file it never read";
+
+    storing->store("mine");
+    ASSERT_EQ(storing->save(), 0);
+    EXPECT_EQ(storing->file().path(), theirs.string());
+    EXPECT_EQ(entries(folder), after);
+    EXPECT_TRUE(readFile(theirs.string()) != good) << "the user's change is saved in the file that is there";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictal, ReadPresetFileTest, ::testing::ValuesIn(kPresetDialogs),

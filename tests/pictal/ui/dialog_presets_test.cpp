@@ -1,6 +1,7 @@
 // The preset files of the lens and colour matrix dialogs through the windows: a file that cannot be read
 // whole is named in one box at the open and kept as it is at the close, and a close that changed no
 // preset writes nothing.
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -139,6 +140,38 @@ TEST_P(PresetWindowTest, ACloseWithoutChangeWritesNothingAndAStoreIsSaved)
     EXPECT_NE(readFile(presetFile().string()), saved);
     auto again = GetParam().open(*this);
     EXPECT_EQ(stored(*again), 2) << "the stored preset and the one before it";
+}
+
+// A preset file a Windows user copied in under another case is the file the window reads, saves and
+// names when it cannot save.
+TEST_P(PresetWindowTest, AFileUnderAnotherCaseIsTheOneSaved)
+{
+    storeAndClose(1);
+    std::string lower = GetParam().file;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const fs::path read = folder / lower;
+    fs::rename(presetFile(), read);
+    boxes.clear();
+    {
+        auto dlg = GetParam().open(*this);
+        EXPECT_EQ(stored(*dlg), 1);
+        store(*dlg, "second");
+        dlg->close();
+    }
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_FALSE(fs::exists(presetFile())) << "no second file under the window's own name";
+    EXPECT_EQ(stored(*GetParam().open(*this)), 2);
+
+    fs::permissions(read, fs::perms::owner_read);
+    {
+        const zt::test::PlainFileAccess asTheUser;
+        auto dlg = GetParam().open(*this);
+        store(*dlg, "third");
+        dlg->close();
+    }
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot save the file " + read.string() + ".\nPermission denied."});
+    EXPECT_FALSE(fs::exists(presetFile()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictal, PresetWindowTest, ::testing::ValuesIn(kPresetWindows),

@@ -1,14 +1,21 @@
 // The Qt message box and pump hooks.
 #include "platform/qt/qt_platform.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -17,6 +24,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/ui_hooks.h"
 #include "platform/qt/modal_dialog.h"
+#include "platform/qt/window_frame.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_target.h"
 #include "tests/support/test_env.h"
@@ -83,6 +91,33 @@ TEST(QtMessageBox, ShowsTheTextWithTheButtonsAndIconOfItsType)
     }
 }
 
+// Once the next message box shows, `look` runs on it and `press` closes it.
+void lookAtNextBox(std::function<void(QMessageBox&)> look, QMessageBox::StandardButton press, bool& seen)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, look = std::move(look), press, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        // Shown, and done with the showing it does by itself.
+        if (!box || !box->isVisible() || waitsForFrame(*box))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        look(*box);
+        box->button(press)->click();
+        seen = true;
+    });
+    timer->start(5);
+}
+
+// The texts of the box that do not show whole, the ways it leaves the screen and the controls out of reach.
+std::vector<zt::test::TextFitFault> boxFaults(QMessageBox& box)
+{
+    std::vector<zt::test::TextFitFault> faults = zt::test::textFitFaults(box);
+    for (const auto& more : {zt::test::screenFaults(box), zt::test::unreachableControls(box)})
+        faults.insert(faults.end(), more.begin(), more.end());
+    return faults;
+}
+
 // A path with a name as long as names go wraps at the box's width: the box stays within the screen and
 // its text shows whole, every character of it.
 TEST(QtMessageBox, ALongPathWrapsAndShowsWhole)
@@ -93,25 +128,70 @@ TEST(QtMessageBox, ALongPathWrapsAndShowsWhole)
     std::vector<zt::test::TextFitFault> faults;
     QString shown;
     bool seen = false;
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [&, timer] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        faults = zt::test::textFitFaults(*box);
-        const auto screen = zt::test::screenFaults(*box);
-        faults.insert(faults.end(), screen.begin(), screen.end());
-        shown = box->text();
-        box->button(QMessageBox::Ok)->click();
-        seen = true;
-    });
-    timer->start(5);
+    lookAtNextBox(
+        [&](QMessageBox& box) {
+            faults = boxFaults(box);
+            shown = box.text();
+        },
+        QMessageBox::Ok, seen);
     EXPECT_EQ(messageBox(text, "Save", MB_ICONWARNING), IDOK);
     ASSERT_TRUE(seen);
     EXPECT_TRUE(faults.empty()) << zt::test::describe(faults);
     EXPECT_EQ(shown.remove(QChar(0x200B)).toStdString(), text);
+}
+
+// A text taller than the screen (a folder path of thousands of bytes, then a line for each other folder
+// tried): the box lies within the screen with every button on it, and its text scrolls, every line of it
+// within reach.
+TEST(QtMessageBox, ATextTallerThanTheScreenScrollsBetweenIconAndButtons)
+{
+    zt::test::TestEnv env;
+    zt::test::qtApp(QSize(1024, 768));
+    std::string folder = "/home/user";
+    for (int i = 0; folder.size() < 3478; ++i)
+        folder += "/folder " + std::to_string(i % 10) + " of the project";
+    folder.resize(3478);
+    std::string text = "No folder takes the copy of " + folder + "/script.zts:";
+    // As many more lines as a screen taller than 768 pixels has, where this process has one.
+    const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
+    const int lines = 12 + std::max(0, screenHeight - 768) / QFontMetrics(QApplication::font()).lineSpacing();
+    for (int i = 0; i < lines; ++i)
+        text += "\n/media/disk" + std::to_string(i) + "/scripts: Read-only file system";
+    struct Case {
+        unsigned type;
+        QMessageBox::StandardButton press;
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_ICONWARNING, QMessageBox::Ok, IDOK},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, QMessageBox::No, IDNO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::vector<zt::test::TextFitFault> faults;
+        QString shown;
+        QStringList buttonsOff;
+        int scrollRange = 0;
+        bool seen = false;
+        lookAtNextBox(
+            [&](QMessageBox& box) {
+                faults = boxFaults(box);
+                shown = box.text();
+                const QRect area = box.screen()->availableGeometry();
+                for (QAbstractButton* button : box.buttons())
+                    if (!area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))
+                        buttonsOff << button->text();
+                if (const auto* scroll = box.findChild<QScrollArea*>())
+                    scrollRange = scroll->verticalScrollBar()->maximum();
+            },
+            c.press, seen);
+        EXPECT_EQ(messageBox(text, "Quillet", c.type), c.answer);
+        ASSERT_TRUE(seen);
+        EXPECT_TRUE(faults.empty()) << zt::test::describe(faults);
+        EXPECT_TRUE(buttonsOff.empty()) << buttonsOff.join(", ").toStdString();
+        EXPECT_GT(scrollRange, 0) << "the text scrolls";
+        EXPECT_EQ(shown.remove(QChar(0x200B)).toStdString(), text);
+    }
 }
 
 TEST(QtMessageBox, AQuestionFromAWorkerIsAskedOnTheUiThread)
