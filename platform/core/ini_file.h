@@ -55,6 +55,9 @@ private:
     };
 
     static Line parsed(std::string text, bool ended);
+    // A comment or a blank line.
+    static bool isNote(const Line& line);
+    static bool isBlank(const Line& line);
     std::vector<Range> sections(const std::string& name) const;
     const Line* entry(const std::string& section, const std::string& key) const;
     void insertLine(std::size_t at, std::string text);
