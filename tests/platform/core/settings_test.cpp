@@ -525,7 +525,8 @@ TEST(SettingsFile, WhatIsNoSettingsFileReadsAsAbsentAtOnce)
     EXPECT_EQ(fileText(file).size(), huge.size());
 }
 
-// A configuration folder the user may read but not write: nothing to create, a lock file not his.
+// A configuration folder the user may read but not write: nothing to create, and a lock file an older
+// version left there that is not his.
 TEST(SettingsFile, ReadingNeedsNoWriteAccess)
 {
     zt::test::TestEnv env;
@@ -563,12 +564,14 @@ TEST(SettingsFile, WritersThroughEveryNameOfOneFileLoseNothing)
         const char* store;
         const char* fileName;
         bool symbolic;
+        bool fileThere;
     };
     const Case cases[] = {
-        {"registry through a symbolic link", "registry", "registry.ini", true},
-        {"registry through a hard link", "registry", "registry.ini", false},
-        {"profile through a symbolic link", "profile", "Shared.ini", true},
-        {"profile through a hard link", "profile", "Shared.ini", false},
+        {"registry through a symbolic link", "registry", "registry.ini", true, true},
+        {"registry through a hard link", "registry", "registry.ini", false, true},
+        {"profile through a symbolic link", "profile", "Shared.ini", true, true},
+        {"profile through a hard link", "profile", "Shared.ini", false, true},
+        {"a symbolic link to no file yet", "registry", "registry.ini", true, false},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -577,7 +580,8 @@ TEST(SettingsFile, WritersThroughEveryNameOfOneFileLoseNothing)
         std::filesystem::create_directories(first);
         std::filesystem::create_directories(second);
         const std::filesystem::path file = first / c.fileName;
-        writeFile(file, "; one file, two folders\n");
+        if (c.fileThere)
+            writeFile(file, "; one file, two folders\n");
         if (c.symbolic)
             std::filesystem::create_symlink(file, second / c.fileName);
         else
@@ -609,7 +613,9 @@ TEST(SettingsFile, WritersThroughEveryNameOfOneFileLoseNothing)
                 lost += there ? 0 : 1;
             }
         EXPECT_EQ(lost, 0) << c.what;
-        EXPECT_EQ(fileText(file).rfind("; one file, two folders\n", 0), 0u) << c.what;
+        if (c.fileThere) {
+            EXPECT_EQ(fileText(file).rfind("; one file, two folders\n", 0), 0u) << c.what;
+        }
         // Still one file under both names.
         struct stat viaFirst {};
         struct stat viaSecond {};
