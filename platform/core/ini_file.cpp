@@ -88,8 +88,10 @@ int openLocked(const fs::path& file, bool exclusive, UniqueFd& fd)
             access = O_RDWR;
             continue;
         }
-        if (result != 0)
-            return errno;
+        if (result != 0) {
+            // A filesystem that locks nothing takes no write through the store either: a reader reads.
+            return exclusive ? errno : 0;
+        }
         struct stat named {};
         if (::stat(file.c_str(), &named) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino)
             return 0;
