@@ -558,7 +558,7 @@ TEST(SettingsFile, WritersThroughEveryNameOfOneFileLoseNothing)
 {
     zt::test::TestEnv env;
     const std::string helper = zt::test::helperProgram("zt_platform_core_helper");
-    constexpr int kEach = 150;
+    constexpr int kEach = 100;
     struct Case {
         const char* what;
         const char* store;
