@@ -36,7 +36,8 @@ public:
 
     void ensureSection(const std::string& name);
     // Takes the section's header and lines; the comments and blank lines that end it lead into what
-    // follows and stay.
+    // follows and stay. The blank lines before it go with it where blank lines or the file's end follow
+    // it, so that no gap is left doubled.
     bool removeSection(const std::string& name);
     // The value as given, where it is not there as given already: a line that holds it stays as it is.
     void setValue(const std::string& section, const std::string& key, const std::string& value);

@@ -175,6 +175,13 @@ std::string profileValue(const std::string& raw)
     return raw;
 }
 
+// What a profile holds for `value`: a value that would lose a pair of quotes to the reader is put in
+// one more.
+std::string profileStored(const std::string& value)
+{
+    return profileValue(value) == value ? value : "\"" + value + "\"";
+}
+
 std::optional<std::string> readProfile(const std::string& appName, const std::string& section,
                                        const std::string& entry)
 {
@@ -218,7 +225,7 @@ bool AppProfile::writeString(const std::string& section, const std::string& entr
         return false;
     IniDocument document(false);
     return updateIniFile(*file, document, [&](IniDocument& doc) {
-        setUnlessThere(doc, section, entry, value, profileValue, value);
+        setUnlessThere(doc, section, entry, profileStored(value), profileValue, value);
         return true;
     });
 }

@@ -229,6 +229,12 @@ TEST(AppProfile, ReadsAsTheDesktopsProfileFunctions)
         EXPECT_EQ(profile.getString("section1", c.entry, "<absent>"), c.value) << c.entry;
     EXPECT_EQ(profile.getInt("section1", "n", -1), 12);
 
+    // What the store writes reads back as it was written, quotes and all.
+    for (const char* value : {"\"quoted\"", "'single'", "\"\"", "\"", "\"half", "'mixed\""}) {
+        ASSERT_TRUE(profile.writeString("written", "v", value)) << value;
+        EXPECT_EQ(profile.getString("written", "v"), value);
+    }
+
     writeFile(registryFile(), "[ Software\\Velkaro App\\ZTDB ]\n\"Dir\"=\"/db\"\n");
     EXPECT_EQ(RegistryKey(kZtdb).getString("Dir"), "/db");
     EXPECT_TRUE(RegistryKey(kZtdb).exists());
