@@ -629,6 +629,13 @@ TEST(SettingsFile, WritersThroughEveryNameOfOneFileLoseNothing)
         ASSERT_EQ(::stat((second / c.fileName).c_str(), &viaSecond), 0);
         EXPECT_EQ(viaFirst.st_ino, viaSecond.st_ino) << c.what;
         EXPECT_EQ(std::filesystem::is_symlink(second / c.fileName), c.symbolic) << c.what;
+        // And nothing beside it under either name: no lock of a name, no file of a save.
+        for (const std::filesystem::path& folder : {first, second}) {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names, std::vector<std::string>{c.fileName}) << c.what;
+        }
         ::setenv("ZT_CONFIG_DIR", (env.root() / "config").c_str(), 1);
     }
 }
