@@ -75,10 +75,17 @@ CommandSwitch findCommandSwitch(const std::string& commandLine)
 
 bool registerServer(const std::filesystem::path& program)
 {
-    // The class key is written afresh, so no value of an older registration survives.
-    platform::RegistryKey(classes(std::string("CLSID\\") + ClassId)).remove();
+    const std::vector<Entry> written = entries(program.string());
+    // The class key holds what this registration writes and nothing of an older one. It is not removed
+    // and written afresh: what is there already stays byte for byte, and in its place in the file.
+    platform::RegistryKey classKey(classes(std::string("CLSID\\") + ClassId));
     bool ok = true;
-    for (const Entry& e : entries(program.string())) {
+    for (const std::string& name : classKey.valueNames())
+        if (std::none_of(written.begin(), written.end(), [&](const Entry& e) {
+                return equalsIgnoringCase(e.key, classKey.path()) && equalsIgnoringCase(e.name, name);
+            }))
+            ok = classKey.deleteValue(name) && ok;
+    for (const Entry& e : written) {
         platform::RegistryKey key(e.key);
         ok = key.create() && ok;
         if (!e.name.empty())

@@ -59,44 +59,53 @@ std::size_t closingQuote(const std::string& text, std::size_t start)
 // Settings files are small; a bound keeps a link to an endless device from eating the memory.
 constexpr std::size_t kMaxSettingsBytes = 4u << 20;
 
-// The lock beside the file, taken by every writer. A reader needs no write access: it opens an
-// existing lock file for reading (flock takes either mode) and reads unlocked where there is none
-// it may open, where no writer can be either.
-UniqueFd lockFile(const fs::path& file, bool exclusive)
+// Opens the settings file and takes its lock: shared to read, exclusive to change. The lock is the
+// file's own (flock), so every name that reaches the file, a symbolic or a hard link, takes the same
+// one, and a reader needs no write access (flock takes either mode). A writer's save may rename a new
+// file over the one locked: the lock is good only once the name still reaches the locked file, and is
+// taken again otherwise. Opened without blocking and its type checked on the descriptor before any
+// lock, so a FIFO or a device in its place is refused at once. 0 with `fd` locked; ENOENT where there
+// is no file; else why there is no settings file to read.
+int openLocked(const fs::path& file, bool exclusive, UniqueFd& fd)
 {
-    const fs::path lockPath = file.string() + ".lock";
-    constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    UniqueFd fd;
-    if (exclusive)
-        fd = UniqueFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | kFlags, 0600));
-    if (!fd.valid())
-        fd = UniqueFd(::open(lockPath.c_str(), O_RDONLY | kFlags));
-    if (!fd.valid())
-        return {};
-    int result = 0;
-    do {
-        result = ::flock(fd.get(), exclusive ? LOCK_EX : LOCK_SH);
-    } while (result != 0 && errno == EINTR);
-    return result == 0 ? std::move(fd) : UniqueFd();
+    int access = O_RDONLY;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        fd.reset();
+        fd.reset(::open(file.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat locked {};
+        if (!fd.valid() || ::fstat(fd.get(), &locked) != 0)
+            return errno;
+        if (S_ISDIR(locked.st_mode))
+            return EISDIR;
+        if (!S_ISREG(locked.st_mode))
+            return EINVAL;
+        int result = 0;
+        do {
+            result = ::flock(fd.get(), exclusive ? LOCK_EX : LOCK_SH);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0 && errno == EBADF && exclusive && access == O_RDONLY) {
+            // A network filesystem takes an exclusive lock only on a descriptor open for writing.
+            access = O_RDWR;
+            continue;
+        }
+        if (result != 0) {
+            // A filesystem that locks nothing takes no write through the store either: a reader reads.
+            return exclusive ? errno : 0;
+        }
+        struct stat named {};
+        if (::stat(file.c_str(), &named) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino)
+            return 0;
+    }
+    return EAGAIN;
 }
 
-// 0 with the file's bytes; ENOENT when there is no file; else why it is not a settings file to
-// read. Opened without blocking and its type checked on the descriptor, so a FIFO or a device in
-// its place is refused at once.
-int readSettingsFile(const fs::path& file, std::string& bytes)
+// 0 with the bytes of the open file, or the error; EFBIG past the bound.
+int readSettingsFile(int fd, std::string& bytes)
 {
     bytes.clear();
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
-        return errno;
-    if (S_ISDIR(st.st_mode))
-        return EISDIR;
-    if (!S_ISREG(st.st_mode))
-        return EINVAL;
     char chunk[16384];
     for (;;) {
-        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got == 0)
             return 0;
         if (got < 0) {
@@ -158,7 +167,7 @@ IniDocument::Line IniDocument::parsed(std::string text, bool ended)
         const auto close = t.rfind(']', last);
         if (close != std::string::npos && close > first) {
             line.kind = Kind::Header;
-            line.name = t.substr(first + 1, close - first - 1);
+            line.name = trim(t.substr(first + 1, close - first - 1));
         }
         return line;
     }
@@ -294,18 +303,44 @@ void IniDocument::ensureSection(const std::string& name)
         appendSection(name);
 }
 
+bool IniDocument::isNote(const Line& line)
+{
+    const auto first = line.text.find_first_not_of(IniBlanks);
+    return line.kind == Kind::Other && (first == std::string::npos || line.text[first] == ';' || line.text[first] == '#');
+}
+
+bool IniDocument::isBlank(const Line& line)
+{
+    return line.text.find_first_not_of(IniBlanks) == std::string::npos;
+}
+
 bool IniDocument::removeSection(const std::string& name)
 {
-    const std::vector<Range> found = sections(name);
-    for (auto range = found.rbegin(); range != found.rend(); ++range)
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->header),
-                     lines_.begin() + static_cast<std::ptrdiff_t>(range->end));
-    return !found.empty();
+    bool removed = false;
+    for (std::vector<Range> found = sections(name); !found.empty(); found = sections(name)) {
+        // The section's lines run to its last one that is no comment or blank line: those after it lead
+        // into what follows and stay.
+        std::size_t end = found.front().end;
+        while (end > found.front().header + 1 && isNote(lines_[end - 1]))
+            --end;
+        // The blank lines that set it apart from what comes before go with it where blank lines or the
+        // file's end follow, so that no gap is left doubled.
+        std::size_t begin = found.front().header;
+        if (end == lines_.size() || isBlank(lines_[end]))
+            while (begin > 0 && isBlank(lines_[begin - 1]))
+                --begin;
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(begin),
+                     lines_.begin() + static_cast<std::ptrdiff_t>(end));
+        removed = true;
+    }
+    return removed;
 }
 
 void IniDocument::setValue(const std::string& section, const std::string& key, const std::string& value)
 {
     if (const Line* found = entry(section, key)) {
+        if (found->value == value)
+            return;  // the line stays as it is, blanks after the value too
         Line& line = lines_[static_cast<std::size_t>(found - lines_.data())];
         const bool cr = !line.text.empty() && line.text.back() == '\r';
         line = parsed(line.text.substr(0, line.valueAt) + value + (cr ? "\r" : ""), line.ended);
@@ -335,9 +370,11 @@ bool IniDocument::removeValue(const std::string& section, const std::string& key
 
 bool readIniFile(const fs::path& file, IniDocument& document)
 {
-    const UniqueFd lock = lockFile(file, false);
+    UniqueFd fd;
     std::string bytes;
-    const int error = readSettingsFile(file, bytes);
+    int error = openLocked(file, false, fd);
+    if (error == 0)
+        error = readSettingsFile(fd.get(), bytes);
     if (error != 0 && error != ENOENT)
         return false;
     document.load(bytes);
@@ -346,18 +383,31 @@ bool readIniFile(const fs::path& file, IniDocument& document)
 
 bool updateIniFile(const fs::path& file, IniDocument& document, const std::function<bool(IniDocument&)>& change)
 {
-    const UniqueFd lock = lockFile(file, true);
-    std::string before;
-    const int error = lock.valid() ? readSettingsFile(file, before) : EACCES;
-    if (error != 0 && error != ENOENT)
-        return false;
-    document.load(before);
-    if (!document.bytes() || !change(document))
-        return false;
-    const std::optional<std::string> after = document.bytes();
-    if (!after)
-        return false;
-    return *after == before || replaceFile(file, *after, ExistingFile::Replace, 0600) == 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        UniqueFd fd;
+        std::string before;
+        int error = openLocked(file, true, fd);
+        if (error == 0)
+            error = readSettingsFile(fd.get(), before);
+        if (error != 0 && error != ENOENT)
+            return false;
+        // No file yet: nothing to lock. The one this write makes takes the name only where no other has
+        // by then (the other writer's comes first, and this change goes again on top of it).
+        const bool creating = error == ENOENT;
+        document.load(before);
+        if (!document.bytes() || !change(document))
+            return false;
+        const std::optional<std::string> after = document.bytes();
+        // A file past the bound would read as no file at all: every setting lost.
+        if (!after || after->size() > kMaxSettingsBytes)
+            return false;
+        if (*after == before)
+            return true;
+        const int saved = replaceFile(file, *after, creating ? ExistingFile::Keep : ExistingFile::Replace, 0600);
+        if (!creating || saved != EEXIST)
+            return saved == 0;
+    }
+    return false;
 }
 
 }  // namespace platform

@@ -35,7 +35,11 @@ public:
     std::optional<std::string> value(const std::string& section, const std::string& key) const;
 
     void ensureSection(const std::string& name);
+    // Takes the section's header and lines; the comments and blank lines that end it lead into what
+    // follows and stay. The blank lines before it go with it where blank lines or the file's end follow
+    // it, so that no gap is left doubled.
     bool removeSection(const std::string& name);
+    // The value as given, where it is not there as given already: a line that holds it stays as it is.
     void setValue(const std::string& section, const std::string& key, const std::string& value);
     bool removeValue(const std::string& section, const std::string& key);
 
@@ -55,6 +59,9 @@ private:
     };
 
     static Line parsed(std::string text, bool ended);
+    // A comment or a blank line.
+    static bool isNote(const Line& line);
+    static bool isBlank(const Line& line);
     std::vector<Range> sections(const std::string& name) const;
     const Line* entry(const std::string& section, const std::string& key) const;
     void insertLine(std::size_t at, std::string text);
@@ -72,13 +79,14 @@ private:
 std::string quoteIni(const std::string& text);
 std::optional<std::string> unquoteIni(const std::string& text);
 
-// Reads the file under a shared lock where there is a lock file to take; an absent file reads as
-// empty. False, reading nothing and never blocking, for anything but a regular file of a settings
-// file's size or one that cannot be read.
+// Reads the file under a shared lock, the file's own, so that a write through any other name of the
+// file is not seen halfway; an absent file reads as empty. False, reading nothing and never blocking,
+// for anything but a regular file of a settings file's size or one that cannot be read.
 bool readIniFile(const std::filesystem::path& file, IniDocument& document);
-// Reads, changes and atomically replaces the file under an exclusive lock, so concurrent writers
-// in other processes never lose each other's changes. The change returns false to write nothing;
-// a change that leaves every byte as it was writes nothing either.
+// Reads, changes and atomically replaces the file under an exclusive lock, the file's own whatever
+// name reaches it, so concurrent writers in other processes never lose each other's changes. The
+// change returns false to write nothing; a change that leaves every byte as it was writes nothing
+// either, and one that would take the file past the size the reader takes is refused (false).
 bool updateIniFile(const std::filesystem::path& file, IniDocument& document,
                    const std::function<bool(IniDocument&)>& change);
 

@@ -23,9 +23,13 @@ fs::path registryFile()
     return configDir() / "registry.ini";
 }
 
+// A section name that reads back as itself: the reader takes the blanks at the ends of a header's
+// name for no part of it.
 bool validSectionName(const std::string& name)
 {
-    return !name.empty() && name.find_first_of("]\r\n") == std::string::npos;
+    return !name.empty() && name.find_first_of("]\r\n") == std::string::npos &&
+           std::string_view(IniBlanks).find(name.front()) == std::string_view::npos &&
+           std::string_view(IniBlanks).find(name.back()) == std::string_view::npos;
 }
 
 // A profile entry name as the profile API takes it: nothing the reader would trim or split on.
@@ -71,6 +75,16 @@ bool updateRegistry(const std::function<bool(IniDocument&)>& change)
     return updateIniFile(registryFile(), document, change);
 }
 
+// Sets the value unless it reads as `data` already, so that the line stays as the user wrote it.
+template <typename Decode, typename Data>
+void setUnlessThere(IniDocument& document, const std::string& section, const std::string& key,
+                    const std::string& stored, const Decode& decode, const Data& data)
+{
+    const auto raw = document.value(section, key);
+    if (!raw || decode(*raw) != data)
+        document.setValue(section, key, stored);
+}
+
 }  // namespace
 
 RegistryKey::RegistryKey(std::string path) : path_(std::move(path)) {}
@@ -113,7 +127,7 @@ bool RegistryKey::setDword(const std::string& value, std::uint32_t data)
     if (!validSectionName(path_))
         return false;
     return updateRegistry([&](IniDocument& document) {
-        document.setValue(path_, value, encodeDword(data));
+        setUnlessThere(document, path_, value, encodeDword(data), decodeDword, std::optional(data));
         return true;
     });
 }
@@ -123,7 +137,7 @@ bool RegistryKey::setString(const std::string& value, const std::string& data)
     if (!validSectionName(path_))
         return false;
     return updateRegistry([&](IniDocument& document) {
-        document.setValue(path_, value, quoteIni(data));
+        setUnlessThere(document, path_, value, quoteIni(data), unquoteIni, std::optional(data));
         return true;
     });
 }
@@ -152,12 +166,35 @@ std::optional<fs::path> profileFile(const std::string& appName)
     return configDir() / (appName + ".ini");
 }
 
+// A profile value as the profile functions give it: one pair of quotes around it, double or single,
+// is no part of it.
+std::string profileValue(const std::string& raw)
+{
+    if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front())
+        return raw.substr(1, raw.size() - 2);
+    return raw;
+}
+
+// What a profile holds for `value`: a value that would lose a pair of quotes to the reader is put in
+// one more.
+std::string profileStored(const std::string& value)
+{
+    return profileValue(value) == value ? value : "\"" + value + "\"";
+}
+
+std::optional<std::string> readProfile(const std::string& appName, const std::string& section,
+                                       const std::string& entry)
+{
+    const auto file = profileFile(appName);
+    const auto raw = file ? readRaw(*file, false, section, entry) : std::nullopt;
+    return raw ? std::optional(profileValue(*raw)) : std::nullopt;
+}
+
 }  // namespace
 
 int AppProfile::getInt(const std::string& section, const std::string& entry, int defaultValue) const
 {
-    const auto file = profileFile(appName_);
-    const auto raw = file ? readRaw(*file, false, section, entry) : std::nullopt;
+    const auto raw = readProfile(appName_, section, entry);
     if (!raw)
         return defaultValue;
     // Like the profile API: the leading decimal number, 0 when there is none.
@@ -172,9 +209,7 @@ int AppProfile::getInt(const std::string& section, const std::string& entry, int
 std::string AppProfile::getString(const std::string& section, const std::string& entry,
                                   const std::string& defaultValue) const
 {
-    const auto file = profileFile(appName_);
-    const auto raw = file ? readRaw(*file, false, section, entry) : std::nullopt;
-    return raw ? *raw : defaultValue;
+    return readProfile(appName_, section, entry).value_or(defaultValue);
 }
 
 bool AppProfile::writeInt(const std::string& section, const std::string& entry, int value)
@@ -190,7 +225,7 @@ bool AppProfile::writeString(const std::string& section, const std::string& entr
         return false;
     IniDocument document(false);
     return updateIniFile(*file, document, [&](IniDocument& doc) {
-        doc.setValue(section, entry, value);
+        setUnlessThere(doc, section, entry, profileStored(value), profileValue, value);
         return true;
     });
 }

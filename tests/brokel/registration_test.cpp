@@ -1,8 +1,15 @@
 // The broker's command-line switches and activation entries.
 #include "brokel/registration.h"
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include "platform/core/instance.h"
 #include "platform/core/settings.h"
 #include "tests/support/test_env.h"
 
@@ -58,6 +65,62 @@ TEST(RegistrationTest, RegisterWritesTheActivationEntryAndUnregisterRemovesIt)
     EXPECT_FALSE(platform::RegistryKey("Software\\Classes\\Brokel.RegIF").exists());
     EXPECT_TRUE(other.exists());
     EXPECT_TRUE(brokel::unregisterServer());  // nothing left to remove
+}
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+ino_t inodeOf(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The broker registers itself at every start: a registration that finds its entries as they are
+// changes no byte, a new program path changes its own line only, and unregistering takes its keys
+// and leaves the user's lines.
+TEST(RegistrationTest, RegistrationKeepsEveryByteItDoesNotSet)
+{
+    zt::test::TestEnv env;
+    const std::filesystem::path file = platform::configDir() / "registry.ini";
+    const std::string mine = "; my settings\n[Software\\Velkaro App\\ZTDB]\n\"Success\"=dword:00000001\n";
+    writeFile(file, mine);
+    ASSERT_TRUE(brokel::registerServer("/opt/zt/bin/brokel"));
+    std::string edited = fileText(file);
+    ASSERT_EQ(edited.rfind(mine, 0), 0u);
+    // A note of the user's after the class key's values, and one at the end.
+    const auto classKey = edited.find("[Software\\Classes\\CLSID\\{525913F7-6B85-44A5-A6DD-18B3D67EBAED}]\n");
+    const auto afterClassKey = edited.find("\n\n[", classKey);
+    ASSERT_NE(afterClassKey, std::string::npos);
+    edited.insert(afterClassKey + 1, "; after the class key\n");
+    edited += "\n; the end\n";
+    writeFile(file, edited);
+    const ino_t before = inodeOf(file);
+
+    ASSERT_TRUE(brokel::registerServer("/opt/zt/bin/brokel"));
+    EXPECT_EQ(fileText(file), edited);
+    EXPECT_EQ(inodeOf(file), before) << "nothing to write";
+
+    const std::string oldLine = "\"@\"=\"/opt/zt/bin/brokel\"\n";
+    const auto server = edited.find(oldLine);
+    ASSERT_NE(server, std::string::npos);
+    std::string moved = edited;
+    moved.replace(server, oldLine.size(), "\"@\"=\"/usr/bin/brokel\"\n");
+    ASSERT_TRUE(brokel::registerServer("/usr/bin/brokel"));
+    EXPECT_EQ(fileText(file), moved);
+
+    ASSERT_TRUE(brokel::unregisterServer());
+    EXPECT_EQ(fileText(file), mine + "\n; after the class key\n\n; the end\n");
 }
 
 }  // namespace

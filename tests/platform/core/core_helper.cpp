@@ -693,6 +693,27 @@ int run(const std::string& name, int seconds)
 
 }  // namespace storm
 
+// Sets COUNT distinct values PREFIX<n> in the settings of the config folder DIR, starting at the test's
+// SIGUSR1 so that two writers run at once; tells how many writes returned false.
+int fillSettings(const char* dir, const std::string& store, const std::string& prefix, int count)
+{
+    blockTurns();
+    ::setenv("ZT_CONFIG_DIR", dir, 1);
+    std::printf("ready %d\n", static_cast<int>(::getpid()));
+    std::fflush(stdout);
+    awaitTurn();
+    int failed = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = prefix + std::to_string(i);
+        const bool ok = store == "registry"
+            ? platform::RegistryKey("Software\\Velkaro App\\Shared").setDword(name, std::uint32_t(i))
+            : platform::AppProfile("Shared").writeInt("Shared", name, i);
+        failed += ok ? 0 : 1;
+    }
+    std::printf("failed %d\n", failed);
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: zt_platform_core_helper block-add NAME SIZE | block-hold NAME SIZE VALUE |"
@@ -701,7 +722,8 @@ int usage()
                          " block-where CONTEXT NAME VALUE [fork] | block-drop NAME SIZE |"
                          " wait SECONDS | broadcast-recv NAME MS |"
                          " broadcast-send NAME W L | message-id NAME | registry-set KEY VALUE DATA |"
-                         " registry-get KEY VALUE | block-storm PREFIX SECONDS\n");
+                         " registry-get KEY VALUE | block-storm PREFIX SECONDS |"
+                         " settings-fill DIR registry|profile PREFIX COUNT\n");
     return 64;
 }
 
@@ -781,6 +803,8 @@ int main(int argc, char** argv)
     }
     if (command == "registry-set" && argc == 5)
         return platform::RegistryKey(argv[2]).setString(argv[3], argv[4]) ? 0 : 2;
+    if (command == "settings-fill" && argc == 6)
+        return fillSettings(argv[2], argv[3], argv[4], std::atoi(argv[5]));
     if (command == "registry-get" && argc == 4) {
         const auto value = platform::RegistryKey(argv[2]).getString(argv[3]);
         if (!value)

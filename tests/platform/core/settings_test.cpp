@@ -2,8 +2,12 @@
 #include "platform/core/settings.h"
 
 #include <cctype>
+#include <climits>
+#include <csignal>
+#include <cstdint>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
@@ -203,6 +207,39 @@ TEST(AppProfile, NumbersAsTheProfileApiReadsThem)
     }
 }
 
+// Hand-written files read as the desktop's profile functions read them: blanks inside a header's
+// brackets are no part of its name, and a value in quotes reads without them.
+TEST(AppProfile, ReadsAsTheDesktopsProfileFunctions)
+{
+    zt::test::TestEnv env;
+    writeFile(platform::configDir() / "Hand.ini", "[ section1 ]\nname1=val1\nname2=\"val2\"\nn=\"12\"\n"
+                                                  "empty=\"\"\nspaced = \"  x  \"  \nsingle='s'\nmixed=\"m'\n"
+                                                  "open=\"a\nlone=\"\ninside=a\"b\"\ntwice=\"\"t\"\"\n");
+    AppProfile profile("Hand");
+    struct Case {
+        const char* entry;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"name1", "val1"}, {"name2", "val2"},   {"n", "12"},        {"empty", ""},        {"spaced", "  x  "},
+        {"single", "s"},   {"mixed", "\"m'"}, {"open", "\"a"},    {"lone", "\""},       {"inside", "a\"b\""},
+        {"twice", "\"t\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(profile.getString("section1", c.entry, "<absent>"), c.value) << c.entry;
+    EXPECT_EQ(profile.getInt("section1", "n", -1), 12);
+
+    // What the store writes reads back as it was written, quotes and all.
+    for (const char* value : {"\"quoted\"", "'single'", "\"\"", "\"", "\"half", "'mixed\""}) {
+        ASSERT_TRUE(profile.writeString("written", "v", value)) << value;
+        EXPECT_EQ(profile.getString("written", "v"), value);
+    }
+
+    writeFile(registryFile(), "[ Software\\Velkaro App\\ZTDB ]\n\"Dir\"=\"/db\"\n");
+    EXPECT_EQ(RegistryKey(kZtdb).getString("Dir"), "/db");
+    EXPECT_TRUE(RegistryKey(kZtdb).exists());
+}
+
 TEST(AppProfile, RefusesWhatWouldCorruptTheFileOrLeaveTheFolder)
 {
     zt::test::TestEnv env;
@@ -215,7 +252,7 @@ TEST(AppProfile, RefusesWhatWouldCorruptTheFileOrLeaveTheFolder)
     const Case cases[] = {
         {"../escape", "S", "e", "v"}, {"", "S", "e", "v"},     {"App", "S]x", "e", "v"},
         {"App", "", "e", "v"},        {"App", "S", "a=b", "v"}, {"App", "S", "e", "two\nlines"},
-        {"App", "S", "", "v"},
+        {"App", "S", "", "v"},        {"App", " S", "e", "v"},  {"App", "S\t", "e", "v"},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(AppProfile(c.app).writeString(c.section, c.entry, c.value))
@@ -371,7 +408,30 @@ TEST(SettingsFile, AWriteChangesOnlyTheLineOfItsSetting)
          "# devices\n[Software\\Velkaro App\\ZTDB]\n\"Success\"=dword:00000001\n; kept\n\"success\"=dword:00000002\n"
          "\"ZTDB Dir\" = \"/other\"\n\n[Software\\Velkaro App\\ZTScript]\n\"Dir\"=\"/s\"\n"},
         {"a removed key takes its lines only", registryFile(), registry, [&] { return ztdb.remove(); },
-         "# devices\n[Software\\Velkaro App\\ZTScript]\n\"Dir\"=\"/s\"\n"},
+         "# devices\n\n[Software\\Velkaro App\\ZTScript]\n\"Dir\"=\"/s\"\n"},
+        {"a removed key keeps the notes that lead into the next key", registryFile(),
+         "[Software\\A]\n\"a\"=\"1\"\n\n[Software\\Velkaro App\\ZTDB]\n\"Success\"=dword:00000001\nstray line\n"
+         "; about ZTScript\n\n[Software\\Velkaro App\\ZTScript]\n\"Dir\"=\"/s\"\n",
+         [&] { return ztdb.remove(); },
+         "[Software\\A]\n\"a\"=\"1\"\n\n; about ZTScript\n\n[Software\\Velkaro App\\ZTScript]\n\"Dir\"=\"/s\"\n"},
+        {"a removed last key keeps the file's last comment, without a second gap", registryFile(),
+         "[Software\\A]\r\n\"a\"=\"1\"\r\n\r\n[Software\\Velkaro App\\ZTDB]\r\n\"Success\"=dword:00000001\r\n\r\n"
+         "; the end",
+         [&] { return ztdb.remove(); }, "[Software\\A]\r\n\"a\"=\"1\"\r\n\r\n; the end"},
+        {"a removed last key leaves the file as it was before the key came", registryFile(),
+         "[Software\\A]\n\"a\"=\"1\"\n\n[Software\\Velkaro App\\ZTDB]\n\"Success\"=dword:00000001\n",
+         [&] { return ztdb.remove(); }, "[Software\\A]\n\"a\"=\"1\"\n"},
+        {"the value already there, blanks after it included", profileFile, edited,
+         [&] { return profile.writeInt("window", "left", 10); }, edited},
+        {"a quoted profile value already there", profileFile, "[S]\r\nn = \"12\"  \r\n",
+         [&] { return profile.writeInt("S", "n", 12); }, "[S]\r\nn = \"12\"  \r\n"},
+        {"a registry string already there", registryFile(), "[Software\\Velkaro App\\ZTDB]\n\"Dir\" = \"/db\"  \n",
+         [&] { return ztdb.setString("Dir", "/db"); }, "[Software\\Velkaro App\\ZTDB]\n\"Dir\" = \"/db\"  \n"},
+        {"a number already there in fewer digits", registryFile(), "[Software\\Velkaro App\\ZTDB]\n\"n\"=dword:1\n",
+         [&] { return ztdb.setDword("n", 1); }, "[Software\\Velkaro App\\ZTDB]\n\"n\"=dword:1\n"},
+        {"a section with blanks inside its brackets", profileFile, "[ section1 ]\nname1=val1\n",
+         [&] { return profile.writeString("section1", "name2", "val2"); },
+         "[ section1 ]\nname1=val1\nname2=val2\n"},
     };
     for (const Case& c : cases) {
         writeFile(c.file, c.before);
@@ -471,7 +531,8 @@ TEST(SettingsFile, WhatIsNoSettingsFileReadsAsAbsentAtOnce)
     EXPECT_EQ(fileText(file).size(), huge.size());
 }
 
-// A configuration folder the user may read but not write: nothing to create, a lock file not his.
+// A configuration folder the user may read but not write: nothing to create, and a lock file an older
+// version left there that is not his.
 TEST(SettingsFile, ReadingNeedsNoWriteAccess)
 {
     zt::test::TestEnv env;
@@ -493,6 +554,158 @@ TEST(SettingsFile, ReadingNeedsNoWriteAccess)
         }
         ::chmod(dir.c_str(), 0755);
         EXPECT_EQ(std::filesystem::exists(lock), lockFileThere);
+    }
+}
+
+// Two configuration folders whose settings file is one file under two names, a symbolic or a hard
+// link, one of them not UTF-8: writers through both at once lose nothing, and none is told a write
+// succeeded that did not.
+TEST(SettingsFile, WritersThroughEveryNameOfOneFileLoseNothing)
+{
+    zt::test::TestEnv env;
+    const std::string helper = zt::test::helperProgram("zt_platform_core_helper");
+    constexpr int kEach = 100;
+    struct Case {
+        const char* what;
+        const char* store;
+        const char* fileName;
+        bool symbolic;
+        bool fileThere;
+    };
+    const Case cases[] = {
+        {"registry through a symbolic link", "registry", "registry.ini", true, true},
+        {"registry through a hard link", "registry", "registry.ini", false, true},
+        {"profile through a symbolic link", "profile", "Shared.ini", true, true},
+        {"profile through a hard link", "profile", "Shared.ini", false, true},
+        {"a symbolic link to no file yet", "registry", "registry.ini", true, false},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        const std::filesystem::path first = env.root() / numbered("first", round);
+        const std::filesystem::path second = env.root() / numbered("second-\xE9", round++);
+        std::filesystem::create_directories(first);
+        std::filesystem::create_directories(second);
+        const std::filesystem::path file = first / c.fileName;
+        if (c.fileThere)
+            writeFile(file, "; one file, two folders\n");
+        if (c.symbolic)
+            std::filesystem::create_symlink(file, second / c.fileName);
+        else
+            std::filesystem::create_hard_link(file, second / c.fileName);
+
+        zt::test::ChildProcess a({helper, "settings-fill", first.string(), c.store, "a", std::to_string(kEach)});
+        zt::test::ChildProcess b({helper, "settings-fill", second.string(), c.store, "b", std::to_string(kEach)});
+        std::vector<pid_t> writers;
+        for (zt::test::ChildProcess* writer : {&a, &b}) {
+            const auto ready = writer->readLine(20000);
+            ASSERT_TRUE(ready && ready->rfind("ready ", 0) == 0) << c.what;
+            writers.push_back(std::stoi(ready->substr(6)));
+        }
+        for (const pid_t writer : writers)
+            ::kill(writer, SIGUSR1);
+        for (zt::test::ChildProcess* writer : {&a, &b}) {
+            EXPECT_EQ(writer->readLine(300000), "failed 0") << c.what;
+            EXPECT_EQ(writer->wait(20000), 0) << c.what;
+        }
+
+        ::setenv("ZT_CONFIG_DIR", first.c_str(), 1);
+        int lost = 0;
+        for (const char* prefix : {"a", "b"})
+            for (int i = 0; i < kEach; ++i) {
+                const std::string name = numbered(prefix, i);
+                const bool there = std::string(c.store) == "registry"
+                    ? RegistryKey("Software\\Velkaro App\\Shared").getDword(name) == std::uint32_t(i)
+                    : AppProfile("Shared").getInt("Shared", name, -1) == i;
+                lost += there ? 0 : 1;
+            }
+        EXPECT_EQ(lost, 0) << c.what;
+        if (c.fileThere) {
+            EXPECT_EQ(fileText(file).rfind("; one file, two folders\n", 0), 0u) << c.what;
+        }
+        // Still one file under both names.
+        struct stat viaFirst {};
+        struct stat viaSecond {};
+        ASSERT_EQ(::stat(file.c_str(), &viaFirst), 0);
+        ASSERT_EQ(::stat((second / c.fileName).c_str(), &viaSecond), 0);
+        EXPECT_EQ(viaFirst.st_ino, viaSecond.st_ino) << c.what;
+        EXPECT_EQ(std::filesystem::is_symlink(second / c.fileName), c.symbolic) << c.what;
+        // And nothing beside it under either name: no lock of a name, no file of a save.
+        for (const std::filesystem::path& folder : {first, second}) {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names, std::vector<std::string>{c.fileName}) << c.what;
+        }
+        ::setenv("ZT_CONFIG_DIR", (env.root() / "config").c_str(), 1);
+    }
+}
+
+// A profile of the longest name a file may have saves and reads: no lock needs a longer name beside it.
+TEST(SettingsFile, TheLongestProfileNameSaves)
+{
+    zt::test::TestEnv env;
+    const std::string app(NAME_MAX - 4, 'p');
+    AppProfile profile(app);
+    ASSERT_TRUE(profile.writeInt("S", "n", 7));
+    EXPECT_EQ(AppProfile(app).getInt("S", "n", 0), 7);
+    EXPECT_TRUE(profile.writeInt("S", "n", 8));
+    EXPECT_EQ(AppProfile(app).getInt("S", "n", 0), 8);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(platform::configDir()), {}), 1)
+        << "nothing but the profile beside it";
+}
+
+// The store reads no file past its bound, so no write makes one: it is refused, the file kept.
+TEST(SettingsFile, AWritePastTheReadBoundIsRefused)
+{
+    zt::test::TestEnv env;
+    constexpr std::size_t kBound = 4u << 20;
+    const std::string registryHead = "[Software\\Velkaro App\\ZTDB]\n\"Dir\"=\"/db\"\n";
+    const std::string profileHead = "[S]\nk=v\n";
+    // The head and a comment up to `size` bytes.
+    const auto padded = [](const std::string& head, std::size_t size) {
+        return head + ";" + std::string(size - head.size() - 2, '-') + "\n";
+    };
+    const std::filesystem::path profileFile = platform::configDir() / "Big.ini";
+    RegistryKey ztdb(kZtdb);
+    AppProfile profile("Big");
+    struct Case {
+        const char* what;
+        std::filesystem::path file;
+        std::string before;  // empty: no file
+        std::function<bool()> change;
+        bool written;
+    };
+    const Case cases[] = {
+        // "x"="12345" and its line end: 12 bytes.
+        {"a new registry value one byte past", registryFile(), padded(registryHead, kBound - 11),
+         [&] { return ztdb.setString("x", "12345"); }, false},
+        {"a new registry value up to the bound", registryFile(), padded(registryHead, kBound - 12),
+         [&] { return ztdb.setString("x", "12345"); }, true},
+        {"a longer profile value past it", profileFile, padded(profileHead, kBound - 2),
+         [&] { return profile.writeString("S", "k", "vvvv"); }, false},
+        {"a new profile file past it", profileFile, {},
+         [&] { return profile.writeString("S", "k", std::string(kBound, 'v')); }, false},
+        // 12 characters are 24 bytes in UTF-16: the bound is on the file's bytes.
+        {"a UTF-16 file", registryFile(), zt::test::asUtf16(padded(registryHead, kBound / 2 - 11)),
+         [&] { return ztdb.setString("x", "12345"); }, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(c.file);
+        if (!c.before.empty())
+            writeFile(c.file, c.before);
+        EXPECT_EQ(c.change(), c.written) << c.what;
+        if (c.written) {
+            EXPECT_EQ(fileText(c.file).size(), kBound) << c.what;
+            EXPECT_EQ(ztdb.getString("x"), "12345") << c.what;
+        } else {
+            EXPECT_EQ(std::filesystem::exists(c.file), !c.before.empty()) << c.what;
+            EXPECT_TRUE(c.before.empty() || fileText(c.file) == c.before) << c.what;
+        }
+        // The file still reads.
+        if (c.file == registryFile())
+            EXPECT_EQ(ztdb.getString("Dir"), "/db") << c.what;
+        else
+            EXPECT_EQ(profile.getString("S", "k", "<absent>"), c.before.empty() ? "<absent>" : "v") << c.what;
     }
 }
 
