@@ -1,8 +1,6 @@
 // The broker's command-line switches and activation entries.
 #include "brokel/registration.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -11,6 +9,7 @@
 
 #include "platform/core/instance.h"
 #include "platform/core/settings.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -67,18 +66,8 @@ TEST(RegistrationTest, RegisterWritesTheActivationEntryAndUnregisterRemovesIt)
     EXPECT_TRUE(brokel::unregisterServer());  // nothing left to remove
 }
 
-std::string fileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using zt::test::fileText;
+using zt::test::writeFile;
 
 ino_t inodeOf(const std::filesystem::path& path)
 {

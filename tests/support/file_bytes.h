@@ -18,6 +18,19 @@ inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path)
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
+// The whole file as a string; empty when it cannot be read.
+inline std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// Writes `bytes` as the whole file, as another program would.
+inline void writeFile(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 // ASCII text as another editor saves it in UTF-16: a byte-order mark and a NUL beside every character
 // (after it, or before it in the big-endian form).
 inline std::string asUtf16(std::string_view ascii, bool bigEndian = false)

@@ -10,7 +10,6 @@
 #include <iterator>
 #include <map>
 #include <random>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -40,18 +39,8 @@ std::string numbered(const char* prefix, int number)
     return text;
 }
 
-std::string fileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using zt::test::fileText;
+using zt::test::writeFile;
 
 std::filesystem::path registryFile()
 {
