@@ -8,6 +8,7 @@
 
 
 #include "platform/core/file_replace.h"
+#include "platform/core/in_place_save.h"
 #include "tessel/regcontrol/archive.h"
 
 namespace pictal {
@@ -20,6 +21,9 @@ platform::FilePtr PresetFile::open()
     const std::string at = found ? found->string() : path_;
     shownPath_ = platform::pathWithFolder(at);
     if (platform::FilePtr file = platform::openReadableFile(path_)) {
+        // Not a file to read, nor to write over: the user learns where its old content is.
+        if (const auto copy = platform::takeCutSave(at))
+            return refuse(platform::cutSaveReason(*copy));
         state_ = State::Read;
         return file;
     }

@@ -535,7 +535,10 @@ int InPlaceSave::commit(int fd, const fs::path& target)
     return error;
 }
 
-std::optional<fs::path> takeCutSave(const fs::path& path)
+namespace {
+
+// takeCutSave of the file found at `path`.
+std::optional<fs::path> takeCutSaveAt(const fs::path& path)
 {
     struct stat file {};
     if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
@@ -578,6 +581,14 @@ std::optional<fs::path> takeCutSave(const fs::path& path)
     return found;
 }
 
+}  // namespace
+
+std::optional<fs::path> takeCutSave(const fs::path& path)
+{
+    const std::optional<fs::path> found = findReadableFile(path);
+    return found ? takeCutSaveAt(*found) : std::nullopt;
+}
+
 std::string cutSaveReason(const fs::path& copy)
 {
     return "Its last save was cut off before it ended: it may hold part of its old content and part of the "
@@ -587,11 +598,12 @@ std::string cutSaveReason(const fs::path& copy)
 
 bool reportCutSave(const fs::path& path)
 {
-    const std::optional<fs::path> copy = takeCutSave(path);
+    const std::optional<fs::path> found = findReadableFile(path);
+    const std::optional<fs::path> copy = found ? takeCutSaveAt(*found) : std::nullopt;
     if (!copy)
         return false;
-    messageBox("The file " + pathWithFolder(path.string()) + " may be damaged.\n" + cutSaveReason(*copy) + ".", {},
-               MB_OK | MB_ICONWARNING);
+    messageBox("The file " + pathWithFolder(found->string()) + " may be damaged.\n" + cutSaveReason(*copy) + ".",
+               {}, MB_OK | MB_ICONWARNING);
     return true;
 }
 

@@ -17,7 +17,7 @@
 
 namespace platform {
 
-// Where the last in-place save of the file at `path` was cut by a kill after the copy of its old content
+// Where the last in-place save of the file at `path` (found as findReadableFile finds it) was cut by a kill after the copy of its old content
 // had its name, the copy; the record is forgotten, so the next call says nothing. nullopt for any other
 // file, also for one whose save was cut before a byte of it changed (the copy is removed then), and for
 // one whose save is still running in another process. Call it when a file the program saves is opened.

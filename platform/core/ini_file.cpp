@@ -335,6 +335,7 @@ bool IniDocument::removeValue(const std::string& section, const std::string& key
 
 bool readIniFile(const fs::path& file, IniDocument& document)
 {
+    reportCutSave(file);
     const UniqueFd lock = lockFile(file, false);
     std::string bytes;
     const int error = readSettingsFile(file, bytes);
@@ -346,6 +347,7 @@ bool readIniFile(const fs::path& file, IniDocument& document)
 
 bool updateIniFile(const fs::path& file, IniDocument& document, const std::function<bool(IniDocument&)>& change)
 {
+    reportCutSave(file);
     const UniqueFd lock = lockFile(file, true);
     std::string before;
     const int error = lock.valid() ? readSettingsFile(file, before) : EACCES;
