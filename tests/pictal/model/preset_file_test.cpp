@@ -17,7 +17,10 @@
 
 #include "pictal/model/lens_control.h"
 #include "pictal/model/matrix_presets.h"
+#include "platform/core/in_place_save.h"
 #include "tests/pictal/model/sensor_fixture.h"
+#include "tests/support/cut_save.h"
+#include "tests/support/in_place_faults.h"
 #include "tests/support/owned_files.h"
 #include "tests/support/plain_file_access.h"
 
@@ -254,6 +257,38 @@ TEST_P(ReadPresetFileTest, AMissingFileIsMadeAtTheCloseButNotOverOneThatCameMean
     const std::string theirs = readFile(at.string());
     EXPECT_EQ(looking->save(), 0);
     EXPECT_EQ(readFile(at.string()), theirs) << "a close without change keeps a file it never read";
+}
+
+// A close whose save a kill cut (the file has a second name, so it is written in place) leaves the fewer
+// presets' bytes over the head of the old ones: the next open says the save was cut and where the old
+// presets are, rather than what the bytes look like, and the close does not write over the file.
+TEST_P(ReadPresetFileTest, ASaveAKillCutIsNamedWithTheCopyOfTheOldPresets)
+{
+    const PresetDialog& dialog = GetParam();
+    const fs::path at = folder / dialog.file;
+    auto one = open(dialog);
+    one->store("first");
+    ASSERT_EQ(one->save(), 0);
+    const std::string fewer = readFile(at.string());
+    const std::string old = goodFile(dialog);
+    ASSERT_LT(fewer.size(), old.size());
+    fs::create_hard_link(at, folder / "second-name");
+    const auto before = zt::test::folderEntries(folder);
+    ASSERT_TRUE(zt::test::cutInPlaceSave(at, fewer));
+    const std::string cut = readFile(at.string());
+    const fs::path copy = zt::test::keptCopyIn(folder, before);
+    ASSERT_FALSE(copy.empty()) << "no copy, or more than one, of the old presets";
+
+    auto presets = open(dialog);
+    EXPECT_EQ(presets->file().state(), PresetFile::State::Unreadable);
+    EXPECT_EQ(presets->file().unreadableText(),
+              "Cannot read the preset file " + at.string() + ".\n" + platform::cutSaveReason(copy)
+                  + ".\nThe file is kept as it is: presets stored in this dialog are not saved.");
+    presets->store("new");
+    EXPECT_EQ(presets->save(), 0);
+    EXPECT_EQ(readFile(at.string()), cut);
+    EXPECT_EQ(readFile(copy.string()), old);
+    EXPECT_TRUE(boxes.texts().empty()) << "the window shows the box";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictal, ReadPresetFileTest, ::testing::ValuesIn(kPresetDialogs),
