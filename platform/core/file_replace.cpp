@@ -84,6 +84,14 @@ bool lockNow(int fd)
     return result == 0;
 }
 
+// Locks a file this saver has just made: false where another process holds its lock, a sweep that found
+// it. On a filesystem that takes no lock it stays unlocked, and no sweep there takes it for a dead
+// saver's either.
+bool lockOwn(int fd)
+{
+    return lockNow(fd) || errno != EWOULDBLOCK;
+}
+
 std::function<int(ReplaceStep)>& replaceFaultHook()
 {
     static std::function<int(ReplaceStep)> hook;
@@ -167,7 +175,7 @@ int createLocked(const fs::path& path, int access, mode_t mode)
     if (!fd.valid())
         return -1;
     // Nobody else locks a file this new but a sweep that opened it meanwhile, which then removes it.
-    if (!lockNow(fd.get()) || !stillNamed(fd.get(), AT_FDCWD, path.c_str())) {
+    if (!lockOwn(fd.get()) || !stillNamed(fd.get(), AT_FDCWD, path.c_str())) {
         errno = EEXIST;
         return -1;
     }
@@ -400,11 +408,8 @@ void ReplacingFile::openTemporary(unsigned newMode)
     // does to any new file; an existing file's bits are copied after.
     if (::access("/proc/self/fd", X_OK) == 0) {
         fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_t(newMode));
-        if (fd_ >= 0 && !lockNow(fd_)) {
-            fail(errno);
-            discard();
-            return;
-        }
+        if (fd_ >= 0)
+            lockOwn(fd_);  // no other process can hold the lock of a file with no name
         if (fd_ < 0 && !noUnnamedFiles(errno)) {
             fail(errno);
             return;

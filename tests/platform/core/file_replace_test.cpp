@@ -673,7 +673,8 @@ TEST_F(FileReplace, AKillAtAnyStepOfARenamingSaveLeavesNothingTheNextSaveKeeps)
     int leftBehind = 0;
     for (const bool unnamedFiles : { true, false }) {
         for (const ExistingFile existing : { ExistingFile::Replace, ExistingFile::Keep }) {
-            for (const auto& [kill, what] : kills) {
+            for (const auto& [killAt, what] : kills) {
+                const Kill kill = killAt;
                 SCOPED_TRACE(std::string(unnamedFiles ? "" : "no unnamed files, ")
                              + (existing == ExistingFile::Keep ? "a new file, " : "") + "killed " + what);
                 const fs::path dir = folder / "case";
