@@ -208,21 +208,32 @@ int lockAbandoned(int folderFd, const char* name)
     return fd.release();
 }
 
+std::vector<std::string> namesIn(int folderFd)
+{
+    std::vector<std::string> names;
+    UniqueFd listed(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    DIR* dir = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
+    if (!dir)
+        return names;
+    listed.release();
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 void sweepTemporaries(const fs::path& folder)
 {
     const UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    UniqueFd listed(folderFd.valid() ? ::fcntl(folderFd.get(), F_DUPFD_CLOEXEC, 0) : -1);
-    DIR* dir = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
-    if (!dir)
+    if (!folderFd.valid())
         return;
-    listed.release();
-    std::vector<std::string> found;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (isTemporaryName(entry->d_name))
-            found.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    for (const std::string& name : found) {
+    for (const std::string& name : namesIn(folderFd.get())) {
+        if (!isTemporaryName(name))
+            continue;
         // Removed while locked, so no saver can take it for its own meanwhile.
         const UniqueFd abandoned(lockAbandoned(folderFd.get(), name.c_str()));
         if (abandoned.valid())

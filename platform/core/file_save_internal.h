@@ -39,6 +39,9 @@ int createTemporaryIn(const std::filesystem::path& folder, int access, mode_t mo
 // holds its lock and it still has that name: the descriptor (the lock held while it is open), else -1.
 int lockAbandoned(int folderFd, const char* name);
 
+// The names in the folder open as `folderFd`, but "." and "..".
+std::vector<std::string> namesIn(int folderFd);
+
 // Removes the temporary files in `folder` that no live saver holds: those a kill left.
 void sweepTemporaries(const std::filesystem::path& folder);
 

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,21 +276,24 @@ public:
     {
         if (!fd_.valid())
             return;
-        // Removed while locked: a reader never takes a record that goes for a cut one.
+        // Removed while locked: a reader never takes a record that goes for a cut one. The folder goes
+        // with the last record, as it may be a folder the user works in.
         ::unlink(record_.c_str());
         fd_.reset();
+        ::rmdir(record_.parent_path().c_str());
     }
 
 private:
     void create()
     {
         const fs::path folder = journalFolder();
-        ::mkdir(folder.c_str(), 0700);
         const std::string key = std::to_string(file_.st_dev) + '-' + std::to_string(file_.st_ino) + '-';
         for (int attempt = 0; attempt < 100 && !fd_.valid(); ++attempt) {
+            ::mkdir(folder.c_str(), 0700);
             record_ = folder / (key + randomChars(6));
             fd_ = UniqueFd(createLocked(record_, O_WRONLY, 0600));
-            if (!fd_.valid() && errno != EEXIST)
+            // ENOENT: the folder went with another save's last record meanwhile.
+            if (!fd_.valid() && errno != EEXIST && errno != ENOENT)
                 break;
         }
     }
@@ -543,22 +545,14 @@ std::optional<fs::path> takeCutSaveAt(const fs::path& path)
     struct stat file {};
     if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
         return std::nullopt;
-    const UniqueFd folder(::open(journalFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    UniqueFd listed(folder.valid() ? ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0) : -1);
-    DIR* dir = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
-    if (!dir)
+    const fs::path journal = journalFolder();
+    const UniqueFd folder(::open(journal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
         return std::nullopt;
-    listed.release();
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
     std::optional<fs::path> found;
-    for (const std::string& name : names) {
+    for (const std::string& name : namesIn(folder.get())) {
         // A record a live saver holds is of a save that runs, not of a cut one.
-        const UniqueFd locked(lockAbandoned(folder.get(), name.c_str()));
+        const UniqueFd locked(name.starts_with('.') ? -1 : lockAbandoned(folder.get(), name.c_str()));
         if (!locked.valid())
             continue;
         const std::optional<SaveRecordText> record = readRecord(locked.get());
@@ -578,6 +572,7 @@ std::optional<fs::path> takeCutSaveAt(const fs::path& path)
         }
         found = record->copy;
     }
+    ::rmdir(journal.c_str());  // with its last record, as a save's end removes it
     return found;
 }
 
