@@ -258,6 +258,12 @@ public:
         if (unavailable_)
             return;
         const std::string text = recordText(file_, path_, copy);
+        if (text.size() > kMaxRecord) {
+            // More than a reader takes: no record rather than one read as damaged.
+            end();
+            unavailable_ = true;
+            return;
+        }
         const bool created = !fd_.valid();
         if (created)
             create();
