@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/core/clock.h"
+#include "platform/core/in_place_save.h"
 #include "platform/core/paths.h"
 #include "platform/core/ui_hooks.h"
 
@@ -43,6 +44,7 @@ std::optional<LineReader> LineReader::open(const std::string& path, std::size_t 
     auto in = std::make_unique<std::ifstream>(*found, std::ios::binary);
     if (!*in)
         return std::nullopt;
+    platform::reportCutSave(*found);
     // Editors on Windows may start a UTF-8 file with a byte-order mark; it is no part of the first line.
     char bom[3] = {};
     if (!in->read(bom, 3) || bom[0] != '\xEF' || bom[1] != '\xBB' || bom[2] != '\xBF') {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/core/file_replace.h"
+#include "platform/core/in_place_save.h"
 #include "tessel/regcontrol/archive.h"
 
 namespace pictal {
@@ -28,6 +29,9 @@ platform::FilePtr PresetFile::open()
     path_ = presetFileNamed(name_);
     shownPath_ = platform::pathWithFolder(path_);
     if (platform::FilePtr file = platform::openReadableFile(path_)) {
+        // Not a file to read, nor to write over: the user learns where its old content is.
+        if (const auto copy = platform::takeCutSave(path_))
+            return refuse(platform::cutSaveReason(*copy));
         state_ = State::Read;
         return file;
     }

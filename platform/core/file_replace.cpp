@@ -1,4 +1,5 @@
-// Saving a file whole or not at all.
+// Saving a file whole or not at all: the rename route, the temporary files of both routes and the
+// errors of a save.
 #include "platform/core/file_replace.h"
 
 #include <algorithm>
@@ -14,11 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/fd_write.h"
+#include "platform/core/file_save_internal.h"
 #include "platform/core/paths.h"
 #include "platform/core/unique_fd.h"
 
@@ -47,67 +51,62 @@ fs::path followLinks(const fs::path& path)
     return current;
 }
 
-// `count` characters of a name no other save picks at the same time.
-std::string randomChars(std::size_t count)
+constexpr std::string_view kTemporaryPrefix = ".zt-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kTemporaryRandom = 10;
+
+fs::path temporaryNameIn(const fs::path& folder)
 {
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 random{ std::random_device{}() };
-    std::string chars(count, 'x');
-    for (char& c : chars)
-        c = kChars[random() % (sizeof kChars - 1)];
-    return chars;
+    return folder / (std::string(kTemporaryPrefix) + randomChars(kTemporaryRandom) + std::string(kTemporarySuffix));
 }
 
-// A fresh name beside the target that no listing by extension picks up. Its length does not depend on
-// the target's, so a target with the longest legal name still saves.
-fs::path tempNameFor(const fs::path& target)
+bool sameFile(const struct stat& a, const struct stat& b)
 {
-    return target.parent_path() / (".zt-" + randomChars(10) + ".tmp");
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A new file beside `target` under a fresh name, which it sets, opened with `access`: the descriptor, or
-// -1 with errno set.
-int createBeside(const fs::path& target, int access, mode_t mode, fs::path& name)
+// Whether the locked file `fd` still has the name `name` in the folder open as `folderFd` (AT_FDCWD for
+// a path): a sweep that found it before the lock was taken may have removed it.
+bool stillNamed(int fd, int folderFd, const char* name)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = tempNameFor(target);
-        const int fd = ::open(name.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && opened.st_nlink > 0
+        && ::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named);
 }
 
-std::function<int(InPlaceStep)>& faultHook()
+bool lockNow(int fd)
 {
-    static std::function<int(InPlaceStep)> hook;
+    int result = 0;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// Locks a file this saver has just made: false where another process holds its lock, a sweep that found
+// it. On a filesystem that takes no lock it stays unlocked, and no sweep there takes it for a dead
+// saver's either.
+bool lockOwn(int fd)
+{
+    return lockNow(fd) || errno != EWOULDBLOCK;
+}
+
+std::function<int(ReplaceStep)>& replaceFaultHook()
+{
+    static std::function<int(ReplaceStep)> hook;
     return hook;
 }
 
 // False with errno set where the test's hook fails the step.
-bool stepAllowed(InPlaceStep step)
+bool replaceStepAllowed(ReplaceStep step)
 {
-    const auto& hook = faultHook();
+    const auto& hook = replaceFaultHook();
     if (const int error = hook ? hook(step) : 0; error != 0) {
         errno = error;
         return false;
     }
     return true;
-}
-
-bool writeStep(int fd, const char* data, std::size_t size, off_t at)
-{
-    return stepAllowed(InPlaceStep::Write) && writeFullyAt(fd, data, size, at);
-}
-
-bool truncateStep(int fd, std::uint64_t size)
-{
-    return stepAllowed(InPlaceStep::Truncate) && ::ftruncate(fd, off_t(size)) == 0;
-}
-
-bool syncStep(int fd)
-{
-    return stepAllowed(InPlaceStep::Sync) && ::fsync(fd) == 0;
 }
 
 // Codes of a save's own sit above every errno and carry the errno they stand on in their low bits, so
@@ -134,17 +133,6 @@ std::mutex ownCodesMutex;
 std::deque<OwnCode> ownCodes;
 int lastOwnCode = 0;
 
-int ownCode(int error, std::string reason, fs::path keptCopy = {})
-{
-    const std::lock_guard lock(ownCodesMutex);
-    lastOwnCode = lastOwnCode % (kNotRegularFileSlot - 1) + 1;
-    const int code = kOwnCode | (lastOwnCode << 12) | (error & kErrnoBits);
-    ownCodes.push_back({ code, std::move(reason), std::move(keptCopy) });
-    if (ownCodes.size() > std::size_t(kKeptCodes))
-        ownCodes.pop_front();
-    return code;
-}
-
 std::optional<OwnCode> findOwnCode(int error)
 {
     if (!isOwnCode(error))
@@ -153,6 +141,133 @@ std::optional<OwnCode> findOwnCode(int error)
     const auto found =
         std::find_if(ownCodes.begin(), ownCodes.end(), [&](const OwnCode& c) { return c.code == error; });
     return found == ownCodes.end() ? std::nullopt : std::optional(*found);
+}
+
+}  // namespace
+
+std::string randomChars(std::size_t count)
+{
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{ std::random_device{}() };
+    std::string chars(count, 'x');
+    for (char& c : chars)
+        c = kChars[random() % (sizeof kChars - 1)];
+    return chars;
+}
+
+fs::path folderOf(const fs::path& file)
+{
+    return file.parent_path().empty() ? fs::path(".") : file.parent_path();
+}
+
+bool isTemporaryName(std::string_view name)
+{
+    if (name.size() != kTemporaryPrefix.size() + kTemporaryRandom + kTemporarySuffix.size()
+        || !name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix))
+        return false;
+    const std::string_view chars = name.substr(kTemporaryPrefix.size(), kTemporaryRandom);
+    return std::all_of(chars.begin(), chars.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+int createLocked(const fs::path& path, int access, mode_t mode)
+{
+    UniqueFd fd(::open(path.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+    if (!fd.valid())
+        return -1;
+    // Nobody else locks a file this new but a sweep that opened it meanwhile, which then removes it.
+    if (!lockOwn(fd.get()) || !stillNamed(fd.get(), AT_FDCWD, path.c_str())) {
+        errno = EEXIST;
+        return -1;
+    }
+    return fd.release();
+}
+
+int createTemporaryIn(const fs::path& folder, int access, mode_t mode, fs::path& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = temporaryNameIn(folder);
+        const int fd = createLocked(name, access, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+int lockAbandoned(int folderFd, const char* name)
+{
+    struct stat st {};
+    // Never a device, whose open may act, nor a FIFO, whose open may wait.
+    if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    UniqueFd fd(::openat(folderFd, name, O_RDONLY | kFlags));
+    if (!fd.valid() && errno == EACCES)
+        fd = UniqueFd(::openat(folderFd, name, O_WRONLY | kFlags));  // a save of a file its owner may not read
+    if (!fd.valid() || !lockNow(fd.get()) || !stillNamed(fd.get(), folderFd, name))
+        return -1;
+    return fd.release();
+}
+
+std::vector<std::string> namesIn(int folderFd)
+{
+    std::vector<std::string> names;
+    UniqueFd listed(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    DIR* dir = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
+    if (!dir)
+        return names;
+    listed.release();
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+void sweepTemporaries(const fs::path& folder)
+{
+    const UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.valid())
+        return;
+    for (const std::string& name : namesIn(folderFd.get())) {
+        if (!isTemporaryName(name))
+            continue;
+        // Removed while locked, so no saver can take it for its own meanwhile.
+        const UniqueFd abandoned(lockAbandoned(folderFd.get(), name.c_str()));
+        if (abandoned.valid())
+            ::unlinkat(folderFd.get(), name.c_str(), 0);
+    }
+}
+
+int linkUnnamed(int fd, const fs::path& path)
+{
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno != ENOENT && errno != EPERM)
+        return errno;
+    // Kernels that let only a privileged user link a descriptor itself link it through /proc.
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+int renameKeeping(const fs::path& from, const fs::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A filesystem without the flag: a hard link fails just as well when the target exists.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+bool noUnnamedFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR;
 }
 
 std::string errnoText(int error)
@@ -177,9 +292,6 @@ std::vector<fs::path> temporaryFolders()
     }
     return folders;
 }
-
-// The folders a save tried for a file of its own, each with why it did not take it.
-using Refusals = std::vector<std::pair<fs::path, int>>;
 
 // The error of a save that found no folder for a file of its own, `what` ("in the temporary folder"):
 // every folder with why it did not take the file, those of one reason together, as one folder's refusal
@@ -207,302 +319,16 @@ int noFolderError(const Refusals& refusals, const std::string& what)
     return ownCode((full == refusals.end() ? refusals.front() : *full).second, text);
 }
 
-// Whether open() refused an unnamed file because the filesystem (or the kernel) has none.
-bool noUnnamedFiles(int error)
+int ownCode(int error, std::string reason, fs::path keptCopy)
 {
-    return error == EOPNOTSUPP || error == EISDIR;
+    const std::lock_guard lock(ownCodesMutex);
+    lastOwnCode = lastOwnCode % (kNotRegularFileSlot - 1) + 1;
+    const int code = kOwnCode | (lastOwnCode << 12) | (error & kErrnoBits);
+    ownCodes.push_back({ code, std::move(reason), std::move(keptCopy) });
+    if (ownCodes.size() > std::size_t(kKeptCodes))
+        ownCodes.pop_front();
+    return code;
 }
-
-// An unnamed file in `folder`, for what an in-place save holds past its first MiB; -1 with errno set.
-int openUnnamedIn(const fs::path& folder)
-{
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 && noUnnamedFiles(errno)) {
-        // A filesystem without unnamed files: a named one, gone from the folder at once.
-        std::string name = (folder / ".zt-XXXXXX").string();
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0)
-            ::unlink(name.c_str());
-    }
-    return fd;
-}
-
-// Copies `count` bytes of `from`, from `fromAt` on, through a buffer of a MiB: each piece goes to
-// `write` with the offset it takes from `toAt` on. False with errno set, EIO where `from` ends early.
-template <class Write>
-bool copyThrough(int from, std::uint64_t fromAt, std::uint64_t count, std::uint64_t toAt, Write write)
-{
-    std::vector<char> piece(std::size_t(std::min<std::uint64_t>(count, std::uint64_t(1) << 20)));
-    for (std::uint64_t done = 0; done < count;) {
-        const std::size_t n = std::size_t(std::min<std::uint64_t>(count - done, piece.size()));
-        const ssize_t got = readFullyAt(from, piece.data(), n, off_t(fromAt + done));
-        if (got >= 0 && std::size_t(got) < n)
-            errno = EIO;
-        if (got < 0 || std::size_t(got) < n || !write(piece.data(), n, off_t(toAt + done)))
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// Writes through the test's hook, to the file being saved.
-auto writeStepsTo(int fd)
-{
-    return [fd](const char* data, std::size_t size, off_t at) { return writeStep(fd, data, size, at); };
-}
-
-// Copies `size` bytes of `from` to the start of `to`; false with errno set. Where both sit on one
-// filesystem that shares blocks (a reflink), the copy takes no new room.
-bool copyBytes(int from, int to, std::uint64_t size)
-{
-    for (std::uint64_t done = 0; done < size;) {
-        if (!stepAllowed(InPlaceStep::CopyOld))
-            return false;
-        const std::size_t want = std::size_t(std::min<std::uint64_t>(size - done, std::uint64_t(1) << 20));
-        loff_t in = loff_t(done);
-        loff_t out = loff_t(done);
-        const ssize_t copied = ::copy_file_range(from, &in, to, &out, want, 0);
-        if (copied > 0) {
-            done += std::uint64_t(copied);
-            continue;
-        }
-        if (copied == 0) {
-            errno = EIO;  // the file shrank under the save
-            return false;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return false;
-        // Filesystems that cannot copy between them: the rest through a buffer, a step a piece, the
-        // first of them taken above.
-        bool first = true;
-        return copyThrough(from, done, size - done, done, [&](const char* data, std::size_t n, off_t at) {
-            return (std::exchange(first, false) || stepAllowed(InPlaceStep::CopyOld))
-                && writeFullyAt(to, data, n, at);
-        });
-    }
-    return true;
-}
-
-// A fresh name for the copy of `target`'s old content: the target's name first, so that a user who finds
-// it knows what it holds, cut to stay a legal name.
-std::string copyNameFor(const fs::path& target)
-{
-    static constexpr std::string_view kSuffix = ".zt-old-";
-    static constexpr std::size_t kRandom = 6;
-    std::string name = target.filename().string();
-    std::size_t keep = std::min<std::size_t>(name.size(), NAME_MAX - kSuffix.size() - kRandom);
-    // Not inside a UTF-8 sequence.
-    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    name.resize(keep);
-    name += kSuffix;
-    name += randomChars(kRandom);
-    return name;
-}
-
-// Gives the unnamed file `fd` the name `path` where no file has it: 0, or the errno.
-int linkUnnamed(int fd, const fs::path& path)
-{
-    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
-        return 0;
-    if (errno != ENOENT && errno != EPERM)
-        return errno;
-    // Kernels that let only a privileged user link a descriptor itself link it through /proc.
-    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-}
-
-int renameKeeping(const fs::path& from, const fs::path& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A filesystem without the flag: a hard link fails just as well when the target exists.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return errno;
-    ::unlink(from.c_str());
-    return 0;
-}
-
-}  // namespace
-
-// Bytes an in-place save holds: the first MiB in memory, the rest in an unnamed file of the temporary
-// folder, so that what a save holds does not grow with the file.
-class ReplacingFile::Spill {
-public:
-    static constexpr std::size_t kHeld = std::size_t(1) << 20;
-
-    // 0, or the error of a spill that no temporary folder takes.
-    int append(const char* data, std::size_t size)
-    {
-        const std::size_t held = std::min(size, kHeld - head_.size());
-        head_.append(data, held);
-        data += held;
-        size -= held;
-        if (size > 0 && !file_.valid()) {
-            if (const int error = moveOn(); error != 0)
-                return error;
-        }
-        while (size > 0 && !writeFullyAt(file_.get(), data, size, off_t(fileSize_))) {
-            const int error = errno;
-            refusals_.emplace_back(folders_[next_ - 1], error);
-            if (!isNoRoom(error))
-                return error;
-            if (const int moved = moveOn(); moved != 0)
-                return moved;
-        }
-        fileSize_ += size;
-        return 0;
-    }
-
-    std::uint64_t size() const { return head_.size() + fileSize_; }
-
-    // Writes `count` bytes from `from` on to `fd` at `at`; false with errno set.
-    bool writeTo(int fd, std::uint64_t from, std::uint64_t count, off_t at) const
-    {
-        if (from < head_.size()) {
-            const std::size_t n = std::size_t(std::min<std::uint64_t>(count, head_.size() - from));
-            if (!writeStep(fd, head_.data() + from, n, at))
-                return false;
-            from += n;
-            count -= n;
-            at += off_t(n);
-        }
-        return copyThrough(file_.get(), from - head_.size(), count, std::uint64_t(at), writeStepsTo(fd));
-    }
-
-private:
-    // Moves what is spilled so far to a file in the next temporary folder that takes it all: 0, or the
-    // error when none is left.
-    int moveOn()
-    {
-        while (next_ < folders_.size()) {
-            const fs::path& folder = folders_[next_++];
-            UniqueFd fd(openUnnamedIn(folder));
-            if (fd.valid() && (fileSize_ == 0 || copyBytes(file_.get(), fd.get(), fileSize_))) {
-                file_ = std::move(fd);
-                return 0;
-            }
-            const int error = errno;
-            refusals_.emplace_back(folder, error);
-        }
-        return noFolderError(refusals_, "in the temporary folder");
-    }
-
-    std::string head_;
-    std::vector<fs::path> folders_ = temporaryFolders();
-    std::size_t next_ = 0;
-    Refusals refusals_;
-    UniqueFd file_;
-    std::uint64_t fileSize_ = 0;
-};
-
-// The old content of a file saved in place, kept in a named file until the new content is in place.
-class ReplacingFile::OldCopy {
-public:
-    // Copies the first `size` bytes of `fd`, the file at `target`, beside it or else into a temporary
-    // folder: 0, or the error when no folder takes the copy.
-    int make(int fd, std::uint64_t size, const fs::path& target)
-    {
-        size_ = size;
-        std::vector<fs::path> folders = temporaryFolders();
-        folders.insert(folders.begin(), target.parent_path().empty() ? fs::path(".") : target.parent_path());
-        Refusals refusals;
-        for (const fs::path& folder : folders) {
-            // Named in full: a box names it to a user who does not know the program's current folder.
-            std::error_code unknown;
-            const fs::path whole = fs::absolute(folder, unknown).lexically_normal();
-            if (const int error = makeIn(unknown ? folder : whole, fd, target); error != 0) {
-                refusals.emplace_back(folder, error);
-                continue;
-            }
-            syncFolder(folder);
-            return 0;
-        }
-        return noFolderError(refusals, "for a copy of the old content in");
-    }
-
-    // Writes the old content back over `fd`: false with errno set where that fails too.
-    bool putBack(int fd) const
-    {
-        return copyThrough(file_.get(), 0, size_, 0, writeStepsTo(fd)) && truncateStep(fd, size_)
-            && syncStep(fd);
-    }
-
-    // Once the file holds whole content again, the old or the new.
-    void remove()
-    {
-        file_.reset();
-        ::unlink(path_.c_str());
-    }
-
-    std::uint64_t size() const { return size_; }
-    const fs::path& path() const { return path_; }
-
-private:
-    // The copy in `folder`: 0, or the errno. It takes the copy's name only once it holds the whole old
-    // content, synced, so that no kill leaves less under that name: it is written unnamed and linked in,
-    // or, on a filesystem without unnamed files (or with no way here to link one), written under a
-    // temporary name and renamed, which a kill meanwhile leaves behind.
-    int makeIn(const fs::path& folder, int from, const fs::path& target)
-    {
-        UniqueFd unnamed(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        if (!unnamed.valid() && !noUnnamedFiles(errno))
-            return errno;
-        if (unnamed.valid()) {
-            if (!copyWhole(from, unnamed.get()))
-                return errno;
-            const int linked =
-                name(folder, target, [&](const fs::path& copy) { return linkUnnamed(unnamed.get(), copy); });
-            if (linked == 0)
-                file_ = std::move(unnamed);
-            if (linked != ENOENT && linked != EPERM)
-                return linked;
-        }
-        fs::path temporary;
-        UniqueFd named(createBeside(folder / copyNameFor(target), O_RDWR, 0600, temporary));
-        if (!named.valid())
-            return errno;
-        const int error = copyWhole(from, named.get())
-            ? name(folder, target, [&](const fs::path& copy) { return renameKeeping(temporary, copy); })
-            : errno;
-        if (error != 0) {
-            ::unlink(temporary.c_str());
-            return error;
-        }
-        file_ = std::move(named);
-        return 0;
-    }
-
-    // The old content in `to`, synced; false with errno set.
-    bool copyWhole(int from, int to) const
-    {
-        return copyBytes(from, to, size_) && stepAllowed(InPlaceStep::Sync) && ::fsync(to) == 0;
-    }
-
-    // Gives the copy a fresh name in `folder` with `give`, which fails with EEXIST where the name is
-    // taken: 0, or the errno.
-    template <class Give>
-    int name(const fs::path& folder, const fs::path& target, const Give& give)
-    {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const fs::path copy = folder / copyNameFor(target);
-            if (const int error = give(copy); error != EEXIST) {
-                if (error == 0)
-                    path_ = copy;
-                return error;
-            }
-        }
-        return EEXIST;
-    }
-
-    UniqueFd file_;
-    fs::path path_;
-    std::uint64_t size_ = 0;
-};
 
 ReplacingFile::ReplacingFile(const fs::path& path, ExistingFile existing, unsigned newMode, LinkAtPath link)
     : target_(link == LinkAtPath::SaveThrough ? followLinks(path) : path), existing_(existing)
@@ -586,11 +412,31 @@ ReplacingFile::ReplacingFile(const fs::path& path, ExistingFile existing, unsign
 
 void ReplacingFile::openTemporary(unsigned newMode)
 {
-    // The umask applies as it does to any new file; an existing file's bits are copied after.
-    fd_ = createBeside(target_, O_WRONLY, mode_t(newMode), temp_);
+    const fs::path folder = folderOf(target_);
+    sweepTemporaries(folder);
+    // Unnamed until the commit, where this process can link such a file: a kill before leaves nothing.
+    // Locked before it has a name, so no sweep takes it for a dead saver's. The umask applies as it
+    // does to any new file; an existing file's bits are copied after.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_t(newMode));
+        if (fd_ >= 0)
+            lockOwn(fd_);  // no other process can hold the lock of a file with no name
+        if (fd_ < 0 && !noUnnamedFiles(errno)) {
+            fail(errno);
+            return;
+        }
+    }
+    if (fd_ < 0)
+        fd_ = createTemporaryIn(folder, O_WRONLY, mode_t(newMode), temp_);
     if (fd_ < 0) {
         fail(errno);
         temp_.clear();
+        return;
+    }
+    lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (lock_ < 0) {
+        fail(errno);
+        discard();
     }
 }
 
@@ -607,8 +453,7 @@ void ReplacingFile::goInPlace()
         fail(notInPlace_);
         return;
     }
-    inPlace_ = true;
-    content_ = std::make_unique<Spill>();
+    inPlace_ = std::make_unique<InPlaceSave>();
 }
 
 ReplacingFile::~ReplacingFile()
@@ -634,9 +479,14 @@ void ReplacingFile::discard()
         ::close(fd_);
         fd_ = -1;
     }
+    // Removed while still locked: a sweep never takes a name this saver is about to remove.
     if (!committed_ && !temp_.empty())
         ::unlink(temp_.c_str());
     temp_.clear();
+    if (lock_ >= 0) {
+        ::close(lock_);
+        lock_ = -1;
+    }
 }
 
 bool ReplacingFile::write(const void* data, std::size_t size)
@@ -647,7 +497,7 @@ bool ReplacingFile::write(const void* data, std::size_t size)
     }
     const char* bytes = static_cast<const char*>(data);
     if (inPlace_) {
-        if (const int error = content_->append(bytes, size); error != 0) {
+        if (const int error = inPlace_->append(bytes, size); error != 0) {
             fail(error);
             return false;
         }
@@ -680,34 +530,6 @@ std::FILE* ReplacingFile::stream()
     return stream_;
 }
 
-int ReplacingFile::writeInPlace()
-{
-    const int fd = existingFd_;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return errno;
-    OldCopy old;
-    if (const int error = old.make(fd, std::uint64_t(st.st_size), target_); error != 0)
-        return error;
-    const Spill& content = *content_;
-    const std::uint64_t kept = std::min(old.size(), content.size());
-    // The part past the old end first: where there is no room for it, no old byte has changed.
-    const bool tailWritten =
-        content.size() <= old.size() || content.writeTo(fd, kept, content.size() - kept, off_t(kept));
-    if (tailWritten && content.writeTo(fd, 0, kept, 0) && truncateStep(fd, content.size()) && syncStep(fd)) {
-        old.remove();
-        return 0;
-    }
-    const int error = errno;
-    const bool undone = tailWritten ? old.putBack(fd) : truncateStep(fd, old.size());
-    if (!undone) {
-        const std::string reason = errnoText(error) + ".\nThe file may be damaged. Its old content is kept in ";
-        return ownCode(error, reason + old.path().string(), old.path());
-    }
-    old.remove();
-    return error;
-}
-
 int ReplacingFile::commit()
 {
     if (committed_)
@@ -720,7 +542,7 @@ int ReplacingFile::commit()
     }
     if (inPlace_) {
         if (error_ == 0) {
-            if (const int error = writeInPlace(); error != 0)
+            if (const int error = inPlace_->commit(existingFd_, target_); error != 0)
                 fail(error);
         }
         if (error_ != 0)
@@ -730,15 +552,44 @@ int ReplacingFile::commit()
     }
     if (error_ == 0 && fd_ < 0)
         fail(EBADF);
-    if (error_ == 0 && ::fsync(fd_) != 0)
+    if (error_ == 0 && (!replaceStepAllowed(ReplaceStep::Sync) || ::fsync(fd_) != 0))
         fail(errno);
+    // Where it has no name yet, it takes the target's at once where the save keeps an existing file (a
+    // link, unlike a rename, fails where there is one), else a temporary one to be renamed from.
+    bool placed = false;
+    if (error_ == 0 && temp_.empty()) {
+        if (!replaceStepAllowed(ReplaceStep::Name)) {
+            fail(errno);
+        } else if (existing_ == ExistingFile::Keep) {
+            if (const int error = linkUnnamed(fd_, target_); error != 0)
+                fail(error);
+            else
+                placed = true;
+        } else {
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                const fs::path name = temporaryNameIn(folderOf(target_));
+                const int error = linkUnnamed(fd_, name);
+                if (error == 0)
+                    temp_ = name;
+                if (error != EEXIST) {
+                    if (error != 0)
+                        fail(error);
+                    break;
+                }
+            }
+            if (error_ == 0 && temp_.empty())
+                fail(EEXIST);
+        }
+    }
     if (fd_ >= 0) {
         if (::close(fd_) != 0)
             fail(errno);
         fd_ = -1;
     }
-    if (error_ == 0) {
-        if (existing_ == ExistingFile::Keep) {
+    if (error_ == 0 && !placed) {
+        if (!replaceStepAllowed(ReplaceStep::Rename)) {
+            fail(errno);
+        } else if (existing_ == ExistingFile::Keep) {
             if (const int error = renameKeeping(temp_, target_); error != 0)
                 fail(error);
         } else if (::rename(temp_.c_str(), target_.c_str()) != 0) {
@@ -746,11 +597,14 @@ int ReplacingFile::commit()
         }
     }
     if (error_ != 0) {
+        if (placed)
+            ::unlink(target_.c_str());  // the new file this save made, not a file that was there
         discard();
         return error_;
     }
     committed_ = true;
     temp_.clear();
+    discard();
     syncFolder(target_.parent_path());
     return 0;
 }
@@ -808,9 +662,9 @@ fs::path keptCopyOf(int error)
     return own ? own->keptCopy : fs::path();
 }
 
-void setInPlaceFaultHook(std::function<int(InPlaceStep)> hook)
+void setReplaceFaultHook(std::function<int(ReplaceStep)> hook)
 {
-    faultHook() = std::move(hook);
+    replaceFaultHook() = std::move(hook);
 }
 
 std::string withFileErrorText(const std::string& text, int error)

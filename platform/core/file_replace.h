@@ -4,6 +4,9 @@
 // - Replace: the new content goes into a temporary file beside the target, which is synced and renamed
 //   over it, so a failed or interrupted save leaves the old file as it was. The temporary file takes the
 //   old file's permission bits and owner. This is the way whenever the rename keeps the file as it is.
+//   The temporary file has no name until the commit where the filesystem allows (a kill before leaves
+//   nothing); named, it is ".zt-<10 characters>.tmp", locked by its saver for as long as it has that
+//   name, and every save removes those of its folder that no live saver holds: what a kill left.
 // - In place: where a rename would change what the file is, the new content is kept until the commit and
 //   written over the old file through its own descriptor. That is when the folder refuses the user a new
 //   file (permission, not space), when the owner or group cannot be given to a new file, and when the
@@ -12,10 +15,10 @@
 //   temporary folder, readable by the saver only, and takes its name only once it is whole. That copy
 //   goes once the new content is in place and synced, or once a failed write has been undone from it;
 //   where even the undo fails (a failing disk), it stays and the error says so and names it, and a kill
-//   midway leaves it too. Content longer than the old is written past the old end first, so a full disk
-//   fails before a byte of the old file changes. The new content is held in memory only up to its first
-//   MiB; the rest goes into an unnamed file in the temporary folder, so a save of any size takes bounded
-//   memory.
+//   midway leaves it too, with a record that the next open of the file reads (in_place_save.h). Content
+//   longer than the old is written past the old end first, so a full disk fails before a byte of the old
+//   file changes. The new content is held in memory only up to its first MiB; the rest goes into an
+//   unnamed file in the temporary folder, so a save of any size takes bounded memory.
 // An existing file that does not open for writing is never replaced: the save fails with that reason.
 // A running program (ETXTBSY) cannot be written but may be replaced: it takes the rename way, and where
 // only writing in place would keep it as it is, the save fails.
@@ -38,8 +41,11 @@
 #include <string_view>
 
 #include "platform/core/export.h"
+#include "platform/core/in_place_save.h"
 
 namespace platform {
+
+class InPlaceSave;
 
 // What a save does with a file already at its path.
 enum class ExistingFile { Replace, Keep };
@@ -78,24 +84,20 @@ public:
     const std::filesystem::path& target() const { return target_; }
 
 private:
-    class Spill;
-    class OldCopy;
-
     static ssize_t cookieWrite(void* self, const char* data, std::size_t size);
     void fail(int error);
     void discard();
     void openTemporary(unsigned newMode);
     void goInPlace();
-    int writeInPlace();
 
     std::filesystem::path target_;
-    std::filesystem::path temp_;
+    std::filesystem::path temp_;  // the temporary file's name, once it has one
     ExistingFile existing_;
     int fd_ = -1;  // the temporary file's
+    int lock_ = -1;  // the temporary file's too, holding its lock until it has gone or been renamed
     int existingFd_ = -1;  // the old file's, open for reading and writing
-    bool inPlace_ = false;
     int notInPlace_ = 0;  // why the old file cannot be written where it is, when it cannot
-    std::unique_ptr<Spill> content_;  // what an in-place save writes at the commit
+    std::unique_ptr<InPlaceSave> inPlace_;  // what an in-place save writes at the commit
     std::FILE* stream_ = nullptr;
     int error_ = 0;
     bool committed_ = false;
@@ -137,11 +139,11 @@ PLATFORM_API std::string saveFailedText(const std::string& path, int error);
 // permission) gets saveFailedText of `path`.
 PLATFORM_API std::string notFoundOrSaveFailedText(const std::string& notFoundText, const std::string& path, int error);
 
-// The steps of an in-place save that go to the disk, for tests that make one fail as a failing disk does,
-// or end the process there as a kill does: no filesystem a test can make fails on cue.
-enum class InPlaceStep { CopyOld, Write, Truncate, Sync };
+// The steps of a save that renames its temporary file into place, from the commit on: the sync of the
+// temporary file, its name (where it had none), the rename. For tests, as setInPlaceFaultHook.
+enum class ReplaceStep { Sync, Name, Rename };
 
 // Called before each such step; a non-zero errno returned fails the step with it. Empty: none fails.
-PLATFORM_API void setInPlaceFaultHook(std::function<int(InPlaceStep)> hook);
+PLATFORM_API void setReplaceFaultHook(std::function<int(ReplaceStep)> hook);
 
 }  // namespace platform

@@ -370,6 +370,7 @@ bool IniDocument::removeValue(const std::string& section, const std::string& key
 
 bool readIniFile(const fs::path& file, IniDocument& document)
 {
+    reportCutSave(file);
     UniqueFd fd;
     std::string bytes;
     int error = openLocked(file, false, fd);
@@ -383,6 +384,7 @@ bool readIniFile(const fs::path& file, IniDocument& document)
 
 bool updateIniFile(const fs::path& file, IniDocument& document, const std::function<bool(IniDocument&)>& change)
 {
+    reportCutSave(file);
     for (int attempt = 0; attempt < 100; ++attempt) {
         UniqueFd fd;
         std::string before;

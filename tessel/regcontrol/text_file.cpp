@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/in_place_save.h"
+
 namespace tessel {
 
 FilePtr openFile(const std::filesystem::path& path, const char* mode)
@@ -13,8 +15,12 @@ FilePtr openFile(const std::filesystem::path& path, const char* mode)
         errno = EINVAL;
         return nullptr;
     }
-    if (mode[0] == 'r')
-        return platform::openReadableFile(path);
+    if (mode[0] == 'r') {
+        FilePtr file = platform::openReadableFile(path);
+        if (file)
+            platform::reportCutSave(path);
+        return file;
+    }
     return FilePtr{std::fopen(path.c_str(), mode)};
 }
 

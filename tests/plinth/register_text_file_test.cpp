@@ -1,13 +1,17 @@
 // The line grammar of register text files: reading, line kinds, fields, dialects and chapters.
 #include "plinth/register_text_file.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/core/in_place_save.h"
 #include "plinth/register_files.h"
 #include "tests/plinth/register_file_fixture.h"
+#include "tests/support/cut_save.h"
+#include "tests/support/in_place_faults.h"
 
 namespace {
 
@@ -58,6 +62,24 @@ TEST_F(LineReaderTest, NamesAreFoundIgnoringCaseAndFoldersAreNoFiles)
     EXPECT_FALSE(plinth::LineReader::open(path("missing.txt")));
     EXPECT_FALSE(plinth::LineReader::open(env.root().string()));
     EXPECT_FALSE(plinth::LineReader::open(""));
+}
+
+// A register file whose save a kill cut in place (it has a second name) reads as it is, with one box,
+// also where it is named in another case, that says the save was cut and names the copy of its old lines.
+TEST_F(LineReaderTest, AFileWhoseSaveAKillCutSaysSoOnceAndNamesTheCopy)
+{
+    const std::string old = "42 12 80\nsl 5\n42 13 1\n42 14 2\n";
+    const std::string file = writeFile("Regs.txt", old);
+    std::filesystem::create_hard_link(file, path("second-name.txt"));
+    const auto before = zt::test::folderEntries(env.root());
+    ASSERT_TRUE(zt::test::cutInPlaceSave(file, "42 12 81\n"));
+    const std::filesystem::path copy = zt::test::keptCopyIn(env.root(), before);
+    ASSERT_FALSE(copy.empty()) << "no copy, or more than one, of the old file";
+    boxes.clear();
+    EXPECT_EQ(pieces(path("regs.txt")).front(), "42 12 81\n");
+    EXPECT_EQ(pieces(path("regs.txt")).size(), 4u);
+    EXPECT_EQ(messages(), std::vector<std::string>{"The file " + file + " may be damaged.\n"
+                                                   + platform::cutSaveReason(copy) + "."});
 }
 
 TEST(LineGrammar, LeadingRunAndLineKinds)

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "platform/core/in_place_save.h"
 #include "platform/core/paths.h"
 #include "platform/core/settings.h"
 #include "platform/qt/window_frame.h"
@@ -31,7 +32,9 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/file_drop_events.h"
 #include "tests/support/enter_probe.h"
+#include "tests/support/cut_save.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/in_place_faults.h"
 #include "tests/support/owned_files.h"
 #include "tests/support/plain_file_access.h"
 #include "tests/support/window_framed.h"
@@ -96,6 +99,27 @@ TEST_F(Tool, OpensAScriptAndShowsItsDefinitionTrees)
     EXPECT_EQ(dlg->tabPane()->currentPage(), static_cast<QWidget*>(dlg->tabPane()->editPage()));
     EXPECT_TRUE(editorText(editPage(dlg)).startsWith("// Sample register script"));
     EXPECT_EQ(logLines(dlg).back(), "Total : [0] Errors [0] Warnings");
+}
+
+// A script whose save a kill cut in place (it has a second name) opens as it is, with one box that says
+// the save was cut and names the copy of the old script.
+TEST_F(Tool, AScriptWhoseSaveAKillCutOpensWithTheCopyOfItsOldContentNamed)
+{
+    const std::string old = "#define FIRST\n42 5000 1 ff\n// the script as it was saved before the kill\n";
+    const std::filesystem::path file = folder.write("cut/a.ztt", old);
+    std::filesystem::create_hard_link(file, file.parent_path() / "second-name.ztt");
+    const auto before = zt::test::folderEntries(file.parent_path());
+    ASSERT_TRUE(zt::test::cutInPlaceSave(file, "#define SECOND\n42 5000 2 ff\n"));
+    const std::filesystem::path copy = zt::test::keptCopyIn(file.parent_path(), before);
+    ASSERT_FALSE(copy.empty()) << "no copy, or more than one, of the old script";
+    boxes.clear();
+    CScriptToolDlg* dlg = open(file.string());
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The file " + file.string() + " may be damaged.\n"
+                                                      + platform::cutSaveReason(copy) + "."});
+    EXPECT_EQ(dlg->currentFile(), file.string());
+    EXPECT_EQ(editorText(editPage(dlg)).toStdString(), folder.read("cut/a.ztt"));
+    EXPECT_EQ(folder.read(copy.lexically_relative(folder.path()).string()), old);
 }
 
 TEST_F(Tool, TickingAFlagAndRunningWritesTheSensorAndFillsTheOutputs)

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/in_place_save.h"
 #include "tessel/regcontrol/reg_db_loader.h"
 #include "tessel/regcontrol/reg_db_tables.h"
+#include "tests/support/cut_save.h"
+#include "tests/support/in_place_faults.h"
+#include "tests/support/message_box_recorder.h"
 #include "tests/support/test_env.h"
 #include "tests/tessel/reg_db_fixture.h"
 
@@ -50,6 +54,26 @@ TEST(RegDBFile, SignatureTest)
     }
     EXPECT_EQ(tessel::GetRegDBType(env.root() / "missing.ztd"), -1);
     EXPECT_EQ(tessel::GetRegDBType(env.root()), -1);
+}
+
+// A database whose save a kill cut in place (it has a second name) is said at its next read, once, with
+// the copy of its old content named, before anything else is made of it.
+TEST(RegDBFile, ADatabaseWhoseSaveAKillCutIsSaidOnceWithTheCopyOfItsOldContent)
+{
+    TestEnv env;
+    MessageBoxRecorder boxes;
+    const fs::path f = env.root() / "db.ztd";
+    const std::string old = "11081993 1 10 Sensor\n43 300a 56 ff\n@@ Mode\n42 5000 01\n42 5001 02\n";
+    writeText(f, old);
+    fs::create_hard_link(f, env.root() / "second-name.ztd");
+    const auto before = folderEntries(env.root());
+    ASSERT_TRUE(cutInPlaceSave(f, "11081993 1 10 Renamed\n"));
+    const fs::path copy = keptCopyIn(env.root(), before);
+    ASSERT_FALSE(copy.empty()) << "no copy, or more than one, of the old database";
+    EXPECT_EQ(tessel::GetRegDBType(f), 1);
+    EXPECT_EQ(tessel::GetRegDBType(f), 1);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The file " + f.string() + " may be damaged.\n"
+                                                      + platform::cutSaveReason(copy) + "."});
 }
 
 TEST(RegDBFile, ArchiveDatabasesOfEveryTypeLoad)

@@ -19,7 +19,10 @@
 
 #include "pictal/model/lens_control.h"
 #include "pictal/model/matrix_presets.h"
+#include "platform/core/in_place_save.h"
 #include "tests/pictal/model/sensor_fixture.h"
+#include "tests/support/cut_save.h"
+#include "tests/support/in_place_faults.h"
 #include "tests/support/owned_files.h"
 #include "tests/support/plain_file_access.h"
 
@@ -266,15 +269,6 @@ std::string lowerCase(std::string name)
     return name;
 }
 
-// The names in a folder.
-std::set<std::string> entries(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // A preset file that the dialog finds under another name than its own reads, and the close writes that
 // file: never a second one beside it under the dialog's own name.
 TEST_P(ReadPresetFileTest, AFileFoundUnderAnotherCaseIsTheOneWritten)
@@ -301,7 +295,7 @@ TEST_P(ReadPresetFileTest, AFileFoundUnderAnotherCaseIsTheOneWritten)
         std::ofstream(file, std::ios::binary) << good;
         if (c.link)
             fs::create_symlink("kept.bin", read);
-        const std::set<std::string> before = entries(c.in);
+        const std::set<std::string> before = zt::test::folderEntries(c.in);
 
         auto presets = dialog.make(c.in);
         presets->load();
@@ -310,7 +304,7 @@ TEST_P(ReadPresetFileTest, AFileFoundUnderAnotherCaseIsTheOneWritten)
         presets->store("third");
         EXPECT_EQ(presets->file().path(), read.string()) << "the file the close writes";
         ASSERT_EQ(presets->save(), 0);
-        EXPECT_EQ(entries(c.in), before) << "no second file beside the one read";
+        EXPECT_EQ(zt::test::folderEntries(c.in), before) << "no second file beside the one read";
         EXPECT_EQ(fs::symlink_status(read).type(), c.link ? fs::file_type::symlink : fs::file_type::regular);
         EXPECT_TRUE(readFile(file.string()) != good) << "the third preset is in the file read";
         auto again = dialog.make(c.in);
@@ -327,7 +321,7 @@ TEST_P(ReadPresetFileTest, AFileThatCameUnderAnotherCaseIsNotDoubled)
     const std::string good = goodFile(dialog);
     fs::remove(folder / dialog.file);
     const fs::path theirs = folder / lowerCase(dialog.file);
-    std::set<std::string> after = entries(folder);
+    std::set<std::string> after = zt::test::folderEntries(folder);
     after.insert(theirs.filename().string());
 
     auto looking = open(dialog);
@@ -336,14 +330,46 @@ TEST_P(ReadPresetFileTest, AFileThatCameUnderAnotherCaseIsNotDoubled)
     EXPECT_EQ(looking->file().path(), path(dialog.file));
     std::ofstream(theirs, std::ios::binary) << good;
     EXPECT_EQ(looking->save(), 0);
-    EXPECT_EQ(entries(folder), after);
+    EXPECT_EQ(zt::test::folderEntries(folder), after);
     EXPECT_EQ(readFile(theirs.string()), good) << "a close without change keeps a file it never read";
 
     storing->store("mine");
     ASSERT_EQ(storing->save(), 0);
     EXPECT_EQ(storing->file().path(), theirs.string());
-    EXPECT_EQ(entries(folder), after);
+    EXPECT_EQ(zt::test::folderEntries(folder), after);
     EXPECT_TRUE(readFile(theirs.string()) != good) << "the user's change is saved in the file that is there";
+}
+
+// A close whose save a kill cut (the file has a second name, so it is written in place) leaves the fewer
+// presets' bytes over the head of the old ones: the next open says the save was cut and where the old
+// presets are, rather than what the bytes look like, and the close does not write over the file.
+TEST_P(ReadPresetFileTest, ASaveAKillCutIsNamedWithTheCopyOfTheOldPresets)
+{
+    const PresetDialog& dialog = GetParam();
+    const fs::path at = folder / dialog.file;
+    auto one = open(dialog);
+    one->store("first");
+    ASSERT_EQ(one->save(), 0);
+    const std::string fewer = readFile(at.string());
+    const std::string old = goodFile(dialog);
+    ASSERT_LT(fewer.size(), old.size());
+    fs::create_hard_link(at, folder / "second-name");
+    const auto before = zt::test::folderEntries(folder);
+    ASSERT_TRUE(zt::test::cutInPlaceSave(at, fewer));
+    const std::string cut = readFile(at.string());
+    const fs::path copy = zt::test::keptCopyIn(folder, before);
+    ASSERT_FALSE(copy.empty()) << "no copy, or more than one, of the old presets";
+
+    auto presets = open(dialog);
+    EXPECT_EQ(presets->file().state(), PresetFile::State::Unreadable);
+    EXPECT_EQ(presets->file().unreadableText(),
+              "Cannot read the preset file " + at.string() + ".\n" + platform::cutSaveReason(copy)
+                  + ".\nThe file is kept as it is: presets stored in this dialog are not saved.");
+    presets->store("new");
+    EXPECT_EQ(presets->save(), 0);
+    EXPECT_EQ(readFile(at.string()), cut);
+    EXPECT_EQ(readFile(copy.string()), old);
+    EXPECT_TRUE(boxes.texts().empty()) << "the window shows the box";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictal, ReadPresetFileTest, ::testing::ValuesIn(kPresetDialogs),

@@ -24,10 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/instance.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/in_place_faults.h"
+#include "tests/support/message_box_recorder.h"
 #include "tests/support/no_unnamed_files.h"
 #include "tests/support/other_user.h"
 #include "tests/support/owned_files.h"
@@ -547,11 +549,28 @@ TEST_F(FileReplace, TheCopyOfADamagedSaveIsNamedInFull)
     EXPECT_NE(platform::fileErrorText(result).find("kept in " + copy.string()), std::string::npos);
 }
 
-// A save killed in the middle of writing in place leaves the old content in a named copy beside the file,
-// and no name of a copy ever holds less: killed while the copy is written, the save leaves no copy, or,
-// where the filesystem has no unnamed files, a part of one under a temporary name only.
-TEST_F(FileReplace, AKillDuringAnInPlaceSaveLeavesTheOldContentInACopy)
+// The files under a folder, at any depth.
+std::set<std::string> filesUnder(const fs::path& folder)
 {
+    std::set<std::string> files;
+    std::error_code none;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, none)) {
+        if (!entry.is_directory())
+            files.insert(entry.path().string());
+    }
+    return files;
+}
+
+// A save killed in the middle of writing in place leaves the old content in a named copy beside the file,
+// and no name of a copy ever holds less. The next open of a file the kill left torn says so once and names
+// that copy; what else the kill left (a copy's part under a temporary name where the filesystem has no
+// unnamed files, the record of the save) goes with that open or the folder's next save: nothing is left
+// that nothing removes but a copy a box named.
+TEST_F(FileReplace, AKillDuringAnInPlaceSaveLeavesTheOldContentInACopyTheNextOpenNames)
+{
+    const fs::path spill = env.root() / "spill";
+    fs::create_directories(spill);
+    const TemporaryFolder temporary(spill);
     const std::string old = varied(5 * kMiB / 2, 6);
     const std::string edit = varied(3 * kMiB / 2, 7);
     std::vector<platform::InPlaceStep> steps;  // of a save that is not killed
@@ -590,20 +609,46 @@ TEST_F(FileReplace, AKillDuringAnInPlaceSaveLeavesTheOldContentInACopy)
             if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
                 GTEST_SKIP() << "no filter of unnamed files on this machine";
             const std::string now = readText(file.path);
-            int copies = 0;
+            std::vector<fs::path> copies;
             for (const std::string& name : file.copies()) {
                 if (name.starts_with("still.bmp.zt-old-")) {
-                    ++copies;
+                    copies.push_back(folder / name);
                     EXPECT_TRUE(readText(folder / name) == old) << name << " holds less than the old content";
                 } else {
                     EXPECT_TRUE(!unnamedFiles && name.starts_with(".zt-") && name.ends_with(".tmp"))
                         << "left beside the file: " << name;
                 }
             }
-            if (now != old && now != edit) {
+            const bool isTorn = now != old && now != edit;
+            if (isTorn) {
                 ++torn;
-                EXPECT_EQ(copies, 1) << "a torn file with no copy of its old content";
+                EXPECT_EQ(copies.size(), 1u) << "a torn file with no copy of its old content";
             }
+
+            std::vector<std::string> said;
+            {
+                const zt::test::MessageBoxRecorder boxes;
+                platform::reportCutSave(file.path);
+                said = boxes.texts();
+                EXPECT_FALSE(platform::reportCutSave(file.link)) << "said a second time";
+            }
+            if (isTorn || !said.empty()) {
+                ASSERT_EQ(said.size(), 1u);
+                ASSERT_EQ(copies.size(), 1u);
+                EXPECT_EQ(said[0], "The file " + file.path.string() + " may be damaged.\n"
+                                       + platform::cutSaveReason(copies[0]) + ".");
+            }
+            if (now == old) {
+                EXPECT_TRUE(said.empty()) << "a save cut before the file changed has nothing to say";
+            }
+            // The folder's next save, in place too, as the user goes on.
+            ASSERT_EQ(platform::replaceFile(file.path, edit), 0);
+            std::set<std::string> named;
+            if (!said.empty())
+                named.insert(copies[0].filename().string());
+            EXPECT_EQ(file.copies(), named) << "left beside the file, named by no box";
+            EXPECT_TRUE(fs::is_empty(spill)) << "left in the temporary folder";
+            EXPECT_EQ(filesUnder(platform::dataDir()), std::set<std::string>{}) << "a record outlived the open";
             file.removeCopies();
             if (!WIFSIGNALED(status)) {
                 EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -612,6 +657,166 @@ TEST_F(FileReplace, AKillDuringAnInPlaceSaveLeavesTheOldContentInACopy)
             }
         }
         EXPECT_GT(torn, 0) << "no kill fell while the file was being written";
+    }
+}
+
+// A kill at any step of a save that renames its temporary file into place leaves the old file (or none,
+// where there was none) and nothing the folder's next save does not remove, with or without unnamed files.
+TEST_F(FileReplace, AKillAtAnyStepOfARenamingSaveLeavesNothingTheNextSaveKeeps)
+{
+    enum class Kill { Writing, Sync, Name, Rename };
+    const std::pair<Kill, const char*> kills[] = {
+        { Kill::Writing, "while writing" }, { Kill::Sync, "at the sync" }, { Kill::Name, "at the name" },
+        { Kill::Rename, "at the rename" },
+    };
+    const std::string edit = varied(kMiB, 11);
+    int leftBehind = 0;
+    for (const bool unnamedFiles : { true, false }) {
+        for (const ExistingFile existing : { ExistingFile::Replace, ExistingFile::Keep }) {
+            for (const auto& [killAt, what] : kills) {
+                const Kill kill = killAt;
+                SCOPED_TRACE(std::string(unnamedFiles ? "" : "no unnamed files, ")
+                             + (existing == ExistingFile::Keep ? "a new file, " : "") + "killed " + what);
+                const fs::path dir = folder / "case";
+                fs::remove_all(dir);
+                fs::create_directories(dir);
+                const fs::path file = dir / "registry.ini";
+                if (existing == ExistingFile::Replace)
+                    writeText(file, "old");
+                const pid_t pid = ::fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    if (!unnamedFiles && !zt::test::refuseUnnamedFiles())
+                        ::_exit(3);
+                    platform::setReplaceFaultHook([&](platform::ReplaceStep step) {
+                        if ((step == platform::ReplaceStep::Sync && kill == Kill::Sync)
+                            || (step == platform::ReplaceStep::Name && kill == Kill::Name)
+                            || (step == platform::ReplaceStep::Rename && kill == Kill::Rename))
+                            ::raise(SIGKILL);
+                        return 0;
+                    });
+                    platform::ReplacingFile save(file, existing);
+                    save.write(edit.substr(0, edit.size() / 2));
+                    if (kill == Kill::Writing)
+                        ::raise(SIGKILL);
+                    save.write(edit.substr(edit.size() / 2));
+                    ::_exit(save.commit() == 0 ? 0 : 1);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+                if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+                    GTEST_SKIP() << "no filter of unnamed files on this machine";
+                std::set<std::string> kept;
+                if (WIFSIGNALED(status)) {
+                    if (existing == ExistingFile::Replace) {
+                        kept.insert("registry.ini");
+                        EXPECT_EQ(readText(file), "old");
+                    }
+                } else {
+                    EXPECT_EQ(WEXITSTATUS(status), 0);
+                    kept.insert("registry.ini");
+                    EXPECT_TRUE(readText(file) == edit);
+                }
+                std::set<std::string> left = zt::test::folderEntries(dir);
+                for (const std::string& name : kept)
+                    left.erase(name);
+                leftBehind += int(left.size());
+                ASSERT_EQ(platform::replaceFile(dir / "other.ini", "x"), 0);
+                kept.insert("other.ini");
+                EXPECT_EQ(zt::test::folderEntries(dir), kept);
+            }
+        }
+    }
+    EXPECT_GT(leftBehind, 0) << "no kill left a temporary file: the next save's part went untested";
+}
+
+// A save whose sync, name or rename fails leaves the old file as it was and no file of its own.
+TEST_F(FileReplace, ARenamingSaveThatFailsAtAnyStepLeavesTheOldFileAlone)
+{
+    for (const auto step : { platform::ReplaceStep::Sync, platform::ReplaceStep::Name, platform::ReplaceStep::Rename }) {
+        for (const ExistingFile existing : { ExistingFile::Replace, ExistingFile::Keep }) {
+            SCOPED_TRACE(std::to_string(int(step)) + (existing == ExistingFile::Keep ? ", a new file" : ""));
+            const fs::path file = folder / "kept.ztt";
+            fs::remove(file);
+            if (existing == ExistingFile::Replace)
+                writeText(file, "old");
+            int result = 0;
+            bool seen = false;
+            platform::setReplaceFaultHook([&](platform::ReplaceStep at) {
+                seen = seen || at == step;
+                return at == step ? EIO : 0;
+            });
+            result = platform::replaceFile(file, "new", existing);
+            platform::setReplaceFaultHook({});
+            if (!seen) {
+                EXPECT_TRUE(existing == ExistingFile::Keep && step == platform::ReplaceStep::Rename) << "a step not taken";
+                EXPECT_EQ(result, 0);
+                continue;
+            }
+            EXPECT_EQ(result, EIO);
+            if (existing == ExistingFile::Replace) {
+                EXPECT_EQ(readText(file), "old");
+                EXPECT_EQ(zt::test::folderEntries(folder), std::set<std::string>{ "kept.ztt" });
+            } else {
+                EXPECT_TRUE(zt::test::folderEntries(folder).empty());
+            }
+        }
+    }
+}
+
+// Two saves at once in one folder, in two processes: the one's look for what a kill left never takes the
+// other's temporary file, which has a name where the filesystem has no unnamed files.
+TEST_F(FileReplace, ASaveNeverRemovesTheTemporaryFileOfASaveThatRuns)
+{
+    for (const bool unnamedFiles : { true, false }) {
+        SCOPED_TRACE(unnamedFiles ? "unnamed files" : "no unnamed files");
+        const fs::path file = folder / "a.ztt";
+        fs::remove(file);
+        writeText(file, "old");
+        int written[2];
+        int go[2];
+        ASSERT_EQ(::pipe(written), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(written[0]);
+            ::close(go[1]);
+            if (!unnamedFiles && !zt::test::refuseUnnamedFiles())
+                ::_exit(3);
+            platform::ReplacingFile save(file);
+            save.write("the child's");
+            char byte = 0;
+            if (::write(written[1], "w", 1) != 1 || ::read(go[0], &byte, 1) != 1)
+                ::_exit(4);
+            ::_exit(save.commit() == 0 ? 0 : 1);
+        }
+        ::close(written[1]);
+        ::close(go[0]);
+        char byte = 0;
+        const bool childWrote = ::read(written[0], &byte, 1) == 1;
+        const std::set<std::string> whileWriting = zt::test::folderEntries(folder);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(platform::replaceFile(folder / "b.ztt", "mine " + std::to_string(i)), 0);
+        if (!unnamedFiles) {
+            EXPECT_EQ(zt::test::folderEntries(folder), [&] {
+                std::set<std::string> now = whileWriting;
+                now.insert("b.ztt");
+                return now;
+            }()) << "the running save's temporary file was taken";
+        }
+        EXPECT_EQ(::write(go[1], "g", 1), 1);
+        ::close(go[1]);
+        ::close(written[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+            GTEST_SKIP() << "no filter of unnamed files on this machine";
+        ASSERT_TRUE(childWrote);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the running save failed";
+        EXPECT_EQ(readText(file), "the child's");
+        EXPECT_EQ(zt::test::folderEntries(folder), (std::set<std::string>{ "a.ztt", "b.ztt" }));
+        fs::remove(folder / "b.ztt");
     }
 }
 
