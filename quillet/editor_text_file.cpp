@@ -8,7 +8,6 @@
 
 #include "platform/core/fd_write.h"
 #include "platform/core/file_replace.h"
-#include "platform/core/in_place_save.h"
 #include "platform/core/paths.h"
 #include "quillet/script_tool_commands.h"
 
@@ -36,7 +35,6 @@ EditorTextFile readEditorTextFile(const std::string& path)
             file.error = ENOENT;  // gone and back between the two looks: not read either way
         return file;
     }
-    platform::reportCutSave(path);
     struct stat st {};
     // One read more than the size the file has now, to see its end also when it has grown since.
     std::size_t chunk = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;

@@ -28,10 +28,11 @@ platform::FilePtr PresetFile::open()
     // The close writes the file read here, not a second one beside it under the dialog's own case.
     path_ = presetFileNamed(name_);
     shownPath_ = platform::pathWithFolder(path_);
+    // Not a file to read, nor to write over: the user learns where its old content is, in the dialog's
+    // own box rather than the one any reader gives.
+    if (const auto copy = platform::takeCutSave(path_))
+        return refuse(platform::cutSaveReason(*copy));
     if (platform::FilePtr file = platform::openReadableFile(path_)) {
-        // Not a file to read, nor to write over: the user learns where its old content is.
-        if (const auto copy = platform::takeCutSave(path_))
-            return refuse(platform::cutSaveReason(*copy));
         state_ = State::Read;
         return file;
     }

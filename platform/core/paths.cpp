@@ -10,6 +10,7 @@
 
 #include "platform/core/ascii_case.h"
 #include "platform/core/file_replace.h"
+#include "platform/core/in_place_save.h"
 #include "platform/core/unique_fd.h"
 
 namespace platform {
@@ -93,6 +94,8 @@ int openReadableFd(const fs::path& path)
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return -1;
+    // Every reader of a file the program saves learns here that its last in-place save was cut.
+    reportCutSave(*found);
     return fd.release();
 }
 
@@ -127,10 +130,13 @@ FilePtr openReadableFile(const fs::path& path)
 std::ifstream openReadableStream(const fs::path& path)
 {
     std::ifstream in;
-    if (const std::optional<fs::path> found = findReadableFile(path))
+    if (const std::optional<fs::path> found = findReadableFile(path)) {
         in.open(*found, std::ios::binary);
-    else
+        if (in.is_open())
+            reportCutSave(*found);
+    } else {
         in.setstate(std::ios::failbit);  // a refused file tests false, as a failed open does
+    }
     return in;
 }
 

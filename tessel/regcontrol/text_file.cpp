@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/core/in_place_save.h"
 
 namespace tessel {
 
@@ -15,12 +14,8 @@ FilePtr openFile(const std::filesystem::path& path, const char* mode)
         errno = EINVAL;
         return nullptr;
     }
-    if (mode[0] == 'r') {
-        FilePtr file = platform::openReadableFile(path);
-        if (file)
-            platform::reportCutSave(path);
-        return file;
-    }
+    if (mode[0] == 'r')
+        return platform::openReadableFile(path);
     return FilePtr{std::fopen(path.c_str(), mode)};
 }
 
