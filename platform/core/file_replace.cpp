@@ -92,23 +92,6 @@ bool lockOwn(int fd)
     return lockNow(fd) || errno != EWOULDBLOCK;
 }
 
-std::function<int(ReplaceStep)>& replaceFaultHook()
-{
-    static std::function<int(ReplaceStep)> hook;
-    return hook;
-}
-
-// False with errno set where the test's hook fails the step.
-bool replaceStepAllowed(ReplaceStep step)
-{
-    const auto& hook = replaceFaultHook();
-    if (const int error = hook ? hook(step) : 0; error != 0) {
-        errno = error;
-        return false;
-    }
-    return true;
-}
-
 // Codes of a save's own sit above every errno and carry the errno they stand on in their low bits, so
 // that one whose words have been dropped from the table below still reads as that errno.
 constexpr int kOwnCode = 0x40000000;
@@ -552,13 +535,13 @@ int ReplacingFile::commit()
     }
     if (error_ == 0 && fd_ < 0)
         fail(EBADF);
-    if (error_ == 0 && (!replaceStepAllowed(ReplaceStep::Sync) || ::fsync(fd_) != 0))
+    if (error_ == 0 && (!stepAllowed(ReplaceStep::Sync) || ::fsync(fd_) != 0))
         fail(errno);
     // Where it has no name yet, it takes the target's at once where the save keeps an existing file (a
     // link, unlike a rename, fails where there is one), else a temporary one to be renamed from.
     bool placed = false;
     if (error_ == 0 && temp_.empty()) {
-        if (!replaceStepAllowed(ReplaceStep::Name)) {
+        if (!stepAllowed(ReplaceStep::Name)) {
             fail(errno);
         } else if (existing_ == ExistingFile::Keep) {
             if (const int error = linkUnnamed(fd_, target_); error != 0)
@@ -587,7 +570,7 @@ int ReplacingFile::commit()
         fd_ = -1;
     }
     if (error_ == 0 && !placed) {
-        if (!replaceStepAllowed(ReplaceStep::Rename)) {
+        if (!stepAllowed(ReplaceStep::Rename)) {
             fail(errno);
         } else if (existing_ == ExistingFile::Keep) {
             if (const int error = renameKeeping(temp_, target_); error != 0)
@@ -664,7 +647,7 @@ fs::path keptCopyOf(int error)
 
 void setReplaceFaultHook(std::function<int(ReplaceStep)> hook)
 {
-    replaceFaultHook() = std::move(hook);
+    faultHook<ReplaceStep>() = std::move(hook);
 }
 
 std::string withFileErrorText(const std::string& text, int error)

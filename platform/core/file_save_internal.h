@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +16,27 @@
 #include <sys/types.h>
 
 namespace platform {
+
+// The hook through which a test fails the steps of one kind (ReplaceStep, InPlaceStep) as a failing disk
+// does, or ends the process there as a kill does.
+template <class Step>
+std::function<int(Step)>& faultHook()
+{
+    static std::function<int(Step)> hook;
+    return hook;
+}
+
+// False with errno set where the test's hook fails the step.
+template <class Step>
+bool stepAllowed(Step step)
+{
+    const auto& hook = faultHook<Step>();
+    if (const int error = hook ? hook(step) : 0; error != 0) {
+        errno = error;
+        return false;
+    }
+    return true;
+}
 
 // `count` characters of a name no other save picks at the same time.
 std::string randomChars(std::size_t count);

@@ -27,23 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::function<int(InPlaceStep)>& inPlaceFaultHook()
-{
-    static std::function<int(InPlaceStep)> hook;
-    return hook;
-}
-
-// False with errno set where the test's hook fails the step.
-bool stepAllowed(InPlaceStep step)
-{
-    const auto& hook = inPlaceFaultHook();
-    if (const int error = hook ? hook(step) : 0; error != 0) {
-        errno = error;
-        return false;
-    }
-    return true;
-}
-
 bool writeStep(int fd, const char* data, std::size_t size, off_t at)
 {
     return stepAllowed(InPlaceStep::Write) && writeFullyAt(fd, data, size, at);
@@ -610,7 +593,7 @@ bool reportCutSave(const fs::path& path)
 
 void setInPlaceFaultHook(std::function<int(InPlaceStep)> hook)
 {
-    inPlaceFaultHook() = std::move(hook);
+    faultHook<InPlaceStep>() = std::move(hook);
 }
 
 }  // namespace platform
