@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-
 namespace tessel {
 
 FilePtr openFile(const std::filesystem::path& path, const char* mode)
