@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/core/bom_text.h"
 #include "platform/core/file_replace.h"
 #include "platform/core/process.h"
 #include "tessel/regcontrol/text_file.h"
@@ -42,10 +43,7 @@ std::string named(const std::string& text)
 {
     if (text.size() <= kNamedBytes)
         return text;
-    std::size_t cut = kNamedBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return text.substr(0, cut) + "\u2026";
+    return text.substr(0, platform::utf8CutAt(text, kNamedBytes)) + "\u2026";
 }
 
 } // namespace

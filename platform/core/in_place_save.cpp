@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/bom_text.h"
 #include "platform/core/fd_write.h"
 #include "platform/core/file_save_internal.h"
 #include "platform/core/instance.h"
@@ -123,11 +124,7 @@ std::string copyNameFor(const fs::path& target)
     static constexpr std::string_view kSuffix = ".zt-old-";
     static constexpr std::size_t kRandom = 6;
     std::string name = target.filename().string();
-    std::size_t keep = std::min<std::size_t>(name.size(), NAME_MAX - kSuffix.size() - kRandom);
-    // Not inside a UTF-8 sequence.
-    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    name.resize(keep);
+    name.resize(utf8CutAt(name, NAME_MAX - kSuffix.size() - kRandom));
     name += kSuffix;
     name += randomChars(kRandom);
     return name;

@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool equalsIgnoreCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
-
 std::string trim(const std::string& text)
 {
     const auto first = text.find_first_not_of(IniBlanks);
@@ -234,7 +228,7 @@ std::vector<IniDocument::Range> IniDocument::sections(const std::string& name) c
             continue;
         if (!found.empty() && found.back().end == lines_.size())
             found.back().end = i;
-        if (equalsIgnoreCase(lines_[i].name, name))
+        if (equalsIgnoreAsciiCase(lines_[i].name, name))
             found.push_back(Range{i, lines_.size()});
     }
     return found;
@@ -244,7 +238,7 @@ const IniDocument::Line* IniDocument::entry(const std::string& section, const st
 {
     for (const Range& range : sections(section))
         for (std::size_t i = range.header + 1; i < range.end; ++i)
-            if (lines_[i].kind == Kind::Entry && equalsIgnoreCase(lines_[i].name, key))
+            if (lines_[i].kind == Kind::Entry && equalsIgnoreAsciiCase(lines_[i].name, key))
                 return &lines_[i];
     return nullptr;
 }
@@ -261,7 +255,7 @@ std::vector<std::string> IniDocument::keys(const std::string& section) const
         for (std::size_t i = range.header + 1; i < range.end; ++i)
             if (lines_[i].kind == Kind::Entry &&
                 std::none_of(names.begin(), names.end(),
-                             [&](const std::string& name) { return equalsIgnoreCase(name, lines_[i].name); }))
+                             [&](const std::string& name) { return equalsIgnoreAsciiCase(name, lines_[i].name); }))
                 names.push_back(lines_[i].name);
     return names;
 }
@@ -361,7 +355,7 @@ bool IniDocument::removeValue(const std::string& section, const std::string& key
     const std::vector<Range> found = sections(section);
     for (auto range = found.rbegin(); range != found.rend(); ++range)
         for (std::size_t i = range->end; i-- > range->header + 1;)
-            if (lines_[i].kind == Kind::Entry && equalsIgnoreCase(lines_[i].name, key)) {
+            if (lines_[i].kind == Kind::Entry && equalsIgnoreAsciiCase(lines_[i].name, key)) {
                 lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
                 removed = true;
             }

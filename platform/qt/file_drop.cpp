@@ -9,6 +9,9 @@
 #include <QMimeData>
 #include <QString>
 
+#include "platform/core/ascii_case.h"
+#include "platform/core/bom_text.h"
+
 namespace platform {
 
 namespace {
@@ -21,21 +24,6 @@ constexpr std::size_t kShownEntry = 1024;
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsAsciiCase(std::string_view text, std::string_view lower)
-{
-    if (text.size() != lower.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (lowerAscii(text[i]) != lower[i])
-            return false;
-    return true;
 }
 
 int hexValue(char c)
@@ -74,14 +62,14 @@ std::optional<std::string> decodePath(std::string_view path)
 std::optional<DropRefusal> readEntry(std::string_view entry, std::string& file)
 {
     const std::size_t colon = entry.find(':');
-    if (colon == std::string_view::npos || !equalsAsciiCase(entry.substr(0, colon), "file"))
+    if (colon == std::string_view::npos || !equalsIgnoreAsciiCase(entry.substr(0, colon), "file"))
         return DropRefusal::NotAFile;
     std::string_view rest = entry.substr(colon + 1);
     if (rest.starts_with("//")) {
         rest.remove_prefix(2);
         const std::size_t slash = rest.find('/');
         const std::string_view host = rest.substr(0, slash);
-        if (!host.empty() && !equalsAsciiCase(host, "localhost"))
+        if (!host.empty() && !equalsIgnoreAsciiCase(host, "localhost"))
             return DropRefusal::OtherHost;
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
     }
@@ -116,11 +104,7 @@ std::string FileDrop::refusalText(const std::string& before, const std::string& 
         return {};
     std::string entry = refused.front().entry;
     if (entry.size() > kShownEntry) {
-        std::size_t cut = kShownEntry;
-        // Not inside a UTF-8 sequence, so the box does not show a broken character for the cut.
-        while (cut > 0 && (static_cast<unsigned char>(entry[cut]) & 0xC0) == 0x80)
-            --cut;
-        entry.resize(cut);
+        entry.resize(utf8CutAt(entry, kShownEntry));
         entry += "...";
     }
     // Appended piece by piece: GCC 12 takes "..." + std::string for an overlapping copy.
