@@ -669,18 +669,13 @@ void AllFormatViewerDlg::OnSysCommand(platform::WParam command)
 
 void AllFormatViewerDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (platform::offersFileDrop(event->mimeData()))
-        event->acceptProposedAction();
+    platform::acceptFileDrag(event);
 }
 
 void AllFormatViewerDlg::dropEvent(QDropEvent* event)
 {
-    const platform::FileDrop drop = platform::fileDrop(event->mimeData());
-    event->acceptProposedAction();
-    if (!drop.refused.empty())
-        platform::messageBox(drop.refusalText("Can not open ", ""));
-    else
-        OnDropFiles(drop.files);
+    if (const auto files = platform::takeFileDrop(event, "Can not open ", ""))
+        OnDropFiles(*files);
 }
 
 void AllFormatViewerDlg::OnDropFiles(const std::vector<std::string>& paths)

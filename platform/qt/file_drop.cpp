@@ -6,11 +6,14 @@
 #include <utility>
 
 #include <QByteArray>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QString>
 
 #include "platform/core/ascii_case.h"
 #include "platform/core/bom_text.h"
+#include "platform/core/ui_hooks.h"
 
 namespace platform {
 
@@ -154,6 +157,24 @@ FileDrop fileDrop(const QMimeData* mime)
 bool offersFileDrop(const QMimeData* mime)
 {
     return mime != nullptr && mime->hasFormat(kUriList);
+}
+
+void acceptFileDrag(QDragEnterEvent* event)
+{
+    if (offersFileDrop(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+std::optional<std::vector<std::string>> takeFileDrop(QDropEvent* event, const std::string& before,
+                                                     const std::string& after, unsigned icon)
+{
+    FileDrop drop = fileDrop(event->mimeData());
+    event->acceptProposedAction();
+    if (!drop.refused.empty()) {
+        messageBox(drop.refusalText(before, after), {}, icon);
+        return std::nullopt;
+    }
+    return std::move(drop.files);
 }
 
 } // namespace platform

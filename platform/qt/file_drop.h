@@ -1,12 +1,15 @@
 // The files a drag and drop names, read from its URI list's bytes: every name stays the file it is.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/export.h"
 
+class QDragEnterEvent;
+class QDropEvent;
 class QMimeData;
 
 namespace platform {
@@ -45,5 +48,12 @@ PLATFORM_API FileDrop fileDrop(const QMimeData* mime);
 // True when a drag offers a URI list: a window that takes dropped files accepts it, then opens the files
 // or says why it cannot.
 PLATFORM_API bool offersFileDrop(const QMimeData* mime);
+
+// A window's drag and drop of files: the drag is taken where it offers a URI list; the drop gives its
+// files, or nullopt once a box with refusalText(before, after) and `icon` has said which entry cannot be
+// opened and why (then none of them is).
+PLATFORM_API void acceptFileDrag(QDragEnterEvent* event);
+PLATFORM_API std::optional<std::vector<std::string>> takeFileDrop(QDropEvent* event, const std::string& before,
+                                                                  const std::string& after, unsigned icon = 0);
 
 } // namespace platform

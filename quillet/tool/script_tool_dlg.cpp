@@ -486,18 +486,13 @@ void CScriptToolDlg::keyPressEvent(QKeyEvent* event)
 
 void CScriptToolDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (platform::offersFileDrop(event->mimeData()))
-        event->acceptProposedAction();
+    platform::acceptFileDrag(event);
 }
 
 void CScriptToolDlg::dropEvent(QDropEvent* event)
 {
-    const platform::FileDrop drop = platform::fileDrop(event->mimeData());
-    event->acceptProposedAction();
-    if (!drop.refused.empty())
-        platform::messageBox(drop.refusalText("Fail to open file ", "!"), {}, platform::MB_ICONWARNING);
-    else
-        OnDropFiles(drop.files);
+    if (const auto files = platform::takeFileDrop(event, "Fail to open file ", "!", platform::MB_ICONWARNING))
+        OnDropFiles(*files);
 }
 
 void CScriptToolDlg::OnDropFiles(const std::vector<std::string>& paths)

@@ -404,16 +404,11 @@ void CFuncCtrlTreeDlg::layoutControls(int cx, int cy)
 
 void CFuncCtrlTreeDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (platform::offersFileDrop(event->mimeData()))
-        event->acceptProposedAction();
+    platform::acceptFileDrag(event);
 }
 
 void CFuncCtrlTreeDlg::dropEvent(QDropEvent* event)
 {
-    const platform::FileDrop drop = platform::fileDrop(event->mimeData());
-    event->acceptProposedAction();
-    if (!drop.refused.empty())
-        platform::messageBox(drop.refusalText("Can't open '", "' file"));
-    else
-        DropFiles(drop.files);
+    if (const auto files = platform::takeFileDrop(event, "Can't open '", "' file"))
+        DropFiles(*files);
 }

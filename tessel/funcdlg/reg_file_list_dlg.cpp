@@ -319,19 +319,15 @@ void CRegFileListDlg::resizeEvent(QResizeEvent* event)
 
 void CRegFileListDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (platform::offersFileDrop(event->mimeData()))
-        event->acceptProposedAction();
+    platform::acceptFileDrag(event);
 }
 
 void CRegFileListDlg::dropEvent(QDropEvent* event)
 {
-    const platform::FileDrop drop = platform::fileDrop(event->mimeData());
-    event->acceptProposedAction();
-    if (!drop.refused.empty()) {
-        platform::messageBox(drop.refusalText("Can not open the file ", ""));
+    const auto files = platform::takeFileDrop(event, "Can not open the file ", "");
+    if (!files)
         return;
-    }
-    for (const std::string& path : drop.files)
+    for (const std::string& path : *files)
         if (path.size() <= kMaxDroppedPath)
             AddFile(path);
 }
