@@ -66,8 +66,8 @@ TEST(RegistrationTest, RegisterWritesTheActivationEntryAndUnregisterRemovesIt)
     EXPECT_TRUE(brokel::unregisterServer());  // nothing left to remove
 }
 
-using zt::test::fileText;
-using zt::test::writeFile;
+using zt::test::readText;
+using zt::test::writeText;
 
 ino_t inodeOf(const std::filesystem::path& path)
 {
@@ -83,9 +83,9 @@ TEST(RegistrationTest, RegistrationKeepsEveryByteItDoesNotSet)
     zt::test::TestEnv env;
     const std::filesystem::path file = platform::configDir() / "registry.ini";
     const std::string mine = "; my settings\n[Software\\Velkaro App\\ZTDB]\n\"Success\"=dword:00000001\n";
-    writeFile(file, mine);
+    writeText(file, mine);
     ASSERT_TRUE(brokel::registerServer("/opt/zt/bin/brokel"));
-    std::string edited = fileText(file);
+    std::string edited = readText(file);
     ASSERT_EQ(edited.rfind(mine, 0), 0u);
     // A note of the user's after the class key's values, and one at the end.
     const auto classKey = edited.find("[Software\\Classes\\CLSID\\{525913F7-6B85-44A5-A6DD-18B3D67EBAED}]\n");
@@ -93,11 +93,11 @@ TEST(RegistrationTest, RegistrationKeepsEveryByteItDoesNotSet)
     ASSERT_NE(afterClassKey, std::string::npos);
     edited.insert(afterClassKey + 1, "; after the class key\n");
     edited += "\n; the end\n";
-    writeFile(file, edited);
+    writeText(file, edited);
     const ino_t before = inodeOf(file);
 
     ASSERT_TRUE(brokel::registerServer("/opt/zt/bin/brokel"));
-    EXPECT_EQ(fileText(file), edited);
+    EXPECT_EQ(readText(file), edited);
     EXPECT_EQ(inodeOf(file), before) << "nothing to write";
 
     const std::string oldLine = "\"@\"=\"/opt/zt/bin/brokel\"\n";
@@ -106,10 +106,10 @@ TEST(RegistrationTest, RegistrationKeepsEveryByteItDoesNotSet)
     std::string moved = edited;
     moved.replace(server, oldLine.size(), "\"@\"=\"/usr/bin/brokel\"\n");
     ASSERT_TRUE(brokel::registerServer("/usr/bin/brokel"));
-    EXPECT_EQ(fileText(file), moved);
+    EXPECT_EQ(readText(file), moved);
 
     ASSERT_TRUE(brokel::unregisterServer());
-    EXPECT_EQ(fileText(file), mine + "\n; after the class key\n\n; the end\n");
+    EXPECT_EQ(readText(file), mine + "\n; after the class key\n\n; the end\n");
 }
 
 }  // namespace

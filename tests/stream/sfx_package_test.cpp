@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "stream/sfx_package.h"
-#include "tests/stream/file_text.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/other_user.h"
 #include "tests/support/owned_files.h"
@@ -18,6 +18,9 @@
 
 namespace stream {
 namespace {
+
+using zt::test::readText;
+using zt::test::writeText;
 
 namespace fs = std::filesystem;
 

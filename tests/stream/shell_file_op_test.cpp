@@ -5,11 +5,14 @@
 
 #include "platform/core/string_table.h"
 #include "stream/shell_file_op.h"
-#include "tests/stream/file_text.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_env.h"
 
 namespace stream {
 namespace {
+
+using zt::test::readText;
+using zt::test::writeText;
 
 namespace fs = std::filesystem;
 

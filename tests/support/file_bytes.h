@@ -19,14 +19,14 @@ inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path)
 }
 
 // The whole file as a string; empty when it cannot be read.
-inline std::string fileText(const std::filesystem::path& path)
+inline std::string readText(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
 // Writes `bytes` as the whole file, as another program would.
-inline void writeFile(const std::filesystem::path& path, std::string_view bytes)
+inline void writeText(const std::filesystem::path& path, std::string_view bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }

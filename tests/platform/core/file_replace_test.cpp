@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -41,16 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ExistingFile;
 
-std::string readText(const fs::path& path)
-{
-    const auto bytes = zt::test::readBytes(path);
-    return { bytes.begin(), bytes.end() };
-}
-
-void writeText(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using zt::test::readText;
+using zt::test::writeText;
 
 // Bytes that differ from place to place, so that a piece written at the wrong offset shows.
 std::string varied(std::size_t size, unsigned seed)

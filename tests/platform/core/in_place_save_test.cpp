@@ -32,8 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using zt::test::fileText;
-using zt::test::writeFile;
+using zt::test::readText;
+using zt::test::writeText;
 
 // Every file under the instance's data folder, where the records of saves are kept.
 std::set<std::string> recordsLeft()
@@ -80,16 +80,16 @@ TEST_F(CutSave, TheNextOpenSaysOnceThatTheFileMayBeDamagedAndNamesTheCopyOfItsOl
         fs::remove_all(dir);
         fs::create_directories(dir);
         const fs::path file = dir / c.file;
-        writeFile(file, kOld);
+        writeText(file, kOld);
         fs::create_hard_link(file, dir / "second-name");
         if (c.opened == "link.lps")
             fs::create_symlink(c.file, dir / "link.lps");
         const std::set<std::string> before = zt::test::folderEntries(dir);
         ASSERT_TRUE(zt::test::cutInPlaceSave(file, kNew)) << "the save was not cut";
-        ASSERT_EQ(fileText(file), kNew + kOld.substr(kNew.size())) << "the new head over the old tail";
+        ASSERT_EQ(readText(file), kNew + kOld.substr(kNew.size())) << "the new head over the old tail";
         const fs::path copy = zt::test::keptCopyIn(dir, before);
         ASSERT_FALSE(copy.empty()) << "no copy, or more than one, of the old content";
-        EXPECT_EQ(fileText(copy), kOld);
+        EXPECT_EQ(readText(copy), kOld);
 
         const zt::test::MessageBoxRecorder boxes;
         EXPECT_TRUE(platform::reportCutSave(dir / c.opened));
@@ -102,7 +102,7 @@ TEST_F(CutSave, TheNextOpenSaysOnceThatTheFileMayBeDamagedAndNamesTheCopyOfItsOl
                                       "of its old content and part of the new. Its old content is kept in "
                                     + copy.string() + ".");
         EXPECT_EQ(said[0].type & 0xF0, platform::MB_ICONWARNING);
-        EXPECT_EQ(fileText(copy), kOld) << "the copy a box named is the user's";
+        EXPECT_EQ(readText(copy), kOld) << "the copy a box named is the user's";
         EXPECT_EQ(recordsLeft(), std::set<std::string>{});
     }
 }
@@ -126,7 +126,7 @@ TEST_F(CutSave, EveryReaderOfTheFileSaysItOnce)
         fs::remove_all(dir);
         fs::create_directories(dir);
         const fs::path file = dir / "gamma.cfg";
-        writeFile(file, kOld);
+        writeText(file, kOld);
         fs::create_hard_link(file, dir / "second-name");
         const std::set<std::string> before = zt::test::folderEntries(dir);
         ASSERT_TRUE(zt::test::cutInPlaceSave(file, kNew));
@@ -138,7 +138,7 @@ TEST_F(CutSave, EveryReaderOfTheFileSaysItOnce)
         EXPECT_TRUE(reader.open(dir / "second-name"));
         EXPECT_EQ(boxes.texts(), std::vector<std::string>{ "The file " + file.string() + " may be damaged.\n"
                                                            + platform::cutSaveReason(copy) + "." });
-        EXPECT_EQ(fileText(copy), kOld) << "the copy a box named is the user's";
+        EXPECT_EQ(readText(copy), kOld) << "the copy a box named is the user's";
     }
 }
 
@@ -151,7 +151,7 @@ TEST_F(CutSave, ACopyInTheTemporaryFolderIsNamedToo)
     const std::optional<std::string> kept = oldTemporary ? std::optional<std::string>(oldTemporary) : std::nullopt;
     ::setenv("TMPDIR", spill.c_str(), 1);
     const fs::path file = folder / "registers.ztr";
-    writeFile(file, kOld);
+    writeText(file, kOld);
     fs::create_hard_link(file, folder / "second-name");
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -176,7 +176,7 @@ TEST_F(CutSave, ACopyInTheTemporaryFolderIsNamedToo)
     ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not cut";
     const fs::path copy = zt::test::keptCopyIn(spill, {});
     ASSERT_FALSE(copy.empty());
-    EXPECT_EQ(fileText(copy), kOld);
+    EXPECT_EQ(readText(copy), kOld);
     EXPECT_EQ(platform::takeCutSave(file), std::optional<fs::path>(copy));
     EXPECT_EQ(platform::takeCutSave(file), std::nullopt);
 }
@@ -186,7 +186,7 @@ TEST_F(CutSave, ACopyInTheTemporaryFolderIsNamedToo)
 TEST_F(CutSave, ASaveThatRunsInAnotherProcessIsNotTakenForACutOne)
 {
     const fs::path file = folder / "presets.lps";
-    writeFile(file, kOld);
+    writeText(file, kOld);
     fs::create_hard_link(file, folder / "second-name");
     int writing[2];
     int go[2];
@@ -211,7 +211,7 @@ TEST_F(CutSave, ASaveThatRunsInAnotherProcessIsNotTakenForACutOne)
     ::close(go[0]);
     char byte = 0;
     ASSERT_EQ(::read(writing[0], &byte, 1), 1) << "the save never came to its last write";
-    EXPECT_NE(fileText(file), kOld) << "the running save has begun to write the file";
+    EXPECT_NE(readText(file), kOld) << "the running save has begun to write the file";
     EXPECT_FALSE(recordsLeft().empty()) << "no record of the running save";
     {
         const zt::test::MessageBoxRecorder boxes;
@@ -224,7 +224,7 @@ TEST_F(CutSave, ASaveThatRunsInAnotherProcessIsNotTakenForACutOne)
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the running save failed";
-    EXPECT_EQ(fileText(file), kNew);
+    EXPECT_EQ(readText(file), kNew);
     EXPECT_FALSE(platform::takeCutSave(file));
     EXPECT_EQ(zt::test::folderEntries(folder), (std::set<std::string>{ "presets.lps", "second-name" }));
     EXPECT_EQ(recordsLeft(), std::set<std::string>{});

@@ -39,8 +39,8 @@ std::string numbered(const char* prefix, int number)
     return text;
 }
 
-using zt::test::fileText;
-using zt::test::writeFile;
+using zt::test::readText;
+using zt::test::writeText;
 
 std::filesystem::path registryFile()
 {
@@ -87,7 +87,7 @@ TEST(Registry, ValuesRoundTripWithTheirTypes)
     EXPECT_EQ(names[6], "Navro");
 
     // The section keeps the key path with its backslashes.
-    EXPECT_NE(fileText(platform::configDir() / "registry.ini").find("[Software\\Velkaro App\\ZTDB]"),
+    EXPECT_NE(readText(platform::configDir() / "registry.ini").find("[Software\\Velkaro App\\ZTDB]"),
               std::string::npos);
 }
 
@@ -201,7 +201,7 @@ TEST(AppProfile, NumbersAsTheProfileApiReadsThem)
 TEST(AppProfile, ReadsAsTheDesktopsProfileFunctions)
 {
     zt::test::TestEnv env;
-    writeFile(platform::configDir() / "Hand.ini", "[ section1 ]\nname1=val1\nname2=\"val2\"\nn=\"12\"\n"
+    writeText(platform::configDir() / "Hand.ini", "[ section1 ]\nname1=val1\nname2=\"val2\"\nn=\"12\"\n"
                                                   "empty=\"\"\nspaced = \"  x  \"  \nsingle='s'\nmixed=\"m'\n"
                                                   "open=\"a\nlone=\"\ninside=a\"b\"\ntwice=\"\"t\"\"\n");
     AppProfile profile("Hand");
@@ -224,7 +224,7 @@ TEST(AppProfile, ReadsAsTheDesktopsProfileFunctions)
         EXPECT_EQ(profile.getString("written", "v"), value);
     }
 
-    writeFile(registryFile(), "[ Software\\Velkaro App\\ZTDB ]\n\"Dir\"=\"/db\"\n");
+    writeText(registryFile(), "[ Software\\Velkaro App\\ZTDB ]\n\"Dir\"=\"/db\"\n");
     EXPECT_EQ(RegistryKey(kZtdb).getString("Dir"), "/db");
     EXPECT_TRUE(RegistryKey(kZtdb).exists());
 }
@@ -337,7 +337,7 @@ TEST(AppProfile, HandWrittenQuotedNamesSurviveARewrite)
                           Case{"plain", "6"}})
         EXPECT_EQ(profile.getString("S", c.name, "<lost>"), c.value) << c.name;
     EXPECT_EQ(profile.getString("S", "a", "<none>"), "<none>") << "no key made from a part of another";
-    EXPECT_NE(fileText(platform::configDir() / "Edited.ini").find("\nplain=6\n"), std::string::npos)
+    EXPECT_NE(readText(platform::configDir() / "Edited.ini").find("\nplain=6\n"), std::string::npos)
         << "names that need no quotes stay as they were";
 }
 
@@ -423,15 +423,15 @@ TEST(SettingsFile, AWriteChangesOnlyTheLineOfItsSetting)
          "[ section1 ]\nname1=val1\nname2=val2\n"},
     };
     for (const Case& c : cases) {
-        writeFile(c.file, c.before);
+        writeText(c.file, c.before);
         EXPECT_TRUE(c.change()) << c.what;
-        EXPECT_EQ(fileText(c.file), c.after) << c.what;
+        EXPECT_EQ(readText(c.file), c.after) << c.what;
     }
 
-    writeFile(profileFile, edited);
+    writeText(profileFile, edited);
     EXPECT_EQ(profile.getInt("Window", "Left", -1), 10) << "the first of a value given twice";
     EXPECT_EQ(profile.getString("Other", "x"), "1");
-    writeFile(registryFile(), registry);
+    writeText(registryFile(), registry);
     EXPECT_EQ(ztdb.getDword("Success"), 1u);
     EXPECT_EQ(ztdb.valueNames(), (std::vector<std::string>{"Success", "ZTDB Dir"}));
 
@@ -442,7 +442,7 @@ TEST(SettingsFile, AWriteChangesOnlyTheLineOfItsSetting)
     EXPECT_TRUE(ztdb.setString("ZTDB Dir", "/db"));
     ASSERT_EQ(::stat(registryFile().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(fileText(registryFile()), registry);
+    EXPECT_EQ(readText(registryFile()), registry);
 }
 
 // As editors on other desktops save them: with a UTF-8 byte-order mark, or in UTF-16 with one.
@@ -463,17 +463,17 @@ TEST(SettingsFile, AFileKeepsItsByteOrderMarkAndEncoding)
     };
     RegistryKey devices(kDevices);
     for (const Case& c : cases) {
-        writeFile(registryFile(), c.before);
+        writeText(registryFile(), c.before);
         EXPECT_EQ(devices.getString("Bus"), "i2c-dev") << c.what;
         EXPECT_TRUE(devices.setString("Video Device", "/dev/video2")) << c.what;
-        EXPECT_EQ(fileText(registryFile()), c.after) << c.what;
+        EXPECT_EQ(readText(registryFile()), c.after) << c.what;
         EXPECT_EQ(devices.getString("Video Device"), "/dev/video2") << c.what;
     }
 
     // Beyond ASCII, in the file's own encoding.
-    writeFile(registryFile(), zt::test::asUtf16(text));
+    writeText(registryFile(), zt::test::asUtf16(text));
     ASSERT_TRUE(devices.setString("Owner", "M\xC3\xBCller"));
-    EXPECT_NE(fileText(registryFile()).find(std::string("M\0\xFC\0l\0", 6)), std::string::npos);
+    EXPECT_NE(readText(registryFile()).find(std::string("M\0\xFC\0l\0", 6)), std::string::npos);
     EXPECT_EQ(devices.getString("Owner"), "M\xC3\xBCller");
 
     // What UTF-16 cannot hold, and a UTF-16 file that would not come back as it was, are not written.
@@ -483,10 +483,10 @@ TEST(SettingsFile, AFileKeepsItsByteOrderMarkAndEncoding)
         {"a lone surrogate", zt::test::asUtf16(text) + std::string("\x00\xD8", 2), "x"},
     };
     for (const Case& c : unwritable) {
-        writeFile(registryFile(), c.before);
+        writeText(registryFile(), c.before);
         EXPECT_EQ(devices.getString("Bus"), "i2c-dev") << c.what;
         EXPECT_FALSE(devices.setString("Other", c.after)) << c.what;
-        EXPECT_EQ(fileText(registryFile()), c.before) << c.what;
+        EXPECT_EQ(readText(registryFile()), c.before) << c.what;
     }
 }
 
@@ -505,7 +505,7 @@ TEST(SettingsFile, WhatIsNoSettingsFileReadsAsAbsentAtOnce)
         {"a FIFO without a writer", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
         {"a link to an endless device", [&] { std::filesystem::create_symlink("/dev/zero", file); }},
         {"a folder", [&] { std::filesystem::create_directory(file); }},
-        {"a file larger than settings are", [&] { writeFile(file, huge); }},
+        {"a file larger than settings are", [&] { writeText(file, huge); }},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(file);
@@ -517,7 +517,7 @@ TEST(SettingsFile, WhatIsNoSettingsFileReadsAsAbsentAtOnce)
         EXPECT_EQ(writer.wait(20000), 2) << c.what;
         EXPECT_EQ(std::filesystem::symlink_status(file).type(), type) << c.what;
     }
-    EXPECT_EQ(fileText(file).size(), huge.size());
+    EXPECT_EQ(readText(file).size(), huge.size());
 }
 
 // A configuration folder the user may read but not write: nothing to create, and a lock file an older
@@ -527,11 +527,11 @@ TEST(SettingsFile, ReadingNeedsNoWriteAccess)
     zt::test::TestEnv env;
     const std::filesystem::path dir = platform::configDir();
     const std::filesystem::path lock = registryFile().string() + ".lock";
-    writeFile(registryFile(), "[Software\\Velkaro App\\ZTDB]\n\"Dir\"=\"/db\"\n");
+    writeText(registryFile(), "[Software\\Velkaro App\\ZTDB]\n\"Dir\"=\"/db\"\n");
     for (const bool lockFileThere : {false, true}) {
         std::filesystem::remove(lock);
         if (lockFileThere)
-            writeFile(lock, {});
+            writeText(lock, {});
         ::chmod(lock.c_str(), 0);
         ::chmod(registryFile().c_str(), 0444);
         ::chmod(dir.c_str(), 0555);
@@ -576,7 +576,7 @@ TEST(SettingsFile, WritersThroughEveryNameOfOneFileLoseNothing)
         std::filesystem::create_directories(second);
         const std::filesystem::path file = first / c.fileName;
         if (c.fileThere)
-            writeFile(file, "; one file, two folders\n");
+            writeText(file, "; one file, two folders\n");
         if (c.symbolic)
             std::filesystem::create_symlink(file, second / c.fileName);
         else
@@ -609,7 +609,7 @@ TEST(SettingsFile, WritersThroughEveryNameOfOneFileLoseNothing)
             }
         EXPECT_EQ(lost, 0) << c.what;
         if (c.fileThere) {
-            EXPECT_EQ(fileText(file).rfind("; one file, two folders\n", 0), 0u) << c.what;
+            EXPECT_EQ(readText(file).rfind("; one file, two folders\n", 0), 0u) << c.what;
         }
         // Still one file under both names.
         struct stat viaFirst {};
@@ -681,14 +681,14 @@ TEST(SettingsFile, AWritePastTheReadBoundIsRefused)
     for (const Case& c : cases) {
         std::filesystem::remove(c.file);
         if (!c.before.empty())
-            writeFile(c.file, c.before);
+            writeText(c.file, c.before);
         EXPECT_EQ(c.change(), c.written) << c.what;
         if (c.written) {
-            EXPECT_EQ(fileText(c.file).size(), kBound) << c.what;
+            EXPECT_EQ(readText(c.file).size(), kBound) << c.what;
             EXPECT_EQ(ztdb.getString("x"), "12345") << c.what;
         } else {
             EXPECT_EQ(std::filesystem::exists(c.file), !c.before.empty()) << c.what;
-            EXPECT_TRUE(c.before.empty() || fileText(c.file) == c.before) << c.what;
+            EXPECT_TRUE(c.before.empty() || readText(c.file) == c.before) << c.what;
         }
         // The file still reads.
         if (c.file == registryFile())
