@@ -377,10 +377,7 @@ void AllFormatViewerDlg::closeViewer()
     const ViewerState s = engine_->state();
     s.set(vs::kExchangeOn, 0);
     s.set(vs::kProcessingEnabled, 0);
-    for (ViewerTool t : { ViewerTool::HistogramViewer, ViewerTool::WaveViewer, ViewerTool::VectorViewer,
-             ViewerTool::OpticalAnalysis })
-        if (ViewerToolWindow* window = ownedTool(t))
-            window->close();
+    endOwnedWindows();
     if (preview_) {
         SavePreviewPlacement(kPlacementName);
         preview_->close();
@@ -402,7 +399,6 @@ void AllFormatViewerDlg::closeViewer()
     engine_->closeDenoise();
     s.set(vs::kEngineStamp, 0);
     driverRunning_ = false;
-    endOwnedWindows();
     hide();
 }
 
@@ -411,28 +407,21 @@ void AllFormatViewerDlg::endOwnedWindows()
     // The window system ends a window's owned windows with it, whether or not its close names them:
     // none stays up on a viewer that is gone, where a key of the handset or a save of a tool would
     // work on an engine without frames. Each takes its own close step (the lost-bit window lets go of
-    // the engine's answer), then goes out of sight and out of reach (tool() gives none any more).
-    // The objects go with the dialog object: this close may have come in while one of them waits on
-    // a box or a file dialog of its own.
+    // the engine's answer), which hides it, and is out of reach (tool() gives none any more). The
+    // objects go with the dialog object: this close may have come in while one of them waits on a box
+    // or a file dialog of its own.
     for (const std::unique_ptr<ViewerToolWindow>& window : tools_)
-        if (window) {
+        if (window)
             window->close();
-            window->widget()->hide();
-        }
     if (capturedViewer_)
         capturedViewer_->hide();
     if (htmlHost_)
         htmlHost_->hide();
 }
 
-ViewerToolWindow* AllFormatViewerDlg::ownedTool(ViewerTool t) const
-{
-    return tools_[static_cast<std::size_t>(t)].get();
-}
-
 ViewerToolWindow* AllFormatViewerDlg::tool(ViewerTool t) const
 {
-    return closed_ ? nullptr : ownedTool(t);
+    return closed_ ? nullptr : tools_[static_cast<std::size_t>(t)].get();
 }
 
 void AllFormatViewerDlg::PlaceControlDialog(int show)

@@ -115,8 +115,7 @@ private:
     void onStreamingButton();
     void applyLengthCheck();
     void runCommand(int id);
-    ViewerToolWindow* ownedTool(ViewerTool tool) const;
-    // The end of the close: the windows the dialog owns end with it.
+    // In the close: the windows the dialog owns end with it.
     void endOwnedWindows();
     void showPopupMenu(const QPoint& globalPos);
     // The stand-in of the window's system menu, with "&About Lumera...".
