@@ -53,8 +53,6 @@ void CHtmlImgHost::resizeEvent(QResizeEvent* event)
 
 void AllFormatViewerDlg::OpenHtmlView()
 {
-    if (closed_)
-        return;
     htmlHost_ = std::make_unique<CHtmlImgHost>(this);
     htmlHost_->setWindowTitle("Cap");
     htmlHost_->setParent(nullptr, Qt::Window);
