@@ -32,9 +32,7 @@ std::string trim(const std::string& text)
 // key at '=', and takes a line starting with one of these characters for something else.
 bool needsQuotes(const std::string& key)
 {
-    return key.empty() || std::string_view(IniBlanks).find(key.front()) != std::string_view::npos ||
-           std::string_view(IniBlanks).find(key.back()) != std::string_view::npos ||
-           std::string_view("\"[;#").find(key.front()) != std::string_view::npos ||
+    return key.empty() || hasEndBlanks(key) || std::string_view("\"[;#").find(key.front()) != std::string_view::npos ||
            key.find_first_of("=\r\n") != std::string::npos;
 }
 
@@ -286,7 +284,7 @@ void IniDocument::insertLine(std::size_t at, std::string text)
 
 void IniDocument::appendSection(const std::string& name)
 {
-    if (!lines_.empty() && lines_.back().text.find_first_not_of(IniBlanks) != std::string::npos)
+    if (!lines_.empty() && !isBlank(lines_.back()))
         insertLine(lines_.size(), {});
     insertLine(lines_.size(), "[" + name + "]");
 }

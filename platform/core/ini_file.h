@@ -15,6 +15,14 @@ namespace platform {
 // What the reader trims from both ends of lines, keys and values.
 inline constexpr char IniBlanks[] = " \t\r";
 
+// True when a name starts or ends with a blank, which the reader trims: it would not read back as itself.
+inline bool hasEndBlanks(std::string_view name)
+{
+    return !name.empty()
+        && (std::string_view(IniBlanks).find(name.front()) != std::string_view::npos
+            || std::string_view(IniBlanks).find(name.back()) != std::string_view::npos);
+}
+
 // A settings file as the lines it holds. People edit these files, so a change touches only the line
 // of the setting it sets (a new one goes at the end of its section, a new section at the end of the
 // file) and every other byte stays: comments, lines it does not understand, line ends, blanks, a

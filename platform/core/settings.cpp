@@ -27,18 +27,14 @@ fs::path registryFile()
 // name for no part of it.
 bool validSectionName(const std::string& name)
 {
-    return !name.empty() && name.find_first_of("]\r\n") == std::string::npos &&
-           std::string_view(IniBlanks).find(name.front()) == std::string_view::npos &&
-           std::string_view(IniBlanks).find(name.back()) == std::string_view::npos;
+    return !name.empty() && name.find_first_of("]\r\n") == std::string::npos && !hasEndBlanks(name);
 }
 
 // A profile entry name as the profile API takes it: nothing the reader would trim or split on.
 bool validProfileKey(const std::string& key)
 {
     return !key.empty() && key.find_first_of("=\r\n") == std::string::npos && key.front() != '"' &&
-           key.front() != '[' && key.front() != ';' && key.front() != '#' &&
-           std::string_view(IniBlanks).find(key.front()) == std::string_view::npos &&
-           std::string_view(IniBlanks).find(key.back()) == std::string_view::npos;
+           key.front() != '[' && key.front() != ';' && key.front() != '#' && !hasEndBlanks(key);
 }
 
 std::optional<std::uint32_t> decodeDword(const std::string& raw)
